@@ -1,0 +1,336 @@
+#include "client/servers/mail_message.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/servers/mail_coders.h"
+#include "platform/text/text.h"
+
+namespace velmora::servers {
+namespace {
+
+bool IsSpace(char c) { return (HeaderCharClass(static_cast<unsigned char>(c)) & kCharSpace) != 0; }
+
+int CopyOut(const std::string& text, char* buffer, int size) {
+  if (!buffer || size < 0) return 0;
+  size_t n = std::min(text.size(), static_cast<size_t>(size));
+  std::memcpy(buffer, text.data(), n);
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+// --- CMailField --------------------------------------------------------------
+
+int CMailField::Parse(const char* text, int length) {
+  m_Name.clear();
+  m_Value.clear();
+  m_Charset.clear();
+  if (!text || length <= 0) return 0;
+  std::string_view t(text, static_cast<size_t>(length));
+  size_t pos = 0;
+  while (pos < t.size() && IsSpace(t[pos])) {
+    if (t[pos] == '\r') return 0;
+    size_t eol = t.find("\r\n", pos);
+    if (eol == std::string_view::npos) return 0;
+    pos = eol + 2;
+  }
+  size_t lineEnd = t.find_first_of("\r\n", pos);
+  if (lineEnd == std::string_view::npos) lineEnd = t.size();
+  size_t colon = t.find(':', pos);
+  size_t valueStart = pos;
+  if (colon != std::string_view::npos && colon < lineEnd) {
+    m_Name = std::string(t.substr(pos, colon - pos));
+    valueStart = colon + 1;
+    while (valueStart < t.size() && (t[valueStart] == ' ' || t[valueStart] == '\t')) ++valueStart;
+  }
+  size_t end = valueStart;
+  for (;;) {
+    end = t.find("\r\n", end);
+    if (end == std::string_view::npos) return 0;
+    if (end + 2 < t.size() && (t[end + 2] == ' ' || t[end + 2] == '\t')) {
+      end += 2;
+      continue;
+    }
+    break;
+  }
+  auto coder = CreateFieldCoder(m_Name);
+  m_Value = coder->Decode(t.substr(valueStart, end - valueStart), m_Charset);
+  return static_cast<int>(end + 2);
+}
+
+bool CMailField::ParameterText(std::string_view attribute, std::string& value) const {
+  const std::string& v = m_Value;
+  size_t pos = v.find(';');
+  while (pos != std::string::npos && pos < v.size()) {
+    while (pos < v.size() && (v[pos] == ';' || IsSpace(v[pos]))) ++pos;
+    if (pos >= v.size()) break;
+    size_t eq = v.find('=', pos);
+    if (eq == std::string::npos) break;
+    std::string_view name(v.data() + pos, eq - pos);
+    size_t valueStart = eq + 1, valueEnd;
+    std::string found;
+    if (valueStart < v.size() && v[valueStart] == '"') {
+      size_t close = v.find('"', valueStart + 1);
+      valueEnd = close == std::string::npos ? v.size() : close;
+      found = v.substr(valueStart + 1, valueEnd - valueStart - 1);
+      if (close != std::string::npos) ++valueEnd;
+    } else {
+      valueEnd = valueStart;
+      while (valueEnd < v.size()) {
+        auto c = static_cast<unsigned char>(v[valueEnd]);
+        // A period belongs to the value (file names): MIME does not count
+        // it among the characters that end a token.
+        if (c < '!' || (c != '.' && (HeaderCharClass(c) & kCharSpecial))) break;
+        ++valueEnd;
+      }
+      found = v.substr(valueStart, valueEnd - valueStart);
+    }
+    if (name.size() >= attribute.size() &&
+        platform::text::EqualsNoCase(name.substr(0, attribute.size()), attribute) &&
+        (name.size() == attribute.size() || IsSpace(name[attribute.size()]))) {
+      value = found;
+      return true;
+    }
+    pos = v.find(';', valueEnd);
+  }
+  return false;
+}
+
+std::string CMailField::Text() const {
+  auto coder = CreateFieldCoder(m_Name);
+  return m_Name + ": " + coder->Encode(m_Value, m_Charset) + "\r\n";
+}
+
+int CMailField::WrittenLength() const { return static_cast<int>(Text().size()); }
+
+int CMailField::Write(char* buffer, int size) const {
+  std::string text = Text();
+  if (!buffer || static_cast<size_t>(size) < text.size()) return 0;
+  return CopyOut(text, buffer, size);
+}
+
+// --- CMailHeader -------------------------------------------------------------
+
+void CMailHeader::Reset() { m_Fields.clear(); }
+
+int CMailHeader::Parse(const char* text, int length) {
+  int pos = 0;
+  while (pos < length && text[pos] != '\r') {
+    CMailField field;
+    int used = field.Parse(text + pos, length - pos);
+    if (used <= 0) return used;
+    m_Fields.push_back(std::move(field));
+    pos += used;
+  }
+  return pos + 2;
+}
+
+std::string CMailHeader::HeaderText() const {
+  std::string out;
+  for (const auto& f : m_Fields) out += f.Text();
+  return out + "\r\n";
+}
+
+int CMailHeader::WrittenLength() const { return static_cast<int>(HeaderText().size()); }
+int CMailHeader::Write(char* buffer, int size) const { return CopyOut(HeaderText(), buffer, size); }
+
+const CMailField* CMailHeader::LookupField(std::string_view name) const {
+  for (const auto& f : m_Fields)
+    if (platform::text::EqualsNoCase(f.m_Name, name)) return &f;
+  return nullptr;
+}
+
+const std::string* CMailHeader::FieldText(std::string_view name) const {
+  const CMailField* f = LookupField(name);
+  return f ? &f->m_Value : nullptr;
+}
+
+std::string CMailHeader::MainTypeText() const {
+  const std::string* type = FieldText("Content-Type");
+  if (!type) return "text";
+  size_t slash = type->find('/');
+  return slash == std::string::npos ? *type : type->substr(0, slash);
+}
+
+int CMailHeader::MediaTypeIndex() const {
+  static const char* const kTypes[] = {"text", "image", "audio", "vedio", "application", "multipart", "message"};
+  std::string main = MainTypeText();
+  if (main.empty()) return kMediaText;
+  for (int i = 0; i < 7; ++i) {
+    size_t n = std::strlen(kTypes[i]);
+    if (main.size() >= n && platform::text::EqualsNoCase(std::string_view(main).substr(0, n), kTypes[i])) return i;
+  }
+  return kMediaOther;
+}
+
+std::string CMailHeader::NameParameter() const {
+  std::string v;
+  const CMailField* f = LookupField("Content-Type");
+  if (f) f->ParameterText("name", v);
+  return v;
+}
+
+std::string CMailHeader::BoundaryText() const {
+  std::string v;
+  const CMailField* f = LookupField("Content-Type");
+  if (f) f->ParameterText("boundary", v);
+  return v;
+}
+
+std::string CMailHeader::FileNameParameter() const {
+  std::string v;
+  const CMailField* f = LookupField("Content-Disposition");
+  if (f) f->ParameterText("filename", v);
+  return v;
+}
+
+// --- CMailPart ---------------------------------------------------------------
+
+std::unique_ptr<CMailPart> NewPartForType(std::string_view) { return std::make_unique<CMailPart>(); }
+
+void CMailPart::Reset() {
+  CMailHeader::Reset();
+  m_Content.clear();
+  m_Parts.clear();
+}
+
+int CMailPart::Parse(const char* text, int length) { return ParseAt(text, length, 0); }
+
+int CMailPart::ParseAt(const char* text, int length, int depth) {
+  if (!text || length <= 0) return 0;
+  int headerLength = CMailHeader::Parse(text, length);
+  if (headerLength < 1) return headerLength;
+  m_Content.clear();
+  m_Parts.clear();
+  const std::string_view t(text, static_cast<size_t>(length));
+  const size_t body = std::min(static_cast<size_t>(headerLength), t.size());
+
+  std::string boundary = MediaTypeIndex() == kMediaMultipart && depth < kMaxPartDepth ? BoundaryText() : "";
+  const std::string delimiter = "\r\n--" + boundary;
+  size_t ownEnd = t.size();
+  size_t next = std::string_view::npos;  // the "--" of the first delimiter
+  if (!boundary.empty()) {
+    // From 2 bytes before the body, so that the empty line's CR LF can
+    // begin a delimiter.
+    size_t found = t.find(delimiter, body >= 2 ? body - 2 : 0);
+    if (found != std::string_view::npos) {
+      ownEnd = std::max(found + 2, body);
+      next = found + 2;
+    }
+  }
+  if (ownEnd > body) {
+    const CMailField* cte = LookupField("Content-Transfer-Encoding");
+    auto coder = CreateTransferCoder(cte ? std::string_view(cte->m_Value) : std::string_view());
+    m_Content = coder->Decode(t.substr(body, ownEnd - body));
+  }
+  if (next == std::string_view::npos) return length;
+
+  size_t pos = next;
+  while (pos < t.size()) {
+    // pos is at "--boundary"; the delimiter line ends at its CR LF.
+    size_t after = pos + 2 + boundary.size();
+    if (t.compare(after, 2, "--") == 0) {
+      size_t eol = t.find("\r\n", after);
+      return static_cast<int>(eol == std::string_view::npos ? t.size() : eol + 2);
+    }
+    size_t eol = t.find("\r\n", after);
+    if (eol == std::string_view::npos) break;
+    size_t start = eol + 2;
+    // From the delimiter line's own CR LF, so that an empty part is seen.
+    size_t found = t.find(delimiter, start - 2);
+    size_t end = found == std::string_view::npos ? t.size() : std::max(found, start);
+    std::string_view range = t.substr(start, end - start);
+    if (range.empty()) {
+      if (found == std::string_view::npos) break;
+      pos = found + 2;
+      continue;
+    }
+
+    CMailHeader probe;
+    probe.Parse(range.data(), static_cast<int>(range.size()));
+    CMailPart* child = AddPart(probe.MainTypeText());
+    int r = child->ParseAt(range.data(), static_cast<int>(range.size()), depth + 1);
+    if (r < 1) {
+      RemovePart(child);
+      return r;
+    }
+    if (found == std::string_view::npos) break;
+    pos = found + 2;
+  }
+  return length;
+}
+
+int CMailPart::ListLeafParts(std::vector<const CMailPart*>& leaves) const {
+  if (MediaTypeIndex() != kMediaMultipart) {
+    leaves.push_back(this);
+    return 1;
+  }
+  int n = 0;
+  for (const auto& child : m_Parts) n += child->ListLeafParts(leaves);
+  return n;
+}
+
+CMailPart* CMailPart::AddPart(std::string_view mainType, const CMailPart* insertAfter) {
+  auto part = NewPartForType(mainType);
+  CMailPart* raw = part.get();
+  auto it = m_Parts.end();
+  if (insertAfter) {
+    it = std::find_if(m_Parts.begin(), m_Parts.end(), [&](const auto& p) { return p.get() == insertAfter; });
+    if (it != m_Parts.end()) ++it;
+  }
+  m_Parts.insert(it, std::move(part));
+  return raw;
+}
+
+bool CMailPart::RemovePart(const CMailPart* part) {
+  auto it = std::find_if(m_Parts.begin(), m_Parts.end(), [&](const auto& p) { return p.get() == part; });
+  if (it == m_Parts.end()) return false;
+  m_Parts.erase(it);
+  return true;
+}
+
+void CMailPart::RemoveAllParts() { m_Parts.clear(); }
+
+std::string CMailPart::Text(bool* ok) const {
+  if (ok) *ok = true;
+  const CMailField* cte = LookupField("Content-Transfer-Encoding");
+  auto coder = CreateTransferCoder(cte ? std::string_view(cte->m_Value) : std::string_view());
+  std::string out = HeaderText() + coder->Encode(m_Content);
+  if (MediaTypeIndex() != kMediaMultipart || m_Parts.empty()) return out;
+  std::string boundary = BoundaryText();
+  if (boundary.empty()) {
+    if (ok) *ok = false;
+    return std::string();
+  }
+  bool first = true;
+  for (const auto& child : m_Parts) {
+    bool childOk = true;
+    std::string childText = child->Text(&childOk);
+    if (!childOk) {
+      if (ok) *ok = false;
+      return std::string();
+    }
+    // A CR LF that ends the preamble is the first delimiter's own.
+    bool endsInLine = out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0;
+    out += (first && endsInLine ? "--" : "\r\n--") + boundary + "\r\n" + childText;
+    first = false;
+  }
+  out += "\r\n--" + boundary + "--\r\n";
+  return out;
+}
+
+int CMailPart::WrittenLength() const {
+  bool ok = true;
+  std::string text = Text(&ok);
+  return ok ? static_cast<int>(text.size()) : -1;
+}
+
+int CMailPart::Write(char* buffer, int size) const {
+  bool ok = true;
+  std::string text = Text(&ok);
+  if (!ok) return -1;
+  return CopyOut(text, buffer, size);
+}
+
+}  // namespace velmora::servers

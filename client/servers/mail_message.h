@@ -1,0 +1,113 @@
+// The MIME reader of the simulated mail servers: a mail as header fields and
+// a tree of body parts with decoded contents.
+//
+// Lines end in CR LF. A header field runs to the first CR LF that is not
+// followed by a blank or a tab (folded lines stay in the value); its value
+// is stored after the field coder of its name decoded encoded words. A
+// multipart part's children are found by the delimiter CR LF "--" boundary;
+// a part that fails to load is dropped and its error returned, a truncated
+// multipart is taken as far as it goes. Parsing never throws and never
+// reads outside the given text; multiparts nested deeper than
+// kMaxPartDepth are kept as leaves.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::servers {
+
+class CMailField {
+ public:
+  std::string m_Name;     // as written, without the colon
+  std::string m_Value;    // after field decoding
+  std::string m_Charset;  // of the first encoded word, or empty
+
+  // Bytes consumed (through the field's CR LF), 0 on failure.
+  int Parse(const char* text, int length);
+  // The value of a parameter ("; attribute=value"); false when absent.
+  bool ParameterText(std::string_view attribute, std::string& value) const;
+  int WrittenLength() const;
+  // Bytes written, 0 when the buffer is too small.
+  int Write(char* buffer, int size) const;
+  std::string Text() const;
+};
+
+// Media-type indexes; only kMediaText and kMediaMultipart change behaviour.
+enum : int {
+  kMediaText = 0,
+  kMediaImage = 1,
+  kMediaAudio = 2,
+  kMediaVideo = 3,
+  kMediaApplication = 4,
+  kMediaMultipart = 5,
+  kMediaMessage = 6,
+  kMediaOther = 7,
+};
+
+class CMailHeader {
+ public:
+  virtual ~CMailHeader() = default;
+  virtual void Reset();
+  virtual int WrittenLength() const;
+  virtual int Write(char* buffer, int size) const;
+  // Bytes consumed including the empty line, or the failing field's result.
+  virtual int Parse(const char* text, int length);
+
+  const CMailField* LookupField(std::string_view name) const;
+  // The field's value, or nullptr.
+  const std::string* FieldText(std::string_view name) const;
+  int MediaTypeIndex() const;
+  std::string MainTypeText() const;
+  std::string NameParameter() const;
+  std::string BoundaryText() const;
+  std::string FileNameParameter() const;
+
+  std::vector<CMailField> m_Fields;
+
+ protected:
+  std::string HeaderText() const;
+};
+
+class CMailPart : public CMailHeader {
+ public:
+  static constexpr int kMaxPartDepth = 32;
+
+  ~CMailPart() override = default;
+  void Reset() override;
+  int WrittenLength() const override;
+  // Bytes written, -1 for a multipart part without a boundary; a buffer that
+  // is too small ends the output early.
+  int Write(char* buffer, int size) const override;
+  // Bytes consumed, or 0 / a negative error.
+  int Parse(const char* text, int length) override;
+
+  std::string_view ContentBytes() const { return m_Content; }
+  // The leaves in document order; returns how many were appended.
+  int ListLeafParts(std::vector<const CMailPart*>& leaves) const;
+  CMailPart* AddPart(std::string_view mainType, const CMailPart* insertAfter = nullptr);
+  bool RemovePart(const CMailPart* part);
+  void RemoveAllParts();
+  const std::vector<std::unique_ptr<CMailPart>>& Parts() const { return m_Parts; }
+  // The whole part as text (what Write produces); empty with ok false for a
+  // multipart part without a boundary.
+  std::string Text(bool* ok = nullptr) const;
+
+ protected:
+  int ParseAt(const char* text, int length, int depth);
+
+  std::string m_Content;
+  std::vector<std::unique_ptr<CMailPart>> m_Parts;
+};
+
+class CMailMessage : public CMailPart {
+ public:
+  ~CMailMessage() override = default;
+};
+
+// A new part for a main type (a plain CMailPart: no body types are
+// registered).
+std::unique_ptr<CMailPart> NewPartForType(std::string_view mainType);
+
+}  // namespace velmora::servers

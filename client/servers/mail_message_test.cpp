@@ -1,0 +1,215 @@
+#include "client/servers/mail_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "client/servers/mail_coders.h"
+#include "client/servers/mail_records.h"
+#include "client/servers/servers_testing.h"
+
+namespace velmora::servers {
+namespace {
+
+using namespace velmora::servers::testing;
+
+std::string Hex(std::string_view s) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+// The same dump as the Python reference prints.
+std::string Dump(const CMailMessage& m) {
+  std::string out;
+  for (const char* name : {"Subject", "From", "To"}) {
+    const std::string* v = m.FieldText(name);
+    out += std::string("FIELD ") + name + " " + (v ? Hex(*v) : "-") + "\n";
+  }
+  std::vector<const CMailPart*> leaves;
+  m.ListLeafParts(leaves);
+  static const char* kTypes[] = {"text", "image", "audio", "video", "application", "multipart", "message", "x"};
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    std::string name = leaves[i]->NameParameter();
+    if (name.empty()) name = leaves[i]->FileNameParameter();
+    std::string main = leaves[i]->MainTypeText();
+    for (auto& c : main) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    (void)kTypes;
+    out += "LEAF " + std::to_string(i) + " " + main + " " + Hex(name) + " " + Hex(leaves[i]->ContentBytes()) + "\n";
+  }
+  return out;
+}
+
+// Real-world shaped mails, all within what both readers agree on.
+const char* const kMails[] = {
+    // Plain text without a transfer encoding (7bit).
+    "From: Zhang <zhang@example.org>\r\nTo: exam@haldenmail.com\r\nSubject: hello\r\n\r\nline one\r\nline two\r\n",
+    // GBK subject as two base64 words on folded lines, QP body.
+    "From: =?gb2312?B?1cXI/Q==?= <z@example.org>\r\nTo: exam@haldenmail.com\r\n"
+    "Subject: =?gb2312?B?suLK1A==?=\r\n =?gb2312?B?08q8/g==?=\r\nContent-Type: text/plain; charset=gb2312\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n\r\n=C4=E3=BA=C3 a=3Db=\r\n end\r\n",
+    // UTF-8 header words (B and Q), base64 body.
+    "Subject: =?UTF-8?B?5rWL6K+V?= and =?utf-8?Q?caf=C3=A9?=\r\nFrom: a@b.c\r\nContent-Type: text/plain; "
+    "charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n5L2g5aW977yM5LiW55WM\r\n",
+    // multipart/mixed: alternative (plain, html) then an attachment named by
+    // filename only, as Outlook Express writes it.
+    "From: a@b.c\r\nTo: exam@haldenmail.com\r\nSubject: report\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed;\r\n\tboundary=\"----=_NextPart_000_0007_01\"\r\n\r\n"
+    "This is a multi-part message in MIME format.\r\n\r\n------=_NextPart_000_0007_01\r\n"
+    "Content-Type: multipart/alternative;\r\n\tboundary=\"----=_NextPart_001_0008_01\"\r\n\r\n\r\n"
+    "------=_NextPart_001_0008_01\r\nContent-Type: text/plain;\r\n\tcharset=\"gb2312\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\nxOO6ww==\r\n\r\n------=_NextPart_001_0008_01\r\n"
+    "Content-Type: text/html;\r\n\tcharset=\"gb2312\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "<p>=C4=E3=BA=C3</p>\r\n\r\n------=_NextPart_001_0008_01--\r\n\r\n------=_NextPart_000_0007_01\r\n"
+    "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+    "Content-Disposition: attachment;\r\n\tfilename=\"data.xls\"\r\n\r\nAAECAwQ=\r\n\r\n"
+    "------=_NextPart_000_0007_01--\r\n",
+    // An image first, then an attachment with a GBK encoded-word name.
+    "Subject: pic\r\nContent-Type: Multipart/Mixed; boundary=abc\r\n\r\n--abc\r\nContent-Type: image/png; "
+    "name=\"a.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n--abc\r\n"
+    "Content-Type: application/msword; name=\"=?gb2312?B?zsS8/g==?=.doc\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\n0M8R4A==\r\n--abc--\r\n",
+    // An unquoted file name with a period.
+    "Subject: clip\r\nContent-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\nContent-Type: text/plain\r\n\r\n"
+    "see clip\r\n--zz\r\nContent-Type: video/mpeg; name=clip.mpg\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+    "AAAA\r\n--zz--\r\n",
+};
+
+TEST(MailMessage, AgreesWithPythonEmailPackage) {
+  velmora::test::TempRoot root;
+  int i = 0;
+  for (const char* mail : kMails) {
+    auto path = root.root() / ("mail" + std::to_string(i++) + ".eml");
+    velmora::test::WriteFile(path, mail);
+    std::string want;
+    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), PeerScript("mime_dump.py"), path.string()}, &want), 0);
+    CMailMessage m;
+    EXPECT_GT(m.Parse(mail, static_cast<int>(std::strlen(mail))), 0);
+    EXPECT_EQ(Dump(m), want) << mail;
+  }
+}
+
+TEST(MailMessage, FieldsParametersAndMediaTypes) {
+  const char* mail = "Subject: =?gb2312?B?suLK1A==?= =?gb2312?B?08q8/g==?=\r\nX-A: 1\r\nX-A: 2\r\n"
+                     "Content-Type: video/mpeg; name=clip.mpg\r\n\r\nbody";
+  CMailMessage m;
+  ASSERT_GT(m.Parse(mail, static_cast<int>(std::strlen(mail))), 0);
+  EXPECT_EQ(*m.FieldText("subject"), "\xB2\xE2\xCA\xD4\xD3\xCA\xBC\xFE");
+  EXPECT_EQ(m.LookupField("Subject")->m_Charset, "gb2312");
+  EXPECT_EQ(m.m_Fields.size(), 4u);  // duplicates stay
+  EXPECT_EQ(m.MediaTypeIndex(), kMediaOther);
+  EXPECT_EQ(m.NameParameter(), "clip.mpg");
+  EXPECT_EQ(m.ContentBytes(), "body");
+}
+
+TEST(MailCoders, DeparturesFromTheRfcsKept) {
+  // Lower-case hex is not decoded; "_" stays in Q words.
+  EXPECT_EQ(CQuotedPrintableCoder().Decode("=3D=3d"), "=3d");
+  std::string cs;
+  EXPECT_EQ(CFieldValueCoder().Decode("=?utf-8?Q?a_b?=", cs), "a_b");
+  // Base64 stops at the first character outside the alphabet.
+  EXPECT_EQ(CBase64Coder().Decode("QUJD\r\nREVG=QUJD"), "ABCDEF");
+}
+
+TEST(MailCoders, EncodersRoundTripThroughPython) {
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += static_cast<char>(i * 7);
+  data += "\r\n.\r\nend with blank ";
+  std::string b64 = CBase64Coder().Encode(data);
+  EXPECT_EQ(CBase64Coder().Decode(b64), data);
+  std::string qp = CQuotedPrintableCoder().Encode(data);
+  for (size_t p = 0, e; (e = qp.find_first_of("\r\n", p)) != std::string::npos; p = e + 1) EXPECT_LE(e - p, 76u);
+  velmora::test::TempRoot root;
+  velmora::test::WriteFile(root.root() / "b", b64);
+  velmora::test::WriteFile(root.root() / "q", qp);
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import base64,quopri,sys\n"
+                                "print(base64.b64decode(open(sys.argv[1],'rb').read()).hex())\n"
+                                "print(quopri.decodestring(open(sys.argv[2],'rb').read()).hex())",
+                                (root.root() / "b").string(), (root.root() / "q").string()},
+                               &out),
+            0);
+  EXPECT_EQ(out, Hex(data) + "\n" + Hex(data) + "\n");
+}
+
+TEST(MailMessage, WriteGivesWhatPythonReadsBack) {
+  CMailMessage m;
+  ASSERT_GT(m.Parse(kMails[3], static_cast<int>(std::strlen(kMails[3]))), 0);
+  int n = m.WrittenLength();
+  ASSERT_GT(n, 0);
+  std::string text(static_cast<size_t>(n), '\0');
+  ASSERT_EQ(m.Write(text.data(), n), n);
+  velmora::test::TempRoot root;
+  velmora::test::WriteFile(root.root() / "w.eml", text);
+  std::string want;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), PeerScript("mime_dump.py"), (root.root() / "w.eml").string()},
+                               &want),
+            0);
+  EXPECT_EQ(Dump(m), want) << text;
+  CMailMessage noBoundary;
+  noBoundary.m_Fields.push_back({"Content-Type", "multipart/mixed", ""});
+  noBoundary.AddPart("text");
+  EXPECT_EQ(noBoundary.Write(text.data(), n), -1);
+}
+
+TEST(MailRecords, LinesForTheKindsOfMail) {
+  auto lines = MailRecordLines(kMails[3]);
+  std::vector<std::string> want = {"MAIL_SUBJECT:report\r\n", "MAIL_FROM:a@b.c\r\n",
+                                   "MAIL_TO:exam@haldenmail.com\r\n", "MAIL_TEXT:\xC4\xE3\xBA\xC3\r\n",
+                                   "Attachment_File_Name::data.xls\r\n"};
+  EXPECT_EQ(lines, want);
+  lines = MailRecordLines(kMails[4]);
+  want = {"MAIL_SUBJECT:pic\r\n", "Attachment_File_Name::a.png\r\n",
+          "Attachment_File_Name::\xCE\xC4\xBC\xFE.doc\r\n"};
+  EXPECT_EQ(lines, want);
+}
+
+TEST(MailMessage, BrokenInputNeverCrashes) {
+  // Broken structures: partial results, no crash.
+  const char* const broken[] = {
+      "Subject: no end",
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncut",
+      "Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n",
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1",
+      "\r\n",
+      "=?x?B?",
+      "Subject: =?gb2312?Q?=?=\r\n\r\n",
+  };
+  for (const char* mail : broken) {
+    CMailMessage m;
+    m.Parse(mail, static_cast<int>(std::strlen(mail)));
+    std::vector<const CMailPart*> leaves;
+    m.ListLeafParts(leaves);
+    MailRecordLines(mail);
+  }
+  // Deep nesting stays within bounds.
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\r\n\r\n--b" + std::to_string(i) + "\r\n";
+  MailRecordLines(deep);
+  // A bounded random-input run over the parser, mutating real mails.
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 4000; ++round) {
+    std::string mail = kMails[round % 5];
+    int edits = 1 + static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && !mail.empty(); ++e) {
+      size_t at = rng() % mail.size();
+      switch (rng() % 3) {
+        case 0: mail[at] = static_cast<char>(rng()); break;
+        case 1: mail.erase(at, rng() % 16); break;
+        default: mail.insert(at, std::string(1 + rng() % 4, "\r\n-=?:;\""[rng() % 8])); break;
+      }
+    }
+    CMailMessage m;
+    m.Parse(mail.data(), static_cast<int>(mail.size()));
+    MailRecordLines(mail);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::servers

@@ -1,0 +1,77 @@
+// Small POSIX socket helpers shared by the simulated servers.
+//
+// Listeners always set SO_REUSEADDR, so that a server stopped for one
+// question can listen again at once for the next (Linux refuses otherwise
+// while old connections sit in TIME_WAIT). The servers listen on the
+// loopback address unless the setting VELMORA_SERVER_ADDRESS (an IPv4
+// address, "0.0.0.0" for every interface) says otherwise. Sends never raise
+// SIGPIPE. Every call returns a value; errno tells the cause.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velmora::servers::net {
+
+// The address the servers listen on, in network byte order.
+uint32_t ServerAddress();
+
+// A TCP listener on address:port (network-order address, host-order port).
+// -1 on failure. backlog 0 is passed on as given.
+int OpenListener(uint32_t address, uint16_t port, int backlog, bool nonBlocking = false);
+
+// Sends small replies at once (no Nagle delay behind an unacknowledged
+// reply).
+void SetNoDelay(int fd);
+
+// Makes a descriptor non-blocking; false on failure.
+bool SetNonBlocking(int fd);
+
+// Sends the whole text on a blocking socket (looping over short sends).
+bool SendAll(int fd, const void* data, size_t size);
+inline bool SendAll(int fd, std::string_view text) { return SendAll(fd, text.data(), text.size()); }
+
+// Waits until fd is readable (or writable when wantWrite), the stop
+// descriptor becomes readable, or timeoutMs passes (-1: no limit).
+enum class Wait { kReady, kStop, kTimeout, kError };
+Wait WaitFor(int fd, bool wantWrite, int stopFd, int timeoutMs);
+
+// accept() that gives up after timeoutMs (-1: no limit); -1 on time-out or
+// failure.
+int AcceptWithin(int listener, int timeoutMs, uint32_t* peerAddress = nullptr, uint16_t* peerPort = nullptr);
+
+// Local and peer IPv4 address of a connected socket (network order); 0 when
+// unknown.
+uint32_t LocalAddress(int fd);
+uint32_t PeerAddress(int fd);
+uint16_t LocalPort(int fd);
+
+// "%d.%d.%d.%d" of a network-order address.
+std::string FormatAddress(uint32_t address);
+
+// Wakes every thread blocked on the socket (accept, recv, send) without
+// releasing the descriptor; its owner closes it.
+void ShutdownSocket(int fd);
+void CloseSocket(int fd);
+
+// A one-shot event that poll() can wait on: Set makes fd() readable until
+// Reset.
+class StopEvent {
+ public:
+  StopEvent();
+  ~StopEvent();
+  StopEvent(const StopEvent&) = delete;
+  StopEvent& operator=(const StopEvent&) = delete;
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void Set();
+  void Reset();
+  bool IsSet() const;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace velmora::servers::net

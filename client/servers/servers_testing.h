@@ -1,0 +1,82 @@
+// Helpers for the servers' tests: free loopback ports, the peer scripts and
+// the independent log decoder.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "client/servers/net_socket.h"
+#include "tests/testkit/temp_root.h"
+
+namespace velmora::servers::testing {
+
+// A port that was free on 127.0.0.1 a moment ago.
+inline int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  close(fd);
+  return ntohs(sa.sin_port);
+}
+
+inline std::string PeerScript(const std::string& name) {
+  return (velmora::test::SourceDir() / "tests/peers/servers" / name).string();
+}
+
+// The log file decoded by the Python peer (not by this system's routine).
+inline std::string DecodeLog(const std::string& nativePath) {
+  std::string out;
+  velmora::test::Run({velmora::test::Python(), PeerScript("nibble_decode.py"), nativePath}, &out);
+  return out;
+}
+
+// A blocking client connection for raw protocol tests.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+    timeval tv{10, 0};
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~RawClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void Send(const std::string& text) { net::SendAll(fd_, text); }
+  // Reads until the text ends with the given suffix, the peer closes or
+  // 10 s pass.
+  std::string ReadUntil(const std::string& suffix) {
+    std::string got;
+    char buf[4096];
+    while (got.size() < suffix.size() || got.compare(got.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  std::string ReadAll() { return ReadUntil(std::string(1, '\0') + "never"); }
+  std::string Line() { return ReadUntil("\r\n"); }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace velmora::servers::testing

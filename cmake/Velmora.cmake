@@ -1,0 +1,42 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# velmora_sources(<out-var> [DIR <dir>])
+#   every .cpp/.c of the folder that is not a test (*_test.cpp) or a test
+#   peer (*_testpeer.cpp).
+# velmora_tests(<dir> LIBS <libs...>)
+#   one GoogleTest program per *_test.cpp of the folder, linked with the
+#   given libraries, built into the program folder (so that libraries are
+#   found there as in the product) and run by CTest.
+
+function(velmora_sources out)
+  cmake_parse_arguments(A "" "DIR" "" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_testpeer\\.cpp$")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+function(velmora_tests)
+  cmake_parse_arguments(A "" "DIR;PREFIX" "LIBS;LABELS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT A_PREFIX)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${A_DIR})
+    string(REPLACE "/" "_" A_PREFIX "${rel}")
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  foreach(t ${tests})
+    get_filename_component(stem ${t} NAME_WE)
+    set(exe ${A_PREFIX}_${stem})
+    add_executable(${exe} ${t})
+    target_link_libraries(${exe} PRIVATE ${A_LIBS} velmora_testkit GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${exe}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()

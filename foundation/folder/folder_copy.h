@@ -1,0 +1,52 @@
+// CFolderCopy: checks, copies and verifies one work folder.
+//
+// Before a candidate's work folder is deleted, backed up or packed, no
+// application may still hold a file of it, and a backup must be a faithful
+// copy. File lists hold full path texts (folder + "\" + name) in the
+// reverse of their finding order; a source and a copy of it list in the
+// same order.
+//
+// On Linux the outside unlocking tool is normally absent: RunUnlocker then
+// starts nothing and returns the wait-failed value, and files in use are
+// found by looking at the other processes' open files (/proc), read-only.
+#pragma once
+
+#include <list>
+#include <string>
+
+namespace foundation {
+
+class CFolderCopy {
+ public:
+  // The destination may be empty when only the source is to be tested.
+  CFolderCopy(const std::string& source, const std::string& destination);
+  virtual ~CFolderCopy() = default;
+
+  // True for a 32-bit process on 64-bit Windows; never on this system.
+  bool IsWow64() const;
+  // Prepares and runs the unlocking tool of the program folder's plugins
+  // folder on the source folder and waits up to 20 s: the wait result (0
+  // ended, 258 time-out), 0xFFFFFFFF when the tool is missing, 0 when its
+  // driver entry cannot be prepared.
+  unsigned int RunUnlocker();
+  // True when every file under the source can be opened for appending and
+  // no other process holds it open; at the first that fails, a message box
+  // names it and the result is false. No file changes.
+  bool CheckFilesNotLocked();
+  // Copies the source tree into the destination (empty folders are not
+  // copied) and verifies the copy: the same relative names in the same
+  // order, and the same contents. False at the first difference, or when
+  // there is no destination.
+  bool CopyAndVerify();
+  // Adds the full path of every file under folder, recursively, at the
+  // front of files.
+  void ListFiles(const std::string& folder, std::list<std::string>& files);
+
+ private:
+  void ListFilesAt(const std::string& folder, std::list<std::string>& files, int depth);
+
+  std::string m_Source;
+  std::string m_Destination;
+};
+
+}  // namespace foundation

@@ -1,0 +1,191 @@
+#include "foundation/folder/folder_copy.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "platform/text/text.h"
+#include "platform/time/clock.h"
+#include "platform/ui/ui.h"
+#include "tests/testkit/temp_root.h"
+
+namespace foundation {
+namespace {
+
+namespace fsys = std::filesystem;
+namespace reg = platform::registry;
+
+// Names on disk are UTF-8; the texts of this file are GBK.
+fsys::path Utf8(const char* gbk) { return fsys::path(platform::text::GbkToUtf8Lossy(gbk)); }
+
+class FolderCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src_ = root_.drive('D') / "KS" / "0001";
+    velmora::test::WriteFile(src_ / "a.doc", "alpha");
+    velmora::test::WriteFile(src_ / Utf8("子目录") / "b.txt", "bravo");
+    velmora::test::WriteFile(src_ / Utf8("子目录") / Utf8("深") / "c.bin", std::string("\0\1\2\3", 4));
+    fsys::create_directories(src_ / "empty");
+    platform::ui::SetMessageSink(&sink_);
+  }
+  void TearDown() override { platform::ui::SetMessageSink(nullptr); }
+
+  velmora::test::TempRoot root_;
+  fsys::path src_;
+  platform::ui::RecordingSink sink_;
+};
+
+TEST_F(FolderCopyTest, ListsFilesInTheReverseOfTheirFindingOrder) {
+  CFolderCopy copy("D:\\KS\\0001", "");
+  std::list<std::string> files;
+  copy.ListFiles("D:\\KS\\0001", files);
+  EXPECT_EQ(files, (std::list<std::string>{"D:\\KS\\0001\\子目录\\深\\c.bin", "D:\\KS\\0001\\子目录\\b.txt",
+                                           "D:\\KS\\0001\\a.doc"}));
+  std::list<std::string> trailing;
+  copy.ListFiles("D:\\KS\\0001\\", trailing);
+  EXPECT_EQ(trailing.back(), "D:\\KS\\0001\\\\a.doc");
+}
+
+TEST_F(FolderCopyTest, CopiesAndVerifiesATree) {
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  const fsys::path dst = root_.drive('D') / "BACKUP" / "0001";
+  EXPECT_EQ(velmora::test::ReadFile(dst / Utf8("子目录") / Utf8("深") / "c.bin"), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(velmora::test::ReadFile(dst / "a.doc"), "alpha");
+  EXPECT_FALSE(fsys::exists(dst / "empty"));  // empty folders are not copied
+  std::string diff;
+  EXPECT_EQ(velmora::test::Run({"diff", "-r", "--exclude=empty", src_.string(), dst.string()}, &diff), 0) << diff;
+  EXPECT_TRUE(copy.CopyAndVerify());  // replaces what is there
+}
+
+TEST_F(FolderCopyTest, ATrailingBackslashOnTheSourceLandsTheSame) {
+  CFolderCopy copy("D:\\KS\\0001\\", "D:\\BACKUP");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  EXPECT_EQ(velmora::test::ReadFile(root_.drive('D') / "BACKUP" / Utf8("子目录") / "b.txt"), "bravo");
+}
+
+TEST_F(FolderCopyTest, AnExtraFileInTheDestinationFailsTheCheck) {
+  velmora::test::WriteFile(root_.drive('D') / "BACKUP" / "old.txt", "x");
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP");
+  EXPECT_FALSE(copy.CopyAndVerify());
+  EXPECT_EQ(velmora::test::ReadFile(src_ / "a.doc"), "alpha");
+}
+
+TEST_F(FolderCopyTest, AFileOfTheSameLengthButOtherContentFailsTheCheck) {
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  // A copy that went wrong after the copy step: same names and lengths.
+  CFolderCopy check("D:\\KS\\0001", "D:\\BACKUP");
+  velmora::test::WriteFile(src_ / "a.doc", "alphA");
+  velmora::test::WriteFile(root_.drive('D') / "BACKUP" / "a.doc", "alpha");
+  const fsys::path dst = root_.drive('D') / "BACKUP" / "a.doc";
+  ASSERT_EQ(chmod(dst.c_str(), 0444), 0);  // the copy step cannot replace it
+  EXPECT_FALSE(check.CopyAndVerify());
+  chmod(dst.c_str(), 0644);
+  EXPECT_EQ(velmora::test::ReadFile(src_ / "a.doc"), "alphA");
+}
+
+TEST_F(FolderCopyTest, ACopyThatCannotBeWrittenFails) {
+  velmora::test::WriteFile(root_.drive('D') / "BACKUP" / "a.doc", "old");
+  ASSERT_EQ(chmod((root_.drive('D') / "BACKUP" / "a.doc").c_str(), 0444), 0);
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP");
+  EXPECT_FALSE(copy.CopyAndVerify());
+  CFolderCopy nowhere("D:\\KS\\0001", "");
+  EXPECT_FALSE(nowhere.CopyAndVerify());
+}
+
+TEST_F(FolderCopyTest, UnlockerToolIsAbsent) {
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_FALSE(copy.IsWow64());
+  EXPECT_EQ(copy.RunUnlocker(), 0xFFFFFFFFu);
+}
+
+TEST_F(FolderCopyTest, AnInstalledUnlockerToolIsRunOnTheSourceFolder) {
+  // A stand-in tool in a program folder of this test's own.
+  const fsys::path program = root_.root() / "program";
+  const fsys::path tool = program / "plugins" / "UNLCK32" / "UNLCK32.exe";
+  const fsys::path seen = root_.root() / "arguments.txt";
+  velmora::test::WriteFile(tool, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + seen.string() + "'\n");
+  fsys::permissions(tool, fsys::perms::owner_all);
+  platform::fs::SetProgramFolder(program);
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_EQ(copy.RunUnlocker(), 0u);
+  platform::fs::SetProgramFolder(velmora::test::BinDir());
+  EXPECT_EQ(velmora::test::ReadFile(seen), "D:\\KS\\0001|/s|");
+}
+
+TEST_F(FolderCopyTest, UnlockerDriverEntryIsPointedAtOurPlugins) {
+  reg::HKEY key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "SYSTEM\\ControlSet001\\Services\\UnlockerDriver5", 0,
+                           reg::KEY_ALL_ACCESS, &key),
+            reg::kOk);
+  ASSERT_EQ(reg::SetString(key, "ImagePath", "\\??\\C:\\elsewhere\\UnlockerDriver5.sys", reg::REG_EXPAND_SZ), reg::kOk);
+  reg::CloseKey(key);
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_EQ(copy.RunUnlocker(), 0xFFFFFFFFu);  // prepared, but the tool is absent
+  std::string path;
+  ASSERT_EQ(
+      reg::GetString(reg::HKEY_LOCAL_MACHINE, "SYSTEM\\ControlSet001\\Services\\UnlockerDriver5", "ImagePath", &path),
+      reg::kOk);
+  std::string program = platform::fs::FromNative(platform::fs::ProgramFolder());
+  EXPECT_EQ(path, "\\??\\" + program + "\\plugins\\UNLCK32\\UnlockerDriver5.sys");
+}
+
+TEST_F(FolderCopyTest, FilesNobodyHoldsAreNotLocked) {
+  CFolderCopy copy("D:\\KS\\0001", "");
+  struct stat before {};
+  ASSERT_EQ(stat((src_ / "a.doc").c_str(), &before), 0);
+  EXPECT_TRUE(copy.CheckFilesNotLocked());
+  EXPECT_TRUE(sink_.boxes().empty());
+  EXPECT_EQ(velmora::test::ReadFile(src_ / "a.doc"), "alpha");
+}
+
+TEST_F(FolderCopyTest, AFileAnotherProcessHoldsIsNamed) {
+  const fsys::path held = src_ / Utf8("子目录") / "b.txt";
+  auto holder = platform::process::Start(
+      {velmora::test::Python(), "-c",
+       "import sys,time\nf=open(sys.argv[1],'rb')\nprint('open',flush=True)\ntime.sleep(60)", held.string()});
+  ASSERT_TRUE(holder);
+  // Wait until the file shows among the holder's open files.
+  bool open = false;
+  for (int i = 0; i < 200 && !open; ++i) {
+    std::error_code ec;
+    for (auto it = fsys::directory_iterator("/proc/" + std::to_string(holder->pid()) + "/fd", ec);
+         !ec && it != fsys::directory_iterator(); ++it) {
+      std::error_code e2;
+      if (fsys::equivalent(it->path(), held, e2)) open = true;
+    }
+    if (!open) platform::time::SystemClock().Sleep(20);
+  }
+  ASSERT_TRUE(open);
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_FALSE(copy.CheckFilesNotLocked());
+  ASSERT_EQ(sink_.boxes().size(), 1u);
+  EXPECT_EQ(sink_.boxes()[0].text, "检测到有文件被占用！文件名为\nD:\\KS\\0001\\子目录\\b.txt");
+  EXPECT_EQ(sink_.boxes()[0].flags, platform::ui::MB_OK);
+  // The independent view agrees: fuser names the holder.
+  std::string fuser;
+  if (fsys::exists("/usr/bin/fuser")) {
+    velmora::test::Run({"/usr/bin/fuser", held.string()}, &fuser);
+    EXPECT_NE(fuser.find(std::to_string(holder->pid())), std::string::npos) << fuser;
+  }
+  holder->Terminate();
+  holder->Wait(5000);
+  sink_.Clear();
+  EXPECT_TRUE(copy.CheckFilesNotLocked());
+}
+
+TEST_F(FolderCopyTest, AFileHeldWithoutSharingHereIsNamed) {
+  platform::fs::File held;
+  ASSERT_TRUE(held.Open("D:\\KS\\0001\\a.doc", platform::fs::kAccessRead, platform::fs::kShareNone,
+                        platform::fs::kOpenExisting));
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_FALSE(copy.CheckFilesNotLocked());
+  ASSERT_EQ(sink_.boxes().size(), 1u);
+  EXPECT_EQ(sink_.boxes()[0].text, "检测到有文件被占用！文件名为\nD:\\KS\\0001\\a.doc");
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,714 @@
+#include "foundation/paper/exam_paper.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/rules/data_convert.h"
+#include "foundation/text/number_format.h"
+#include "foundation/text/path_text.h"
+#include "platform/fs/fs.h"
+
+namespace foundation {
+
+namespace fs = platform::fs;
+
+namespace {
+
+constexpr char kSysMenuFile[] = "SysMenu.tts";
+constexpr char kPaperFile[] = "KSSJ.TTS";
+constexpr char kHeadPaperFile[] = "KSSJ.tts";
+constexpr uint8_t kBlank = 0x20;
+
+bool OpenFile(fs::File& file, const std::string& path, bool write) {
+  uint32_t access = fs::kAccessRead | (write ? static_cast<uint32_t>(fs::kAccessWrite) : 0u);
+  return file.Open(path, access, fs::kShareNone, fs::kOpenExisting);
+}
+
+// Exactly size bytes at position, or false.
+bool ReadAt(fs::File& file, int64_t position, void* buffer, size_t size) {
+  if (position < 0 || file.Seek(position, 0) != position) return false;
+  return file.Read(buffer, size) == static_cast<int64_t>(size);
+}
+
+bool WriteAt(fs::File& file, int64_t position, const void* buffer, size_t size) {
+  if (position < 0 || file.Seek(position, 0) != position) return false;
+  return file.Write(buffer, size) == static_cast<int64_t>(size);
+}
+
+bool IsChoiceType(int32_t type) {
+  return type == kCategorySingleChoice || type == kCategoryMultipleChoice || type == kCategoryTrueFalse;
+}
+
+// A question text as a C text: it ends at its first NUL.
+std::string CText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+}  // namespace
+
+bool CExamPaper::Open(int key, const std::string& folder) { return SetFolder(folder) && GetKey(key); }
+
+bool CExamPaper::SetFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  m_Folder = folder;
+  return true;
+}
+
+bool CExamPaper::GetKey(int key) {
+  if (key == 0) {
+    m_LastError = "key is 0 in GetKey";
+    return false;
+  }
+  m_Key = static_cast<unsigned char>(key & 0xFF);
+  m_KeySet = true;
+  return true;
+}
+
+std::string CExamPaper::FilePath(const char* name) {
+  AppendBackslash(m_Folder);
+  return m_Folder + name;
+}
+
+bool CExamPaper::Exists(const std::string& path) const {
+  return !m_Folder.empty() && fs::Exists(path) && !fs::IsDirectory(path);
+}
+
+// --- SysMenu.tts -------------------------------------------------------------
+
+bool CExamPaper::ReadSysMenuCount(fs::File& file, int* count) {
+  uint8_t raw[4];
+  if (!ReadAt(file, 0, raw, sizeof raw)) return false;
+  int32_t n = ReadInt32(raw);
+  if (n < 0 || SysMenuRecordOffset(n) > file.Size()) return false;
+  *count = n;
+  return true;
+}
+
+bool CExamPaper::GetSysmenuCount(int* count) {
+  std::string path = FilePath(kSysMenuFile);
+  if (!Exists(path)) {
+    m_LastError = "SysMenu不存在！in GetSysmenuCount";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  int n = 0;
+  if (!ReadSysMenuCount(file, &n)) {
+    m_LastError = "SysMenu文件损坏！in GetSysmenuCount";
+    return false;
+  }
+  if (count) *count = n;
+  return true;
+}
+
+bool CExamPaper::GetSysmenu(int index, SysMenuRecord* record) {
+  std::string path = FilePath(kSysMenuFile);
+  if (!Exists(path)) {
+    m_LastError = "SysMenu不存在！in GetSysmenu2 " + path;
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  int count = 0;
+  if (!ReadSysMenuCount(file, &count)) {
+    m_LastError = "SysMenu文件损坏！in GetSysmenu";
+    return false;
+  }
+  if (count < index || index < 0) {
+    m_LastError = "试题号传入错误无法显示试题内容！in GetSysmenu";
+    return false;
+  }
+  SysMenuRecord r;
+  std::memset(&r, 0, sizeof r);
+  r.type = r.subKind = r.offset = kCategoryNone;
+  if (index < count) {
+    uint8_t raw[kSysMenuRecordSize];
+    if (!ReadAt(file, SysMenuRecordOffset(index), raw, sizeof raw)) {
+      m_LastError = "SysMenu文件损坏！in GetSysmenu";
+      return false;
+    }
+    if (m_KeySet) ScrambleBytes(raw, kSysMenuScrambledBytes, m_Key);
+    r = DecodeSysMenuRecord(raw);
+  }
+  if (record) *record = r;
+  return true;
+}
+
+int CExamPaper::GetCZTCount() {
+  int count = 0;
+  if (!GetSysmenuCount(&count)) {
+    m_LastError = "GetSysmenuCount err in GetCZTCount";
+    return 0;
+  }
+  int operations = 0;
+  for (int i = 0; i < count; ++i) {
+    SysMenuRecord r;
+    if (!GetSysmenu(i, &r)) {
+      m_LastError = "GetSysmenu err in GetCZTCount";
+      return 0;
+    }
+    if (r.type == kCategoryOperation) ++operations;
+  }
+  return operations;
+}
+
+// --- Counting ------------------------------------------------------------------
+
+bool CExamPaper::GetQuestionCount(int category, int* count) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "考试试题不存在！in GetQuestionCount";
+    return false;
+  }
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type == kCategoryNone) {
+    m_LastError = "指定的试题不存在！in GetQuestionCount";
+    return false;
+  }
+  if (r.type == kCategoryOperation) {
+    if (count) *count = 1;
+    return true;
+  }
+  // Fill-in lists (types 5 to 7) are counted too, so that a results buffer
+  // sized by the total holds every question the marking reports.
+  if (!IsListCategory(r.type)) {
+    m_LastError = "试卷文件损坏无法读取试题类型！in GetQuestionCount";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  uint8_t raw[4];
+  int32_t n = -1;
+  if (ReadAt(file, r.offset, raw, sizeof raw)) n = ReadInt32(raw);
+  if (n < 0 || QuestionRecordOffset(r.offset, n) > file.Size()) {
+    m_LastError = "试卷文件不匹配！in GetQuestionCount";
+    return false;
+  }
+  if (count) *count = n;
+  return true;
+}
+
+bool CExamPaper::GetQuizTotalCount(int* total) {
+  int categories = 0;
+  if (!GetSysmenuCount(&categories)) {
+    m_LastError = "GetSysmenuCount err in GetQuizTotalCount";
+    return false;
+  }
+  int64_t sum = 0;
+  for (int i = 0; i < categories; ++i) {
+    int n = 0;
+    if (!GetQuestionCount(i, &n)) {
+      m_LastError = "GetQuestionCount err in GetQuizTotalCount";
+      return false;
+    }
+    sum += n;
+  }
+  if (sum > INT32_MAX) {
+    m_LastError = "GetQuestionCount err in GetQuizTotalCount";
+    return false;
+  }
+  if (total) *total = static_cast<int>(sum);
+  return true;
+}
+
+// --- Question records ------------------------------------------------------------
+
+bool CExamPaper::LocateQuestion(fs::File& file, const SysMenuRecord& record, int question, int64_t* position) {
+  uint8_t raw[4];
+  if (!ReadAt(file, record.offset, raw, sizeof raw)) return false;
+  int32_t count = ReadInt32(raw);
+  if (question < 0 || question >= count) return false;
+  int64_t at = QuestionRecordOffset(record.offset, question);
+  if (at + static_cast<int64_t>(kQuestionRecordSize) > file.Size()) return false;
+  *position = at;
+  return true;
+}
+
+bool CExamPaper::ReadQuestionRecord(fs::File& file, const SysMenuRecord& record, int question, int64_t* position,
+                                    QuestionRecord* qr) {
+  int64_t at = 0;
+  if (!LocateQuestion(file, record, question, &at)) return false;
+  if (!ReadAt(file, at, qr->bytes.data(), qr->bytes.size())) return false;
+  if (position) *position = at;
+  return true;
+}
+
+CExamPaper::TextStatus CExamPaper::ReadListText(fs::File& file, const QuestionRecord& qr, std::string& text) {
+  const int64_t size = file.Size();
+  const int64_t offset = qr.textOffset();
+  const int64_t length = qr.textLength();
+  if (offset < 0 || offset >= size) return TextStatus::kBadPosition;
+  if (offset == 0 || length < 0 || offset + length > size) return TextStatus::kBadContent;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  if (!ReadAt(file, offset, bytes.data(), bytes.size())) return TextStatus::kBadContent;
+  if (m_KeySet) ScrambleBytes(bytes.data(), bytes.size(), m_Key);
+  text = CText(bytes);
+  return TextStatus::kOk;
+}
+
+CExamPaper::TextStatus CExamPaper::ReadOperationBlock(fs::File& file, const SysMenuRecord& record,
+                                                      OperationQuestionHead* head, std::string* text) {
+  const int64_t size = file.Size();
+  const int64_t offset = record.offset;
+  uint8_t raw[kOperationHeadSize];
+  if (offset < 0 || offset >= size || !ReadAt(file, offset, raw, sizeof raw)) return TextStatus::kBadPosition;
+  *head = DecodeOperationHead(raw);
+  if (!text) return TextStatus::kOk;
+  const int64_t length = head->textLength;
+  const int64_t start = offset + static_cast<int64_t>(kOperationHeadSize);
+  if (length < 0 || start + length > size) return TextStatus::kBadContent;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  if (!ReadAt(file, start, bytes.data(), bytes.size())) return TextStatus::kBadContent;
+  if (m_KeySet) ScrambleBytes(bytes.data(), bytes.size(), m_Key);
+  *text = CText(bytes);
+  return TextStatus::kOk;
+}
+
+bool CExamPaper::CheckQuestionHaveDone(int category, int question, int* done) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type == kCategoryOperation) {
+    if (done) *done = 2;
+    return true;
+  }
+  if (r.type == kCategoryNone) {
+    m_LastError = "指定的试题不存在！in CheckQuestionHaveDone";
+    return false;
+  }
+  if (!IsChoiceType(r.type)) {
+    m_LastError = "试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone";
+    return false;
+  }
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "考试试卷不存在！in CheckQuestionHaveDone";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  QuestionRecord qr;
+  if (!ReadQuestionRecord(file, r, question, nullptr, &qr)) {
+    m_LastError = "Out Range of Scroll . in CheckQuestionHaveDone";
+    return false;
+  }
+  int answered = 0;
+  for (size_t k = 0; k < kAnswerSlots; ++k) {
+    if ((qr.candidateByte(k) ^ m_Key) != kBlank) answered = 1;
+  }
+  if (done) *done = answered;
+  return true;
+}
+
+int CExamPaper::GetObjectiveQuizDoneCount(int category) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return 0;
+  if (!IsChoiceType(r.type)) return -1;
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "考试试卷不存在！in GetObjectiveQuizDoneCount";
+    return 0;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return 0;
+  const char* outOfRange = "Out Range of Scroll.in GetObjectiveQuizDoneCount";
+  const int64_t size = file.Size();
+  uint8_t raw[4];
+  if (r.offset < 0 || r.offset >= size || !ReadAt(file, r.offset, raw, sizeof raw) || ReadInt32(raw) < 0) {
+    m_LastError = outOfRange;
+    return 0;
+  }
+  const int32_t count = ReadInt32(raw);
+  int answered = 0;
+  for (int32_t q = 0; q < count; ++q) {
+    QuestionRecord qr;
+    int64_t at = QuestionRecordOffset(r.offset, q);
+    if (at + static_cast<int64_t>(kQuestionRecordSize) > size || !ReadAt(file, at, qr.bytes.data(), qr.bytes.size())) {
+      m_LastError = outOfRange;
+      return 0;
+    }
+    size_t slots = std::min<size_t>(qr.slotCount(), kAnswerSlots);
+    for (size_t k = 0; k < slots; ++k) {
+      if ((qr.candidateByte(k) ^ m_Key) != kBlank) {
+        ++answered;
+        break;
+      }
+    }
+  }
+  return answered;
+}
+
+// --- Texts, sections and tags ------------------------------------------------------
+
+bool CExamPaper::ReadQuestionText(SysMenuRecord record, int question, std::string& out) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "考试试卷不存在！in ReadQuestionData(3..)";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  QuestionRecord qr;
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
+    m_LastError = "试卷文件不匹配！in ReadQuestionData(3..)";
+    return false;
+  }
+  std::string text;
+  switch (ReadListText(file, qr, text)) {
+    case TextStatus::kBadPosition:
+      m_LastError = "试题位置信息错误！in ReadQuestionData(3..)";
+      return false;
+    case TextStatus::kBadContent:
+      m_LastError = "试题内容信息错误！in ReadQuestionData(3..)";
+      return false;
+    case TextStatus::kOk:
+      break;
+  }
+  out = text.substr(0, text.find("&&"));
+  return true;
+}
+
+bool CExamPaper::ReadOperationTextAs(const SysMenuRecord& record, std::string& out, const Texts& texts, bool cut) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = texts.missing;
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  OperationQuestionHead head;
+  std::string text;
+  switch (ReadOperationBlock(file, record, &head, &text)) {
+    case TextStatus::kBadPosition:
+      m_LastError = texts.mismatch;
+      return false;
+    case TextStatus::kBadContent:
+      m_LastError = texts.position;
+      return false;
+    case TextStatus::kOk:
+      break;
+  }
+  if (cut && text.find("&&") != std::string::npos) {
+    std::optional<size_t> marker = CSectionText::FirstMarkerPosition(text);
+    text = marker ? text.substr(0, *marker) : std::string();
+  }
+  out = text;
+  return true;
+}
+
+bool CExamPaper::ReadOperationText(SysMenuRecord record, std::string& out) {
+  return ReadOperationTextAs(record, out,
+                             {"考试试卷不存在！in ReadQuestionData(2..)", "试卷文件不匹配！in ReadQuestionData(2..)",
+                              "试题位置信息错误！in ReadQuestionData(2..)"},
+                             true);
+}
+
+bool CExamPaper::ReadHanZiText(SysMenuRecord record, std::string& out) {
+  return ReadOperationTextAs(
+      record, out,
+      {"考试试卷不存在 in ReadQuestionDataHanZi(2..)", "试卷文件不匹配！ in ReadQuestionDataHanZi(2..)",
+       "试题位置信息错误！in ReadQuestionDataHanZi(2..)"},
+      false);
+}
+
+bool CExamPaper::ReadQuestionSection(SysMenuRecord record, int question, char key, std::string& out) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "试卷文件不存在 in ReadQuestionData(4..)";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) {
+    m_LastError = "试题文件打开失败！in ReadQuestionData(4..)";
+    return false;
+  }
+  QuestionRecord qr;
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
+    m_LastError = "试卷文件不匹配！in ReadQuestionData(4..)";
+    return false;
+  }
+  std::string text;
+  if (ReadListText(file, qr, text) != TextStatus::kOk) {
+    m_LastError = "试题位置信息错误！in ReadQuestionData(4..)";
+    return false;
+  }
+  m_Sections.SetText(text.c_str());
+  out = m_Sections.FindItem(key);
+  return true;
+}
+
+bool CExamPaper::ReadOperationSectionAs(const SysMenuRecord& record, char key, std::string& out, const Texts& texts) {
+  std::string text;
+  if (!ReadOperationTextAs(record, text, texts, false)) return false;
+  m_Sections.SetText(text.c_str());
+  out = m_Sections.FindItem(key);
+  return true;
+}
+
+bool CExamPaper::ReadOperationSection(SysMenuRecord record, char key, std::string& out) {
+  return ReadOperationSectionAs(record, key, out,
+                                {"试卷文件不存在 in ReadQuestionData(3..)", "试卷文件不匹配！ in ReadQuestionData(3..)",
+                                 "试题位置信息错误！in ReadQuestionData(3..)"});
+}
+
+bool CExamPaper::ReadHanZiSection(SysMenuRecord record, char key, std::string& out) {
+  return ReadOperationSectionAs(
+      record, key, out,
+      {"试卷文件不存在 in ReadQuestionDataHanZi(3..)", "试卷文件不匹配！in ReadQuestionDataHanZi(3..)",
+       "试题位置信息错误！in ReadQuestionDataHanZi(3..)"});
+}
+
+bool CExamPaper::ReadQuestionTag(SysMenuRecord record, int question, std::string& out) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "试卷文件不存在 in ReadQuestionData(4..)";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  QuestionRecord qr;
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
+    m_LastError = "试卷文件不匹配！in ReadQuestionData(4..)";
+    return false;
+  }
+  out = qr.tag();
+  return true;
+}
+
+bool CExamPaper::ReadOperationTag(SysMenuRecord record, std::string& out) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "试卷文件不存在 in ReadQuestionData(3..)";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  OperationQuestionHead head;
+  if (ReadOperationBlock(file, record, &head, nullptr) != TextStatus::kOk) {
+    m_LastError = "试卷文件不匹配！ in ReadQuestionData(3..)";
+    return false;
+  }
+  out = head.tag;
+  return true;
+}
+
+CExamPaper::Reader CExamPaper::ReaderFor(int category, SysMenuRecord* record, const char* missing,
+                                         const char* corrupt) {
+  if (!GetSysmenu(category, record)) return Reader::kNone;
+  if (record->type == kCategoryNone) {
+    m_LastError = missing;
+    return Reader::kNone;
+  }
+  if (IsChoiceType(record->type)) return Reader::kChoice;
+  if (record->type == kCategoryOperation)
+    return record->subKind == kKindChineseInput ? Reader::kHanZi : Reader::kOperation;
+  m_LastError = corrupt;
+  return Reader::kNone;
+}
+
+bool CExamPaper::GetQuestion_Rtf(int category, int question, std::string* out) {
+  SysMenuRecord r;
+  std::string text;
+  bool ok = false;
+  switch (ReaderFor(category, &r, "指定的试题不存在！in GetQuestion_Rtf",
+                    "试卷文件损坏无法读取试题类型！in GetQuestion_Rtf")) {
+    case Reader::kNone:
+      return false;
+    case Reader::kChoice:
+      ok = ReadQuestionText(r, question, text);
+      break;
+    case Reader::kOperation:
+      ok = ReadOperationText(r, text);
+      break;
+    case Reader::kHanZi:
+      ok = ReadHanZiText(r, text);
+      break;
+  }
+  if (ok && out) *out = text;
+  return ok;
+}
+
+bool CExamPaper::GetQuestion_Info(int category, int question, char key, std::string* out) {
+  SysMenuRecord r;
+  std::string text;
+  bool ok = false;
+  switch (ReaderFor(category, &r, "指定的试题不存在 in GetQuestion_Info",
+                    "试卷文件损坏无法读取试题类型 in GetQuestion_Info")) {
+    case Reader::kNone:
+      return false;
+    case Reader::kChoice:
+      ok = ReadQuestionSection(r, question, key, text);
+      break;
+    case Reader::kOperation:
+      ok = ReadOperationSection(r, key, text);
+      break;
+    case Reader::kHanZi:
+      ok = ReadHanZiSection(r, key, text);
+      break;
+  }
+  if (!ok) {
+    m_LastError = "调用ReadQuestionData读取试卷信息失败 in GetQuestion_Info";
+    return false;
+  }
+  if (out) *out = text;
+  return true;
+}
+
+bool CExamPaper::GetQuestion_Info(int category, int question, std::string* out) {
+  SysMenuRecord r;
+  std::string tag;
+  bool ok = false;
+  switch (ReaderFor(category, &r, "指定的试题不存在 in GetQuestion_Info",
+                    "试卷文件损坏无法读取试题类型 in GetQuestion_Info")) {
+    case Reader::kNone:
+      return false;
+    case Reader::kChoice:
+      ok = ReadQuestionTag(r, question, tag);
+      break;
+    case Reader::kOperation:
+    case Reader::kHanZi:
+      ok = ReadOperationTag(r, tag);
+      break;
+  }
+  if (ok && out) *out = tag;
+  return ok;
+}
+
+// --- Answer letters and scores ------------------------------------------------------
+
+bool CExamPaper::OpenChoiceRecord(const SysMenuRecord& record, int question, bool write, fs::File& file,
+                                  int64_t* position, QuestionRecord* qr) {
+  std::string path = FilePath(kPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "考试试卷不存在！in GetChoiceQuizResult";
+    return false;
+  }
+  if (!OpenFile(file, path, write)) return false;
+  if (!ReadQuestionRecord(file, record, question, position, qr)) {
+    m_LastError = "Out Range of Scroll . in GetChoiceQuizResult";
+    return false;
+  }
+  return true;
+}
+
+bool CExamPaper::CheckChoiceCategory(int category, SysMenuRecord* record) {
+  if (!GetSysmenu(category, record)) return false;
+  if (record->type == kCategoryNone) {
+    m_LastError = "指定的试题不存在！in GetChoiceQuizResult";
+    return false;
+  }
+  if (record->type == kCategoryOperation) return false;
+  if (!IsChoiceType(record->type)) {
+    m_LastError = "试卷文件损坏无法读取试题类型！in GetChoiceQuizResult";
+    return false;
+  }
+  return true;
+}
+
+bool CExamPaper::GetChoiceQuizResult(int category, int question, std::string* out) {
+  SysMenuRecord r;
+  if (!CheckChoiceCategory(category, &r)) return false;
+  fs::File file;
+  QuestionRecord qr;
+  if (!OpenChoiceRecord(r, question, false, file, nullptr, &qr)) return false;
+  for (size_t k = 0; k < kAnswerSlots; ++k) {
+    char c = static_cast<char>(qr.candidateByte(k) ^ m_Key);
+    if (c != '\0' && out) *out += c;
+  }
+  return true;
+}
+
+bool CExamPaper::SetChoiceQuizResult(int category, int question, const std::string& letters) {
+  SysMenuRecord r;
+  if (!CheckChoiceCategory(category, &r)) return false;
+  fs::File file;
+  QuestionRecord qr;
+  int64_t at = 0;
+  if (!OpenChoiceRecord(r, question, true, file, &at, &qr)) return false;
+  size_t n = std::min(letters.size(), kAnswerSlots);
+  for (size_t i = 0; i < n; ++i) qr.setCandidateByte(i, static_cast<uint8_t>(letters[i]) ^ m_Key);
+  return WriteAt(file, at, qr.bytes.data(), qr.bytes.size());
+}
+
+bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type == kCategoryNone) {
+    m_LastError = "指定的试题不存在！in GetChoiceQuizResult";
+    return false;
+  }
+  std::string g;
+  if (!GetQuestion_Info(category, question, 'G', &g)) return false;
+  std::string factor = CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(g));
+
+  std::string score;
+  if (r.type == kCategoryOperation) {
+    std::string path = FilePath(kPaperFile);
+    if (!Exists(path)) {
+      m_LastError = "考试试卷不存在！in ReadQuestionData(2..)";
+      return false;
+    }
+    fs::File file;
+    if (!OpenFile(file, path, false)) return false;
+    OperationQuestionHead head;
+    if (ReadOperationBlock(file, r, &head, nullptr) != TextStatus::kOk) {
+      m_LastError = "Out Range of Scroll . in GetChoiceQuizResult";
+      return false;
+    }
+    score = head.fullScoreText;
+  } else {
+    fs::File file;
+    QuestionRecord qr;
+    if (!OpenChoiceRecord(r, question, false, file, nullptr, &qr)) return false;
+    score = qr.scoreText();
+  }
+  std::string text = factor.empty() ? score : FormatFixed(ParseDouble(score) * ParseDouble(factor), 5, 2);
+  if (out) *out = text;
+  return true;
+}
+
+// --- The head record ------------------------------------------------------------
+
+bool CExamPaper::SetKSHEAD(const KSHEAD& head) {
+  std::string path = FilePath(kHeadPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "KSSJ不存在！in SetKSHEAD";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, true)) return false;
+  if (!m_KeySet) {
+    m_LastError = "No iXor Code";
+    return false;
+  }
+  if (file.Size() < static_cast<int64_t>(kKsHeadSize)) {
+    m_LastError = "KSSJ文件不完整！in SetKSHEAD";
+    return false;
+  }
+  uint8_t raw[kKsHeadSize];
+  EncodeKsHead(head, raw);
+  ScrambleBytes(raw, sizeof raw, m_Key);
+  return WriteAt(file, 0, raw, sizeof raw);
+}
+
+bool CExamPaper::GetKSHEAD(KSHEAD* head) {
+  std::string path = FilePath(kHeadPaperFile);
+  if (!Exists(path)) {
+    m_LastError = "KSSJ不存在！in GetKSHEAD";
+    return false;
+  }
+  fs::File file;
+  if (!OpenFile(file, path, false)) return false;
+  if (!m_KeySet) {
+    m_LastError = "No iXor Code";
+    return false;
+  }
+  uint8_t raw[kKsHeadSize];
+  if (!ReadAt(file, 0, raw, sizeof raw)) {
+    m_LastError = "KSSJ文件不完整！in GetKSHEAD";
+    return false;
+  }
+  ScrambleBytes(raw, sizeof raw, m_Key);
+  if (head) *head = DecodeKsHead(raw);
+  return true;
+}
+
+}  // namespace foundation

@@ -1,0 +1,24 @@
+// Fixed-point number texts as the original C library printed them.
+//
+// printf("%W.Pf") in glibc rounds an exact tie (0.125 to two places) to
+// even; the platform the files come from rounds it away from zero. Score
+// texts are printed and read here so that both agree on every value, and
+// so that a locale with a decimal comma (set by Qt at start-up) changes
+// nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// The text of printf("%*.*f", width, precision, value), with ties rounded
+// away from zero. Infinity and NaN print as glibc prints them.
+std::string FormatFixed(double value, int width, int precision);
+
+// The number at the start of text as the C library's atof reads it (white
+// space skipped, optional sign, the longest valid prefix, 0 when none),
+// independent of the process's locale.
+double ParseDouble(std::string_view text);
+
+}  // namespace foundation

@@ -1,0 +1,400 @@
+#include "foundation/xml/markup.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "platform/fs/fs.h"
+#include "platform/text/text.h"
+
+namespace foundation {
+namespace {
+
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct Declaration {
+  std::string text;  // "<?xml ...?>" or empty
+  std::string tail;  // the white space after it
+  std::string encoding;
+  size_t bodyStart = 0;
+};
+
+std::string EncodingOf(std::string_view decl) {
+  size_t p = decl.find("encoding");
+  if (p == std::string_view::npos) return {};
+  p += 8;
+  while (p < decl.size() && IsSpace(decl[p])) ++p;
+  if (p >= decl.size() || decl[p] != '=') return {};
+  ++p;
+  while (p < decl.size() && IsSpace(decl[p])) ++p;
+  if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+  char quote = decl[p++];
+  size_t end = decl.find(quote, p);
+  if (end == std::string_view::npos) return {};
+  return std::string(decl.substr(p, end - p));
+}
+
+Declaration SplitDeclaration(std::string_view text) {
+  Declaration d;
+  if (text.size() > 5 && text.substr(0, 5) == "<?xml" && (IsSpace(text[5]) || text[5] == '?')) {
+    size_t end = text.find("?>");
+    if (end != std::string_view::npos) {
+      d.text = std::string(text.substr(0, end + 2));
+      size_t p = end + 2;
+      while (p < text.size() && IsSpace(text[p])) ++p;
+      d.tail = std::string(text.substr(end + 2, p - end - 2));
+      d.bodyStart = p;
+      d.encoding = EncodingOf(d.text);
+    }
+  }
+  return d;
+}
+
+bool NamesUtf8(const std::string& encoding) {
+  return encoding.empty() || (encoding.size() >= 5 && platform::text::EqualsNoCase(encoding.substr(0, 5), "UTF-8"));
+}
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+std::optional<std::string> NameUtf8(const char* name) {
+  if (!name || !*name) return std::string();
+  return platform::text::GbkToUtf8(name);
+}
+
+bool IsElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+xmlNodePtr PreviousElement(xmlNodePtr n) {
+  for (xmlNodePtr p = n->prev; p; p = p->prev)
+    if (IsElement(p)) return p;
+  return nullptr;
+}
+
+std::string TextOf(const xmlNode* node) {
+  if (!node) return {};
+  std::string utf8;
+  for (const xmlNode* c = node->children; c; c = c->next) {
+    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+      utf8 += reinterpret_cast<const char*>(c->content);
+  }
+  return platform::text::Utf8ToGbkLossy(utf8);
+}
+
+std::string AttribOf(const xmlNode* node, const char* name) {
+  if (!node) return {};
+  std::optional<std::string> n = NameUtf8(name);
+  if (!n || n->empty()) return {};
+  xmlChar* value = xmlGetProp(node, X(*n));
+  if (!value) return {};
+  std::string text = platform::text::Utf8ToGbkLossy(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool SetAttribOf(xmlNode* node, const char* name, std::string_view value) {
+  if (!node) return false;
+  std::optional<std::string> n = NameUtf8(name);
+  std::optional<std::string> v = platform::text::GbkToUtf8(value);
+  if (!n || n->empty() || !v) return false;
+  return xmlSetProp(node, X(*n), X(*v)) != nullptr;
+}
+
+bool SetTextOf(xmlDoc* doc, xmlNode* node, std::string_view text) {
+  if (!node) return false;
+  for (xmlNodePtr c = node->children; c; c = c->next)
+    if (IsElement(c)) return false;
+  std::optional<std::string> utf8 = platform::text::GbkToUtf8(text);
+  if (!utf8) return false;
+  while (xmlNodePtr c = node->children) {
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+  }
+  if (!utf8->empty()) xmlAddChild(node, xmlNewDocTextLen(doc, X(*utf8), static_cast<int>(utf8->size())));
+  return true;
+}
+
+std::string LastLibxmlError() {
+  const xmlError* e = xmlGetLastError();
+  std::string text = e && e->message ? e->message : "not well-formed";
+  while (!text.empty() && IsSpace(text.back())) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+CMarkup::CMarkup(uint8_t fileMask) : m_Mask(fileMask) {
+  InitLibxml();
+  Reset();
+}
+
+CMarkup::~CMarkup() {
+  if (m_Doc) xmlFreeDoc(m_Doc);
+}
+
+void CMarkup::Reset() {
+  if (m_Doc) xmlFreeDoc(m_Doc);
+  m_Doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+  m_Declaration.clear();
+  m_DeclarationTail.clear();
+  m_Utf8 = true;
+  m_Parent = m_Main = m_Child = nullptr;
+}
+
+// --- Whole documents ----------------------------------------------------------
+
+bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
+  Declaration decl = SplitDeclaration(bytes);
+  std::string_view body = bytes.substr(decl.bodyStart);
+  bool utf8File = NamesUtf8(decl.encoding);
+  std::optional<std::string> utf8Body;
+  if (fileForm && utf8File) {
+    utf8Body = std::string(body);
+  } else {
+    utf8Body = platform::text::GbkToUtf8(body);
+  }
+  Reset();
+  if (!utf8Body) {
+    m_Error = "the text is not in its declared encoding";
+    return false;
+  }
+  if (utf8Body->size() > static_cast<size_t>(INT32_MAX)) {
+    m_Error = "the document is too large";
+    return false;
+  }
+  bool blank = true;
+  for (char c : *utf8Body) blank = blank && IsSpace(c);
+  if (blank) {
+    m_Declaration = decl.text;
+    m_DeclarationTail = decl.tail;
+    m_Utf8 = utf8File;
+    m_Error = "the document has no root element";
+    return false;
+  }
+  xmlResetLastError();
+  xmlDocPtr doc = xmlReadMemory(utf8Body->data(), static_cast<int>(utf8Body->size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+  if (!doc || !xmlDocGetRootElement(doc)) {
+    if (doc) xmlFreeDoc(doc);
+    m_Error = LastLibxmlError();
+    return false;
+  }
+  xmlFreeDoc(m_Doc);
+  m_Doc = doc;
+  m_Declaration = decl.text;
+  m_DeclarationTail = decl.tail;
+  m_Utf8 = utf8File;
+  m_Error.clear();
+  return true;
+}
+
+bool CMarkup::SetDoc(std::string_view text) { return Parse(text, false); }
+
+bool CMarkup::IsWellFormed() const { return m_Doc && xmlDocGetRootElement(m_Doc); }
+
+std::string CMarkup::Serialise(bool asGbk) const {
+  std::string body;
+  if (!m_Doc) return body;
+  for (xmlNodePtr n = m_Doc->children; n; n = n->next) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, asGbk ? "GBK" : "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    if (ctx) {
+      xmlSaveTree(ctx, n);
+      xmlSaveClose(ctx);
+      if (!body.empty()) body += "\r\n";
+      body += reinterpret_cast<const char*>(xmlBufferContent(buffer));
+    }
+    xmlBufferFree(buffer);
+  }
+  std::string text = m_Declaration + m_DeclarationTail;
+  return text + body;
+}
+
+std::string CMarkup::GetDoc() const { return Serialise(true); }
+
+bool CMarkup::Load(std::string_view path) {
+  std::string data;
+  if (!platform::fs::ReadWholeFile(path, data)) {
+    m_Error = "the file cannot be read";
+    return false;
+  }
+  for (char& c : data) c = static_cast<char>(static_cast<uint8_t>(c) ^ m_Mask);
+  return Parse(data, true);
+}
+
+bool CMarkup::Save(std::string_view path) const {
+  std::string data = Serialise(!m_Utf8);
+  for (char& c : data) c = static_cast<char>(static_cast<uint8_t>(c) ^ m_Mask);
+  if (!platform::fs::WriteFileAtomic(path, data)) {
+    m_Error = "the file cannot be written";
+    return false;
+  }
+  m_Error.clear();
+  return true;
+}
+
+// --- Cursor ---------------------------------------------------------------------
+
+void CMarkup::ResetPos() { m_Parent = m_Main = m_Child = nullptr; }
+void CMarkup::ResetMainPos() { m_Main = m_Child = nullptr; }
+void CMarkup::ResetChildPos() { m_Child = nullptr; }
+
+xmlNodePtr CMarkup::FirstChildOf(xmlNodePtr parent) const {
+  if (parent) return parent->children;
+  return m_Doc ? m_Doc->children : nullptr;
+}
+
+bool CMarkup::FindElem(const char* name) {
+  std::optional<std::string> want = NameUtf8(name);
+  if (!want) return false;
+  for (xmlNodePtr n = m_Main ? m_Main->next : FirstChildOf(m_Parent); n; n = n->next) {
+    if (IsElement(n) && (want->empty() || xmlStrEqual(n->name, X(*want)))) {
+      m_Main = n;
+      m_Child = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CMarkup::FindChildElem(const char* name) {
+  if (!m_Main && !FindElem()) return false;
+  std::optional<std::string> want = NameUtf8(name);
+  if (!want) return false;
+  for (xmlNodePtr n = m_Child ? m_Child->next : m_Main->children; n; n = n->next) {
+    if (IsElement(n) && (want->empty() || xmlStrEqual(n->name, X(*want)))) {
+      m_Child = n;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CMarkup::IntoElem() {
+  if (!m_Main) return false;
+  m_Parent = m_Main;
+  m_Main = m_Child;
+  m_Child = nullptr;
+  return true;
+}
+
+bool CMarkup::OutOfElem() {
+  if (!m_Parent) return false;
+  m_Child = m_Main;
+  m_Main = m_Parent;
+  m_Parent = IsElement(m_Parent->parent) ? m_Parent->parent : nullptr;
+  return true;
+}
+
+std::string CMarkup::GetTagName() const {
+  return m_Main ? platform::text::Utf8ToGbkLossy(reinterpret_cast<const char*>(m_Main->name)) : std::string();
+}
+
+std::string CMarkup::GetChildTagName() const {
+  return m_Child ? platform::text::Utf8ToGbkLossy(reinterpret_cast<const char*>(m_Child->name)) : std::string();
+}
+
+std::string CMarkup::GetData() const { return TextOf(m_Main); }
+std::string CMarkup::GetChildData() const { return TextOf(m_Child); }
+std::string CMarkup::GetAttrib(const char* name) const { return AttribOf(m_Main, name); }
+std::string CMarkup::GetChildAttrib(const char* name) const { return AttribOf(m_Child, name); }
+
+bool CMarkup::HasAttrib(const char* name) const {
+  std::optional<std::string> n = NameUtf8(name);
+  return m_Main && n && !n->empty() && xmlHasProp(m_Main, X(*n)) != nullptr;
+}
+
+// --- Changes ----------------------------------------------------------------------
+
+bool CMarkup::SetAttrib(const char* name, std::string_view value) { return SetAttribOf(m_Main, name, value); }
+bool CMarkup::SetAttrib(const char* name, int value) { return SetAttrib(name, std::to_string(value)); }
+bool CMarkup::SetChildAttrib(const char* name, std::string_view value) { return SetAttribOf(m_Child, name, value); }
+bool CMarkup::SetChildAttrib(const char* name, int value) { return SetChildAttrib(name, std::to_string(value)); }
+bool CMarkup::SetData(std::string_view text) { return SetTextOf(m_Doc, m_Main, text); }
+bool CMarkup::SetChildData(std::string_view text) { return SetTextOf(m_Doc, m_Child, text); }
+
+xmlNodePtr CMarkup::NewElement(const char* name, std::string_view data) {
+  std::optional<std::string> n = NameUtf8(name);
+  std::optional<std::string> d = platform::text::GbkToUtf8(data);
+  if (!n || n->empty() || !d) return nullptr;
+  xmlNodePtr node = xmlNewDocNode(m_Doc, nullptr, X(*n), nullptr);
+  if (node && !d->empty()) xmlAddChild(node, xmlNewDocTextLen(m_Doc, X(*d), static_cast<int>(d->size())));
+  return node;
+}
+
+bool CMarkup::PlaceElement(xmlNodePtr parent, xmlNodePtr at, xmlNodePtr node, bool after) {
+  xmlNodePtr container = parent ? parent : reinterpret_cast<xmlNodePtr>(m_Doc);
+  if (!parent && xmlDocGetRootElement(m_Doc)) {
+    xmlFreeNode(node);
+    return false;
+  }
+  if (at) {
+    after ? xmlAddNextSibling(at, node) : xmlAddPrevSibling(at, node);
+  } else if (!after && container->children) {
+    xmlAddPrevSibling(container->children, node);
+  } else {
+    xmlAddChild(container, node);
+  }
+  return true;
+}
+
+bool CMarkup::AddElem(const char* name, std::string_view data) {
+  xmlNodePtr node = NewElement(name, data);
+  if (!node || !PlaceElement(m_Parent, m_Main, node, true)) return false;
+  m_Main = node;
+  m_Child = nullptr;
+  return true;
+}
+
+bool CMarkup::InsertElem(const char* name, std::string_view data) {
+  xmlNodePtr node = NewElement(name, data);
+  if (!node || !PlaceElement(m_Parent, m_Main, node, false)) return false;
+  m_Main = node;
+  m_Child = nullptr;
+  return true;
+}
+
+bool CMarkup::AddChildElem(const char* name, std::string_view data) {
+  if (!m_Main) return false;
+  xmlNodePtr node = NewElement(name, data);
+  if (!node || !PlaceElement(m_Main, m_Child, node, true)) return false;
+  m_Child = node;
+  return true;
+}
+
+bool CMarkup::InsertChildElem(const char* name, std::string_view data) {
+  if (!m_Main) return false;
+  xmlNodePtr node = NewElement(name, data);
+  if (!node || !PlaceElement(m_Main, m_Child, node, false)) return false;
+  m_Child = node;
+  return true;
+}
+
+bool CMarkup::RemoveElem() {
+  if (!m_Main) return false;
+  xmlNodePtr previous = PreviousElement(m_Main);
+  xmlUnlinkNode(m_Main);
+  xmlFreeNode(m_Main);
+  m_Main = previous;
+  m_Child = nullptr;
+  return true;
+}
+
+bool CMarkup::RemoveChildElem() {
+  if (!m_Child) return false;
+  xmlNodePtr previous = PreviousElement(m_Child);
+  xmlUnlinkNode(m_Child);
+  xmlFreeNode(m_Child);
+  m_Child = previous;
+  return true;
+}
+
+}  // namespace foundation

@@ -1,0 +1,175 @@
+#include "foundation/xml/markup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text/text.h"
+#include "tests/testkit/temp_root.h"
+
+namespace foundation {
+namespace {
+
+namespace fsys = std::filesystem;
+
+std::string Masked(std::string text, uint8_t mask = kXmlFileMask) {
+  for (char& c : text) c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+  return text;
+}
+
+const char kSheet[] =
+    "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"
+    "<ALLXML><控件驱动 TopicIndex=\"0\" 类型=\"HLFill\"><控件行驱动 分数=\"2\" 标准答案=\"甲$HL$乙\"/>"
+    "<控件行驱动 分数=\"3\">文本&amp;数据</控件行驱动></控件驱动><播放控制/></ALLXML>";
+
+TEST(Markup, NavigatesWithThreePositions) {
+  CMarkup doc;
+  ASSERT_TRUE(doc.SetDoc(kSheet));
+  EXPECT_FALSE(doc.IntoElem());                // nothing current yet
+  EXPECT_TRUE(doc.FindChildElem("控件驱动"));  // takes the root first
+  EXPECT_EQ(doc.GetTagName(), "ALLXML");
+  EXPECT_EQ(doc.GetChildTagName(), "控件驱动");
+  EXPECT_EQ(doc.GetChildAttrib("类型"), "HLFill");
+  ASSERT_TRUE(doc.IntoElem());
+  EXPECT_EQ(doc.GetTagName(), "控件驱动");
+  ASSERT_TRUE(doc.FindChildElem());
+  EXPECT_EQ(doc.GetChildAttrib("标准答案"), "甲$HL$乙");
+  ASSERT_TRUE(doc.FindChildElem("控件行驱动"));
+  EXPECT_EQ(doc.GetChildData(), "文本&数据");
+  EXPECT_FALSE(doc.FindChildElem("控件行驱动"));  // forward only; the child stays
+  EXPECT_EQ(doc.GetChildAttrib("分数"), "3");
+  EXPECT_FALSE(doc.FindElem("missing"));
+  EXPECT_EQ(doc.GetTagName(), "控件驱动");
+  ASSERT_TRUE(doc.FindElem("播放控制"));
+  EXPECT_TRUE(doc.OutOfElem());
+  EXPECT_EQ(doc.GetTagName(), "ALLXML");
+  EXPECT_EQ(doc.GetChildTagName(), "播放控制");
+  EXPECT_FALSE(doc.OutOfElem());  // already at the top
+  doc.ResetPos();
+  EXPECT_EQ(doc.GetTagName(), "");
+  EXPECT_TRUE(doc.FindElem("ALLXML"));
+  EXPECT_EQ(doc.GetAttrib("none"), "");
+  EXPECT_FALSE(doc.HasAttrib("none"));
+}
+
+TEST(Markup, BuildsAndEditsDocuments) {
+  CMarkup doc;
+  ASSERT_TRUE(doc.AddElem("ALLXML"));
+  EXPECT_FALSE(doc.AddElem("SECOND"));  // one root only
+  ASSERT_TRUE(doc.AddChildElem("b", "2"));
+  ASSERT_TRUE(doc.InsertChildElem("a", "1"));
+  ASSERT_TRUE(doc.AddChildElem("c"));
+  ASSERT_TRUE(doc.SetChildAttrib("k", "x<&\"y'"));
+  ASSERT_TRUE(doc.SetAttrib("n", 5));
+  EXPECT_EQ(doc.GetDoc(), "<ALLXML n=\"5\"><a>1</a><c k=\"x&lt;&amp;&quot;y'\"/><b>2</b></ALLXML>");
+  ASSERT_TRUE(doc.IntoElem());
+  ASSERT_TRUE(doc.FindElem("b"));
+  ASSERT_TRUE(doc.SetData("两"));
+  ASSERT_TRUE(doc.RemoveElem());
+  EXPECT_EQ(doc.GetTagName(), "c");  // the element before it
+  ASSERT_TRUE(doc.InsertElem("first"));
+  EXPECT_TRUE(doc.OutOfElem());
+  EXPECT_FALSE(doc.SetData("x"));  // holds elements
+  EXPECT_EQ(doc.GetDoc(), "<ALLXML n=\"5\"><a>1</a><first/><c k=\"x&lt;&amp;&quot;y'\"/></ALLXML>");
+}
+
+TEST(Markup, FilesAreMaskedAndKeepTheirEncoding) {
+  velmora::test::TempRoot root;
+  const fsys::path native = root.drive('D') / "a.HLA";
+  velmora::test::WriteFile(native, Masked(kSheet));
+  CMarkup doc;
+  ASSERT_TRUE(doc.Load("D:\\a.HLA"));
+  ASSERT_TRUE(doc.FindElem("ALLXML"));
+  ASSERT_TRUE(doc.Save("D:\\b.HLA"));
+  const std::string saved = Masked(velmora::test::ReadFile(root.drive('D') / "b.HLA"));
+  EXPECT_EQ(saved, kSheet);  // GB2312 declared: GBK bytes, unchanged
+
+  // No declaration: the file holds UTF-8; in memory the text is GBK.
+  const std::string utf8 = *platform::text::GbkToUtf8("<r a=\"中文\">数据</r>");
+  velmora::test::WriteFile(native, Masked(utf8));
+  ASSERT_TRUE(doc.Load("D:\\a.HLA"));
+  ASSERT_TRUE(doc.FindElem("r"));
+  EXPECT_EQ(doc.GetAttrib("a"), "中文");
+  EXPECT_EQ(doc.GetData(), "数据");
+  ASSERT_TRUE(doc.SetAttrib("a", "改"));
+  ASSERT_TRUE(doc.Save("D:\\a.HLA"));
+  EXPECT_EQ(Masked(velmora::test::ReadFile(native)), *platform::text::GbkToUtf8("<r a=\"改\">数据</r>"));
+
+  // A plain-file kit (mask 0) reads what is written unmasked.
+  CMarkup plain(0);
+  velmora::test::WriteFile(native, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x/>");
+  ASSERT_TRUE(plain.Load("D:\\a.HLA"));
+  EXPECT_EQ(plain.GetDoc(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x/>");
+}
+
+TEST(Markup, BrokenFilesAreRefusedAndNothingIsWritten) {
+  velmora::test::TempRoot root;
+  const fsys::path native = root.drive('D') / "a.HLA";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"unmasked", kSheet},
+      {"truncated", Masked(std::string(kSheet).substr(0, 80))},
+      {"garbage", Masked("\x01\x02\x03 not xml")},
+      {"bad GBK under a GB2312 declaration", Masked("<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF\xFF</r>")},
+      {"bad UTF-8", Masked("<r>\xC3</r>")},
+      {"empty", ""},
+      {"external entity",
+       Masked("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>")},
+  };
+  for (const auto& c : cases) {
+    velmora::test::WriteFile(native, c.bytes);
+    CMarkup doc;
+    bool loaded = doc.Load("D:\\a.HLA");
+    if (std::string(c.name) == "external entity") {
+      // Parsed, but the entity is never fetched.
+      EXPECT_TRUE(loaded);
+      ASSERT_TRUE(doc.FindElem("r"));
+      EXPECT_EQ(doc.GetData(), "");
+    } else {
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_FALSE(doc.IsWellFormed()) << c.name;
+      EXPECT_FALSE(doc.GetError().empty()) << c.name;
+    }
+    EXPECT_EQ(velmora::test::ReadFile(native), c.bytes) << c.name;
+  }
+  CMarkup doc;
+  ASSERT_TRUE(doc.SetDoc("<kept/>"));
+  EXPECT_FALSE(doc.Load("D:\\missing.HLA"));
+  EXPECT_TRUE(doc.FindElem("kept"));  // a file that cannot be read changes nothing
+}
+
+TEST(Markup, EmptyDocuments) {
+  velmora::test::TempRoot root;
+  CMarkup doc;
+  EXPECT_FALSE(doc.SetDoc("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"));
+  EXPECT_EQ(doc.GetDoc(), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n");
+  ASSERT_TRUE(doc.AddElem("ALLXML"));
+  EXPECT_EQ(doc.GetDoc(), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ALLXML/>");
+  CMarkup empty;
+  ASSERT_TRUE(empty.Save("D:\\e.xml"));
+  EXPECT_EQ(velmora::test::ReadFile(root.drive('D') / "e.xml"), "");
+}
+
+}  // namespace
+}  // namespace foundation
+
+namespace foundation {
+namespace {
+
+TEST(Markup, TextsWithLineBreaksSurviveAFile) {
+  velmora::test::TempRoot root;
+  CMarkup doc;
+  ASSERT_TRUE(doc.SetDoc("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ALLXML><行/></ALLXML>"));
+  ASSERT_TRUE(doc.FindChildElem("行"));
+  ASSERT_TRUE(doc.SetChildAttrib("内容", "第一行\r\n第二行\t\"引号\""));
+  ASSERT_TRUE(doc.SetChildData("a\r\nb & c"));
+  ASSERT_TRUE(doc.Save("D:\\t.HLA"));
+  CMarkup back;
+  ASSERT_TRUE(back.Load("D:\\t.HLA"));
+  ASSERT_TRUE(back.FindChildElem("行"));
+  EXPECT_EQ(back.GetChildAttrib("内容"), "第一行\r\n第二行\t\"引号\"");
+  EXPECT_EQ(back.GetChildData(), "a\r\nb & c");
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,82 @@
+// LZARI: LZ77 over a 4096-byte ring with adaptive arithmetic coding of the
+// symbols, as the published 1989 program codes it, file to file.
+//
+// Coded file: the input's length as uint32 little-endian, then the code
+// (absent for an empty input). The position model is fixed at start-up (the
+// weight of position i is 10000 / (i + 200)); only the symbol model adapts.
+// Reading past the end of the code yields set bits, as in the published
+// program; a code that runs out by more than a few bytes is a read error.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::fs {
+class File;
+}
+
+namespace squale {
+
+class CLzariCoder {
+ public:
+  enum class Error { kNone, kOpenInput, kCreateOutput, kRead, kWrite, kTooLarge };
+
+  // Each opens the input for reading, creates the output, codes and closes
+  // both; false on any error (error() says which). One use per call.
+  bool EncodeFile(std::string_view input, std::string_view output);
+  bool DecodeFile(std::string_view input, std::string_view output);
+  Error error() const { return error_; }
+
+ private:
+  static constexpr int kN = 4096;         // ring size
+  static constexpr int kF = 60;           // longest match
+  static constexpr int kThreshold = 2;    // longest match sent as literals
+  static constexpr int kNil = kN;         // no node
+  static constexpr int kChars = 256 - kThreshold + kF;  // 314 symbols
+  static constexpr uint64_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
+  static constexpr unsigned kMaxCum = kQ1 - 1;
+
+  class Reader;
+  class Writer;
+
+  void Reset();
+  bool Fail(Error error);
+  void StartModel();
+  void UpdateModel(int sym);
+  void InitTree();
+  void InsertNode(int r);
+  void DeleteNode(int p);
+
+  void PutBit(int bit);
+  void Output(int bit);
+  void Narrow(const unsigned* cum, int index);
+  void EncodeChar(int ch);
+  void EncodePosition(int position);
+  void EncodeEnd();
+  bool Encode(Reader& in, Writer& out);
+
+  int GetBit();
+  int BinarySearchSym(unsigned x) const;
+  int BinarySearchPos(unsigned x) const;
+  void Widen(const unsigned* cum, int index);
+  int DecodeChar();
+  int DecodePosition();
+  bool Decode(Reader& in, Writer& out);
+
+  // Ring and match tree.
+  uint8_t text_[kN + kF - 1];
+  int matchPosition_, matchLength_;
+  int lson_[kN + 1], rson_[kN + 257], dad_[kN + 1];
+  // Models.
+  int charToSym_[kChars], symToChar_[kChars + 1];
+  unsigned symFreq_[kChars + 1], symCum_[kChars + 1], positionCum_[kN + 1];
+  // Arithmetic coder and bit buffers.
+  uint64_t low_, high_, value_;
+  int shifts_;
+  unsigned putBuffer_, putMask_, getBuffer_, getMask_;
+  Reader* in_ = nullptr;
+  Writer* out_ = nullptr;
+  Error error_ = Error::kNone;
+};
+
+}  // namespace squale

@@ -1,0 +1,197 @@
+// The archive exports as their callers use them: loaded by name, Windows
+// path texts, one call each.
+#include "helpers/squale/squale.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "helpers/squale/lzari_coder.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "helpers/squale/folder_tree_testutil.h"
+#include "tests/testkit/temp_root.h"
+
+namespace {
+
+namespace fsys = std::filesystem;
+namespace fs = platform::fs;
+
+class SqualeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library_.Load("Squale.dll")) << library_.error();
+    compress_ = library_.Function<HlCompressFunction>("HlCompress");
+    uncompress_ = library_.Function<HlUnCompressFunction>("HlUnCompress");
+    ASSERT_NE(compress_, nullptr);
+    ASSERT_NE(uncompress_, nullptr);
+  }
+  fsys::path D(const std::string& rel) { return root_.drive('d') / rel; }
+  fsys::path C(const std::string& rel) { return root_.drive('c') / rel; }
+  void MakePaper() {
+    velmora::test::WriteFile(D("src/P1/a.txt"), "alpha");
+    velmora::test::WriteFile(D("src/P1/sub/b.txt"), "beta");
+    velmora::test::WriteFile(D("src/P1/empty.txt"), "");
+  }
+  const std::map<std::string, std::string> kPaper = {
+      {"a.txt", "alpha"}, {"empty.txt", ""}, {"sub", "/"}, {"sub/b.txt", "beta"}};
+  std::map<std::string, std::string> Under(const std::string& prefix) {
+    std::map<std::string, std::string> m;
+    if (prefix.empty()) {
+      m = kPaper;
+    } else {
+      m[prefix] = "/";
+      for (const auto& [k, v] : kPaper) m[prefix + "/" + k] = v;
+    }
+    return m;
+  }
+
+  velmora::test::TempRoot root_;
+  platform::module::Library library_;
+  HlCompressFunction compress_ = nullptr;
+  HlUnCompressFunction uncompress_ = nullptr;
+};
+
+TEST_F(SqualeTest, EveryModeRoundTrips) {
+  const struct {
+    int32_t mode;
+    bool merged, archiveKept;
+  } kModes[] = {{1, true, false}, {100, false, false}, {101, true, false}, {102, true, true}, {201, false, true}};
+  MakePaper();
+  for (const auto& m : kModes) {
+    SCOPED_TRACE(m.mode);
+    fs::RemoveTree("D:\\p");
+    ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));
+    EXPECT_TRUE(fsys::exists(C("arc/P1.HLC")));
+    EXPECT_FALSE(fsys::exists(C("arc/P1.HLC.cmb")));
+    EXPECT_EQ(helpers::FolderTree(D("src/P1")), kPaper);  // sources stay
+
+    ASSERT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", m.mode));
+    EXPECT_EQ(helpers::FolderTree(D("p")), Under(m.merged ? "" : "P1"));
+    EXPECT_EQ(fsys::exists(C("arc/P1.HLC")), m.archiveKept);
+  }
+}
+
+TEST_F(SqualeTest, FirstFolderMustBearTheArchiveName) {
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\X9.HLC", 0));
+  for (int32_t mode : {1, 100, 201}) {
+    EXPECT_FALSE(uncompress_("C:\\arc\\X9.HLC", "D:\\p", mode)) << mode;
+    EXPECT_TRUE(helpers::FolderTree(D("p")).empty()) << mode;  // checked before anything is written
+    EXPECT_TRUE(fsys::exists(C("arc/X9.HLC"))) << mode;
+  }
+  EXPECT_TRUE(uncompress_("C:\\arc\\X9.HLC", "D:\\p", 102));
+  EXPECT_EQ(helpers::FolderTree(D("p")), kPaper);
+
+  // The comparison ignores case; the archive path is found in any case too.
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\p1.hlc", 0));
+  EXPECT_TRUE(uncompress_("c:\\ARC\\P1.HLC", "D:\\q\\", 1));
+  EXPECT_EQ(helpers::FolderTree(D("q")), kPaper);
+  EXPECT_FALSE(fsys::exists(C("arc/p1.hlc")));
+}
+
+TEST_F(SqualeTest, SingleFilesAreNotCompared) {
+  velmora::test::WriteFile(D("f/answer.txt"), "answer");
+  velmora::test::WriteFile(D("f/zero.txt"), "");
+  ASSERT_TRUE(compress_("D:\\f\\answer.txt", "D:\\a\\Other.HLC", 0));
+  ASSERT_TRUE(uncompress_("D:\\a\\Other.HLC", "D:\\out", 1));
+  ASSERT_TRUE(compress_("D:\\f\\zero.txt", "D:\\a\\Z.HLC", 0));
+  ASSERT_TRUE(uncompress_("D:\\a\\Z.HLC", "D:\\out", 1));
+  EXPECT_EQ(helpers::FolderTree(D("out")), (std::map<std::string, std::string>{{"answer.txt", "answer"}, {"zero.txt", ""}}));
+}
+
+TEST_F(SqualeTest, MembersThatCannotBeCreatedAreSkippedOnlyInSkippingModes) {
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));
+  fsys::create_directories(D("p/a.txt"));  // a folder where a file must go
+  EXPECT_FALSE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 1));
+  EXPECT_TRUE(fsys::exists(C("arc/P1.HLC")));
+  EXPECT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 101));
+  EXPECT_EQ(helpers::FolderTree(D("p")).at("sub/b.txt"), "beta");
+  EXPECT_FALSE(fsys::exists(C("arc/P1.HLC")));
+}
+
+TEST_F(SqualeTest, BadArchivesAreRefusedAndKept) {
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));
+  std::string code = velmora::test::ReadFile(C("arc/P1.HLC"));
+
+  // A pack with a hostile member name, coded properly.
+  std::string hostile;
+  auto i32 = [&](int32_t v) {
+    for (int i = 0; i < 4; ++i) hostile += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  };
+  hostile += "evil";
+  i32(0), i32(4), hostile += '\0', hostile += "..\\..\\..\\evil", i32(13), i32(0), i32(1);
+  hostile += "This is a file list .", i32(21);
+  velmora::test::WriteFile(root_.root() / "hostile.cmb", hostile);
+  squale::CLzariCoder coder;
+  ASSERT_TRUE(coder.EncodeFile((root_.root() / "hostile.cmb").string(), (root_.root() / "hostile.HLC").string()));
+
+  const std::pair<const char*, std::string> kArchives[] = {
+      {"truncated", code.substr(0, code.size() / 2)},
+      {"header only", code.substr(0, 4)},
+      {"short header", code.substr(0, 3)},
+      {"size zero", std::string(4, '\0')},
+      {"garbage", "\x10\x00\x00\x00garbage garbage garbage"},
+      {"hostile", velmora::test::ReadFile(root_.root() / "hostile.HLC")},
+  };
+  for (const auto& [label, bytes] : kArchives) {
+    velmora::test::WriteFile(C("bad/P1.HLC"), bytes);
+    EXPECT_FALSE(uncompress_("C:\\bad\\P1.HLC", "D:\\dest\\x", 1)) << label;
+    EXPECT_EQ(velmora::test::ReadFile(C("bad/P1.HLC")), bytes) << label;
+    EXPECT_FALSE(fsys::exists(D("dest/x/P1.HLC.cmb"))) << label;
+    EXPECT_TRUE(helpers::FolderTree(D("dest/x")).empty()) << label;
+    EXPECT_EQ(helpers::FolderTree(D("dest")).size(), 1u) << label;
+  }
+}
+
+TEST_F(SqualeTest, DeletedSourcesOnlyAfterTheArchiveIsWritten) {
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 1));
+  EXPECT_TRUE(fsys::is_directory(D("src/P1")));
+  EXPECT_TRUE(helpers::FolderTree(D("src/P1")).empty());
+  ASSERT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 1));
+  EXPECT_EQ(helpers::FolderTree(D("p")), kPaper);
+
+  // A file held open without sharing fails the pack; nothing is lost.
+  MakePaper();
+  fs::File held;
+  ASSERT_TRUE(held.Open("D:\\src\\P1\\sub\\b.txt", fs::kAccessRead, fs::kShareNone, fs::kOpenExisting));
+  EXPECT_FALSE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 1));
+  held.Close();
+  EXPECT_EQ(helpers::FolderTree(D("src/P1")), kPaper);
+  EXPECT_FALSE(fsys::exists(C("arc/P1.HLC")));
+  EXPECT_FALSE(fsys::exists(C("arc/P1.HLC.cmb")));
+}
+
+TEST_F(SqualeTest, ArchiveInsideItsSourceAndReplacement) {
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "D:\\src\\P1\\P1.HLC", 0));
+  velmora::test::WriteFile(D("src/P1/a.txt"), "changed");
+  ASSERT_TRUE(compress_("D:\\src\\P1", "D:\\src\\P1\\P1.HLC", 0));  // replaces, leaves itself out
+  ASSERT_TRUE(uncompress_("D:\\src\\P1\\P1.HLC", "D:\\p", 201));
+  auto expected = Under("P1");
+  expected["P1/a.txt"] = "changed";
+  EXPECT_EQ(helpers::FolderTree(D("p")), expected);
+}
+
+TEST_F(SqualeTest, MissingSourceAndEmptyPaths) {
+  velmora::test::WriteFile(C("arc/P1.HLC"), "old archive");
+  EXPECT_FALSE(compress_("D:\\nothing", "C:\\arc\\P1.HLC", 0));
+  EXPECT_FALSE(fsys::exists(C("arc/P1.HLC")));  // the old archive is gone
+  EXPECT_FALSE(compress_("D:\\nothing", "", 0));
+
+  MakePaper();
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));
+  EXPECT_FALSE(uncompress_("C:\\arc\\P1.HLC", "", 1));
+  EXPECT_FALSE(uncompress_("C:\\arc\\missing.HLC", "D:\\p", 1));
+  EXPECT_TRUE(fsys::exists(C("arc/P1.HLC")));
+  EXPECT_FALSE(fsys::exists(fsys::current_path() / "P1.HLC.cmb"));
+  EXPECT_FALSE(compress_(nullptr, "C:\\x.HLC", 0));
+  EXPECT_FALSE(uncompress_(nullptr, "D:\\p", 1));
+}
+
+}  // namespace

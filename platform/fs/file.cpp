@@ -1,0 +1,254 @@
+// CreateFile-style opens with share modes.
+//
+// Share modes are open file description locks on single bytes far beyond
+// any data, one byte per fact: "has read access", "has write access",
+// "denies read", "denies write", "denies delete". An open takes a shared
+// lock on each fact true for it, then checks that no other open holds a
+// conflicting fact. Taking before checking means two racing opens may both
+// fail but never both succeed; a short retry settles such races.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <thread>
+
+#include "platform/fs/fs_internal.h"
+
+namespace platform::fs {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;
+enum Fact : off_t { kHasRead = 0, kHasWrite = 1, kDeniesRead = 3, kDeniesWrite = 4, kDeniesDelete = 5, kFacts = 8 };
+
+struct flock FactLock(short type, off_t start, off_t length = 1) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockBase + start;
+  fl.l_len = length;
+  return fl;
+}
+
+bool LockFact(int fd, Fact fact) {
+  struct flock fl = FactLock(F_RDLCK, fact);
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+void UnlockFacts(int fd) {
+  struct flock fl = FactLock(F_UNLCK, 0, kFacts);
+  fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// True when another open file description holds the fact.
+bool OthersHold(int fd, Fact fact) {
+  struct flock fl = FactLock(F_WRLCK, fact);
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool TryShareLocks(int fd, uint32_t access, uint32_t share) {
+  bool read = access & kAccessRead, write = access & kAccessWrite;
+  bool denyRead = !(share & kShareRead), denyWrite = !(share & kShareWrite), denyDelete = !(share & kShareDelete);
+  if ((read && !LockFact(fd, kHasRead)) || (write && !LockFact(fd, kHasWrite)) ||
+      (denyRead && !LockFact(fd, kDeniesRead)) || (denyWrite && !LockFact(fd, kDeniesWrite)) ||
+      (denyDelete && !LockFact(fd, kDeniesDelete)))
+    return false;
+  if ((read && OthersHold(fd, kDeniesRead)) || (write && OthersHold(fd, kDeniesWrite)) ||
+      (denyRead && OthersHold(fd, kHasRead)) || (denyWrite && OthersHold(fd, kHasWrite)))
+    return false;
+  return true;
+}
+
+uint32_t OpenFlags(uint32_t access, Disposition disposition) {
+  // Locks need a readable descriptor, so a write open reads too.
+  int flags = O_CLOEXEC | ((access & kAccessWrite) ? O_RDWR : O_RDONLY);
+  if (disposition == kCreateNew) flags |= O_CREAT | O_EXCL;
+  return static_cast<uint32_t>(flags);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool AcquireShareLocks(int fd, uint32_t access, uint32_t share) {
+  if (access == 0) return true;  // an open for attributes only shares everything
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (TryShareLocks(fd, access, share)) return true;
+    UnlockFacts(fd);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (attempt + 1)));
+  }
+  return false;
+}
+
+bool ShareRefused(const fsys::path& native, uint32_t what) {
+  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  bool refused = ((what & kShareWrite) && OthersHold(fd, kDeniesWrite)) ||
+                 ((what & kShareDelete) && OthersHold(fd, kDeniesDelete));
+  close(fd);
+  return refused;
+}
+
+}  // namespace detail
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), access_(other.access_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    access_ = other.access_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void File::Close() {
+  if (fd_ >= 0) close(fd_);  // releases the share locks with the description
+  fd_ = -1;
+  access_ = 0;
+}
+
+int File::Detach() {
+  int fd = fd_;
+  fd_ = -1;
+  access_ = 0;
+  return fd;
+}
+
+bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposition disposition) {
+  Close();
+  if (disposition < kCreateNew || disposition > kTruncateExisting || (access & ~(kAccessRead | kAccessWrite)) ||
+      (disposition == kTruncateExisting && !(access & kAccessWrite)))
+    return detail::Fail(kErrorInvalidParameter);
+  auto native = ToNative(path);
+  if (!native) return false;
+
+  struct stat st;
+  bool existed = stat(native->c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) return detail::Fail(disposition == kCreateNew ? kErrorFileExists : kErrorAccessDenied);
+  if (existed && disposition == kCreateNew) return detail::Fail(kErrorFileExists);
+  // Read-only holds for every user, as the attribute does on Windows.
+  if (existed && (access & kAccessWrite) && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
+  if (existed && disposition == kCreateAlways && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
+
+  int flags = static_cast<int>(OpenFlags(access, disposition));
+  int fd = -1;
+  bool created = false;
+  if (disposition == kCreateAlways || disposition == kOpenAlways) {
+    // Try to create first so that we know whether the file was there.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+      fd = open(native->c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        created = true;
+        break;
+      }
+      if (errno != EEXIST) break;
+      fd = open(native->c_str(), flags);
+      if (fd < 0 && errno != ENOENT) break;
+    }
+  } else {
+    fd = open(native->c_str(), flags, 0666);
+    created = fd >= 0 && disposition == kCreateNew;
+  }
+  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return detail::Fail(kErrorAccessDenied);
+  }
+  if (!detail::AcquireShareLocks(fd, access, share)) {
+    close(fd);
+    return detail::Fail(kErrorSharingViolation);
+  }
+  // Truncate only once the share modes allow this open.
+  if (!created && (disposition == kCreateAlways || disposition == kTruncateExisting) && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    return detail::Fail(detail::ErrorFromErrno(err, *native));
+  }
+  fd_ = fd;
+  access_ = access;
+  SetLastError(!created && (disposition == kCreateAlways || disposition == kOpenAlways) ? kErrorAlreadyExists
+                                                                                          : kErrorSuccess);
+  return true;
+}
+
+int64_t File::Read(void* buffer, uint64_t count) {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle), -1;
+  if (!(access_ & kAccessRead)) return detail::Fail(kErrorAccessDenied), -1;
+  if (count > static_cast<uint64_t>(SSIZE_MAX)) count = SSIZE_MAX;
+  auto* p = static_cast<char*>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd_, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return detail::Fail(detail::ErrorFromErrno(errno, {})), -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  SetLastError(kErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+int64_t File::Write(const void* buffer, uint64_t count) {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle), -1;
+  if (!(access_ & kAccessWrite)) return detail::Fail(kErrorAccessDenied), -1;
+  if (count > static_cast<uint64_t>(SSIZE_MAX)) count = SSIZE_MAX;
+  const auto* p = static_cast<const char*>(buffer);
+  uint64_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd_, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return detail::Fail(detail::ErrorFromErrno(errno, {})), -1;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  SetLastError(kErrorSuccess);
+  return static_cast<int64_t>(done);
+}
+
+int64_t File::Seek(int64_t offset, int whence) {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle), -1;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence < 0 || whence > 2) return detail::Fail(kErrorInvalidParameter), -1;
+  off_t r = lseek(fd_, static_cast<off_t>(offset), kWhence[whence]);
+  if (r < 0) return detail::Fail(kErrorInvalidParameter), -1;  // before the start
+  SetLastError(kErrorSuccess);
+  return r;
+}
+
+int64_t File::Size() const {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle), -1;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {})), -1;
+  return st.st_size;
+}
+
+bool File::SetEndOfFile() {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle);
+  if (!(access_ & kAccessWrite)) return detail::Fail(kErrorAccessDenied);
+  off_t pos = lseek(fd_, 0, SEEK_CUR);
+  if (pos < 0 || ftruncate(fd_, pos) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
+bool File::Flush() {
+  if (fd_ < 0) return detail::Fail(kErrorInvalidHandle);
+  if (fsync(fd_) != 0 && errno != EINVAL) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
+}  // namespace platform::fs

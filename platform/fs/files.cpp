@@ -1,0 +1,296 @@
+// Whole files and folders: existence, creation, removal, copies, moves and
+// whole-file reads and atomic writes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/fs/fs_internal.h"
+#include "platform/text/text.h"
+
+namespace platform::fs {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+// Resolves path and stats it (following links); false with the last error
+// when it does not exist.
+bool StatPath(std::string_view path, fsys::path& native, struct stat& st) {
+  auto n = ToNative(path);
+  if (!n) return false;
+  native = *n;
+  if (stat(native.c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, native));
+  return true;
+}
+
+bool Succeed() {
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Exists(std::string_view path) {
+  fsys::path native;
+  struct stat st;
+  return StatPath(path, native, st) && Succeed();
+}
+
+bool IsDirectory(std::string_view path) {
+  fsys::path native;
+  struct stat st;
+  if (!StatPath(path, native, st)) return false;
+  if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
+  return Succeed();
+}
+
+bool CreateDirectory(std::string_view path) {
+  auto native = ToNative(path);
+  if (!native) return false;
+  if (mkdir(native->c_str(), 0777) != 0) {
+    int err = errno;
+    if (err == EEXIST) return detail::Fail(kErrorAlreadyExists);
+    if (err == ENOENT) return detail::Fail(kErrorPathNotFound);
+    return detail::Fail(detail::ErrorFromErrno(err, *native));
+  }
+  return Succeed();
+}
+
+bool CreateDirectories(std::string_view path) {
+  auto name = detail::Resolve(path);
+  if (!name) return false;
+  detail::FullName level{name->drive, {}};
+  for (const std::string& part : name->parts) {
+    level.parts.push_back(part);
+    auto native = ToNative(detail::Format(level));
+    if (!native) return false;
+    if (mkdir(native->c_str(), 0777) == 0) continue;
+    int err = errno;
+    struct stat st;
+    if (err == EEXIST && stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return detail::Fail(err == EEXIST ? kErrorAlreadyExists : detail::ErrorFromErrno(err, *native));
+  }
+  if (name->drive && !detail::DriveFolder(name->drive)) return false;
+  return Succeed();
+}
+
+bool RemoveDirectory(std::string_view path) {
+  auto native = ToNative(path);
+  if (!native) return false;
+  if (detail::IsRoot(*native)) return detail::Fail(kErrorAccessDenied);
+  if (rmdir(native->c_str()) != 0) {
+    int err = errno;
+    if (err == ENOTDIR) return detail::Fail(kErrorDirectory);
+    if (err == EEXIST) err = ENOTEMPTY;
+    return detail::Fail(detail::ErrorFromErrno(err, *native));
+  }
+  return Succeed();
+}
+
+bool RemoveTree(std::string_view path) {
+  fsys::path native;
+  struct stat st;
+  if (!StatPath(path, native, st)) return false;
+  // A drive (or the file system's root) is never removed as a whole.
+  if (detail::IsRoot(native)) return detail::Fail(kErrorAccessDenied);
+  if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
+  std::error_code ec;
+  fsys::remove_all(native, ec);
+  if (ec) return detail::Fail(detail::ErrorFromErrno(ec.value(), native));
+  return Succeed();
+}
+
+bool DeleteFile(std::string_view path) {
+  auto native = ToNative(path);
+  if (!native) return false;
+  struct stat st;
+  if (lstat(native->c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied);
+  if (S_ISREG(st.st_mode)) {
+    if (detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
+    if (detail::ShareRefused(*native, kShareDelete)) return detail::Fail(kErrorSharingViolation);
+  }
+  if (unlink(native->c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  return Succeed();
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  File source;
+  if (!source.Open(from, kAccessRead, kShareRead, kOpenExisting)) return false;
+  struct stat st;
+  if (fstat(source.fd(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  auto fromNative = ToNative(from);
+  auto toNative = ToNative(to);
+  if (!fromNative || !toNative) return false;
+  File target;
+  if (!target.Open(to, kAccessWrite, kShareNone, failIfExists ? kCreateNew : kCreateAlways)) return false;
+
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    int64_t n = source.Read(buf, sizeof buf);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (target.Write(buf, static_cast<uint64_t>(n)) != n) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok) {
+    // A half copy is worth nothing and would pass for the file.
+    uint32_t error = LastError();
+    target.Close();
+    unlink(toNative->c_str());
+    return detail::Fail(error);
+  }
+  // The copy keeps the source's attributes and last write time.
+  detail::CopyDosAttributes(*fromNative, target.fd());
+  timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  futimens(target.fd(), times);
+  fchmod(target.fd(), st.st_mode & 07777);
+  return Succeed();
+}
+
+bool MoveFile(std::string_view from, std::string_view to) {
+  fsys::path source;
+  struct stat st;
+  auto n = ToNative(from);
+  if (!n) return false;
+  source = *n;
+  if (lstat(source.c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, source));
+  auto toName = detail::Resolve(to);
+  auto target = ToNative(to);
+  if (!toName || !target) return false;
+  if (toName->parts.empty() || detail::IsRoot(source)) return detail::Fail(kErrorAccessDenied);
+
+  struct stat tst;
+  if (lstat(target->c_str(), &tst) == 0) {
+    // The same entry under another case: rename to the spelling given.
+    auto last = text::GbkToUtf8(toName->parts.back());
+    if (!last) return detail::Fail(kErrorInvalidName);
+    bool sameEntry = tst.st_dev == st.st_dev && tst.st_ino == st.st_ino &&
+                     target->parent_path() == source.parent_path() &&
+                     detail::EqualsAsciiNoCase(source.filename().string(), *last);
+    if (!sameEntry) return detail::Fail(kErrorAlreadyExists);
+    *target = target->parent_path() / *last;
+    if (*target == source) return Succeed();
+    if (rename(source.c_str(), target->c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *target));
+    return Succeed();
+  }
+  if (S_ISREG(st.st_mode) && detail::ShareRefused(source, kShareDelete)) return detail::Fail(kErrorSharingViolation);
+
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) return Succeed();
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // A file system without RENAME_NOREPLACE: the check above must do.
+    if (rename(source.c_str(), target->c_str()) == 0) return Succeed();
+    err = errno;
+  }
+  if (err == EEXIST) return detail::Fail(kErrorAlreadyExists);
+  if (err == EXDEV && S_ISREG(st.st_mode)) {
+    // Another file system: a file moves as copy and delete, a folder cannot.
+    if (!CopyFile(from, to, true)) return false;
+    if (unlink(source.c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, source));
+    return Succeed();
+  }
+  if (err == ENOENT) return detail::Fail(kErrorPathNotFound);  // the target's folder
+  return detail::Fail(detail::ErrorFromErrno(err, *target));
+}
+
+std::optional<uint64_t> FileSize(std::string_view path) {
+  fsys::path native;
+  struct stat st;
+  if (!StatPath(path, native, st)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied), std::nullopt;
+  SetLastError(kErrorSuccess);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool ReadWholeFile(std::string_view path, std::string& data) {
+  File file;
+  if (!file.Open(path, kAccessRead, kShareRead | kShareWrite, kOpenExisting)) return false;
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    int64_t n = file.Read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  data = std::move(out);
+  return Succeed();
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view data) {
+  auto native = ToNative(path);
+  if (!native) return false;
+  fsys::path folder = native->parent_path();
+  struct stat st;
+  bool existed = stat(native->c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return detail::Fail(kErrorAccessDenied);
+  if (existed && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
+  if (existed && detail::ShareRefused(*native, kShareWrite)) return detail::Fail(kErrorSharingViolation);
+
+  static std::atomic<unsigned> counter{0};
+  fsys::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".vtmp-%d-%u", static_cast<int>(getpid()), counter++);
+    temp = folder / ("." + native->filename().string() + suffix);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) return detail::Fail(kErrorPathNotFound);
+    return detail::Fail(detail::ErrorFromErrno(errno, temp));
+  }
+  if (existed) {
+    // The new content keeps the old file's mode and attributes.
+    fchmod(fd, st.st_mode & 07777);
+    detail::CopyDosAttributes(*native, fd);
+  }
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), native->c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return detail::Fail(detail::ErrorFromErrno(err, *native));
+  }
+  // Make the rename itself durable.
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return Succeed();
+}
+
+}  // namespace platform::fs

@@ -1,0 +1,67 @@
+// Shared pieces of the files-and-paths layer (not part of its interface).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fs/fs.h"
+
+namespace platform::fs::detail {
+
+// Sets the last error and returns false, for one-line failure returns.
+bool Fail(uint32_t code);
+// The Win32 code for an errno value of a failed call on native.
+uint32_t ErrorFromErrno(int err, const std::filesystem::path& native);
+// ERROR_FILE_NOT_FOUND when the folder exists, else ERROR_PATH_NOT_FOUND.
+uint32_t MissingError(const std::filesystem::path& native);
+
+// Length of the GBK character at s[i] (2 for a lead byte with a trail byte).
+size_t CharLength(std::string_view s, size_t i);
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A path resolved to its full form: a drive letter with its components, or
+// a native absolute path (drive 0).
+struct FullName {
+  char drive = 0;
+  std::vector<std::string> parts;  // GBK, no "." or ".."
+};
+// Resolves a text against the current directory (sets the last error).
+std::optional<FullName> Resolve(std::string_view path);
+std::string Format(const FullName& name);
+// Forgets the current directory (back to the process's working directory).
+void ResetCurrentDirectory();
+// The full name of a native path (drive form when under a drive folder).
+FullName FromNativeName(const std::filesystem::path& native);
+
+// Native folder of a drive letter; nullopt (kErrorPathNotFound) when the
+// drive has no folder under the system root.
+std::optional<std::filesystem::path> DriveFolder(char letter);
+// The native path of a drive's root or "/" for a full name without parts.
+bool IsRoot(const std::filesystem::path& native);
+
+// ASCII case-insensitive equality of two UTF-8 names (bytes >= 0x80 are
+// never folded, so UTF-8 sequences compare exactly).
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
+
+// Attributes of a file already stat'ed.
+uint32_t AttributesOf(const std::filesystem::path& native, const struct stat& st);
+FileTimes TimesOf(const std::filesystem::path& native, const struct stat& st);
+// Copies the DOS attribute bits that live beside the mode (xattr).
+void CopyDosAttributes(const std::filesystem::path& from, int toFd);
+// True when the file is marked read-only (owner write bit cleared).
+inline bool IsReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// Share-mode locks on an open descriptor: false when another open's share
+// mode forbids this access (or this share mode forbids another's access).
+bool AcquireShareLocks(int fd, uint32_t access, uint32_t share);
+// True when some open of the file does not share `what` (kShareWrite or
+// kShareDelete) with others.
+bool ShareRefused(const std::filesystem::path& native, uint32_t what);
+
+}  // namespace platform::fs::detail

@@ -1,0 +1,175 @@
+#include "platform/process/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <ctime>
+
+#include "platform/fs/fs.h"
+#include "platform/text/text.h"
+
+extern char** environ;
+
+namespace platform::process {
+
+namespace {
+
+// Milliseconds on the monotonic clock (<chrono> does not build with a GBK
+// execution character set).
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool HasSeparator(std::string_view path) { return path.find_first_of("\\/:") != std::string_view::npos; }
+
+// This process's environment with NAME=value entries replaced or added.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (const auto& entry : extra) {
+    std::string_view name = std::string_view(entry).substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& old) { return old.starts_with(name); });
+    env.push_back(entry);
+  }
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> p;
+  for (auto& t : texts) p.push_back(t.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// Real uid of a process from /proc, or nullopt when it is gone.
+std::optional<uid_t> OwnerOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Uid:", 0) == 0) return static_cast<uid_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t Process::Wait(uint32_t timeoutMs) {
+  if (exitCode_) return kWaitObject0;
+  if (pid_ <= 0) return kWaitFailed;
+  bool forever = timeoutMs == 0xFFFFFFFFu;
+  int64_t deadline = NowMs() + timeoutMs;
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd < 0 && errno == ESRCH) {
+    // Gone already (and reaped by someone else).
+    return kWaitObject0;
+  }
+  bool ended = false;  // the pidfd said so (a process we did not start)
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exitCode_ = ExitCodeOf(status);
+      break;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (ended || (pidfd < 0 && !Alive(pid_)))) break;
+    int64_t left = deadline - NowMs();
+    if (!forever && left <= 0) {
+      if (pidfd >= 0) close(pidfd);
+      return kWaitTimeout;
+    }
+    int slice = forever || left > INT_MAX ? INT_MAX : static_cast<int>(left);
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      int n = poll(&p, 1, slice);
+      if (n < 0 && errno != EINTR) {
+        close(pidfd);
+        return kWaitFailed;
+      }
+      if (n > 0) ended = true;
+    } else {
+      // No pidfd (old kernel): look again in a few milliseconds.
+      poll(nullptr, 0, slice < 5 ? slice : 5);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return kWaitObject0;
+}
+
+bool Process::Terminate() {
+  if (exitCode_) return false;
+  return process::Terminate(pid_);
+}
+
+std::optional<Process> Start(const std::vector<std::string>& argv, const StartOptions& options) {
+  if (argv.empty() || argv[0].empty()) return std::nullopt;
+  std::vector<std::string> args = argv;
+  bool search = !HasSeparator(argv[0]);
+  if (search) {
+    args[0] = text::GbkToUtf8Lossy(argv[0]);
+  } else {
+    std::optional<std::filesystem::path> native = fs::ToNative(argv[0]);
+    if (!native) return std::nullopt;
+    args[0] = native->string();
+  }
+  std::vector<std::string> env = Environment(options.extraEnv);
+  std::vector<char*> argp = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string workDir;
+  if (!options.workDir.empty()) {
+    std::optional<std::filesystem::path> native = fs::ToNative(options.workDir);
+    if (!native) {
+      posix_spawn_file_actions_destroy(&actions);
+      return std::nullopt;
+    }
+    workDir = native->string();
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  int r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
+                 : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (r != 0) return std::nullopt;
+  return Process(pid);
+}
+
+bool Terminate(pid_t pid) {
+  if (pid <= 1 || pid == getpid()) return false;
+  std::optional<uid_t> owner = OwnerOf(pid);
+  if (!owner || *owner != getuid()) return false;
+  return kill(pid, SIGKILL) == 0;
+}
+
+}  // namespace platform::process

@@ -1,0 +1,75 @@
+// Processes: started with an argument vector (never a shell string), waited
+// for with a time-out, listed from /proc and ended only when they belong to
+// the same user.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::process {
+
+// WaitForSingleObject results.
+enum : uint32_t { kWaitObject0 = 0, kWaitTimeout = 258, kWaitFailed = 0xFFFFFFFF };
+
+struct StartOptions {
+  std::string workDir;       // path text ("" = current directory)
+  bool hideWindow = true;    // no meaning without a desktop; kept for callers
+  std::vector<std::string> extraEnv;  // "NAME=value"
+};
+
+class Process {
+ public:
+  Process() = default;
+  explicit Process(pid_t pid) : pid_(pid) {}
+  pid_t pid() const { return pid_; }
+  bool valid() const { return pid_ > 0; }
+  // kWaitObject0 when it ended (exit code stored: the exit status, or 128 +
+  // the signal that ended it; none for a process this one did not start),
+  // kWaitTimeout, kWaitFailed. timeoutMs 0xFFFFFFFF waits for ever.
+  uint32_t Wait(uint32_t timeoutMs);
+  std::optional<int> exitCode() const { return exitCode_; }
+  bool Terminate();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// Starts argv[0] (a path text, or a bare name searched in PATH) with the
+// arguments passed as they are (no shell); the working folder is a path text
+// mapped like every file path. nullopt when it cannot be started.
+std::optional<Process> Start(const std::vector<std::string>& argv, const StartOptions& options = {});
+
+struct ProcessInfo {
+  pid_t pid = 0;
+  pid_t parentPid = 0;
+  uid_t uid = 0;
+  std::string exeName;   // file name of the executable ("notepad.exe" stays as is)
+  std::filesystem::path exePath;
+  std::vector<std::string> commandLine;
+};
+// The processes visible in /proc (Toolhelp snapshot).
+std::vector<ProcessInfo> List();
+
+// Ends the process (SIGKILL, like TerminateProcess) when it belongs to this
+// user; false otherwise, and always for this process and for pid 1.
+bool Terminate(pid_t pid);
+// Ends every process of this user (never this one) whose executable name
+// equals name case-insensitively, with or without ".exe"; the count ended.
+int TerminateByName(std::string_view name);
+
+// The command line as Windows passes it: one text, by default this
+// process's arguments joined by blanks and quoted as the C runtime parses
+// them (an argument with a blank or tab, or an empty one, in quotes; inner
+// quotes escaped). Tests may set it.
+std::string CommandLine();
+void SetCommandLine(std::string_view commandLine);
+// The name of the user running the process.
+std::string UserName();
+
+}  // namespace platform::process

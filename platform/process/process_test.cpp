@@ -1,0 +1,212 @@
+#include "platform/process/process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/fs/fs.h"
+#include "tests/testkit/temp_root.h"
+
+namespace platform::process {
+namespace {
+
+using velmora::test::Python;
+using velmora::test::ReadFile;
+using velmora::test::TempRoot;
+
+// Waits until the file has content (a child writes it) or time runs out.
+std::string AwaitFile(const std::filesystem::path& file) {
+  for (int i = 0; i < 500 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) == 0); ++i)
+    usleep(10000);
+  return ReadFile(file);
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  TempRoot temp_;
+};
+
+TEST_F(ProcessTest, PassesArgumentsAsTheyAreWithoutAShell) {
+  std::filesystem::path out = temp_.root() / "argv.txt";
+  const std::vector<std::string> args = {"two words", "$HOME", "; rm -rf /", "quote\"inside", "", "汉字"};
+  std::vector<std::string> argv = {Python(), "-c",
+                                   "import os, sys\n"
+                                   "with open(sys.argv[1], 'w') as f:\n"
+                                   "    f.write(repr([os.fsencode(a) for a in sys.argv[2:]]))\n",
+                                   out.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::optional<Process> p = Start(argv);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Wait(10000), kWaitObject0);
+  EXPECT_EQ(p->exitCode(), 0);
+  // The GBK bytes of "汉字" arrive unchanged.
+  EXPECT_EQ(ReadFile(out), "[b'two words', b'$HOME', b'; rm -rf /', b'quote\"inside', b'', b'\\xba\\xba\\xd7\\xd6']");
+}
+
+TEST_F(ProcessTest, RunsInTheWorkFolderWithExtraEnvironment) {
+  ASSERT_TRUE(fs::CreateDirectory("C:\\Work"));
+  std::filesystem::path out = temp_.root() / "cwd.txt";
+  StartOptions options;
+  options.workDir = "c:\\WORK";
+  options.extraEnv = {"VELMORA_PROBE=yes", "HOME=/nowhere"};
+  std::optional<Process> p =
+      Start({Python(), "-c",
+             "import os, sys\n"
+             "open(sys.argv[1], 'w').write(os.getcwd() + '|' + os.environ['VELMORA_PROBE'] + '|' + os.environ['HOME'])",
+             out.string()},
+            options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Wait(10000), kWaitObject0);
+  EXPECT_EQ(ReadFile(out), (temp_.drive('c') / "Work").string() + "|yes|/nowhere");
+}
+
+TEST_F(ProcessTest, ReportsExitCodesTimeOutsAndStartFailures) {
+  std::optional<Process> p = Start({Python(), "-c", "import sys; sys.exit(7)"});
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Wait(0xFFFFFFFFu), kWaitObject0);
+  EXPECT_EQ(p->exitCode(), 7);
+  EXPECT_EQ(p->Wait(0), kWaitObject0) << "stays signalled";
+
+  std::optional<Process> sleeper = Start({"sleep", "30"});  // found in PATH
+  ASSERT_TRUE(sleeper);
+  EXPECT_EQ(sleeper->Wait(50), kWaitTimeout);
+  EXPECT_FALSE(sleeper->exitCode());
+  EXPECT_TRUE(sleeper->Terminate());
+  EXPECT_EQ(sleeper->Wait(5000), kWaitObject0);
+  EXPECT_EQ(sleeper->exitCode(), 128 + SIGKILL);
+
+  EXPECT_FALSE(Start({}));
+  EXPECT_FALSE(Start({"velmora-no-such-program"}));
+  EXPECT_FALSE(Start({"C:\\missing\\prog.exe"}));
+  StartOptions badDir;
+  badDir.workDir = "C:\\no such folder";
+  EXPECT_FALSE(Start({"true"}, badDir));
+  EXPECT_EQ(Process().Wait(0), kWaitFailed);
+}
+
+TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {
+  // A grandchild handed over to another parent: only its end can be seen.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      usleep(300000);
+      _exit(0);
+    }
+    (void)!write(fds[1], &grandchild, sizeof grandchild);
+    _exit(0);
+  }
+  pid_t grandchild = 0;
+  ASSERT_EQ(read(fds[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+  close(fds[0]);
+  close(fds[1]);
+  waitpid(child, nullptr, 0);
+  Process p(grandchild);
+  EXPECT_EQ(p.Wait(10), kWaitTimeout);
+  EXPECT_EQ(p.Wait(5000), kWaitObject0);
+  EXPECT_FALSE(p.exitCode());
+}
+
+TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
+  std::filesystem::path exe = temp_.root() / "VelmoraSleeper.exe";
+  std::filesystem::copy_file("/bin/sleep", exe);
+  std::optional<Process> a = Start({exe.string(), "30"});
+  std::optional<Process> b = Start({exe.string(), "30"});
+  ASSERT_TRUE(a && b);
+
+  bool sawSelf = false;
+  int sleepers = 0;
+  for (const auto& info : List()) {
+    if (info.pid == getpid()) {
+      sawSelf = true;
+      EXPECT_EQ(info.parentPid, getppid());
+      EXPECT_EQ(info.uid, getuid());
+      EXPECT_EQ(info.exePath, std::filesystem::read_symlink("/proc/self/exe"));
+    }
+    if (info.exeName == "VelmoraSleeper.exe") {
+      ++sleepers;
+      EXPECT_EQ(info.parentPid, getpid());
+      ASSERT_EQ(info.commandLine.size(), 2u);
+      EXPECT_EQ(info.commandLine[1], "30");
+    }
+  }
+  EXPECT_TRUE(sawSelf);
+  EXPECT_EQ(sleepers, 2);
+
+  EXPECT_EQ(TerminateByName("velmorasleeper"), 2) << "any case, without .exe";
+  EXPECT_EQ(a->Wait(5000), kWaitObject0);
+  EXPECT_EQ(b->Wait(5000), kWaitObject0);
+  std::optional<Process> c = Start({exe.string(), "30"});
+  ASSERT_TRUE(c);
+  EXPECT_EQ(TerminateByName("VELMORASLEEPER.EXE"), 1);
+  EXPECT_EQ(c->Wait(5000), kWaitObject0);
+  EXPECT_EQ(TerminateByName("VelmoraSleeper.exe"), 0);
+  EXPECT_EQ(TerminateByName(""), 0);
+}
+
+TEST_F(ProcessTest, EndsOnlyProcessesOfThisUser) {
+  EXPECT_FALSE(Terminate(getpid()));
+  EXPECT_FALSE(Terminate(1));
+  EXPECT_FALSE(Terminate(0));
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
+  pid_t other = fork();
+  if (other == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  usleep(100000);
+  EXPECT_FALSE(Terminate(other));
+  EXPECT_EQ(kill(other, 0), 0) << "still running";
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+}
+
+// Run by CommandLineMatchesTheCRuntimeQuoting in a child of its own.
+TEST(CommandLineProbe, WritesCommandLine) {
+  const char* out = std::getenv("VELMORA_PROBE_OUT");
+  if (!out) GTEST_SKIP() << "only run as a child";
+  std::ofstream(out, std::ios::binary) << CommandLine();
+}
+
+TEST_F(ProcessTest, CommandLineMatchesTheCRuntimeQuoting) {
+  std::filesystem::path out = temp_.root() / "cmdline.txt";
+  std::vector<std::string> argv = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=CommandLineProbe.*",
+                                   "two words", "", "say \"hi\"", "C:\\dir\\", "C:\\my dir\\", "tab\there", "plain"};
+  StartOptions options;
+  options.extraEnv = {"VELMORA_PROBE_OUT=" + out.string()};
+  std::optional<Process> p = Start(argv, options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Wait(30000), kWaitObject0);
+  // Python's subprocess.list2cmdline follows the same C runtime rules.
+  std::vector<std::string> py = {Python(), "-c",
+                                 "import subprocess, sys; sys.stdout.write(subprocess.list2cmdline(sys.argv[1:]))"};
+  py.insert(py.end(), argv.begin(), argv.end());
+  std::string expected;
+  ASSERT_EQ(velmora::test::Run(py, &expected), 0);
+  EXPECT_EQ(AwaitFile(out), expected);
+  EXPECT_NE(expected.find("\"C:\\my dir\\\\\""), std::string::npos) << expected;
+
+  SetCommandLine("prog.exe /x \"a b\"");
+  EXPECT_EQ(CommandLine(), "prog.exe /x \"a b\"");
+}
+
+TEST_F(ProcessTest, UserNameIsThePasswordEntry) {
+  std::string expected;
+  ASSERT_EQ(velmora::test::Run({Python(), "-c", "import os, pwd; print(pwd.getpwuid(os.geteuid()).pw_name, end='')"},
+                               &expected),
+            0);
+  EXPECT_EQ(UserName(), expected);
+  EXPECT_FALSE(expected.empty());
+}
+
+}  // namespace
+}  // namespace platform::process

@@ -1,0 +1,127 @@
+// The window layer: the fake desktop's table, finding windows, and the X11
+// backend against a real X server (Xvfb) with a plain X client.
+#include "platform/windows/windows.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/process/process.h"
+#include "platform/windows/x11_backend.h"
+#include "tests/testkit/temp_root.h"
+
+namespace win = platform::windows;
+namespace fsys = std::filesystem;
+
+namespace {
+
+class FakeDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::Fake().Clear();
+    previous_ = win::SetBackend(&win::Fake());
+  }
+  void TearDown() override {
+    win::SetBackend(previous_);
+    win::Fake().Clear();
+  }
+  win::Backend* previous_ = nullptr;
+};
+
+TEST_F(FakeDesktop, ListsFindsShowsAndCloses) {
+  win::WindowId a = win::Fake().Add("记事本 - a.txt", "Notepad", 100);
+  win::WindowId b = win::Fake().Add("Exam", "QWidget", 200, /*acceptsClose=*/false);
+  auto list = win::List();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].title, "记事本 - a.txt");
+  EXPECT_EQ(list[1].pid, 200);
+
+  EXPECT_EQ(win::FindWindow("Notepad", nullptr), a);
+  EXPECT_EQ(win::FindWindow(nullptr, "Exam"), b);
+  EXPECT_EQ(win::FindWindow("Notepad", "Exam"), 0u);
+  EXPECT_EQ(win::FindWindowByTitlePart("a.txt"), a);
+  EXPECT_EQ(win::FindWindowByTitlePart("A.TXT"), 0u);
+
+  EXPECT_TRUE(win::Show(a, win::SW_SHOWMAXIMIZED));
+  EXPECT_EQ(win::Fake().Get(a)->showState, win::SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(win::Show(b, win::SW_HIDE));
+  EXPECT_FALSE(win::Fake().Get(b)->info.visible);
+  EXPECT_TRUE(win::Move(a, 1, 2, 300, 200));
+  EXPECT_EQ(win::Fake().Get(a)->width, 300);
+
+  EXPECT_FALSE(win::Close(b));  // refuses
+  EXPECT_TRUE(win::Close(a));
+  EXPECT_FALSE(win::Close(a));  // gone
+  EXPECT_FALSE(win::Show(0, win::SW_SHOW));
+  ASSERT_EQ(win::List().size(), 1u);
+  EXPECT_EQ(win::Fake().calls().back().what, "close");
+}
+
+// An Xvfb display of its own for the test, stopped at the end.
+class XServer {
+ public:
+  XServer() {
+    for (int n = 90; n < 110 && !process_; ++n) {
+      if (fsys::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+      auto p = platform::process::Start({"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+      if (!p) return;
+      for (int i = 0; i < 100 && !fsys::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        usleep(50000);
+      if (!fsys::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        p->Terminate();
+        p->Wait(5000);
+        continue;
+      }
+      process_ = *p;
+      display_ = ":" + std::to_string(n);
+    }
+  }
+  ~XServer() {
+    if (!process_) return;
+    process_->Terminate();
+    process_->Wait(5000);
+  }
+  bool running() const { return process_.has_value(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::optional<platform::process::Process> process_;
+  std::string display_;
+};
+
+TEST(X11Windows, ListsAndClosesARealWindow) {
+  fsys::path peer = velmora::test::BinDir() / "x11_window_peer";
+  if (!fsys::exists(peer) || !fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb or peer";
+  XServer server;
+  ASSERT_TRUE(server.running());
+  velmora::test::TempRoot root;
+  fsys::path ready = root.root() / "ready.txt";
+  platform::process::StartOptions options;
+  options.extraEnv = {"DISPLAY=" + server.display()};
+  const std::string title(reinterpret_cast<const char*>(u8"考试窗口 X"));  // the desktop's UTF-8
+  auto client = platform::process::Start({peer.string(), title, "ExamPeer", ready.string()}, options);
+  ASSERT_TRUE(client);
+  for (int i = 0; i < 200 && !fsys::exists(ready); ++i) usleep(25000);
+  ASSERT_TRUE(fsys::exists(ready));
+
+  win::X11Backend x11(server.display());
+  ASSERT_TRUE(x11.Available());
+  win::WindowInfo found;
+  for (const win::WindowInfo& w : x11.List())
+    if (w.className == "ExamPeer") found = w;
+  ASSERT_NE(found.id, 0u);
+  EXPECT_EQ(found.title, "考试窗口 X");  // GBK
+  EXPECT_EQ(found.pid, client->pid());
+  EXPECT_TRUE(x11.Move(found.id, 5, 5, 120, 80));
+  EXPECT_TRUE(x11.Show(found.id, win::SW_SHOWNORMAL));
+  EXPECT_TRUE(x11.Close(found.id));
+  EXPECT_EQ(client->Wait(10000), platform::process::kWaitObject0);
+  EXPECT_EQ(client->exitCode(), 0);
+  EXPECT_FALSE(x11.Close(0x7FFFFFF));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Starts or stops a MariaDB server of the tests' own: a temporary data
+# folder, loopback only, lower_case_table_names=1, root without a password.
+#   scripts/mariadb.sh start <folder>   prints the environment to source
+#   scripts/mariadb.sh stop <folder>
+set -euo pipefail
+cmd=${1:?start or stop}
+dir=${2:?folder}
+port=${VELMORA_TEST_MYSQL_PORT:-33306}
+
+case "$cmd" in
+start)
+  rm -rf "$dir"; mkdir -p "$dir/data"
+  extra=()
+  [ "$(id -u)" -eq 0 ] && extra=(--user=root)
+  mariadb-install-db --no-defaults --datadir="$dir/data" --auth-root-authentication-method=normal \
+      --skip-test-db "${extra[@]}" >"$dir/install.log" 2>&1
+  mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/mysql.sock" --pid-file="$dir/mysqld.pid" \
+      --bind-address=127.0.0.1 --port="$port" --lower-case-table-names=1 \
+      --character-set-server=gbk --collation-server=gbk_chinese_ci \
+      --skip-name-resolve --log-error="$dir/error.log" "${extra[@]}" >/dev/null 2>&1 &
+  for _ in $(seq 1 100); do
+    if mariadb-admin --no-defaults --socket="$dir/mysql.sock" -uroot ping >/dev/null 2>&1; then
+      # Tests connect over TCP as root with no password.
+      mariadb --no-defaults --socket="$dir/mysql.sock" -uroot -e \
+        "CREATE USER IF NOT EXISTS 'root'@'127.0.0.1' IDENTIFIED BY ''; GRANT ALL ON *.* TO 'root'@'127.0.0.1' WITH GRANT OPTION;" >/dev/null
+      echo "export VELMORA_TEST_MYSQL_HOST=127.0.0.1 VELMORA_TEST_MYSQL_PORT=$port VELMORA_TEST_MYSQL_SOCKET=$dir/mysql.sock VELMORA_TEST_MYSQL_USER=root VELMORA_TEST_MYSQL_PASSWORD="
+      exit 0
+    fi
+    sleep 0.2
+  done
+  echo "MariaDB did not start; see $dir/error.log" >&2
+  cat "$dir/error.log" >&2 || true
+  exit 1
+  ;;
+stop)
+  if [ -f "$dir/mysqld.pid" ]; then
+    mariadb-admin --no-defaults --socket="$dir/mysql.sock" -uroot shutdown >/dev/null 2>&1 || kill "$(cat "$dir/mysqld.pid")" 2>/dev/null || true
+  fi
+  ;;
+*) echo "usage: $0 start|stop <folder>" >&2; exit 2 ;;
+esac
