@@ -4,7 +4,8 @@
 #   every .cpp/.c of the folder that is not a test (*_test.cpp) or a test
 #   peer (*_testpeer.cpp).
 # velmora_tests(<dir> LIBS <libs...>)
-#   one GoogleTest program per *_test.cpp of the folder, linked with the
+#   one GoogleTest program per *_test.cpp of the folder (tests labelled
+#   LABELS, default the first folder of the path), linked with the
 #   given libraries, built into the program folder (so that libraries are
 #   found there as in the product) and run by CTest.
 
@@ -20,13 +21,16 @@ function(velmora_sources out)
 endfunction()
 
 function(velmora_tests)
-  cmake_parse_arguments(A "" "DIR;PREFIX" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   if(NOT A_PREFIX)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${A_DIR})
     string(REPLACE "/" "_" A_PREFIX "${rel}")
+  endif()
+  if(NOT A_LABELS)
+    string(REGEX REPLACE "_.*" "" A_LABELS "${A_PREFIX}")
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   foreach(t ${tests})
@@ -37,6 +41,19 @@ function(velmora_tests)
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${A_LABELS}")
+  endforeach()
+endfunction()
+
+# velmora_add_subfolders()
+#   adds every sub-folder of the current folder that has a CMakeLists.txt
+#   (one deliverable or group each), in name order.
+function(velmora_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
   endforeach()
 endfunction()

@@ -15,6 +15,7 @@ PACKAGES=(
   wrk python3-pyftpdlib
   liblnk-utils
   openssl gzip
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev
 )
 
 missing=()

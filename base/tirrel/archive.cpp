@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tirrel/archive_words.h"
 #include "base/tirrel/lzhuf_codec.h"
 #include "base/tirrel/qbx_ctrl_vc.h"
 #include "base/tirrel/qbx_directory_queue.h"
@@ -20,33 +21,24 @@ constexpr int32_t kRecordOverhead = CQbxDirectoryQueue::kItemOverhead;
 constexpr size_t kRecordReadSize = 520;
 constexpr uint32_t kFolderBit = 0x10;
 
-void PutWord(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t GetWord(const unsigned char* in) {
-  return in[0] | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
-         (static_cast<uint32_t>(in[3]) << 24);
-}
-
 void PutTime(std::string& out, const CQbxDirectoryQueue::FILETIME& t) {
-  PutWord(out, t.dwLowDateTime);
-  PutWord(out, t.dwHighDateTime);
+  tirrel::AppendLe32(out, t.dwLowDateTime);
+  tirrel::AppendLe32(out, t.dwHighDateTime);
 }
 
-CQbxDirectoryQueue::FILETIME GetTime(const unsigned char* in) { return {GetWord(in), GetWord(in + 4)}; }
+CQbxDirectoryQueue::FILETIME GetTime(const unsigned char* in) { return {tirrel::ReadLe32(in), tirrel::ReadLe32(in + 4)}; }
 
 // The record as the archive stores it: size, attributes, three times, file
 // size, the name with its zero, four zero bytes.
 std::string RecordBytes(const Item& item) {
   std::string name(item.m_Name);
   std::string out;
-  PutWord(out, static_cast<uint32_t>(name.size()) + kRecordOverhead);
-  PutWord(out, item.m_Attributes);
+  tirrel::AppendLe32(out, static_cast<uint32_t>(name.size()) + kRecordOverhead);
+  tirrel::AppendLe32(out, item.m_Attributes);
   PutTime(out, item.m_CreationTime);
   PutTime(out, item.m_LastAccessTime);
   PutTime(out, item.m_LastWriteTime);
-  PutWord(out, static_cast<uint32_t>(item.m_FileSize));
+  tirrel::AppendLe32(out, static_cast<uint32_t>(item.m_FileSize));
   out += name;
   out.append(5, '\0');
   return out;
@@ -63,8 +55,8 @@ struct Record {
 // its name, or a name that does not end within the bytes read).
 bool ParseRecord(const unsigned char* bytes, size_t count, Record* r) {
   if (count < static_cast<size_t>(kRecordOverhead)) return false;
-  r->size = static_cast<int32_t>(GetWord(bytes));
-  r->attributes = GetWord(bytes + 4);
+  r->size = static_cast<int32_t>(tirrel::ReadLe32(bytes));
+  r->attributes = tirrel::ReadLe32(bytes + 4);
   r->creation = GetTime(bytes + 8);
   r->access = GetTime(bytes + 16);
   r->write = GetTime(bytes + 24);
@@ -187,7 +179,7 @@ bool CQbxCompress::Pack(const char* archive, const char* source, const char* bas
   table[0] = count;
   auto tableBytes = [&] {
     std::string bytes;
-    for (int32_t word : table) PutWord(bytes, static_cast<uint32_t>(word));
+    for (int32_t word : table) tirrel::AppendLe32(bytes, static_cast<uint32_t>(word));
     return bytes;
   };
   bool ok = WriteAt(out, offset, tableBytes());
@@ -243,7 +235,7 @@ bool CQbxCompress::Unpack(const char* archive, const char* target, int32_t offse
   unsigned char word[4];
   int32_t count = 0;
   if (std::fseek(in, offset, SEEK_SET) == 0 && std::fread(word, 1, 4, in) == 4)
-    count = static_cast<int32_t>(GetWord(word));
+    count = static_cast<int32_t>(tirrel::ReadLe32(word));
   // The table must fit in the file: a damaged count is refused, not trusted.
   if (count <= 0 || (static_cast<int64_t>(count) + 2) * 4 > fileSize - offset) {
     pfs::CloseStdio(in);
@@ -254,7 +246,7 @@ bool CQbxCompress::Unpack(const char* archive, const char* target, int32_t offse
     pfs::CloseStdio(in);
     return false;
   }
-  auto tableWord = [&](size_t i) { return static_cast<int32_t>(GetWord(tableBytes.data() + 4 * i)); };
+  auto tableWord = [&](size_t i) { return static_cast<int32_t>(tirrel::ReadLe32(tableBytes.data() + 4 * i)); };
   if (progress != nullptr) progress->SetCtrlRange(tableWord(static_cast<size_t>(count) + 1));
 
   CQbxLzhufCodec codec;

@@ -242,7 +242,9 @@ TEST_F(Archive, MemberNamesThatLeaveTheTargetAreRefused) {
     EXPECT_EQ(ReadFile(c_ / "t" / "out" / "in" / "ok.txt"), "fine");
     for (auto& p : fsys::recursive_directory_iterator(root_.root())) {
       std::string leaf = p.path().filename().string();
-      if (leaf.find("vi") != std::string::npos) EXPECT_EQ(p.path(), c_ / "h" / "ab" / "evil.txt");
+      if (leaf.find("vi") != std::string::npos) {
+        EXPECT_EQ(p.path(), c_ / "h" / "ab" / "evil.txt");
+      }
     }
     fsys::remove_all(c_ / "t");
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/tirrel/archive_words.h"
 #include "base/tirrel/qbx_ctrl_vc.h"
 #include "base/tirrel/qbx_function.h"
 #include "platform/ui/ui.h"
@@ -59,18 +60,6 @@ T* Allocate(size_t count) {
   return p;
 }
 
-void PutWord(unsigned char* out, uint32_t v) {
-  out[0] = static_cast<unsigned char>(v);
-  out[1] = static_cast<unsigned char>(v >> 8);
-  out[2] = static_cast<unsigned char>(v >> 16);
-  out[3] = static_cast<unsigned char>(v >> 24);
-}
-
-uint32_t GetWord(const unsigned char* in) {
-  return in[0] | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
-         (static_cast<uint32_t>(in[3]) << 24);
-}
-
 }  // namespace
 
 uint32_t CQbxLzhufCodec::SBlockHeader::Sum() const {
@@ -78,18 +67,20 @@ uint32_t CQbxLzhufCodec::SBlockHeader::Sum() const {
 }
 
 void CQbxLzhufCodec::SBlockHeader::ToBytes(unsigned char out[kHeaderSize]) const {
-  const uint32_t words[7] = {m_Magic, m_Method, m_OriginalSize, m_CodedSize, m_Reserved1, m_Reserved2, m_Checksum};
-  for (int i = 0; i < 7; ++i) PutWord(out + 4 * i, words[i]);
+  std::string bytes;
+  for (uint32_t word : {m_Magic, m_Method, m_OriginalSize, m_CodedSize, m_Reserved1, m_Reserved2, m_Checksum})
+    tirrel::AppendLe32(bytes, word);
+  std::memcpy(out, bytes.data(), kHeaderSize);
 }
 
 void CQbxLzhufCodec::SBlockHeader::FromBytes(const unsigned char in[kHeaderSize]) {
-  m_Magic = GetWord(in);
-  m_Method = GetWord(in + 4);
-  m_OriginalSize = GetWord(in + 8);
-  m_CodedSize = GetWord(in + 12);
-  m_Reserved1 = GetWord(in + 16);
-  m_Reserved2 = GetWord(in + 20);
-  m_Checksum = GetWord(in + 24);
+  m_Magic = tirrel::ReadLe32(in);
+  m_Method = tirrel::ReadLe32(in + 4);
+  m_OriginalSize = tirrel::ReadLe32(in + 8);
+  m_CodedSize = tirrel::ReadLe32(in + 12);
+  m_Reserved1 = tirrel::ReadLe32(in + 16);
+  m_Reserved2 = tirrel::ReadLe32(in + 20);
+  m_Checksum = tirrel::ReadLe32(in + 24);
 }
 
 CQbxLzhufCodec::CQbxLzhufCodec()

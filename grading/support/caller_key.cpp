@@ -1,7 +1,6 @@
 #include "grading/support/caller_key.h"
 
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "platform/text/text.h"

@@ -69,17 +69,17 @@ class CGraderFrame {
   void AppendRuleReport(std::string_view text);
 
   // The state of the run, shared with the evaluator and its checks.
-  std::string m_RuleText;       // the rule text; after the split, section D
-  std::string m_AnswerFolder;   // as given; the evaluator may append a "\"
+  std::string m_RuleText;      // the rule text; after the split, section D
+  std::string m_AnswerFolder;  // as given; the evaluator may append a "\"
   foundation::CSectionText m_Sections;
   foundation::CRuleScript m_Script;
   foundation::CRuleScriptLine* m_CurrentLine = nullptr;
   double m_LineScore = 0;
-  std::string m_RuleReport;      // one report line per evaluated line
+  std::string m_RuleReport;  // one report line per evaluated line
   std::string m_KnowledgeReport;
-  int m_LineError = 0;           // the current line's code; 0 before each line
-  int m_StopError = 0;           // ends the run with 0.0
-  int m_FatalError = 0;          // ends the run with 10000.0
+  int m_LineError = 0;   // the current line's code; 0 before each line
+  int m_StopError = 0;   // ends the run with 0.0
+  int m_FatalError = 0;  // ends the run with 10000.0
 
  protected:
   // The score of m_CurrentLine in weight units (its weight is

@@ -42,12 +42,12 @@ enum RuleGroupKind : unsigned {
 
 // What one grader's engine knows; the defaults are the plug-in frame's.
 struct RuleGroupOptions {
-  unsigned groups = kAllGroups;             // group keywords recognised
-  unsigned restartingGroups = kAllGroups;   // a Begin inside its own open group restarts it
-  bool knowledgePoints = true;              // BEGINCOMMENT / ENDCOMMENT
-  bool capKeywords = false;                 // HLLimitStart / HLLimitOver
-  bool groupErrorMessages = false;          // message box on a misplaced group keyword
-  bool capAtOne = true;                     // Fraction() is at most 1.0
+  unsigned groups = kAllGroups;            // group keywords recognised
+  unsigned restartingGroups = kAllGroups;  // a Begin inside its own open group restarts it
+  bool knowledgePoints = true;             // BEGINCOMMENT / ENDCOMMENT
+  bool capKeywords = false;                // HLLimitStart / HLLimitOver
+  bool groupErrorMessages = false;         // message box on a misplaced group keyword
+  bool capAtOne = true;                    // Fraction() is at most 1.0
 
   // The plug-in grader frame: every group and knowledge points, silent
   // group errors, no cap keywords.
@@ -86,9 +86,9 @@ class CRuleGroups {
 
   RuleGroupOptions m_Options;
   double m_Total = 0;
-  RuleGroupKind m_Open{};     // the open group, 0 when none
-  double m_GroupScore = 0;    // And, Not: sum of scores; Or: the best score
-  double m_GroupWeight = 0;   // And, Not: sum of weights; Or: sum of scores
+  RuleGroupKind m_Open{};    // the open group, 0 when none
+  double m_GroupScore = 0;   // And, Not: sum of scores; Or: the best score
+  double m_GroupWeight = 0;  // And, Not: sum of weights; Or: sum of scores
   bool m_CommentOpen = false;
   double m_CommentStart = 0;
   double m_CommentTotal = 0;

@@ -64,11 +64,11 @@ bool TryShareLocks(int fd, uint32_t access, uint32_t share) {
   return true;
 }
 
-uint32_t OpenFlags(uint32_t access, Disposition disposition) {
+int OpenFlags(uint32_t access, Disposition disposition) {
   // Locks need a readable descriptor, so a write open reads too.
   int flags = O_CLOEXEC | ((access & kAccessWrite) ? O_RDWR : O_RDONLY);
   if (disposition == kCreateNew) flags |= O_CREAT | O_EXCL;
-  return static_cast<uint32_t>(flags);
+  return flags;
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
   if (existed && (access & kAccessWrite) && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
   if (existed && disposition == kCreateAlways && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
 
-  int flags = static_cast<int>(OpenFlags(access, disposition));
+  int flags = OpenFlags(access, disposition);
   int fd = -1;
   bool created = false;
   if (disposition == kCreateAlways || disposition == kOpenAlways) {

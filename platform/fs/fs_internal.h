@@ -42,7 +42,7 @@ FullName FromNativeName(const std::filesystem::path& native);
 // Native folder of a drive letter; nullopt (kErrorPathNotFound) when the
 // drive has no folder under the system root.
 std::optional<std::filesystem::path> DriveFolder(char letter);
-// The native path of a drive's root or "/" for a full name without parts.
+// True for a drive's folder and for "/", which are never removed whole.
 bool IsRoot(const std::filesystem::path& native);
 
 // ASCII case-insensitive equality of two UTF-8 names (bytes >= 0x80 are

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/fs/fs.h"
+#include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::process {
@@ -115,7 +116,9 @@ TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {
 }
 
 TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
-  std::filesystem::path exe = temp_.root() / "VelmoraSleeper.exe";
+  // A name of its own, so that runs of this test side by side never meet.
+  const std::string base = "VelmoraSleeper" + std::to_string(getpid());
+  std::filesystem::path exe = temp_.root() / (base + ".exe");
   std::filesystem::copy_file("/bin/sleep", exe);
   std::optional<Process> a = Start({exe.string(), "30"});
   std::optional<Process> b = Start({exe.string(), "30"});
@@ -130,7 +133,7 @@ TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
       EXPECT_EQ(info.uid, getuid());
       EXPECT_EQ(info.exePath, std::filesystem::read_symlink("/proc/self/exe"));
     }
-    if (info.exeName == "VelmoraSleeper.exe") {
+    if (info.exeName == base + ".exe") {
       ++sleepers;
       EXPECT_EQ(info.parentPid, getpid());
       ASSERT_EQ(info.commandLine.size(), 2u);
@@ -140,14 +143,14 @@ TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
   EXPECT_TRUE(sawSelf);
   EXPECT_EQ(sleepers, 2);
 
-  EXPECT_EQ(TerminateByName("velmorasleeper"), 2) << "any case, without .exe";
+  EXPECT_EQ(TerminateByName(text::LowerAscii(base)), 2) << "any case, without .exe";
   EXPECT_EQ(a->Wait(5000), kWaitObject0);
   EXPECT_EQ(b->Wait(5000), kWaitObject0);
   std::optional<Process> c = Start({exe.string(), "30"});
   ASSERT_TRUE(c);
-  EXPECT_EQ(TerminateByName("VELMORASLEEPER.EXE"), 1);
+  EXPECT_EQ(TerminateByName(text::UpperAscii(base + ".exe")), 1);
   EXPECT_EQ(c->Wait(5000), kWaitObject0);
-  EXPECT_EQ(TerminateByName("VelmoraSleeper.exe"), 0);
+  EXPECT_EQ(TerminateByName(base + ".exe"), 0);
   EXPECT_EQ(TerminateByName(""), 0);
 }
 

@@ -204,6 +204,38 @@ TEST_F(RegistryTest, WritesTheRootAsARegeditFile) {
   EXPECT_FALSE(std::filesystem::exists(HiveFile("HKEY_LOCAL_MACHINE"))) << "untouched roots write nothing";
 }
 
+TEST_F(RegistryTest, EveryRootKeepsItsOwnFileAndEveryTypeSurvivesIt) {
+  const std::vector<std::pair<uint32_t, std::string>> values = {
+      {REG_SZ, "乗\\\"\0"s},      {REG_EXPAND_SZ, "%TEMP%\0"s}, {REG_BINARY, "\0\xff"s},
+      {REG_DWORD, "\1\0\0\0"s},  {REG_MULTI_SZ, "a\0b\0\0"s}, {REG_NONE, ""s},
+      {11, "12345678"s},           {REG_SZ, "no nul"s},        {REG_SZ, "two\nlines\0"s},
+  };
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
+    HKEY key = Create(root, "Types");
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(SetValue(key, "v" + std::to_string(i), values[i].first, values[i].second.data(),
+                         static_cast<uint32_t>(values[i].second.size())),
+                kOk);
+    CloseKey(key);
+    EXPECT_TRUE(std::filesystem::exists(HiveFile(RootName(root)))) << RootName(root);
+  }
+  ResetForTests();  // everything below comes from the files
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG}) {
+    HKEY key = 0;
+    ASSERT_EQ(OpenKey(root, "types", KEY_READ, &key), kOk);
+    for (size_t i = 0; i < values.size(); ++i) {
+      uint32_t type = 0;
+      std::string data;
+      ASSERT_EQ(QueryValue(key, "V" + std::to_string(i), &type, &data), kOk);
+      EXPECT_EQ(type, values[i].first) << RootName(root) << " v" << i;
+      EXPECT_EQ(data, values[i].second) << RootName(root) << " v" << i;
+    }
+    CloseKey(key);
+  }
+  EXPECT_EQ(RootName(HKEY_USERS), "HKEY_USERS");
+  EXPECT_EQ(RootName(0x80000004u), "");
+}
+
 TEST_F(RegistryTest, ExportsAKeyAsGbkRegText) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers");
   ASSERT_EQ(SetString(key, "Microsoft Access Driver (*.mdb)", "已安装"), kOk);

@@ -40,10 +40,10 @@ class Converter {
       char* dst = buf;
       size_t dstLeft = sizeof buf;
       size_t r = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
+      int err = errno;
       out.append(buf, static_cast<size_t>(dst - buf));
       in = src;
-      if (r != static_cast<size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
+      if (r != static_cast<size_t>(-1) || err == E2BIG) continue;
       // EILSEQ or EINVAL: a sequence that does not convert.
       size_t skip = 0;
       if (!onBad(in, inLeft, out, skip)) return false;
