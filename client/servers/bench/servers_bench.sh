@@ -27,7 +27,7 @@ ftp_load() {  # port label
 sleep 3600 | "$build/bin/servers_bench" "$work/www" 22121 22180 & pids+=($!)
 sleep 1
 ftp_load 22121 velmora
-wrk -t4 -c50 -d5s http://127.0.0.1:22180/index.html | sed 's/^/velmora web: /'
+wrk -t4 -c50 -d3s http://127.0.0.1:22180/index.html | sed 's/^/velmora web: /'
 
 # pyftpdlib and http.server over the same folder.
 /usr/bin/python3 - "$work/www" 22221 <<'PY' & pids+=($!)
@@ -42,4 +42,4 @@ PY
 /usr/bin/python3 -m http.server 22280 --bind 127.0.0.1 --directory "$work/www" >/dev/null 2>&1 & pids+=($!)
 sleep 1
 ftp_load 22221 pyftpdlib
-wrk -t4 -c50 -d5s http://127.0.0.1:22280/index.html | sed 's/^/python http.server: /'
+wrk -t4 -c50 -d3s http://127.0.0.1:22280/index.html | sed 's/^/python http.server: /'
