@@ -1,6 +1,7 @@
 // The fake desktop table and the choice of backend.
 #include "platform/windows/windows.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/windows/x11_backend.h"
@@ -16,6 +17,21 @@ WindowId FakeBackend::Add(std::string_view title, std::string_view className, pi
   row.info.className = className;
   row.info.pid = pid;
   row.acceptsClose = acceptsClose;
+  rows_.push_back(row);
+  return row.info.id;
+}
+
+WindowId FakeBackend::AddChild(WindowId parent, std::string_view text, std::string_view className,
+                               std::string_view requestText) {
+  std::lock_guard lock(mutex_);
+  Row row;
+  row.info.id = next_++;
+  row.info.title = text;
+  row.info.className = className;
+  row.parent = parent;
+  row.requestText = requestText;
+  for (const Row& r : rows_)
+    if (r.info.id == parent) row.info.pid = r.info.pid;
   rows_.push_back(row);
   return row.info.id;
 }
@@ -42,8 +58,44 @@ std::vector<WindowInfo> FakeBackend::List() {
   std::lock_guard lock(mutex_);
   std::vector<WindowInfo> out;
   out.reserve(rows_.size());
-  for (const Row& row : rows_) out.push_back(row.info);
+  for (const Row& row : rows_)
+    if (row.parent == 0) out.push_back(row.info);
   return out;
+}
+
+std::vector<WindowId> FakeBackend::Children(WindowId parent) {
+  std::lock_guard lock(mutex_);
+  std::vector<WindowId> out;
+  for (const Row& row : rows_)
+    if (parent != 0 && row.parent == parent) out.push_back(row.info.id);
+  return out;
+}
+
+std::optional<WindowInfo> FakeBackend::Describe(WindowId id) {
+  std::lock_guard lock(mutex_);
+  for (const Row& row : rows_)
+    if (row.info.id == id) return row.info;
+  return std::nullopt;
+}
+
+std::string FakeBackend::RequestText(WindowId id, size_t max) {
+  std::lock_guard lock(mutex_);
+  for (const Row& row : rows_) {
+    if (row.info.id != id) continue;
+    const std::string& text = row.requestText.empty() ? row.info.title : row.requestText;
+    return text.substr(0, max);
+  }
+  return {};
+}
+
+void FakeBackend::RemoveWithChildren(WindowId id) {
+  std::vector<WindowId> doomed{id};
+  for (size_t i = 0; i < doomed.size(); ++i)
+    for (const Row& row : rows_)
+      if (row.parent == doomed[i]) doomed.push_back(row.info.id);
+  std::erase_if(rows_, [&](const Row& row) {
+    return std::find(doomed.begin(), doomed.end(), row.info.id) != doomed.end();
+  });
 }
 
 bool FakeBackend::Show(WindowId id, int command) {
@@ -75,7 +127,7 @@ bool FakeBackend::Close(WindowId id) {
   for (auto it = rows_.begin(); it != rows_.end(); ++it) {
     if (it->info.id != id) continue;
     if (!it->acceptsClose) return false;
-    rows_.erase(it);
+    RemoveWithChildren(id);
     return true;
   }
   return false;
@@ -140,5 +192,24 @@ bool Move(WindowId id, int x, int y, int width, int height) {
   return id != 0 && CurrentBackend().Move(id, x, y, width, height);
 }
 bool Close(WindowId id) { return id != 0 && CurrentBackend().Close(id); }
+
+std::vector<WindowId> Children(WindowId parent) {
+  if (parent == 0) return {};
+  return CurrentBackend().Children(parent);
+}
+
+std::optional<WindowInfo> Describe(WindowId id) {
+  if (id == 0) return std::nullopt;
+  return CurrentBackend().Describe(id);
+}
+
+std::string Text(WindowId id) {
+  auto info = Describe(id);
+  return info ? info->title : std::string();
+}
+
+std::string RequestText(WindowId id, size_t max) {
+  return id != 0 ? CurrentBackend().RequestText(id, max) : std::string();
+}
 
 }  // namespace platform::windows

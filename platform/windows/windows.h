@@ -1,5 +1,6 @@
 // Foreign top-level windows: list them with their titles and owning
-// processes, find one by title or class, show, move and close it.
+// processes, find one by title or class, show, move and close it; walk a
+// window's child windows and read their texts.
 //
 // Two backends serve the same calls: an X11 one for real desktops and Xvfb
 // (EWMH _NET_CLIENT_LIST, _NET_WM_NAME, _NET_WM_PID; closing sends
@@ -50,6 +51,14 @@ class Backend {
   virtual bool Move(WindowId id, int x, int y, int width, int height) = 0;
   // Asks the window to close (WM_CLOSE); true when it accepted the request.
   virtual bool Close(WindowId id) = 0;
+
+  // The direct child windows of a window, in the system's child order.
+  virtual std::vector<WindowId> Children(WindowId parent) = 0;
+  // Facts of any window, top-level or child; nullopt when it does not exist.
+  virtual std::optional<WindowInfo> Describe(WindowId id) = 0;
+  // The answer to WM_GETTEXT (at most max bytes): what a control such as an
+  // edit box of another process holds even when its window text is empty.
+  virtual std::string RequestText(WindowId id, size_t max) = 0;
 };
 
 // The fake desktop: windows are rows of a table; Close removes the rows of
@@ -61,6 +70,8 @@ class FakeBackend : public Backend {
     int showState = SW_SHOWNORMAL;
     int x = 0, y = 0, width = 0, height = 0;
     bool acceptsClose = true;
+    WindowId parent = 0;       // 0 for a top-level window
+    std::string requestText;   // what WM_GETTEXT answers ("" = the title)
   };
   struct Call {
     WindowId id = 0;
@@ -71,6 +82,10 @@ class FakeBackend : public Backend {
   // Adds a window and returns its new id (ids start at 0x1000).
   WindowId Add(std::string_view title, std::string_view className = "", pid_t pid = 0,
                bool acceptsClose = true);
+  // Adds a child window (it takes its parent's process); children never
+  // appear in List(). Closing a window removes its children too.
+  WindowId AddChild(WindowId parent, std::string_view text, std::string_view className = "",
+                    std::string_view requestText = "");
   void Clear();
   std::optional<Row> Get(WindowId id) const;
   std::vector<Call> calls() const;
@@ -79,8 +94,13 @@ class FakeBackend : public Backend {
   bool Show(WindowId id, int command) override;
   bool Move(WindowId id, int x, int y, int width, int height) override;
   bool Close(WindowId id) override;
+  std::vector<WindowId> Children(WindowId parent) override;
+  std::optional<WindowInfo> Describe(WindowId id) override;
+  std::string RequestText(WindowId id, size_t max) override;
 
  private:
+  void RemoveWithChildren(WindowId id);
+
   mutable std::mutex mutex_;
   std::vector<Row> rows_;
   std::vector<Call> calls_;
@@ -104,5 +124,10 @@ WindowId FindWindowByTitlePart(std::string_view part);
 bool Show(WindowId id, int command);
 bool Move(WindowId id, int x, int y, int width, int height);
 bool Close(WindowId id);
+std::vector<WindowId> Children(WindowId parent);
+std::optional<WindowInfo> Describe(WindowId id);
+// GetWindowText: the title of a top-level window, the text of a child.
+std::string Text(WindowId id);
+std::string RequestText(WindowId id, size_t max);
 
 }  // namespace platform::windows

@@ -109,6 +109,25 @@ void SendState(const Connection& c, Window w, long action, const char* first, co
              SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+std::optional<WindowInfo> Info(const Connection& c, Window w) {
+  XWindowAttributes a;
+  if (!Exists(c, w, &a)) return std::nullopt;
+  WindowInfo info;
+  info.id = w;
+  info.title = Title(c, w);
+  XClassHint hint{};
+  if (XGetClassHint(c.get(), w, &hint) != 0) {
+    if (hint.res_class != nullptr) info.className = text::Utf8ToGbkLossy(hint.res_class);
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+  }
+  std::vector<unsigned long> pid;
+  if (GetProperty(c, w, c.atom("_NET_WM_PID"), XA_CARDINAL, 32, &pid, nullptr) && !pid.empty())
+    info.pid = static_cast<pid_t>(pid[0]);
+  info.visible = a.map_state == IsViewable;
+  return info;
+}
+
 }  // namespace
 
 bool X11Backend::Available() const { return Connection(display_).get() != nullptr; }
@@ -118,24 +137,38 @@ std::vector<WindowInfo> X11Backend::List() {
   std::vector<WindowInfo> out;
   if (c.get() == nullptr) return out;
   for (Window w : TopLevel(c)) {
-    XWindowAttributes a;
-    if (!Exists(c, w, &a)) continue;
-    WindowInfo info;
-    info.id = w;
-    info.title = Title(c, w);
-    XClassHint hint{};
-    if (XGetClassHint(c.get(), w, &hint) != 0) {
-      if (hint.res_class != nullptr) info.className = text::Utf8ToGbkLossy(hint.res_class);
-      if (hint.res_name != nullptr) XFree(hint.res_name);
-      if (hint.res_class != nullptr) XFree(hint.res_class);
-    }
-    std::vector<unsigned long> pid;
-    if (GetProperty(c, w, c.atom("_NET_WM_PID"), XA_CARDINAL, 32, &pid, nullptr) && !pid.empty())
-      info.pid = static_cast<pid_t>(pid[0]);
-    info.visible = a.map_state == IsViewable;
-    out.push_back(std::move(info));
+    if (auto info = Info(c, w)) out.push_back(std::move(*info));
   }
   return out;
+}
+
+std::vector<WindowId> X11Backend::Children(WindowId parent) {
+  Connection c(display_);
+  std::vector<WindowId> out;
+  if (c.get() == nullptr) return out;
+  Window rootReturn = 0, parentReturn = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(c.get(), static_cast<Window>(parent), &rootReturn, &parentReturn, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (Exists(c, children[i], &a) && a.c_class == InputOutput) out.push_back(children[i]);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+std::optional<WindowInfo> X11Backend::Describe(WindowId id) {
+  Connection c(display_);
+  if (c.get() == nullptr) return std::nullopt;
+  return Info(c, static_cast<Window>(id));
+}
+
+// X11 has no WM_GETTEXT: a window's text is all it can say.
+std::string X11Backend::RequestText(WindowId id, size_t max) {
+  auto info = Describe(id);
+  return info ? info->title.substr(0, max) : std::string();
 }
 
 bool X11Backend::Show(WindowId id, int command) {

@@ -20,6 +20,9 @@ class X11Backend : public Backend {
   bool Show(WindowId id, int command) override;
   bool Move(WindowId id, int x, int y, int width, int height) override;
   bool Close(WindowId id) override;
+  std::vector<WindowId> Children(WindowId parent) override;
+  std::optional<WindowInfo> Describe(WindowId id) override;
+  std::string RequestText(WindowId id, size_t max) override;
 
  private:
   std::string display_;
