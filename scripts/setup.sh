@@ -16,6 +16,7 @@ PACKAGES=(
   liblnk-utils
   openssl gzip
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev
+  python3-psd-tools
 )
 
 missing=()

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/lextorn/argument_text.h"
-#include "base/lextorn/escape_text.h"
+#include "foundation/text/value_text.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 
@@ -118,7 +118,7 @@ const char* CQbxMarkMacroKey::GetArgumentValue(const char* name) {
 }
 
 const char* CQbxMarkMacroKey::MyRealFormat(const char* text) {
-  return KeepResult(lextorn::UnescapeValueText(text ? text : "").c_str());
+  return KeepResult(foundation::UnescapeValueText(text ? text : "").c_str());
 }
 
 const char* CQbxMarkMacroKey::Dump(bool show) {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "base/lextorn/escape_text.h"
-#include "base/lextorn/gbk_scan.h"
 #include "base/lextorn/number_text.h"
 #include "base/tirrel/qbx_data_convert.h"
+#include "foundation/text/value_text.h"
+#include "platform/text/gbk_scan.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 
@@ -109,7 +109,7 @@ bool TailsEqual(const std::string& a, const std::string& v) {
   if (a.empty() || v.empty()) return a.empty() && v.empty();
   std::size_t n = std::min(a.size(), v.size());
   std::size_t pa = a.size() - n, pv = v.size() - n;
-  return lextorn::IsCharStart(a, pa) && lextorn::IsCharStart(v, pv) && a.compare(pa, n, v, pv, n) == 0;
+  return platform::text::IsCharStart(a, pa) && platform::text::IsCharStart(v, pv) && a.compare(pa, n, v, pv, n) == 0;
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ bool CQbxMarkRuleItemValue::SetItem(const char* text) {
   std::string left = CQbxDataConvert::TrimLeft(text ? text : "");
   std::string item = CQbxDataConvert::TrimRight(left.c_str());
   const char* p = item.c_str();
-  for (std::size_t i = 0; i < item.size(); i += lextorn::CharBytes(p + i)) {
+  for (std::size_t i = 0; i < item.size(); i += platform::text::CharBytes(p + i)) {
     if (const SEnumCompareItem* row = WhatCode(p + i)) {
       m_Operator = row;
       m_Name.SetData(item.substr(0, i).c_str());
@@ -244,8 +244,8 @@ bool CQbxMarkRuleItemValue::Compare(const char* actual, const char* valueText) {
     case CompareCodeLessEql: return a <= v;
     case CompareCodeLessThen: return a < v;
     case CompareCodeBetween: return lo <= a && a <= hi;
-    case CompareCodeInclude: return lextorn::FindText(a, v) != std::string::npos;
-    case CompareCodeIn: return lextorn::FindText(v, a) != std::string::npos;
+    case CompareCodeInclude: return platform::text::FindText(a, v) != std::string::npos;
+    case CompareCodeIn: return platform::text::FindText(v, a) != std::string::npos;
     case CompareCodeHead: return HeadsEqual(a, v);
     case CompareCodeTail: return TailsEqual(a, v);
     default: return FinishComparison(std::nullopt);
@@ -288,11 +288,11 @@ int CQbxMarkRuleItemValue::StrCmp(const char* a, const char* b) {
 }
 
 const char* CQbxMarkRuleItemValue::RealFormat(const char* text) {
-  return KeepResult(lextorn::UnescapeValueText(text ? text : ""));
+  return KeepResult(foundation::UnescapeValueText(text ? text : ""));
 }
 
 const char* CQbxMarkRuleItemValue::StringFormat(const char* text) {
-  return KeepResult(lextorn::EscapeValueText(text ? text : ""));
+  return KeepResult(foundation::EscapeValueText(text ? text : ""));
 }
 
 const char* CQbxMarkRuleItemValue::GetErrorOperator() {

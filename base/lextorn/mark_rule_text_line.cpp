@@ -7,11 +7,11 @@
 #include <string>
 
 #include "base/lextorn/argument_text.h"
-#include "base/lextorn/gbk_scan.h"
 #include "base/lextorn/mark_macro_key.h"
 #include "base/lextorn/number_text.h"
 #include "base/tirrel/qbx_data_convert.h"
 #include "base/tirrel/qbx_string_compare.h"
+#include "platform/text/gbk_scan.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -51,7 +51,7 @@ char* CutArgumentText(char* args) {
       *q = '\0';
       return q + 1;
     }
-    q += lextorn::CharBytes(q);
+    q += platform::text::CharBytes(q);
   }
   if (quoted) {
     q[0] = '"';

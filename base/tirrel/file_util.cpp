@@ -20,11 +20,6 @@ namespace ui = platform::ui;
 
 namespace tirrel {
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return EndsWithSeparator(folder) ? folder + name : folder + "\\" + name;
-}
-
 std::vector<MatchedEntry> FindMatching(const std::string& pattern) {
   std::vector<MatchedEntry> out;
   std::string folder = FolderOfPath(pattern);

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 
 namespace tirrel {
 
 // folder + "\" (when it does not end in a separator) + name.
-std::string JoinPath(const std::string& folder, const std::string& name);
+using platform::fs::JoinPath;
 
 struct MatchedEntry {
   std::string path;  // folder of the pattern joined with the entry's name

@@ -7,6 +7,7 @@
 #include "base/tirrel/qbx_string.h"
 #include "base/tirrel/qbx_windows_ctrl.h"
 #include "base/tirrel/tirrel_text.h"
+#include "platform/text/blank_text.h"
 
 namespace {
 
@@ -65,56 +66,22 @@ void CQbxDataConvert::ReleaseItem(void*) {}
 
 bool CQbxDataConvert::IsBlankChar(char c, bool crlf) {
   if (c == '\r' || c == '\n') return crlf;
-  return tirrel::IsBlankByte(static_cast<unsigned char>(c));
+  return platform::text::IsBlankByte(static_cast<unsigned char>(c));
 }
 
 const char* CQbxDataConvert::TrimLeft(const char* text) {
-  text = OrEmpty(text);
-  while (*text) {
-    if (tirrel::IsWideBlank(text)) text += 2;
-    else if (tirrel::IsBlankByte(static_cast<unsigned char>(*text))) ++text;
-    else break;
-  }
-  return Pool()->Copy(text);
+  // What is left is the tail of a C text, so it is a C text itself.
+  return Pool()->Copy(platform::text::TrimLeftBlanks(OrEmpty(text)).data());
 }
 
 const char* CQbxDataConvert::TrimRight(const char* text) {
   text = OrEmpty(text);
-  size_t end = std::strlen(text);
-  while (end > 0) {
-    const unsigned char last = static_cast<unsigned char>(text[end - 1]);
-    if (end >= 2) {
-      const unsigned char before = static_cast<unsigned char>(text[end - 2]);
-      if (before == 0xA1 && last == 0xA1) {
-        end -= 2;
-        continue;
-      }
-      // The last byte may be the second half of a double-byte character.
-      if (tirrel::IsHighByte(before)) break;
-    }
-    if (!tirrel::IsBlankByte(last)) break;
-    --end;
-  }
-  return PooledOr(std::string(text, end), text);
+  return PooledOr(std::string(platform::text::TrimRightBlanks(text)), text);
 }
 
 const char* CQbxDataConvert::Trim(const char* text) {
   text = OrEmpty(text);
-  std::string out;
-  for (const char* p = text; *p;) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (tirrel::IsBlankByte(c)) {
-      ++p;
-    } else if (tirrel::IsWideBlank(p)) {
-      p += 2;
-    } else if (tirrel::IsHighByte(c) && p[1] != '\0') {
-      out.append(p, 2);
-      p += 2;
-    } else {
-      out += *p++;
-    }
-  }
-  return PooledOr(out, text);
+  return PooledOr(platform::text::RemoveBlanks(text), text);
 }
 
 const char* CQbxDataConvert::StrCat(const char* a, const char* b) {

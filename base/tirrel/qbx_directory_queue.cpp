@@ -6,6 +6,7 @@
 #include "base/tirrel/qbx_memory.h"
 #include "base/tirrel/tirrel_text.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 
@@ -14,7 +15,7 @@ namespace fs = platform::fs;
 namespace {
 
 std::string WithSeparator(std::string path) {
-  if (!tirrel::EndsWithSeparator(path)) path += '\\';
+  if (!platform::fs::EndsWithSeparator(path)) path += '\\';
   return path;
 }
 
@@ -35,12 +36,7 @@ bool OpenShared(const std::string& path, uint32_t access, fs::File& file) {
 
 // The folder part of a pattern: the text before its last separator.
 std::string FolderOf(const std::string& pattern) {
-  size_t cut = std::string::npos;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(pattern[i]);
-    if (platform::text::IsLeadByte(c) && i + 1 < pattern.size()) ++i;
-    else if (c == '\\' || c == '/') cut = i;
-  }
+  size_t cut = fs::LastSeparator(pattern);
   return cut == std::string::npos ? std::string() : pattern.substr(0, cut);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "base/tirrel/qbx_string.h"
-#include "platform/text/text.h"
 #include "platform/ui/ui.h"
 
 namespace tirrel {
@@ -33,20 +32,6 @@ std::string PointerText(const void* p) {
 const char* PooledDump(const std::string& text, bool show) {
   if (show) platform::ui::MessageBox(text, "", platform::ui::MB_OK);
   return CQbxStringQueue::GetDefaultObject()->Copy(text.c_str());
-}
-
-bool EndsWithSeparator(const std::string& path) {
-  bool last = false;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (platform::text::IsLeadByte(c) && i + 1 < path.size()) {
-      ++i;
-      last = false;
-    } else {
-      last = c == '\\' || c == '/';
-    }
-  }
-  return last;
 }
 
 }  // namespace tirrel

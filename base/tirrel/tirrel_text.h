@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/text/blank_text.h"
+
 namespace tirrel {
 
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -15,13 +17,11 @@ std::string PointerText(const void* p);
 // the library-wide pool.
 const char* PooledDump(const std::string& text, bool show);
 
-inline bool IsBlankByte(unsigned char c) { return c >= 1 && c <= 32; }
+using platform::text::IsBlankByte;
 inline bool IsHighByte(unsigned char c) { return (c & 0x80) != 0; }
 // The full-width blank A1 A1 starts at p (p[0] non-zero is checked first).
 inline bool IsWideBlank(const char* p) {
   return static_cast<unsigned char>(p[0]) == 0xA1 && static_cast<unsigned char>(p[1]) == 0xA1;
 }
-// The text ends with "\" or "/" as a single-byte character.
-bool EndsWithSeparator(const std::string& path);
 
 }  // namespace tirrel

@@ -9,6 +9,7 @@
 #include "base/tirrel/qbx_windows_ctrl.h"
 #include "base/tirrel/tirrel_text.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 #include "platform/windows/windows.h"
 
 namespace pfs = platform::fs;
@@ -19,7 +20,7 @@ namespace {
 // The absolute form with a final "\".
 std::string AbsoluteFolder(const char* path) {
   std::string full = CQbxDirectoryQueue::GetFullPath(path != nullptr ? path : "");
-  return tirrel::EndsWithSeparator(full) ? full : full + "\\";
+  return pfs::EndsWithSeparator(full) ? full : full + "\\";
 }
 
 // Deletes everything matching the pattern; single failures are not

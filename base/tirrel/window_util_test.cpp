@@ -3,23 +3,13 @@
 
 #include "base/tirrel/qbx_windows_ctrl.h"
 #include "platform/windows/windows.h"
+#include "tests/testkit/fake_desktop.h"
 
 namespace win = platform::windows;
 
 namespace {
 
-class CloseWindows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    win::Fake().Clear();
-    previous_ = win::SetBackend(&win::Fake());
-  }
-  void TearDown() override {
-    win::SetBackend(previous_);
-    win::Fake().Clear();
-  }
-  win::Backend* previous_ = nullptr;
-};
+using CloseWindows = velmora::test::FakeDesktopTest;
 
 TEST_F(CloseWindows, ClosesWindowsWhoseTitleContainsTheText) {
   win::WindowId word = win::Fake().Add("a.doc - Microsoft Word", "OpusApp", 10);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <vector>
 
-#include "foundation/folder/file_holders.h"
 #include "foundation/text/path_text.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -95,12 +93,6 @@ bool CanOpenForAppending(const std::string& path) {
   return true;
 }
 
-bool HeldByAnother(const std::string& path, const std::set<FileIdentity>& held) {
-  std::optional<std::filesystem::path> native = fs::ToNative(path);
-  FileIdentity id;
-  return native && IdentityOf(*native, &id) && held.count(id) > 0;
-}
-
 }  // namespace
 
 CFolderCopy::CFolderCopy(const std::string& source, const std::string& destination)
@@ -126,9 +118,11 @@ unsigned int CFolderCopy::RunUnlocker() {
 bool CFolderCopy::CheckFilesNotLocked() {
   std::list<std::string> files;
   ListFiles(m_Source, files);
-  std::set<FileIdentity> held = FilesHeldByOtherProcesses();
-  for (const std::string& path : files) {
-    if (!CanOpenForAppending(path) || HeldByAnother(path, held)) {
+  const std::vector<std::string> paths(files.begin(), files.end());
+  const std::vector<std::vector<platform::process::ProcessInfo>> holders = platform::process::HoldersOfEach(paths);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    if (!CanOpenForAppending(path) || !holders[i].empty()) {
       platform::ui::MessageBox("检测到有文件被占用！文件名为\n" + path, "", platform::ui::MB_OK);
       return false;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "foundation/rules/data_convert.h"
 #include "foundation/text/number_format.h"
@@ -35,8 +36,24 @@ bool WriteAt(fs::File& file, int64_t position, const void* buffer, size_t size) 
   return file.Write(buffer, size) == static_cast<int64_t>(size);
 }
 
+// The 32-bit count that heads SysMenu.tts and every list block; nullopt
+// when it cannot be read.
+std::optional<int32_t> ReadCountAt(fs::File& file, int64_t position) {
+  uint8_t raw[4];
+  if (!ReadAt(file, position, raw, sizeof raw)) return std::nullopt;
+  return ReadInt32(raw);
+}
+
 bool IsChoiceType(int32_t type) {
   return type == kCategorySingleChoice || type == kCategoryMultipleChoice || type == kCategoryTrueFalse;
+}
+
+// Any of the first slots candidate bytes is not a blank.
+bool Answered(const QuestionRecord& qr, size_t slots, uint8_t key) {
+  for (size_t k = 0; k < slots; ++k) {
+    if ((qr.candidateByte(k) ^ key) != kBlank) return true;
+  }
+  return false;
 }
 
 // A question text as a C text: it ends at its first NUL.
@@ -53,10 +70,7 @@ bool CExamPaper::SetFolder(const std::string& folder) {
 }
 
 bool CExamPaper::GetKey(int key) {
-  if (key == 0) {
-    m_LastError = "key is 0 in GetKey";
-    return false;
-  }
+  if (key == 0) return Fail("key is 0 in GetKey");
   m_Key = static_cast<unsigned char>(key & 0xFF);
   m_KeySet = true;
   return true;
@@ -71,60 +85,50 @@ bool CExamPaper::Exists(const std::string& path) const {
   return !m_Folder.empty() && fs::Exists(path) && !fs::IsDirectory(path);
 }
 
+bool CExamPaper::Fail(const std::string& text) {
+  m_LastError = text;
+  return false;
+}
+
+bool CExamPaper::OpenPaperFile(const char* name, bool write, fs::File& file, const std::string& missing,
+                               const char* openFailed) {
+  std::string path = FilePath(name);
+  if (!Exists(path)) return Fail(missing);
+  if (OpenFile(file, path, write)) return true;
+  return openFailed ? Fail(openFailed) : false;
+}
+
 // --- SysMenu.tts -------------------------------------------------------------
 
 bool CExamPaper::ReadSysMenuCount(fs::File& file, int* count) {
-  uint8_t raw[4];
-  if (!ReadAt(file, 0, raw, sizeof raw)) return false;
-  int32_t n = ReadInt32(raw);
-  if (n < 0 || SysMenuRecordOffset(n) > file.Size()) return false;
-  *count = n;
+  std::optional<int32_t> n = ReadCountAt(file, 0);
+  if (!n || *n < 0 || SysMenuRecordOffset(*n) > file.Size()) return false;
+  *count = *n;
   return true;
 }
 
 bool CExamPaper::GetSysmenuCount(int* count) {
-  std::string path = FilePath(kSysMenuFile);
-  if (!Exists(path)) {
-    m_LastError = "SysMenu不存在！in GetSysmenuCount";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kSysMenuFile, false, file, "SysMenu不存在！in GetSysmenuCount")) return false;
   int n = 0;
-  if (!ReadSysMenuCount(file, &n)) {
-    m_LastError = "SysMenu文件损坏！in GetSysmenuCount";
-    return false;
-  }
+  if (!ReadSysMenuCount(file, &n)) return Fail("SysMenu文件损坏！in GetSysmenuCount");
   if (count) *count = n;
   return true;
 }
 
 bool CExamPaper::GetSysmenu(int index, SysMenuRecord* record) {
-  std::string path = FilePath(kSysMenuFile);
-  if (!Exists(path)) {
-    m_LastError = "SysMenu不存在！in GetSysmenu2 " + path;
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kSysMenuFile, false, file, "SysMenu不存在！in GetSysmenu2 " + FilePath(kSysMenuFile)))
+    return false;
   int count = 0;
-  if (!ReadSysMenuCount(file, &count)) {
-    m_LastError = "SysMenu文件损坏！in GetSysmenu";
-    return false;
-  }
-  if (count < index || index < 0) {
-    m_LastError = "试题号传入错误无法显示试题内容！in GetSysmenu";
-    return false;
-  }
+  if (!ReadSysMenuCount(file, &count)) return Fail("SysMenu文件损坏！in GetSysmenu");
+  if (count < index || index < 0) return Fail("试题号传入错误无法显示试题内容！in GetSysmenu");
   SysMenuRecord r;
   std::memset(&r, 0, sizeof r);
   r.type = r.subKind = r.offset = kCategoryNone;
   if (index < count) {
     uint8_t raw[kSysMenuRecordSize];
-    if (!ReadAt(file, SysMenuRecordOffset(index), raw, sizeof raw)) {
-      m_LastError = "SysMenu文件损坏！in GetSysmenu";
-      return false;
-    }
+    if (!ReadAt(file, SysMenuRecordOffset(index), raw, sizeof raw)) return Fail("SysMenu文件损坏！in GetSysmenu");
     if (m_KeySet) ScrambleBytes(raw, kSysMenuScrambledBytes, m_Key);
     r = DecodeSysMenuRecord(raw);
   }
@@ -135,14 +139,14 @@ bool CExamPaper::GetSysmenu(int index, SysMenuRecord* record) {
 int CExamPaper::GetCZTCount() {
   int count = 0;
   if (!GetSysmenuCount(&count)) {
-    m_LastError = "GetSysmenuCount err in GetCZTCount";
+    Fail("GetSysmenuCount err in GetCZTCount");
     return 0;
   }
   int operations = 0;
   for (int i = 0; i < count; ++i) {
     SysMenuRecord r;
     if (!GetSysmenu(i, &r)) {
-      m_LastError = "GetSysmenu err in GetCZTCount";
+      Fail("GetSysmenu err in GetCZTCount");
       return 0;
     }
     if (r.type == kCategoryOperation) ++operations;
@@ -153,59 +157,35 @@ int CExamPaper::GetCZTCount() {
 // --- Counting ------------------------------------------------------------------
 
 bool CExamPaper::GetQuestionCount(int category, int* count) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "考试试题不存在！in GetQuestionCount";
-    return false;
-  }
+  if (!Exists(FilePath(kPaperFile))) return Fail("考试试题不存在！in GetQuestionCount");
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;
-  if (r.type == kCategoryNone) {
-    m_LastError = "指定的试题不存在！in GetQuestionCount";
-    return false;
-  }
+  if (r.type == kCategoryNone) return Fail("指定的试题不存在！in GetQuestionCount");
   if (r.type == kCategoryOperation) {
     if (count) *count = 1;
     return true;
   }
   // Fill-in lists (types 5 to 7) are counted too, so that a results buffer
   // sized by the total holds every question the marking reports.
-  if (!IsListCategory(r.type)) {
-    m_LastError = "试卷文件损坏无法读取试题类型！in GetQuestionCount";
-    return false;
-  }
+  if (!IsListCategory(r.type)) return Fail("试卷文件损坏无法读取试题类型！in GetQuestionCount");
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
-  uint8_t raw[4];
-  int32_t n = -1;
-  if (ReadAt(file, r.offset, raw, sizeof raw)) n = ReadInt32(raw);
-  if (n < 0 || QuestionRecordOffset(r.offset, n) > file.Size()) {
-    m_LastError = "试卷文件不匹配！in GetQuestionCount";
-    return false;
-  }
+  if (!OpenFile(file, FilePath(kPaperFile), false)) return false;
+  int32_t n = ReadCountAt(file, r.offset).value_or(-1);
+  if (n < 0 || QuestionRecordOffset(r.offset, n) > file.Size()) return Fail("试卷文件不匹配！in GetQuestionCount");
   if (count) *count = n;
   return true;
 }
 
 bool CExamPaper::GetQuizTotalCount(int* total) {
   int categories = 0;
-  if (!GetSysmenuCount(&categories)) {
-    m_LastError = "GetSysmenuCount err in GetQuizTotalCount";
-    return false;
-  }
+  if (!GetSysmenuCount(&categories)) return Fail("GetSysmenuCount err in GetQuizTotalCount");
   int64_t sum = 0;
   for (int i = 0; i < categories; ++i) {
     int n = 0;
-    if (!GetQuestionCount(i, &n)) {
-      m_LastError = "GetQuestionCount err in GetQuizTotalCount";
-      return false;
-    }
+    if (!GetQuestionCount(i, &n)) return Fail("GetQuestionCount err in GetQuizTotalCount");
     sum += n;
   }
-  if (sum > INT32_MAX) {
-    m_LastError = "GetQuestionCount err in GetQuizTotalCount";
-    return false;
-  }
+  if (sum > INT32_MAX) return Fail("GetQuestionCount err in GetQuizTotalCount");
   if (total) *total = static_cast<int>(sum);
   return true;
 }
@@ -213,10 +193,8 @@ bool CExamPaper::GetQuizTotalCount(int* total) {
 // --- Question records ------------------------------------------------------------
 
 bool CExamPaper::LocateQuestion(fs::File& file, const SysMenuRecord& record, int question, int64_t* position) {
-  uint8_t raw[4];
-  if (!ReadAt(file, record.offset, raw, sizeof raw)) return false;
-  int32_t count = ReadInt32(raw);
-  if (question < 0 || question >= count) return false;
+  std::optional<int32_t> count = ReadCountAt(file, record.offset);
+  if (!count || question < 0 || question >= *count) return false;
   int64_t at = QuestionRecordOffset(record.offset, question);
   if (at + static_cast<int64_t>(kQuestionRecordSize) > file.Size()) return false;
   *position = at;
@@ -232,17 +210,30 @@ bool CExamPaper::ReadQuestionRecord(fs::File& file, const SysMenuRecord& record,
   return true;
 }
 
+bool CExamPaper::ReadTextAt(fs::File& file, int64_t offset, int64_t length, std::string& text) {
+  std::string bytes(static_cast<size_t>(length), '\0');
+  if (!ReadAt(file, offset, bytes.data(), bytes.size())) return false;
+  if (m_KeySet) ScrambleBytes(bytes.data(), bytes.size(), m_Key);
+  text = CText(bytes);
+  return true;
+}
+
+bool CExamPaper::CheckText(TextStatus status, const char* badPosition, const char* badContent) {
+  switch (status) {
+    case TextStatus::kBadPosition: return Fail(badPosition);
+    case TextStatus::kBadContent: return Fail(badContent);
+    case TextStatus::kOk: break;
+  }
+  return true;
+}
+
 CExamPaper::TextStatus CExamPaper::ReadListText(fs::File& file, const QuestionRecord& qr, std::string& text) {
   const int64_t size = file.Size();
   const int64_t offset = qr.textOffset();
   const int64_t length = qr.textLength();
   if (offset < 0 || offset >= size) return TextStatus::kBadPosition;
   if (offset == 0 || length < 0 || offset + length > size) return TextStatus::kBadContent;
-  std::string bytes(static_cast<size_t>(length), '\0');
-  if (!ReadAt(file, offset, bytes.data(), bytes.size())) return TextStatus::kBadContent;
-  if (m_KeySet) ScrambleBytes(bytes.data(), bytes.size(), m_Key);
-  text = CText(bytes);
-  return TextStatus::kOk;
+  return ReadTextAt(file, offset, length, text) ? TextStatus::kOk : TextStatus::kBadContent;
 }
 
 CExamPaper::TextStatus CExamPaper::ReadOperationBlock(fs::File& file, const SysMenuRecord& record,
@@ -256,11 +247,7 @@ CExamPaper::TextStatus CExamPaper::ReadOperationBlock(fs::File& file, const SysM
   const int64_t length = head->textLength;
   const int64_t start = offset + static_cast<int64_t>(kOperationHeadSize);
   if (length < 0 || start + length > size) return TextStatus::kBadContent;
-  std::string bytes(static_cast<size_t>(length), '\0');
-  if (!ReadAt(file, start, bytes.data(), bytes.size())) return TextStatus::kBadContent;
-  if (m_KeySet) ScrambleBytes(bytes.data(), bytes.size(), m_Key);
-  *text = CText(bytes);
-  return TextStatus::kOk;
+  return ReadTextAt(file, start, length, *text) ? TextStatus::kOk : TextStatus::kBadContent;
 }
 
 bool CExamPaper::CheckQuestionHaveDone(int category, int question, int* done) {
@@ -270,31 +257,13 @@ bool CExamPaper::CheckQuestionHaveDone(int category, int question, int* done) {
     if (done) *done = 2;
     return true;
   }
-  if (r.type == kCategoryNone) {
-    m_LastError = "指定的试题不存在！in CheckQuestionHaveDone";
-    return false;
-  }
-  if (!IsChoiceType(r.type)) {
-    m_LastError = "试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone";
-    return false;
-  }
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "考试试卷不存在！in CheckQuestionHaveDone";
-    return false;
-  }
+  if (r.type == kCategoryNone) return Fail("指定的试题不存在！in CheckQuestionHaveDone");
+  if (!IsChoiceType(r.type)) return Fail("试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone");
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kPaperFile, false, file, "考试试卷不存在！in CheckQuestionHaveDone")) return false;
   QuestionRecord qr;
-  if (!ReadQuestionRecord(file, r, question, nullptr, &qr)) {
-    m_LastError = "Out Range of Scroll . in CheckQuestionHaveDone";
-    return false;
-  }
-  int answered = 0;
-  for (size_t k = 0; k < kAnswerSlots; ++k) {
-    if ((qr.candidateByte(k) ^ m_Key) != kBlank) answered = 1;
-  }
-  if (done) *done = answered;
+  if (!ReadQuestionRecord(file, r, question, nullptr, &qr)) return Fail("Out Range of Scroll . in CheckQuestionHaveDone");
+  if (done) *done = Answered(qr, kAnswerSlots, m_Key) ? 1 : 0;
   return true;
 }
 
@@ -302,36 +271,23 @@ int CExamPaper::GetObjectiveQuizDoneCount(int category) {
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return 0;
   if (!IsChoiceType(r.type)) return -1;
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "考试试卷不存在！in GetObjectiveQuizDoneCount";
-    return 0;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return 0;
+  if (!OpenPaperFile(kPaperFile, false, file, "考试试卷不存在！in GetObjectiveQuizDoneCount")) return 0;
   const char* outOfRange = "Out Range of Scroll.in GetObjectiveQuizDoneCount";
-  const int64_t size = file.Size();
-  uint8_t raw[4];
-  if (r.offset < 0 || r.offset >= size || !ReadAt(file, r.offset, raw, sizeof raw) || ReadInt32(raw) < 0) {
-    m_LastError = outOfRange;
+  std::optional<int32_t> count;
+  if (r.offset < file.Size()) count = ReadCountAt(file, r.offset);
+  if (!count || *count < 0) {
+    Fail(outOfRange);
     return 0;
   }
-  const int32_t count = ReadInt32(raw);
   int answered = 0;
-  for (int32_t q = 0; q < count; ++q) {
+  for (int32_t q = 0; q < *count; ++q) {
     QuestionRecord qr;
-    int64_t at = QuestionRecordOffset(r.offset, q);
-    if (at + static_cast<int64_t>(kQuestionRecordSize) > size || !ReadAt(file, at, qr.bytes.data(), qr.bytes.size())) {
-      m_LastError = outOfRange;
+    if (!ReadQuestionRecord(file, r, q, nullptr, &qr)) {
+      Fail(outOfRange);
       return 0;
     }
-    size_t slots = std::min<size_t>(qr.slotCount(), kAnswerSlots);
-    for (size_t k = 0; k < slots; ++k) {
-      if ((qr.candidateByte(k) ^ m_Key) != kBlank) {
-        ++answered;
-        break;
-      }
-    }
+    if (Answered(qr, std::min<size_t>(qr.slotCount(), kAnswerSlots), m_Key)) ++answered;
   }
   return answered;
 }
@@ -339,53 +295,24 @@ int CExamPaper::GetObjectiveQuizDoneCount(int category) {
 // --- Texts, sections and tags ------------------------------------------------------
 
 bool CExamPaper::ReadQuestionText(SysMenuRecord record, int question, std::string& out) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "考试试卷不存在！in ReadQuestionData(3..)";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kPaperFile, false, file, "考试试卷不存在！in ReadQuestionData(3..)")) return false;
   QuestionRecord qr;
-  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
-    m_LastError = "试卷文件不匹配！in ReadQuestionData(3..)";
-    return false;
-  }
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) return Fail("试卷文件不匹配！in ReadQuestionData(3..)");
   std::string text;
-  switch (ReadListText(file, qr, text)) {
-    case TextStatus::kBadPosition:
-      m_LastError = "试题位置信息错误！in ReadQuestionData(3..)";
-      return false;
-    case TextStatus::kBadContent:
-      m_LastError = "试题内容信息错误！in ReadQuestionData(3..)";
-      return false;
-    case TextStatus::kOk:
-      break;
-  }
+  if (!CheckText(ReadListText(file, qr, text), "试题位置信息错误！in ReadQuestionData(3..)",
+                 "试题内容信息错误！in ReadQuestionData(3..)"))
+    return false;
   out = text.substr(0, text.find("&&"));
   return true;
 }
 
 bool CExamPaper::ReadOperationTextAs(const SysMenuRecord& record, std::string& out, const Texts& texts, bool cut) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = texts.missing;
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kPaperFile, false, file, texts.missing)) return false;
   OperationQuestionHead head;
   std::string text;
-  switch (ReadOperationBlock(file, record, &head, &text)) {
-    case TextStatus::kBadPosition:
-      m_LastError = texts.mismatch;
-      return false;
-    case TextStatus::kBadContent:
-      m_LastError = texts.position;
-      return false;
-    case TextStatus::kOk:
-      break;
-  }
+  if (!CheckText(ReadOperationBlock(file, record, &head, &text), texts.mismatch, texts.position)) return false;
   if (cut && text.find("&&") != std::string::npos) {
     std::optional<size_t> marker = CSectionText::FirstMarkerPosition(text);
     text = marker ? text.substr(0, *marker) : std::string();
@@ -410,26 +337,15 @@ bool CExamPaper::ReadHanZiText(SysMenuRecord record, std::string& out) {
 }
 
 bool CExamPaper::ReadQuestionSection(SysMenuRecord record, int question, char key, std::string& out) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "试卷文件不存在 in ReadQuestionData(4..)";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) {
-    m_LastError = "试题文件打开失败！in ReadQuestionData(4..)";
+  if (!OpenPaperFile(kPaperFile, false, file, "试卷文件不存在 in ReadQuestionData(4..)",
+                     "试题文件打开失败！in ReadQuestionData(4..)"))
     return false;
-  }
   QuestionRecord qr;
-  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
-    m_LastError = "试卷文件不匹配！in ReadQuestionData(4..)";
-    return false;
-  }
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) return Fail("试卷文件不匹配！in ReadQuestionData(4..)");
   std::string text;
-  if (ReadListText(file, qr, text) != TextStatus::kOk) {
-    m_LastError = "试题位置信息错误！in ReadQuestionData(4..)";
-    return false;
-  }
+  const char* badText = "试题位置信息错误！in ReadQuestionData(4..)";
+  if (!CheckText(ReadListText(file, qr, text), badText, badText)) return false;
   m_Sections.SetText(text.c_str());
   out = m_Sections.FindItem(key);
   return true;
@@ -457,35 +373,20 @@ bool CExamPaper::ReadHanZiSection(SysMenuRecord record, char key, std::string& o
 }
 
 bool CExamPaper::ReadQuestionTag(SysMenuRecord record, int question, std::string& out) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "试卷文件不存在 in ReadQuestionData(4..)";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kPaperFile, false, file, "试卷文件不存在 in ReadQuestionData(4..)")) return false;
   QuestionRecord qr;
-  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) {
-    m_LastError = "试卷文件不匹配！in ReadQuestionData(4..)";
-    return false;
-  }
+  if (!ReadQuestionRecord(file, record, question, nullptr, &qr)) return Fail("试卷文件不匹配！in ReadQuestionData(4..)");
   out = qr.tag();
   return true;
 }
 
 bool CExamPaper::ReadOperationTag(SysMenuRecord record, std::string& out) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "试卷文件不存在 in ReadQuestionData(3..)";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
+  if (!OpenPaperFile(kPaperFile, false, file, "试卷文件不存在 in ReadQuestionData(3..)")) return false;
   OperationQuestionHead head;
-  if (ReadOperationBlock(file, record, &head, nullptr) != TextStatus::kOk) {
-    m_LastError = "试卷文件不匹配！ in ReadQuestionData(3..)";
-    return false;
-  }
+  if (ReadOperationBlock(file, record, &head, nullptr) != TextStatus::kOk)
+    return Fail("试卷文件不匹配！ in ReadQuestionData(3..)");
   out = head.tag;
   return true;
 }
@@ -494,13 +395,13 @@ CExamPaper::Reader CExamPaper::ReaderFor(int category, SysMenuRecord* record, co
                                          const char* corrupt) {
   if (!GetSysmenu(category, record)) return Reader::kNone;
   if (record->type == kCategoryNone) {
-    m_LastError = missing;
+    Fail(missing);
     return Reader::kNone;
   }
   if (IsChoiceType(record->type)) return Reader::kChoice;
   if (record->type == kCategoryOperation)
     return record->subKind == kKindChineseInput ? Reader::kHanZi : Reader::kOperation;
-  m_LastError = corrupt;
+  Fail(corrupt);
   return Reader::kNone;
 }
 
@@ -544,10 +445,7 @@ bool CExamPaper::GetQuestion_Info(int category, int question, char key, std::str
       ok = ReadHanZiSection(r, key, text);
       break;
   }
-  if (!ok) {
-    m_LastError = "调用ReadQuestionData读取试卷信息失败 in GetQuestion_Info";
-    return false;
-  }
+  if (!ok) return Fail("调用ReadQuestionData读取试卷信息失败 in GetQuestion_Info");
   if (out) *out = text;
   return true;
 }
@@ -576,30 +474,17 @@ bool CExamPaper::GetQuestion_Info(int category, int question, std::string* out) 
 
 bool CExamPaper::OpenChoiceRecord(const SysMenuRecord& record, int question, bool write, fs::File& file,
                                   int64_t* position, QuestionRecord* qr) {
-  std::string path = FilePath(kPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "考试试卷不存在！in GetChoiceQuizResult";
-    return false;
-  }
-  if (!OpenFile(file, path, write)) return false;
-  if (!ReadQuestionRecord(file, record, question, position, qr)) {
-    m_LastError = "Out Range of Scroll . in GetChoiceQuizResult";
-    return false;
-  }
+  if (!OpenPaperFile(kPaperFile, write, file, "考试试卷不存在！in GetChoiceQuizResult")) return false;
+  if (!ReadQuestionRecord(file, record, question, position, qr))
+    return Fail("Out Range of Scroll . in GetChoiceQuizResult");
   return true;
 }
 
 bool CExamPaper::CheckChoiceCategory(int category, SysMenuRecord* record) {
   if (!GetSysmenu(category, record)) return false;
-  if (record->type == kCategoryNone) {
-    m_LastError = "指定的试题不存在！in GetChoiceQuizResult";
-    return false;
-  }
+  if (record->type == kCategoryNone) return Fail("指定的试题不存在！in GetChoiceQuizResult");
   if (record->type == kCategoryOperation) return false;
-  if (!IsChoiceType(record->type)) {
-    m_LastError = "试卷文件损坏无法读取试题类型！in GetChoiceQuizResult";
-    return false;
-  }
+  if (!IsChoiceType(record->type)) return Fail("试卷文件损坏无法读取试题类型！in GetChoiceQuizResult");
   return true;
 }
 
@@ -631,28 +516,18 @@ bool CExamPaper::SetChoiceQuizResult(int category, int question, const std::stri
 bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out) {
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;
-  if (r.type == kCategoryNone) {
-    m_LastError = "指定的试题不存在！in GetChoiceQuizResult";
-    return false;
-  }
+  if (r.type == kCategoryNone) return Fail("指定的试题不存在！in GetChoiceQuizResult");
   std::string g;
   if (!GetQuestion_Info(category, question, 'G', &g)) return false;
   std::string factor = CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(g));
 
   std::string score;
   if (r.type == kCategoryOperation) {
-    std::string path = FilePath(kPaperFile);
-    if (!Exists(path)) {
-      m_LastError = "考试试卷不存在！in ReadQuestionData(2..)";
-      return false;
-    }
     fs::File file;
-    if (!OpenFile(file, path, false)) return false;
+    if (!OpenPaperFile(kPaperFile, false, file, "考试试卷不存在！in ReadQuestionData(2..)")) return false;
     OperationQuestionHead head;
-    if (ReadOperationBlock(file, r, &head, nullptr) != TextStatus::kOk) {
-      m_LastError = "Out Range of Scroll . in GetChoiceQuizResult";
-      return false;
-    }
+    if (ReadOperationBlock(file, r, &head, nullptr) != TextStatus::kOk)
+      return Fail("Out Range of Scroll . in GetChoiceQuizResult");
     score = head.fullScoreText;
   } else {
     fs::File file;
@@ -668,21 +543,10 @@ bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out
 // --- The head record ------------------------------------------------------------
 
 bool CExamPaper::SetKSHEAD(const KSHEAD& head) {
-  std::string path = FilePath(kHeadPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "KSSJ不存在！in SetKSHEAD";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, true)) return false;
-  if (!m_KeySet) {
-    m_LastError = "No iXor Code";
-    return false;
-  }
-  if (file.Size() < static_cast<int64_t>(kKsHeadSize)) {
-    m_LastError = "KSSJ文件不完整！in SetKSHEAD";
-    return false;
-  }
+  if (!OpenPaperFile(kHeadPaperFile, true, file, "KSSJ不存在！in SetKSHEAD")) return false;
+  if (!m_KeySet) return Fail("No iXor Code");
+  if (file.Size() < static_cast<int64_t>(kKsHeadSize)) return Fail("KSSJ文件不完整！in SetKSHEAD");
   uint8_t raw[kKsHeadSize];
   EncodeKsHead(head, raw);
   ScrambleBytes(raw, sizeof raw, m_Key);
@@ -690,22 +554,11 @@ bool CExamPaper::SetKSHEAD(const KSHEAD& head) {
 }
 
 bool CExamPaper::GetKSHEAD(KSHEAD* head) {
-  std::string path = FilePath(kHeadPaperFile);
-  if (!Exists(path)) {
-    m_LastError = "KSSJ不存在！in GetKSHEAD";
-    return false;
-  }
   fs::File file;
-  if (!OpenFile(file, path, false)) return false;
-  if (!m_KeySet) {
-    m_LastError = "No iXor Code";
-    return false;
-  }
+  if (!OpenPaperFile(kHeadPaperFile, false, file, "KSSJ不存在！in GetKSHEAD")) return false;
+  if (!m_KeySet) return Fail("No iXor Code");
   uint8_t raw[kKsHeadSize];
-  if (!ReadAt(file, 0, raw, sizeof raw)) {
-    m_LastError = "KSSJ文件不完整！in GetKSHEAD";
-    return false;
-  }
+  if (!ReadAt(file, 0, raw, sizeof raw)) return Fail("KSSJ文件不完整！in GetKSHEAD");
   ScrambleBytes(raw, sizeof raw, m_Key);
   if (head) *head = DecodeKsHead(raw);
   return true;

@@ -95,6 +95,18 @@ class CExamPaper {
 
   std::string FilePath(const char* name);
   bool Exists(const std::string& path) const;
+  // Keeps text as the last error; false, so that a failure is one line.
+  bool Fail(const std::string& text);
+  // Opens the folder's file name without sharing. A missing file fails
+  // with missing as the last error; an open that fails keeps the last
+  // error, or sets openFailed when one is given.
+  bool OpenPaperFile(const char* name, bool write, platform::fs::File& file, const std::string& missing,
+                     const char* openFailed = nullptr);
+  // The C text of length bytes at offset, unscrambled when a key is set.
+  // REQUIRES: the bytes lie within the file (checked by the caller).
+  bool ReadTextAt(platform::fs::File& file, int64_t offset, int64_t length, std::string& text);
+  // True for kOk; otherwise the status's text becomes the last error.
+  bool CheckText(TextStatus status, const char* badPosition, const char* badContent);
   bool ReadSysMenuCount(platform::fs::File& file, int* count);
   // The question's whole record, within its block's count and the file.
   bool LocateQuestion(platform::fs::File& file, const SysMenuRecord& record, int question, int64_t* position);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/rules/data_convert.h"
+#include "platform/text/gbk_scan.h"
 
 namespace foundation {
 
@@ -31,8 +32,9 @@ bool CQbxMarkRuleItemValue::SetItem(const char* text) {
   std::string trimmed = CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(text ? text : ""));
 
   // The trimmed text may hold no NUL (it came from a C string), so the
-  // table's prefix test stops at its end.
-  for (size_t i = 0; i < trimmed.size(); ++i) {
+  // table's prefix test stops at its end. Operators are looked for at
+  // character starts only: the second byte of a GBK character may be '@'.
+  for (size_t i = 0; i < trimmed.size(); i += platform::text::CharBytes(trimmed, i)) {
     const SEnumCompareItem* row = WhatCode(trimmed.c_str() + i);
     if (!row) continue;
     m_Operator = row;

@@ -2,11 +2,13 @@
 // form name, comparison operator, value, split at the first operator.
 //
 // This build only splits (no comparisons, no process-wide settings). At each
-// byte position the operator rows are tried in table order, so "==" wins
-// over "=", "<>" over "<", "=@=" over "=@". Name and value are not trimmed
-// further; a value of two or more characters enclosed in double quotes, or
-// in single quotes, loses that pair (nothing inside is unescaped). Without
-// an operator the whole trimmed text is the value and the name is empty.
+// character position (GBK-aware: the second byte of a double-byte character,
+// which may be '@', is never an operator) the operator rows are tried in
+// table order, so "==" wins over "=", "<>" over "<", "=@=" over "=@". Name
+// and value are not trimmed further; a value of two or more characters
+// enclosed in double quotes, or in single quotes, loses that pair (nothing
+// inside is unescaped). Without an operator the whole trimmed text is the
+// value and the name is empty.
 #pragma once
 
 #include <string>

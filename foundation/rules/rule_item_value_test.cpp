@@ -14,6 +14,19 @@ struct SplitCase {
   const char* value;
 };
 
+void ExpectSplit(const SplitCase& c) {
+  CQbxMarkRuleItemValue item;
+  EXPECT_TRUE(item.SetItem(c.text));
+  EXPECT_STREQ(item.GetNameString(), c.name) << c.text;
+  EXPECT_STREQ(item.GetValueString(), c.value) << c.text;
+  if (c.op) {
+    ASSERT_NE(item.GetOperator(), nullptr) << c.text;
+    EXPECT_STREQ(item.GetOperator()->text, c.op) << c.text;
+  } else {
+    EXPECT_EQ(item.GetOperator(), nullptr) << c.text;
+  }
+}
+
 TEST(RuleItemValue, SplitsAtTheFirstOperatorAndUnquotes) {
   const SplitCase cases[] = {
       {"字号 >= 12", "字号 ", ">=", " 12"},
@@ -35,18 +48,19 @@ TEST(RuleItemValue, SplitsAtTheFirstOperatorAndUnquotes) {
       {"  \t name = v \r\n", "name ", "=", " v"},
       {"", "", nullptr, ""},
   };
-  for (const auto& c : cases) {
-    CQbxMarkRuleItemValue item;
-    EXPECT_TRUE(item.SetItem(c.text));
-    EXPECT_STREQ(item.GetNameString(), c.name) << c.text;
-    EXPECT_STREQ(item.GetValueString(), c.value) << c.text;
-    if (c.op) {
-      ASSERT_NE(item.GetOperator(), nullptr) << c.text;
-      EXPECT_STREQ(item.GetOperator()->text, c.op) << c.text;
-    } else {
-      EXPECT_EQ(item.GetOperator(), nullptr) << c.text;
-    }
-  }
+  for (const auto& c : cases) ExpectSplit(c);
+}
+
+TEST(RuleItemValue, AnAtThatIsTheSecondByteOfAChineseCharacterIsNoOperator) {
+  // 丂 is 81 40 in GBK: its second byte looks like '@'.
+  const SplitCase cases[] = {
+      {"丂=5", "丂", "=", "5"},
+      {"丂>=3", "丂", ">=", "3"},
+      {"名丂==丂", "名丂", "==", "丂"},
+      {"a=@丂", "a", "=@", "丂"},
+      {"丂", "", nullptr, "丂"},
+  };
+  for (const auto& c : cases) ExpectSplit(c);
 }
 
 TEST(RuleItemValue, SetItemStartsAfresh) {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "foundation/text/number_format.h"
-#include "platform/text/text.h"
+#include "platform/text/gbk_scan.h"
 
 namespace foundation {
 namespace {
@@ -17,12 +17,9 @@ void SkipBlanks(const char*& p) {
 // Appends the character at p (two bytes for a double-byte character) and
 // moves past it.
 void TakeChar(const char*& p, std::string& out) {
-  if (platform::text::IsLeadByte(static_cast<unsigned char>(*p)) && p[1] != '\0') {
-    out.append(p, 2);
-    p += 2;
-  } else {
-    out += *p++;
-  }
+  size_t n = platform::text::CharBytes(p);
+  out.append(p, n);
+  p += n;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "foundation/rules/rule_item_value.h"
+#include "platform/text/gbk_scan.h"
 #include "platform/text/text.h"
 
 namespace foundation {
@@ -23,13 +24,12 @@ std::string UnquoteRuleText(const char* text) {
   if (text[0] != '"') return std::string(text);
   std::string out;
   for (const char* p = text + 1; *p && *p != '"';) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (platform::text::IsLeadByte(c) && p[1] != '\0') {
+    if (platform::text::CharBytes(p) == 2) {
       out.append(p, 2);
       p += 2;
       continue;
     }
-    if (c == '\\') {
+    if (*p == '\\') {
       if (p[1] == '"' || p[1] == '\\') {
         out += p[1];
         p += 2;

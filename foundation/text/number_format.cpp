@@ -2,9 +2,23 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace foundation {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Position of the first byte that is no white space.
+size_t SkipSpace(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
 
 std::string FormatFixed(double value, int width, int precision) {
   if (precision < 0) precision = 0;
@@ -47,8 +61,7 @@ std::string FormatFixed(double value, int width, int precision) {
 }
 
 double ParseDouble(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  size_t i = SkipSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -66,6 +79,30 @@ double ParseDouble(std::string_view text) {
     value = tiny ? 0.0 : HUGE_VAL;
   }
   return negative ? -value : value;
+}
+
+double ParseDecimal(std::string_view text) {
+  size_t i = SkipSpace(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  // Only a digit or a point can begin a decimal number; anything else that
+  // ParseDouble would read ("inf", "nan") is none.
+  if (i == text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0.0;
+  return ParseDouble(text);
+}
+
+int32_t ParseLong(std::string_view text) {
+  size_t i = SkipSpace(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kLimit) value = kLimit;  // saturated; the digits still count as read
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace foundation

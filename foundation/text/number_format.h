@@ -7,6 +7,7 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,14 @@ std::string FormatFixed(double value, int width, int precision);
 // space skipped, optional sign, the longest valid prefix, 0 when none),
 // independent of the process's locale.
 double ParseDouble(std::string_view text);
+
+// As ParseDouble, but decimal forms only: "inf", "nan" and their kin read
+// as 0, as the rule texts know no other numbers.
+double ParseDecimal(std::string_view text);
+
+// The integer at the start of text as atol reads it (white space skipped,
+// optional sign, digits up to the first other character, 0 when none),
+// saturated to the 32-bit range.
+int32_t ParseLong(std::string_view text);
 
 }  // namespace foundation

@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "foundation/rules/data_convert.h"
+#include "platform/text/blank_text.h"
 
 namespace grading {
 
 class CQbxDataConvert : public foundation::CQbxDataConvert {
  public:
   // Every blank byte and every full-width blank removed, wherever it stands.
-  static std::string Trim(std::string_view text);
+  static std::string Trim(std::string_view text) { return platform::text::RemoveBlanks(text); }
 };
 
 }  // namespace grading

@@ -4,7 +4,7 @@
 
 #include "grading/support/caller_key.h"
 #include "grading/support/rule_report.h"
-#include "platform/text/text.h"
+#include "platform/text/gbk_scan.h"
 
 namespace grading {
 
@@ -12,7 +12,7 @@ std::string ReportForBuffer(std::string_view report) {
   if (report.size() < CGraderFrame::kReportCutAt) return std::string(report);
   size_t end = 0;
   while (end < CGraderFrame::kReportCutTo) {
-    size_t step = platform::text::IsLeadByte(static_cast<unsigned char>(report[end])) ? 2 : 1;
+    size_t step = platform::text::CharBytes(report, end);
     if (end + step > CGraderFrame::kReportCutTo) break;
     end += step;
   }

@@ -6,11 +6,11 @@
 // foundation) and Lextorn's exported class (global namespace), so that a
 // library carrying two of them links without a clash.
 //
-// The split is the client's: at each byte position the operator rows are
-// tried in table order ("==" before "=", "=@=" before "=@"); name and value
-// are kept as written, except that a value enclosed in double or single
-// quotes loses them. Without an operator the whole trimmed text is the
-// value and every comparison is false.
+// The split is the client's: at each character position (GBK-aware) the
+// operator rows are tried in table order ("==" before "=", "=@=" before
+// "=@"); name and value are kept as written, except that a value enclosed
+// in double or single quotes loses them. Without an operator the whole
+// trimmed text is the value and every comparison is false.
 //
 // Numbers: a value text is read through the item's lists: a whole text that
 // is a value name ("真") becomes that name's value, and a unit at its end

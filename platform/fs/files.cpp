@@ -36,13 +36,45 @@ bool WriteAll(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;  // no progress: give up rather than spin
       return false;
     }
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Flushes a folder, so that a rename in it reaches the disk.
+void SyncFolder(const fsys::path& folder) {
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+// Writes data to fd, the open temporary file temp beside target, flushes
+// it to disk, closes it and renames it over target; on failure temp is
+// removed. 0, or the errno of the call that failed.
+int CommitTemporary(int fd, const fsys::path& temp, const fsys::path& target, std::string_view data) {
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return err != 0 ? err : EIO;
+  }
+  SyncFolder(target.parent_path());
+  return 0;
 }
 
 }  // namespace
@@ -270,26 +302,14 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
     fchmod(fd, st.st_mode & 07777);
     detail::CopyDosAttributes(*native, fd);
   }
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temp.c_str(), native->c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return detail::Fail(detail::ErrorFromErrno(err, *native));
-  }
-  // Make the rename itself durable.
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (int err = CommitTemporary(fd, temp, *native, data)) return detail::Fail(detail::ErrorFromErrno(err, *native));
+  return Succeed();
+}
+
+bool ReplaceNativeFile(const fsys::path& target, const fsys::path& temp, std::string_view data) {
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, temp));
+  if (int err = CommitTemporary(fd, temp, target, data)) return detail::Fail(detail::ErrorFromErrno(err, target));
   return Succeed();
 }
 

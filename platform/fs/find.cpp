@@ -24,9 +24,7 @@ std::u16string SortKey(const std::string& gbk) {
 
 // Splits "folder\pattern" after the last separator (GBK-aware).
 void SplitPattern(std::string_view text, std::string& folder, std::string& pattern) {
-  size_t last = std::string_view::npos;
-  for (size_t i = 0; i < text.size(); i += detail::CharLength(text, i))
-    if (detail::CharLength(text, i) == 1 && detail::IsSeparator(text[i])) last = i;
+  size_t last = LastSeparator(text);
   if (last == std::string_view::npos) {
     // "C:*.txt" lists C:'s current directory.
     size_t start = text.size() >= 2 && text[1] == ':' ? 2 : 0;

@@ -159,6 +159,13 @@ bool ReadWholeFile(std::string_view path, std::string& data);
 // Replaces the file by writing a temporary file beside it and renaming it
 // over the old one: a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
+// The same replacement of a native file, for a writer that holds a lock of
+// its own over the file (the registry store): the data goes to temp, a
+// fixed name in target's folder (created with mode 0644, or truncated), is
+// flushed to disk and renamed over target, and the folder is flushed. On
+// failure temp is removed and target is left as it was.
+bool ReplaceNativeFile(const std::filesystem::path& target, const std::filesystem::path& temp,
+                       std::string_view data);
 
 // --- Opens with share modes ------------------------------------------------
 // Share modes are advisory locks among Velmora's own processes (open file

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 
 namespace platform::fs::detail {
 
@@ -20,10 +21,6 @@ bool Fail(uint32_t code);
 uint32_t ErrorFromErrno(int err, const std::filesystem::path& native);
 // ERROR_FILE_NOT_FOUND when the folder exists, else ERROR_PATH_NOT_FOUND.
 uint32_t MissingError(const std::filesystem::path& native);
-
-// Length of the GBK character at s[i] (2 for a lead byte with a trail byte).
-size_t CharLength(std::string_view s, size_t i);
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A path resolved to its full form: a drive letter with its components, or
 // a native absolute path (drive 0).

@@ -33,8 +33,8 @@ namespace {
 // Characters Windows refuses in a file name (GBK-aware: a trail byte may be
 // 0x7C '|').
 bool ValidWindowsName(std::string_view name) {
-  for (size_t i = 0; i < name.size(); i += detail::CharLength(name, i)) {
-    if (detail::CharLength(name, i) == 2) continue;
+  for (size_t i = 0; i < name.size(); i += text::CharBytes(name, i)) {
+    if (text::CharBytes(name, i) == 2) continue;
     auto c = static_cast<unsigned char>(name[i]);
     if (c < 0x20) return false;
     switch (c) {

@@ -4,19 +4,11 @@
 #include <mutex>
 
 #include "platform/fs/fs_internal.h"
-#include "platform/text/text.h"
+#include "platform/text/gbk_scan.h"
 
 namespace platform::fs {
 
 namespace fsys = std::filesystem;
-
-namespace detail {
-
-size_t CharLength(std::string_view s, size_t i) {
-  return text::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -61,8 +53,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
   std::string current;
   for (size_t i = 0; i < path.size();) {
-    size_t n = detail::CharLength(path, i);
-    if (n == 1 && detail::IsSeparator(path[i])) {
+    size_t n = text::CharBytes(path, i);
+    if (n == 1 && IsSeparator(path[i])) {
       if (!current.empty()) parts.push_back(std::move(current));
       current.clear();
     } else {

@@ -9,7 +9,7 @@ namespace {
 std::vector<std::string_view> Chars(std::string_view s) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < s.size();) {
-    size_t n = detail::CharLength(s, i);
+    size_t n = text::CharBytes(s, i);
     out.push_back(s.substr(i, n));
     i += n;
   }

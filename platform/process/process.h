@@ -56,6 +56,17 @@ struct ProcessInfo {
 // The processes visible in /proc (Toolhelp snapshot).
 std::vector<ProcessInfo> List();
 
+// The processes other than this one that hold the file (a path text) open,
+// read from /proc/<pid>/fd: Linux has no share modes that stop a second
+// opener, so this is how a file an application still holds is found. The
+// open files of other users' processes cannot be read and are passed over;
+// nothing is changed in any process. Empty when nobody holds the file or it
+// cannot be examined.
+std::vector<ProcessInfo> HoldersOf(std::string_view path);
+// The same for many files with one pass over /proc: element i holds the
+// holders of paths[i].
+std::vector<std::vector<ProcessInfo>> HoldersOfEach(const std::vector<std::string>& paths);
+
 // Ends the process (SIGKILL, like TerminateProcess) when it belongs to this
 // user; false otherwise, and always for this process and for pid 1.
 bool Terminate(pid_t pid);

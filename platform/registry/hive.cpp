@@ -92,16 +92,6 @@ bool ReadAll(int fd, std::string& data) {
   }
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 int32_t Hive::Refresh() {
@@ -185,23 +175,9 @@ int32_t Hive::Commit(const Change& change) {
 bool Hive::Write(const fsys::path& file) {
   std::error_code ec;
   fsys::create_directories(file.parent_path(), ec);
-  std::string text = FormatRegText(tree_, rootName_, false);
   fsys::path temp = file;
   temp += ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself must reach the disk before the change counts.
-  int dir = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (!fs::ReplaceNativeFile(file, temp, FormatRegText(tree_, rootName_, false))) return false;
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return false;
   stamp_ = StampOf(st);

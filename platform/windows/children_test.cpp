@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/windows.h"
+#include "tests/testkit/fake_desktop.h"
 
 namespace win = platform::windows;
 
 namespace {
 
-class FakeChildren : public ::testing::Test {
- protected:
-  void SetUp() override {
-    win::Fake().Clear();
-    previous_ = win::SetBackend(&win::Fake());
-  }
-  void TearDown() override {
-    win::SetBackend(previous_);
-    win::Fake().Clear();
-  }
-  win::Backend* previous_ = nullptr;
-};
+using FakeChildren = velmora::test::FakeDesktopTest;
 
 TEST_F(FakeChildren, WalksChildrenAndReadsTheirTexts) {
   win::WindowId top = win::Fake().Add("下载", "#32770", 42);

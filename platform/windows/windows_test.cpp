@@ -12,6 +12,7 @@
 
 #include "platform/process/process.h"
 #include "platform/windows/x11_backend.h"
+#include "tests/testkit/fake_desktop.h"
 #include "tests/testkit/temp_root.h"
 
 namespace win = platform::windows;
@@ -19,18 +20,7 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-class FakeDesktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    win::Fake().Clear();
-    previous_ = win::SetBackend(&win::Fake());
-  }
-  void TearDown() override {
-    win::SetBackend(previous_);
-    win::Fake().Clear();
-  }
-  win::Backend* previous_ = nullptr;
-};
+using FakeDesktop = velmora::test::FakeDesktopTest;
 
 TEST_F(FakeDesktop, ListsFindsShowsAndCloses) {
   win::WindowId a = win::Fake().Add("记事本 - a.txt", "Notepad", 100);

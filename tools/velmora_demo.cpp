@@ -1,0 +1,167 @@
+// velmora-demo: marks a sample paper end to end through the grading
+// dispatcher's export, as the exam client does at hand-in.
+//
+//   velmora-demo <paper description.txt> [paper key]
+//
+// The description (the fixture builder's text form, UTF-8) is written as
+// the candidate's exam folder "D:\KS\<candidate>" under the system root
+// (VELMORA_ROOT, default ~/.local/share/velmora); "Quillon.dll" is loaded
+// from the program folder and called once; the total, the score of every
+// question (from the results buffer) and the marking log are printed as
+// UTF-8. Exit code 0 when the paper was marked.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/paper/paper_records.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/text/text.h"
+#include "platform/ui/ui.h"
+#include "tests/fixtures/paper/paper_fixture.h"
+
+namespace {
+
+using QuillonFunction = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
+                                 const char*, int, int, char*);
+
+constexpr size_t kSectionSize = 52;
+constexpr size_t kItemSize = 100;
+constexpr size_t kLogTextSize = 65536;
+
+std::string Utf8(std::string_view gbk) { return platform::text::GbkToUtf8Lossy(gbk); }
+
+std::string Field(const uint8_t* p, size_t width) { return foundation::FieldText(p, width); }
+
+float Float(const uint8_t* p) {
+  uint32_t bits = static_cast<uint32_t>(foundation::ReadInt32(p));
+  float value;
+  static_assert(sizeof value == sizeof bits);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// The log with Windows line ends as terminal lines.
+std::string TerminalText(const std::string& gbk) {
+  std::string out = Utf8(gbk);
+  std::string lines;
+  for (char c : out)
+    if (c != '\r') lines += c;
+  return lines;
+}
+
+// A GBK text padded to width terminal columns (a double-byte character
+// takes two columns, as many as its bytes), as UTF-8.
+std::string Column(const std::string& gbk, size_t width) {
+  return Utf8(gbk) + std::string(gbk.size() < width ? width - gbk.size() : 1, ' ');
+}
+
+void PrintResults(const std::vector<uint8_t>& buffer) {
+  std::printf("%-4s %-24s %-12s %6s %7s %7s\n", "No.", "Category", "Tag", "Kind", "Full", "Score");
+  size_t at = 0;
+  int number = 0;
+  while (at + kSectionSize <= buffer.size()) {
+    const uint8_t* section = &buffer[at];
+    int32_t count = foundation::ReadInt32(section + 48);
+    at += kSectionSize;
+    for (int32_t i = 0; i < count && at + kItemSize <= buffer.size(); ++i, at += kItemSize) {
+      const uint8_t* item = &buffer[at];
+      std::printf("%-4d %s%s%6d %7.2f %7.2f\n", ++number, Column(Field(item + 40, 44), 25).c_str(),
+                  Column(Field(item + 4, 32), 13).c_str(), foundation::ReadInt32(item + 36), Float(item + 92),
+                  Float(item + 96));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s <paper description.txt> [paper key]\n", argv[0]);
+    return 2;
+  }
+  int key = 90;
+  if (argc == 3) {
+    std::string_view text(argv[2]);
+    auto r = std::from_chars(text.data(), text.data() + text.size(), key);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || (key & 0xFF) == 0) {
+      std::fprintf(stderr, "the paper key must be a number whose low byte is not 0: %s\n", argv[2]);
+      return 2;
+    }
+  }
+
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::stringstream description;
+  description << in.rdbuf();
+  velmora::test::PaperDescription paper;
+  std::string error;
+  if (!velmora::test::ParsePaperDescription(description.str(), &paper, &error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+
+  // The candidate's exam folder under the system root.
+  platform::fs::EnsureSystemLayout();
+  const std::string ticket = paper.candidateId.empty() ? "0001" : paper.candidateId;
+  const std::string examFolder = "D:\\KS\\" + ticket;
+  auto native = platform::fs::ToNative(examFolder);
+  if (!native) {
+    std::fprintf(stderr, "no drive D: under %s\n", platform::fs::SystemRoot().c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(*native, ec);
+  if (!velmora::test::WritePaperFolder(paper, static_cast<uint8_t>(key & 0xFF), *native, &error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+
+  // The caller sizes the results buffer from the paper alone.
+  size_t size = 0;
+  for (const auto& category : paper.categories)
+    size += kSectionSize + kItemSize * (category.type == foundation::kCategoryOperation ? 1 : category.questions.size());
+
+  platform::module::Library quillon;
+  if (!quillon.Load("Quillon.dll")) {
+    std::fprintf(stderr, "cannot load Quillon.dll from %s: %s\n", platform::fs::ProgramFolder().c_str(),
+                 quillon.error().c_str());
+    return 1;
+  }
+  auto mark = quillon.Function<QuillonFunction>("Quillon");
+  if (!mark) {
+    std::fprintf(stderr, "Quillon.dll has no export Quillon\n");
+    return 1;
+  }
+
+  std::vector<uint8_t> buffer(size, 0);
+  std::vector<char> log(kLogTextSize, 0);
+  std::vector<char> ticketText(ticket.begin(), ticket.end());
+  ticketText.push_back(0);
+  char speed[33] = {};
+  double total = 0.0;
+  std::printf("Marking %s (exam folder %s under %s) ...\n", argv[1], examFolder.c_str(),
+              platform::fs::SystemRoot().c_str());
+  std::fflush(stdout);
+  bool marked = mark(buffer.data(), static_cast<unsigned>(size), &total, log.data(), 10, 0, ticketText.data(), "Demo",
+                     0, 0, key, examFolder.c_str(), 0, 0, speed);
+
+  for (const auto& box : platform::ui::DefaultSink().boxes())
+    std::printf("[message] %s\n", TerminalText(box.text).c_str());
+  if (!marked && log[0] == 0) {
+    std::printf("The paper could not be marked.\n");
+    return 1;
+  }
+  std::printf("\nTotal: %.2f\n\n", total);
+  PrintResults(buffer);
+  std::printf("\nMarking log:\n%s\n", TerminalText(log.data()).c_str());
+  if (!marked) std::printf("The results did not reach the results buffer.\n");
+  return marked ? 0 : 1;
+}
