@@ -7,6 +7,11 @@ set -euo pipefail
 cmd=${1:?start or stop}
 dir=${2:?folder}
 port=${VELMORA_TEST_MYSQL_PORT:-33306}
+# Another server (an earlier run's, or another checkout's) may hold the
+# default port: take the next free one.
+if [ -z "${VELMORA_TEST_MYSQL_PORT:-}" ]; then
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+fi
 
 case "$cmd" in
 start)

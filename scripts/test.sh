@@ -15,9 +15,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
 svc=$(mktemp -d /tmp/velmora-services-XXXXXX)
-cleanup() { bash scripts/mariadb.sh stop "$svc/mariadb" || true; rm -rf "$svc"; }
+cleanup() { bash "$top/scripts/mariadb.sh" stop "$svc/mariadb" || true; rm -rf "$svc"; }
 trap cleanup EXIT
-eval "$(bash scripts/mariadb.sh start "$svc/mariadb")"
+eval "$(bash "$top/scripts/mariadb.sh" start "$svc/mariadb")"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
