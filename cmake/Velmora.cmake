@@ -7,7 +7,8 @@
 #   one GoogleTest program per *_test.cpp of the folder (tests labelled
 #   LABELS, default the first folder of the path), linked with the
 #   given libraries, built into the program folder (so that libraries are
-#   found there as in the product) and run by CTest.
+#   found there as in the product) and run by CTest. DEPENDS names targets
+#   the tests load or start (built first).
 
 function(velmora_sources out)
   cmake_parse_arguments(A "" "DIR" "" ${ARGN})
@@ -21,7 +22,7 @@ function(velmora_sources out)
 endfunction()
 
 function(velmora_tests)
-  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS;DEPENDS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -38,6 +39,9 @@ function(velmora_tests)
     set(exe ${A_PREFIX}_${stem})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${A_LIBS} velmora_testkit GTest::gtest_main GTest::gmock)
+    if(A_DEPENDS)
+      add_dependencies(${exe} ${A_DEPENDS})
+    endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
@@ -56,4 +60,31 @@ function(velmora_add_subfolders)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# velmora_hide_symbols(<target>...)
+#   only what a target marks for export leaves it.
+function(velmora_hide_symbols)
+  set_target_properties(${ARGN} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# velmora_flat_library(<Name> [CORE <sources...>] EXPORTS <sources...> [LINK <libs...>])
+#   a library loaded by name: lib<Name>.so with its flat extern "C" exports.
+#   With CORE, the working code is a static <name>_core (linked with LINK)
+#   that the library and the folder's tests link; without it the library
+#   links LINK itself.
+function(velmora_flat_library name)
+  cmake_parse_arguments(A "" "" "CORE;EXPORTS;LINK" ${ARGN})
+  string(TOLOWER ${name} lower)
+  set(link ${A_LINK})
+  if(A_CORE)
+    add_library(${lower}_core STATIC ${A_CORE})
+    target_link_libraries(${lower}_core PUBLIC ${A_LINK})
+    velmora_hide_symbols(${lower}_core)
+    set(link ${lower}_core)
+  endif()
+  add_library(${name} SHARED ${A_EXPORTS})
+  target_link_libraries(${name} PRIVATE ${link})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  velmora_hide_symbols(${name})
 endfunction()

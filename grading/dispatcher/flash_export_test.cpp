@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/fake_desktop.h"
+#include "tests/testkit/xvfb.h"
 
 namespace quillon {
 namespace {
@@ -41,40 +42,6 @@ class ScaledClock : public platform::time::Clock {
 
 std::string Peer(const char* name) { return (velmora::test::SourceDir() / "tests/peers/flash" / name).string(); }
 
-// An Xvfb display of its own, stopped at the end.
-class XServer {
- public:
-  XServer() {
-    if (!fsys::exists("/usr/bin/Xvfb")) return;
-    for (int n = 140; n < 180 && !process_; ++n) {
-      if (fsys::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fsys::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0",
-                                         "640x480x24"});
-      if (!p) return;
-      for (int i = 0; i < 100 && !fsys::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!fsys::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        p->Terminate();
-        p->Wait(5000);
-        continue;
-      }
-      process_ = *p;
-      display_ = ":" + std::to_string(n);
-    }
-  }
-  ~XServer() {
-    if (!process_) return;
-    process_->Terminate();
-    process_->Wait(5000);
-  }
-  bool running() const { return process_.has_value(); }
-  const std::string& display() const { return display_; }
-
- private:
-  std::optional<platform::process::Process> process_;
-  std::string display_;
-};
 
 class FlashExportTest : public ::testing::Test {
  protected:
@@ -160,7 +127,7 @@ class FlashExportTest : public ::testing::Test {
 };
 
 TEST_F(FlashExportTest, WholeExportUnderX11) {
-  XServer server;
+  velmora::test::XvfbServer server(140, 40);
   if (!server.running()) GTEST_SKIP() << "no Xvfb";
   setenv("DISPLAY", server.display().c_str(), 1);
   win::X11Backend x11(server.display());

@@ -12,6 +12,7 @@
 #include "platform/process/process.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/xvfb.h"
 
 namespace {
 
@@ -156,43 +157,11 @@ TEST(WindowFinderText, KeepTextOwnsOneCopy) {
   EXPECT_STREQ(finder.KeepText(""), "");
 }
 
-// An Xvfb display of its own, stopped at the end.
-class XServer {
- public:
-  XServer() {
-    for (int n = 120; n < 140 && !process_; ++n) {
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fsys::exists(socket)) continue;
-      auto p =
-          platform::process::Start({"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-      if (!p) return;
-      for (int i = 0; i < 100 && !fsys::exists(socket); ++i) usleep(50000);
-      if (!fsys::exists(socket)) {
-        p->Terminate();
-        p->Wait(5000);
-        continue;
-      }
-      process_ = *p;
-      display_ = ":" + std::to_string(n);
-    }
-  }
-  ~XServer() {
-    if (!process_) return;
-    process_->Terminate();
-    process_->Wait(5000);
-  }
-  bool running() const { return process_.has_value(); }
-  const std::string& display() const { return display_; }
-
- private:
-  std::optional<platform::process::Process> process_;
-  std::string display_;
-};
 
 TEST(WindowFinderOnX11, FindsARealWindowByTitleClassProcessAndChildText) {
-  fsys::path peer = velmora::test::BinDir() / "x11_dialog_peer";
+  fsys::path peer = velmora::test::BinDir() / "x11_window_peer";
   if (!fsys::exists(peer) || !fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb or X client";
-  XServer server;
+  velmora::test::XvfbServer server(120);
   ASSERT_TRUE(server.running());
   velmora::test::TempRoot root;
   fsys::path ready = root.root() / "ready.txt";

@@ -14,6 +14,7 @@
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/fake_desktop.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/xvfb.h"
 
 namespace win = platform::windows;
 namespace fsys = std::filesystem;
@@ -51,42 +52,11 @@ TEST_F(FakeDesktop, ListsFindsShowsAndCloses) {
   EXPECT_EQ(win::Fake().calls().back().what, "close");
 }
 
-// An Xvfb display of its own for the test, stopped at the end.
-class XServer {
- public:
-  XServer() {
-    for (int n = 90; n < 110 && !process_; ++n) {
-      if (fsys::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-      auto p = platform::process::Start({"Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-      if (!p) return;
-      for (int i = 0; i < 100 && !fsys::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        usleep(50000);
-      if (!fsys::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-        p->Terminate();
-        p->Wait(5000);
-        continue;
-      }
-      process_ = *p;
-      display_ = ":" + std::to_string(n);
-    }
-  }
-  ~XServer() {
-    if (!process_) return;
-    process_->Terminate();
-    process_->Wait(5000);
-  }
-  bool running() const { return process_.has_value(); }
-  const std::string& display() const { return display_; }
-
- private:
-  std::optional<platform::process::Process> process_;
-  std::string display_;
-};
 
 TEST(X11Windows, ListsAndClosesARealWindow) {
   fsys::path peer = velmora::test::BinDir() / "x11_window_peer";
   if (!fsys::exists(peer) || !fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb or peer";
-  XServer server;
+  velmora::test::XvfbServer server(90);
   ASSERT_TRUE(server.running());
   velmora::test::TempRoot root;
   fsys::path ready = root.root() / "ready.txt";

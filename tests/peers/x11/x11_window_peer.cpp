@@ -1,7 +1,8 @@
-// x11_window_peer TITLE CLASS READY_FILE
-// Shows one top-level window titled TITLE (UTF-8) with the class CLASS,
-// its process id and the close protocol, writes the window's id to
-// READY_FILE, and exits 0 when it is asked to close (3 after 30 seconds).
+// x11_window_peer TITLE CLASS READY_FILE [CHILD_TEXT...]
+// Shows one top-level window titled TITLE (UTF-8) with the class CLASS and
+// its process id, and inside it one child window per CHILD_TEXT (its name,
+// in this order); writes the top-level window's id to READY_FILE and exits
+// 0 when asked to close (3 after 30 seconds).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,15 +12,22 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+void Name(Display* d, Window w, const char* utf8) {
+  XStoreName(d, w, utf8);
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8), static_cast<int>(std::strlen(utf8)));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc < 4) return 2;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return 2;
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0);
-  XStoreName(d, w, argv[1]);
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(argv[1]),
-                  static_cast<int>(std::strlen(argv[1])));
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 300, 200, 0, 0, 0);
+  Name(d, w, argv[1]);
   XClassHint hint;
   hint.res_name = argv[2];
   hint.res_class = argv[2];
@@ -29,6 +37,11 @@ int main(int argc, char** argv) {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   Atom deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(d, w, &deleteWindow, 1);
+  for (int i = 4; i < argc; ++i) {
+    Window child = XCreateSimpleWindow(d, w, 5, 5 + 20 * (i - 4), 100, 16, 0, 0, 0);
+    Name(d, child, argv[i]);
+    XMapWindow(d, child);
+  }
   XMapWindow(d, w);
   XSync(d, False);
 

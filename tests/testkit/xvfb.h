@@ -1,0 +1,32 @@
+// An Xvfb display of a test's own, stopped when the object goes.
+//
+// Displays are taken from a range the caller names, so that test programs
+// running side by side do not race for the same number; a number whose
+// socket or lock file exists is passed over.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/process/process.h"
+
+namespace velmora::test {
+
+class XvfbServer {
+ public:
+  // Tries displays firstDisplay .. firstDisplay + count - 1.
+  explicit XvfbServer(int firstDisplay, int count = 20);
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool running() const { return process_.has_value(); }
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+
+ private:
+  std::optional<platform::process::Process> process_;
+  std::string display_;
+};
+
+}  // namespace velmora::test
