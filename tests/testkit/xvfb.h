@@ -1,8 +1,8 @@
 // An Xvfb display of a test's own, stopped when the object goes.
 //
 // Displays are taken from a range the caller names, so that test programs
-// running side by side do not race for the same number; a number whose
-// socket or lock file exists is passed over.
+// running side by side do not race for the same number; a display held by a
+// running server is passed over, a stale lock is left to Xvfb to clear.
 #pragma once
 
 #include <optional>
