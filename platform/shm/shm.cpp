@@ -6,25 +6,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
 namespace platform::shm {
 
 namespace {
 
-// "/<name>" as shm_open wants it, or "" for a name it cannot take.
+// FNV-1a over the root's path text: stable across processes and runs.
+std::string RootTag() {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : fs::SystemRoot().lexically_normal().string()) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
+  return tag;
+}
+
+}  // namespace
+
 std::string PosixName(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
     return {};
   std::optional<std::string> utf8 = text::GbkToUtf8(name);
-  if (!utf8 || utf8->size() > 250) return {};
-  return "/" + *utf8;
+  if (!utf8 || utf8->size() > 220) return {};
+  return "/velmora." + RootTag() + "." + *utf8;
 }
-
-}  // namespace
 
 Block::~Block() {
   if (addr_) munmap(addr_, size_);

@@ -5,6 +5,10 @@
 // destroyed. Readers open read-only and change nothing. Names are GBK texts
 // without "/" (stored as UTF-8 like file names); blocks are readable and
 // writable by this user only.
+//
+// A name lives inside its system root, as a Windows name lives inside its
+// session: the POSIX name carries a hash of the root, so two installations,
+// or two test runs with roots of their own, never meet.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +46,10 @@ class Block {
   bool owner_ = false;
   std::string name_;
 };
+
+// "/velmora.<root hash>.<name>" as shm_open takes it, or "" for a name it
+// cannot take (empty, holding "/" or NUL, not GBK, too long).
+std::string PosixName(std::string_view name);
 
 // The NUL-terminated text at the start of the block (bounded by its size);
 // nullopt when the block does not exist.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/fs/fs.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::shm {
@@ -39,7 +40,7 @@ TEST(ShmTest, AnotherProcessReadsTheBlockByteForByte) {
   std::memcpy(block->writable(), expected.data(), expected.size());
 
   std::string hex;
-  ASSERT_EQ(velmora::test::Run({Python(), "-c", kPythonRead, name, "300"}, &hex), 0);
+  ASSERT_EQ(velmora::test::Run({Python(), "-c", kPythonRead, PosixName(name).substr(1), "300"}, &hex), 0);
   std::string seen;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) seen += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   EXPECT_EQ(seen, expected);
@@ -56,10 +57,10 @@ TEST(ShmTest, ReadsABlockAnotherProcessCreated) {
       "data = '\\u8003\\u751f\\u7b54\\u6848'.encode('gbk')\n"
       "m.buf[:len(data)] = data\n"
       "m.close()\n";
-  ASSERT_EQ(velmora::test::Run({Python(), "-c", create, name}), 0);
+  ASSERT_EQ(velmora::test::Run({Python(), "-c", create, PosixName(name).substr(1)}), 0);
   std::optional<std::string> text = ReadText(name);
   std::optional<Block> block = Block::OpenReadOnly(name);
-  shm_unlink(("/" + name).c_str());
+  shm_unlink(PosixName(name).c_str());
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "考生答案");
   ASSERT_TRUE(block);
@@ -99,6 +100,22 @@ TEST(ShmTest, CreatorRemovesTheNameOthersDoNot) {
   }
   EXPECT_FALSE(ReadText(name));
   EXPECT_FALSE(Block::OpenReadOnly(name));
+}
+
+TEST(ShmTest, NamesLiveInsideTheirSystemRoot) {
+  velmora::test::TempRoot first;
+  std::optional<Block> block = Block::Create("RDFyeltQhs84621495", 64);
+  ASSERT_TRUE(block);
+  std::memcpy(block->writable(), "first", 6);
+  {
+    velmora::test::TempRoot second;
+    EXPECT_FALSE(ReadText("RDFyeltQhs84621495")) << "another root never sees the block";
+    std::optional<Block> other = Block::Create("RDFyeltQhs84621495", 64);
+    ASSERT_TRUE(other);
+    std::memcpy(other->writable(), "second", 7);
+  }
+  platform::fs::SetSystemRoot(first.root());
+  EXPECT_EQ(ReadText("RDFyeltQhs84621495"), "first");
 }
 
 TEST(ShmTest, RefusesWhatShmOpenCannotTake) {
