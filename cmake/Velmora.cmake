@@ -88,3 +88,6 @@ function(velmora_flat_library name)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
   velmora_hide_symbols(${name})
 endfunction()
+
+# The linker for every target (cmake/Linker.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/Linker.cmake)

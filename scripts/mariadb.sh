@@ -24,7 +24,11 @@ start)
       --bind-address=127.0.0.1 --port="$port" --lower-case-table-names=1 \
       --character-set-server=gbk --collation-server=gbk_chinese_ci \
       --skip-name-resolve --log-error="$dir/error.log" "${extra[@]}" >/dev/null 2>&1 &
-  for _ in $(seq 1 100); do
+  server=$!
+  # A loaded two-core machine may take a while; a server that fails stops
+  # the wait at once.
+  deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if mariadb-admin --no-defaults --socket="$dir/mysql.sock" -uroot ping >/dev/null 2>&1; then
       # Tests connect over TCP as root with no password.
       mariadb --no-defaults --socket="$dir/mysql.sock" -uroot -e \
@@ -32,6 +36,7 @@ start)
       echo "export VELMORA_TEST_MYSQL_HOST=127.0.0.1 VELMORA_TEST_MYSQL_PORT=$port VELMORA_TEST_MYSQL_SOCKET=$dir/mysql.sock VELMORA_TEST_MYSQL_USER=root VELMORA_TEST_MYSQL_PASSWORD="
       exit 0
     fi
+    kill -0 "$server" 2>/dev/null || break
     sleep 0.2
   done
   echo "MariaDB did not start; see $dir/error.log" >&2

@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Velmora with AddressSanitizer and UBSan,
 # starts the services the tests need, runs every test with CTest and stops
-# the services again. Exits non-zero on any failure.
+# the services again. Exits non-zero on any failure. Arguments go to CTest.
+#
+# The compiler cache is ccache's own folder (~/.cache/ccache unless
+# CCACHE_DIR says otherwise), outside the clone, with paths taken relative
+# to the clone's parent folder: a fresh clone elsewhere (as CI makes) reuses
+# what any earlier build compiled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 
+started=$SECONDS
+stage=0
+stages=5
+step() {
+  stage=$((stage + 1))
+  printf '==> [%d/%d] %s (%ds so far)\n' "$stage" "$stages" "$1" $((SECONDS - started))
+}
+
+step "Debian packages"
 bash scripts/setup.sh
 
 build=${VELMORA_TEST_BUILD:-$top/build/test}
 jobs=$(nproc)
-export CCACHE_DIR=${CCACHE_DIR:-$top/build/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$top")}
+# Debug information names the compiler's folder; leaving it out of the
+# cache key lets a clone in another folder hit.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+step "Configure ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+step "Build with $jobs jobs"
 cmake --build "$build" -j "$jobs"
 
+step "Test services (MariaDB)"
 svc=$(mktemp -d /tmp/velmora-services-XXXXXX)
 cleanup() { bash "$top/scripts/mariadb.sh" stop "$svc/mariadb" || true; rm -rf "$svc"; }
 trap cleanup EXIT
 eval "$(bash "$top/scripts/mariadb.sh" start "$svc/mariadb")"
+# The database is there: tests that need it fail rather than skip.
+export VELMORA_REQUIRE_DB=1
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+step "Tests with $jobs jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+printf '==> done in %ds\n' $((SECONDS - started))
+exit "$status"

@@ -15,6 +15,7 @@
 #include "platform/process/process.h"
 #include "platform/ui/ui.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace fsys = std::filesystem;
 namespace ui = platform::ui;
@@ -34,8 +35,8 @@ class HttpDownload : public ::testing::Test {
     portFile_ = fsys::temp_directory_path() / ("velmora-http-" + std::to_string(getpid()));
     fsys::path script = velmora::test::SourceDir() / "tests" / "peers" / "tirrel" / "http_peer.py";
     server_ = platform::process::Start({velmora::test::Python(), script.string(), portFile_.string()});
-    for (int i = 0; i < 200 && !fsys::exists(portFile_); ++i) usleep(25000);
-    if (fsys::exists(portFile_)) base_ = "http://127.0.0.1:" + ReadFile(portFile_);
+    // The peer renames the file into place once it listens.
+    if (velmora::test::WaitFor([] { return fsys::exists(portFile_); })) base_ = "http://127.0.0.1:" + ReadFile(portFile_);
   }
   static void TearDownTestSuite() {
     if (server_) {

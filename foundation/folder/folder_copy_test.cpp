@@ -10,6 +10,7 @@
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace foundation {
 namespace {
@@ -149,17 +150,15 @@ TEST_F(FolderCopyTest, AFileAnotherProcessHoldsIsNamed) {
        "import sys,time\nf=open(sys.argv[1],'rb')\nprint('open',flush=True)\ntime.sleep(60)", held.string()});
   ASSERT_TRUE(holder);
   // Wait until the file shows among the holder's open files.
-  bool open = false;
-  for (int i = 0; i < 200 && !open; ++i) {
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
     std::error_code ec;
     for (auto it = fsys::directory_iterator("/proc/" + std::to_string(holder->pid()) + "/fd", ec);
-         !ec && it != fsys::directory_iterator(); ++it) {
+         !ec && it != fsys::directory_iterator(); it.increment(ec)) {
       std::error_code e2;
-      if (fsys::equivalent(it->path(), held, e2)) open = true;
+      if (fsys::equivalent(it->path(), held, e2)) return true;
     }
-    if (!open) platform::time::SystemClock().Sleep(20);
-  }
-  ASSERT_TRUE(open);
+    return false;
+  }));
   CFolderCopy copy("D:\\KS\\0001", "");
   EXPECT_FALSE(copy.CheckFilesNotLocked());
   ASSERT_EQ(sink_.boxes().size(), 1u);
@@ -172,7 +171,7 @@ TEST_F(FolderCopyTest, AFileAnotherProcessHoldsIsNamed) {
     EXPECT_NE(fuser.find(std::to_string(holder->pid())), std::string::npos) << fuser;
   }
   holder->Terminate();
-  holder->Wait(5000);
+  ASSERT_EQ(holder->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
   sink_.Clear();
   EXPECT_TRUE(copy.CheckFilesNotLocked());
 }

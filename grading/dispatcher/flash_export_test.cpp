@@ -9,10 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "foundation/xml/xml_mask.h"
 #include "grading/dispatcher/dispatcher_testutil.h"
@@ -21,6 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/fake_desktop.h"
+#include "tests/testkit/wait.h"
 #include "tests/testkit/xvfb.h"
 
 namespace quillon {
@@ -30,15 +29,6 @@ using namespace quillon::test;
 namespace fsys = std::filesystem;
 namespace win = platform::windows;
 namespace reg = platform::registry;
-
-// Waits pass at a fraction of their length, so that a whole export takes
-// seconds while a real program still has real time to start.
-class ScaledClock : public platform::time::Clock {
- public:
-  uint32_t TickCount() override { return platform::time::SystemClock().TickCount(); }
-  platform::time::LocalTime Now() override { return platform::time::SystemClock().Now(); }
-  void Sleep(uint32_t ms) override { platform::time::SystemClock().Sleep(ms / 8); }
-};
 
 std::string Peer(const char* name) { return (velmora::test::SourceDir() / "tests/peers/flash" / name).string(); }
 
@@ -99,6 +89,16 @@ class FlashExportTest : public ::testing::Test {
   }
   void Question(const std::string& text) { d_.m_Sections.SetRuleText(text.c_str()); }
 
+  // Every Flash this test started has shown its document or ended: the
+  // dispatcher's pauses then pass in no time and its looks see the same
+  // windows and files on every machine.
+  bool FlashSettled() const {
+    for (pid_t child : velmora::test::RunningChildren())
+      if (child != server_ && !fsys::exists(root_.root() / "run" / ("flash-standin." + std::to_string(child) + ".shown")))
+        return false;
+    return true;
+  }
+
   // The grader's calls, each as its four arguments.
   std::vector<std::vector<std::string>> GraderCalls() {
     std::vector<std::vector<std::string>> calls;
@@ -119,7 +119,8 @@ class FlashExportTest : public ::testing::Test {
   velmora::test::TempRoot root_;
   fsys::path program_;
   std::string uniqueName_;
-  ScaledClock clock_;
+  pid_t server_ = 0;  // Xvfb, a child that is no Flash
+  velmora::test::SettledClock clock_{[this] { return FlashSettled(); }};
   platform::ui::RecordingSink sink_;
   platform::ui::MessageSink* previousSink_ = nullptr;
   velmora::test::FakeDesktopScope desktop_;
@@ -129,6 +130,7 @@ class FlashExportTest : public ::testing::Test {
 TEST_F(FlashExportTest, WholeExportUnderX11) {
   velmora::test::XvfbServer server(140, 40);
   if (!server.running()) GTEST_SKIP() << "no Xvfb";
+  server_ = server.pid();
   setenv("DISPLAY", server.display().c_str(), 1);
   win::X11Backend x11(server.display());
   win::SetBackend(&x11);
@@ -171,13 +173,10 @@ TEST_F(FlashExportTest, WholeExportUnderX11) {
   EXPECT_EQ(runner.WaitFileAndClose("answer1", "", false, 0), 1);
   EXPECT_FALSE(fsys::exists(System32() / "halden.jsfl"));
   // It was started by this process, so it is collected here once ended.
-  bool gone = false;
-  for (int i = 0; i < 200 && !gone; ++i) {
+  EXPECT_TRUE(velmora::test::WaitFor([owner] {
     int status = 0;
-    gone = waitpid(owner, &status, WNOHANG) == owner;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  EXPECT_TRUE(gone);
+    return waitpid(owner, &status, WNOHANG) == owner;
+  }));
   win::SetBackend(&win::Fake());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/process/process.h"
 #include "platform/shm/shm.h"
 #include "platform/windows/windows.h"
+#include "tests/testkit/wait.h"
 
 namespace quillon {
 namespace {
@@ -111,7 +112,7 @@ TEST(KillList, EndsOnlyTheNamedExecutable) {
   ASSERT_TRUE(notepad && other);
   CMarkDispatcher d;
   EXPECT_TRUE(d.KillProcess("NOTEPAD.EXE"));
-  EXPECT_EQ(notepad->Wait(5000), platform::process::kWaitObject0);
+  EXPECT_EQ(notepad->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
   EXPECT_EQ(other->Wait(200), platform::process::kWaitTimeout);
   other->Terminate();
   other->Wait(5000);
@@ -127,13 +128,11 @@ TEST(KillList, LeavesOtherUsersAlone) {
       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (folder / "notepad.exe").string(), "30"});
   ASSERT_TRUE(foreign);
   // Wait until setpriv has become the other user's notepad.exe.
-  bool seen = false;
-  for (int i = 0; i < 100 && !seen; ++i) {
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
     for (const auto& p : platform::process::List())
-      if (p.pid == foreign->pid() && p.exeName == "notepad.exe" && p.uid == 65534) seen = true;
-    if (!seen) usleep(20000);
-  }
-  ASSERT_TRUE(seen);
+      if (p.pid == foreign->pid() && p.exeName == "notepad.exe" && p.uid == 65534) return true;
+    return false;
+  }));
   CMarkDispatcher d;
   d.KillProcess("notepad.exe");
   EXPECT_EQ(foreign->Wait(300), platform::process::kWaitTimeout);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <sstream>
 #include <string>
@@ -216,7 +215,10 @@ TEST(TypingCompare, AgreesWithDifflibOnRandomTexts) {
   }
 }
 
-TEST(TypingCompare, FiveThousandCharactersWellUnderASecond) {
+// Long answers align whole: every standard unit is correct, wrong or
+// missing, every typed unit correct, wrong or extra. (Their speed is
+// measured by bench/typing_compare_bench.)
+TEST(TypingCompare, FiveThousandCharactersAlignWhole) {
   std::mt19937 rng(7);
   // A realistic alphabet: a few hundred different characters.
   std::string standard;
@@ -232,17 +234,16 @@ TEST(TypingCompare, FiveThousandCharactersWellUnderASecond) {
     other += static_cast<char>(trail(rng));
   }
   for (const std::string* t : {&typed, &other}) {
-    for (bool words : {false, true}) {
-      CTypingCompare compare;
-      auto start = std::chrono::steady_clock::now();
-      if (words) {
-        compare.CompareWords(standard.c_str(), t->c_str(), nullptr, true, true, 3, 13, 22);
-      } else {
-        compare.CompareSimple(standard.c_str(), t->c_str(), nullptr, true, true);
-      }
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 1.0) << (words ? "words" : "units");
-    }
+    CTypingCompare compare;
+    compare.CompareSimple(standard.c_str(), t->c_str(), nullptr, true, true);
+    const int32_t* n = compare.m_Counts;
+    EXPECT_EQ(n[CTypingCompare::kTotal], 5000);
+    EXPECT_EQ(n[CTypingCompare::kCorrect] + n[CTypingCompare::kWrong] + n[CTypingCompare::kMissing], 5000);
+    EXPECT_EQ(n[CTypingCompare::kCorrect] + n[CTypingCompare::kWrong] + n[CTypingCompare::kExtra],
+              static_cast<int32_t>(t->size() / 2));
+    EXPECT_GT(n[CTypingCompare::kCorrect], t == &typed ? 4000 : 0);
+    CTypingCompare words;
+    EXPECT_GT(words.CompareWords(standard.c_str(), t->c_str(), nullptr, true, true, 3, 13, 22), 0.0);
   }
 }
 

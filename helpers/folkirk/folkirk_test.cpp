@@ -16,6 +16,7 @@
 #include "platform/process/process.h"
 #include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace {
 
@@ -138,14 +139,14 @@ TEST_F(FolkirkTest, ResetEndsTheApplicationsOfItsKind) {
 
   Work();
   EXPECT_TRUE(folkirk_("D:\\KS\\HLBACKUP\\0001", "D:\\KS\\EXAM\\0001", Item(3, "Word")));
-  EXPECT_EQ(word1.Wait(5000), platform::process::kWaitObject0);
-  EXPECT_EQ(word2.Wait(5000), platform::process::kWaitObject0);
+  EXPECT_EQ(word1.Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
+  EXPECT_EQ(word2.Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
   EXPECT_EQ(excel.Wait(300), platform::process::kWaitTimeout);
   EXPECT_EQ(helpers::FolderTree(Exam("Word")), original_);
 
   EXPECT_TRUE(folkirk_("D:\\KS\\HLBACKUP\\0001", "D:\\KS\\EXAM\\0001", Item(31, "Word")));
-  EXPECT_EQ(frontpage.Wait(5000), platform::process::kWaitObject0);
-  EXPECT_EQ(dreamweaver.Wait(5000), platform::process::kWaitObject0);
+  EXPECT_EQ(frontpage.Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
+  EXPECT_EQ(dreamweaver.Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
   EXPECT_EQ(excel.Wait(100), platform::process::kWaitTimeout);
 }
 
@@ -160,7 +161,12 @@ TEST_F(FolkirkTest, ProcessesOfOtherUsersAreLeftRunning) {
     execl(word.c_str(), word.c_str(), "60", static_cast<char*>(nullptr));
     _exit(4);
   }
-  usleep(200 * 1000);
+  // Only once it runs as WINWORD.EXE of the other user does the reset meet it.
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    for (const auto& p : platform::process::List())
+      if (p.pid == pid) return p.uid == 65534 && p.exeName == "WINWORD.EXE";
+    return false;
+  }));
   EXPECT_TRUE(folkirk_("D:\\KS\\HLBACKUP\\0001", "D:\\KS\\EXAM\\0001", Item(2, "Word")));
   usleep(200 * 1000);
   int status = 0;

@@ -12,6 +12,7 @@
 #include "platform/process/process.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 #include "tests/testkit/xvfb.h"
 
 namespace {
@@ -172,8 +173,7 @@ TEST(WindowFinderOnX11, FindsARealWindowByTitleClassProcessAndChildText) {
                                           utf8(u8"网址:"), utf8(u8"保存到 D:\\下载")},
                                          options);
   ASSERT_TRUE(client);
-  for (int i = 0; i < 200 && !fsys::exists(ready); ++i) usleep(25000);
-  ASSERT_TRUE(fsys::exists(ready));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(ready); }));
 
   win::X11Backend x11(server.display());
   ASSERT_TRUE(x11.Available());
@@ -194,7 +194,7 @@ TEST(WindowFinderOnX11, FindsARealWindowByTitleClassProcessAndChildText) {
   EXPECT_STREQ(finder.ReadWindowText(finder.GetChildWindow(first, 1)), "保存到 D:\\下载");
   win::SetBackend(previous);
   EXPECT_TRUE(x11.Close(first));
-  client->Wait(10000);
+  EXPECT_EQ(client->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
 }
 
 }  // namespace

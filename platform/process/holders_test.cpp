@@ -12,6 +12,7 @@
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace platform::process {
 namespace {
@@ -47,7 +48,7 @@ class HoldersTest : public ::testing::Test {
                      file.string()});
     ASSERT_TRUE(holder_);
     int open = 0;
-    for (int i = 0; i < 300 && open < 2; ++i) {
+    velmora::test::WaitFor([&] {
       open = 0;
       std::error_code ec;
       for (auto it = fsys::directory_iterator("/proc/" + std::to_string(holder_->pid()) + "/fd", ec);
@@ -55,8 +56,8 @@ class HoldersTest : public ::testing::Test {
         std::error_code e2;
         if (fsys::equivalent(it->path(), file, e2)) ++open;
       }
-      if (open < 2) time::SystemClock().Sleep(20);
-    }
+      return open >= 2;
+    });
     ASSERT_EQ(open, 2);
   }
 
@@ -79,7 +80,7 @@ TEST_F(HoldersTest, NamesAnotherProcessThatHoldsTheFileOnce) {
     EXPECT_NE(fuser.find(std::to_string(holder_->pid())), std::string::npos) << fuser;
   }
   holder_->Terminate();
-  holder_->Wait(5000);
+  ASSERT_EQ(holder_->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   holder_.reset();
   EXPECT_TRUE(HoldersOf("D:\\KS\\考生\\a.doc").empty());
 }

@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace platform::process {
 namespace {
@@ -22,8 +23,10 @@ using velmora::test::TempRoot;
 
 // Waits until the file has content (a child writes it) or time runs out.
 std::string AwaitFile(const std::filesystem::path& file) {
-  for (int i = 0; i < 500 && (!std::filesystem::exists(file) || std::filesystem::file_size(file) == 0); ++i)
-    usleep(10000);
+  velmora::test::WaitFor([&] {
+    std::error_code ec;
+    return std::filesystem::file_size(file, ec) > 0 && !ec;
+  });
   return ReadFile(file);
 }
 
@@ -43,7 +46,7 @@ TEST_F(ProcessTest, PassesArgumentsAsTheyAreWithoutAShell) {
   argv.insert(argv.end(), args.begin(), args.end());
   std::optional<Process> p = Start(argv);
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->Wait(10000), kWaitObject0);
+  EXPECT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   EXPECT_EQ(p->exitCode(), 0);
   // The GBK bytes of "汉字" arrive unchanged.
   EXPECT_EQ(ReadFile(out), "[b'two words', b'$HOME', b'; rm -rf /', b'quote\"inside', b'', b'\\xba\\xba\\xd7\\xd6']");
@@ -62,7 +65,7 @@ TEST_F(ProcessTest, RunsInTheWorkFolderWithExtraEnvironment) {
              out.string()},
             options);
   ASSERT_TRUE(p);
-  ASSERT_EQ(p->Wait(10000), kWaitObject0);
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   EXPECT_EQ(ReadFile(out), (temp_.drive('c') / "Work").string() + "|yes|/nowhere");
 }
 
@@ -78,7 +81,7 @@ TEST_F(ProcessTest, ReportsExitCodesTimeOutsAndStartFailures) {
   EXPECT_EQ(sleeper->Wait(50), kWaitTimeout);
   EXPECT_FALSE(sleeper->exitCode());
   EXPECT_TRUE(sleeper->Terminate());
-  EXPECT_EQ(sleeper->Wait(5000), kWaitObject0);
+  EXPECT_EQ(sleeper->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   EXPECT_EQ(sleeper->exitCode(), 128 + SIGKILL);
 
   EXPECT_FALSE(Start({}));
@@ -92,18 +95,23 @@ TEST_F(ProcessTest, ReportsExitCodesTimeOutsAndStartFailures) {
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {
   // A grandchild handed over to another parent: only its end can be seen.
-  int fds[2];
+  // It ends when this test closes the pipe it waits on.
+  int fds[2], release[2];
   ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(pipe(release), 0);
   pid_t child = fork();
   if (child == 0) {
     pid_t grandchild = fork();
     if (grandchild == 0) {
-      usleep(300000);
+      close(release[1]);
+      char byte;
+      (void)!read(release[0], &byte, 1);
       _exit(0);
     }
     (void)!write(fds[1], &grandchild, sizeof grandchild);
     _exit(0);
   }
+  close(release[0]);
   pid_t grandchild = 0;
   ASSERT_EQ(read(fds[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
   close(fds[0]);
@@ -111,7 +119,8 @@ TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {
   waitpid(child, nullptr, 0);
   Process p(grandchild);
   EXPECT_EQ(p.Wait(10), kWaitTimeout);
-  EXPECT_EQ(p.Wait(5000), kWaitObject0);
+  close(release[1]);
+  EXPECT_EQ(p.Wait(velmora::test::kEventWaitMs), kWaitObject0);
   EXPECT_FALSE(p.exitCode());
 }
 
@@ -144,12 +153,12 @@ TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
   EXPECT_EQ(sleepers, 2);
 
   EXPECT_EQ(TerminateByName(text::LowerAscii(base)), 2) << "any case, without .exe";
-  EXPECT_EQ(a->Wait(5000), kWaitObject0);
-  EXPECT_EQ(b->Wait(5000), kWaitObject0);
+  EXPECT_EQ(a->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+  EXPECT_EQ(b->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   std::optional<Process> c = Start({exe.string(), "30"});
   ASSERT_TRUE(c);
   EXPECT_EQ(TerminateByName(text::UpperAscii(base + ".exe")), 1);
-  EXPECT_EQ(c->Wait(5000), kWaitObject0);
+  EXPECT_EQ(c->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   EXPECT_EQ(TerminateByName(base + ".exe"), 0);
   EXPECT_EQ(TerminateByName(""), 0);
 }
@@ -165,7 +174,12 @@ TEST_F(ProcessTest, EndsOnlyProcessesOfThisUser) {
     pause();
     _exit(0);
   }
-  usleep(100000);
+  // Only once it is the other user's is the refusal meant.
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    for (const ProcessInfo& info : List())
+      if (info.pid == other) return info.uid == 65534;
+    return false;
+  }));
   EXPECT_FALSE(Terminate(other));
   EXPECT_EQ(kill(other, 0), 0) << "still running";
   kill(other, SIGKILL);
@@ -188,7 +202,7 @@ TEST_F(ProcessTest, CommandLineMatchesTheCRuntimeQuoting) {
   options.extraEnv = {"VELMORA_PROBE_OUT=" + out.string()};
   std::optional<Process> p = Start(argv, options);
   ASSERT_TRUE(p);
-  ASSERT_EQ(p->Wait(30000), kWaitObject0);
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
   // Python's subprocess.list2cmdline follows the same C runtime rules.
   std::vector<std::string> py = {Python(), "-c",
                                  "import subprocess, sys; sys.stdout.write(subprocess.list2cmdline(sys.argv[1:]))"};

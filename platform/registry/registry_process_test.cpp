@@ -10,6 +10,7 @@
 
 #include "platform/registry/registry.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace platform::registry {
 namespace {
@@ -102,11 +103,8 @@ TEST_F(RegistryProcessTest, KillDuringAWriteLeavesAWholeFile) {
   });
   std::filesystem::path temp = HiveFile("HKEY_CURRENT_USER");
   temp += ".tmp";
-  bool seen = false;
-  for (int i = 0; i < 200000 && !seen; ++i) {
-    seen = std::filesystem::exists(temp);
-    if (!seen) usleep(50);
-  }
+  const bool seen = velmora::test::WaitFor([&] { return std::filesystem::exists(temp); }, velmora::test::kEventWaitMs,
+                                            std::chrono::microseconds(50));
   kill(child, SIGKILL);
   EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
   EXPECT_TRUE(seen) << "the child never got to write";

@@ -17,7 +17,9 @@ TEST(SystemClock, TicksFollowRealSleeps) {
   c.Sleep(60);
   uint32_t elapsed = c.TickCount() - before;  // wrap-safe difference
   EXPECT_GE(elapsed, 60u);
-  EXPECT_LT(elapsed, 2000u);
+  // Only a unit mix-up (seconds for milliseconds) takes this long; a loaded
+  // machine does not.
+  EXPECT_LT(elapsed, 30000u);
 }
 
 TEST(SystemClock, NowIsLocalTime) {
@@ -26,9 +28,14 @@ TEST(SystemClock, NowIsLocalTime) {
   std::string saved = old ? old : "";
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
-  time_t t0 = time(nullptr);
-  LocalTime now = SystemClock().Now();
-  time_t t1 = time(nullptr);
+  // Read again when a second boundary fell between the readings.
+  time_t t0 = 0, t1 = 0;
+  LocalTime now;
+  for (int attempt = 0; attempt < 100 && (attempt == 0 || t0 != t1); ++attempt) {
+    t0 = time(nullptr);
+    now = SystemClock().Now();
+    t1 = time(nullptr);
+  }
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
 

@@ -14,6 +14,7 @@
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/fake_desktop.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 #include "tests/testkit/xvfb.h"
 
 namespace win = platform::windows;
@@ -65,8 +66,7 @@ TEST(X11Windows, ListsAndClosesARealWindow) {
   const std::string title(reinterpret_cast<const char*>(u8"考试窗口 X"));  // the desktop's UTF-8
   auto client = platform::process::Start({peer.string(), title, "ExamPeer", ready.string()}, options);
   ASSERT_TRUE(client);
-  for (int i = 0; i < 200 && !fsys::exists(ready); ++i) usleep(25000);
-  ASSERT_TRUE(fsys::exists(ready));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(ready); }));
 
   win::X11Backend x11(server.display());
   ASSERT_TRUE(x11.Available());
@@ -79,7 +79,7 @@ TEST(X11Windows, ListsAndClosesARealWindow) {
   EXPECT_TRUE(x11.Move(found.id, 5, 5, 120, 80));
   EXPECT_TRUE(x11.Show(found.id, win::SW_SHOWNORMAL));
   EXPECT_TRUE(x11.Close(found.id));
-  EXPECT_EQ(client->Wait(10000), platform::process::kWaitObject0);
+  EXPECT_EQ(client->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
   EXPECT_EQ(client->exitCode(), 0);
   EXPECT_FALSE(x11.Close(0x7FFFFFF));
 }

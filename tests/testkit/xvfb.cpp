@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/testkit/wait.h"
+
 namespace velmora::test {
 
 namespace fsys = std::filesystem;
@@ -33,12 +35,11 @@ XvfbServer::XvfbServer(int firstDisplay, int count) {
     auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
     if (!p) return;
     // Ready when the lock names this server and its socket is there.
-    bool ready = false;
-    for (int i = 0; i < 200 && !ready; ++i) {
-      if (p->Wait(0) == platform::process::kWaitObject0) break;  // display taken after all
-      ready = LockHolder(n) == p->pid() && fsys::exists("/tmp/.X11-unix/X" + number);
-      if (!ready) usleep(25000);
-    }
+    bool ended = false;  // display taken after all
+    const bool ready = WaitFor([&] {
+      ended = p->Wait(0) == platform::process::kWaitObject0;
+      return ended || (LockHolder(n) == p->pid() && fsys::exists("/tmp/.X11-unix/X" + number));
+    }) && !ended;
     if (!ready) {
       kill(p->pid(), SIGTERM);
       if (p->Wait(5000) != platform::process::kWaitObject0) p->Terminate(), p->Wait(5000);

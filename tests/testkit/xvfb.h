@@ -23,6 +23,8 @@ class XvfbServer {
   bool running() const { return process_.has_value(); }
   // ":N", for DISPLAY.
   const std::string& display() const { return display_; }
+  // The server's process, 0 when none.
+  pid_t pid() const { return process_ ? process_->pid() : 0; }
 
  private:
   std::optional<platform::process::Process> process_;

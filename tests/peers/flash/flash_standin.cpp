@@ -5,9 +5,13 @@
 //                               the system root) and shows a top-level window
 //                               titled "Flash - [NAME]", NAME being the
 //                               document's file name as on disk without its
-//                               extension; then waits to be ended (at most
-//                               60 seconds). Without a display it shows
-//                               nothing and waits all the same.
+//                               extension; when it shows, writes the file
+//                               run/flash-standin.PID.shown so that a test
+//                               knows it is ready; then waits to be ended
+//                               (it also ends with its parent, and after ten
+//                               minutes at most). Without a display it shows
+//                               nothing and is ready once it has remembered
+//                               the document.
 //   flash_standin SCRIPT.jsfl   runs a work script: takes the path of its
 //                               fl.outputPanel.save("file:///...") and
 //                               writes there the description of the open
@@ -18,6 +22,8 @@
 // Paths are Windows texts of the system root ($VELMORA_ROOT).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,6 +40,11 @@ namespace {
 
 std::filesystem::path StateFile() { return fs::SystemRoot() / "run" / "flash-standin.document"; }
 
+// A test waits for this instead of guessing how long starting takes.
+void ReportShown() {
+  std::ofstream(fs::SystemRoot() / "run" / ("flash-standin." + std::to_string(getpid()) + ".shown"));
+}
+
 std::string Stem(const std::string& document) {
   if (auto native = fs::ToNative(document); native && std::filesystem::exists(*native))
     return native->stem().string();  // UTF-8, as on disk
@@ -45,10 +56,11 @@ int ShowDocument(const std::string& document) {
   std::filesystem::create_directories(StateFile().parent_path());
   std::ofstream(StateFile(), std::ios::binary) << document;
   const std::string title = "Flash - [" + Stem(document) + "]";
-  const std::time_t end = std::time(nullptr) + 60;
+  const std::time_t end = std::time(nullptr) + 600;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
-    while (std::time(nullptr) < end) usleep(50000);
+    ReportShown();
+    while (std::time(nullptr) < end) sleep(1);
     return 0;
   }
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 320, 200, 0, 0, 0);
@@ -60,6 +72,7 @@ int ShowDocument(const std::string& document) {
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   XMapWindow(d, w);
   XSync(d, False);
+  ReportShown();
   while (std::time(nullptr) < end) {
     while (XPending(d) > 0) {
       XEvent e;
@@ -93,6 +106,8 @@ int RunScript(const std::string& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A test that stops never leaves a Flash behind.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   const std::string argument = argc > 1 ? argv[1] : "";
   if (argument.size() > 5 && platform::text::EqualsNoCase(argument.substr(argument.size() - 5), ".jsfl"))
     return RunScript(argument);

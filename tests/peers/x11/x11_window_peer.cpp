@@ -2,10 +2,12 @@
 // Shows one top-level window titled TITLE (UTF-8) with the class CLASS and
 // its process id, and inside it one child window per CHILD_TEXT (its name,
 // in this order); writes the top-level window's id to READY_FILE and exits
-// 0 when asked to close (3 after 30 seconds).
+// 0 when asked to close (3 after ten minutes; it also ends with its parent).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +26,7 @@ void Name(Display* d, Window w, const char* utf8) {
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return 2;
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 300, 200, 0, 0, 0);
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
   std::fprintf(ready, "%lu\n", static_cast<unsigned long>(w));
   std::fclose(ready);
 
-  std::time_t end = std::time(nullptr) + 30;
+  std::time_t end = std::time(nullptr) + 600;
   while (std::time(nullptr) < end) {
     while (XPending(d) > 0) {
       XEvent e;
