@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "client/app/client_pictures.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
@@ -28,6 +29,7 @@ const platform::ui::DialogBaseUnits& Units() {
 
 CMessageBoxDlg::CMessageBoxDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner) {
+  InitClientPictures();
   using platform::ui::PlaceInDialogUnits;
   platform::ui::SizeInDialogUnits(this, 200, 66, Units());
   message_ = new CTransparentEdit(this, true);

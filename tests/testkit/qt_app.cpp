@@ -8,6 +8,10 @@
 #include "platform/qt/fonts.h"
 #include "tests/testkit/xvfb.h"
 
+// The X11 platform's D-Bus library keeps one buffer to the end of the
+// process; that is not ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace velmora::test {
 
 namespace {
@@ -19,7 +23,7 @@ class QtAppEnvironment : public ::testing::Environment {
   explicit QtAppEnvironment(QtScreen screen) : screen_(screen) {}
   void SetUp() override {
     if (screen_ == QtScreen::kXvfb) {
-      xvfb_ = std::make_unique<XvfbServer>(160, 40);
+      xvfb_ = std::make_unique<XvfbServer>(200, 40);
       ASSERT_TRUE(xvfb_->running()) << "no Xvfb display could be started";
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);

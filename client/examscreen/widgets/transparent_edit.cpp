@@ -3,7 +3,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <cstdlib>
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/message_bus.h"
@@ -28,11 +32,12 @@ uint32_t TypedCode(const QKeyEvent* event) {
 }  // namespace
 
 CTransparentEdit::CTransparentEdit(QWidget* parent, bool multiLine)
-    : QPlainTextEdit(parent), face_(QStringLiteral("宋体")), multiLine_(multiLine) {
+    : QTextEdit(parent), face_(QStringLiteral("宋体")), multiLine_(multiLine) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setLineWrapMode(multiLine ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  setLineWrapMode(multiLine ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  setAcceptRichText(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   setTabChangesFocus(true);
   viewport()->setAutoFillBackground(false);
@@ -43,7 +48,7 @@ CTransparentEdit::CTransparentEdit(QWidget* parent, bool multiLine)
   p.setColor(QPalette::Window, Qt::transparent);
   p.setColor(QPalette::Text, ToQColor(colour_));
   setPalette(p);
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+  connect(this, &QTextEdit::textChanged, this, [this] {
     if (!fontApplied_) ApplyFont();
     RedrawParentUnder();
   });
@@ -53,6 +58,18 @@ CTransparentEdit::CTransparentEdit(QWidget* parent, bool multiLine)
 void CTransparentEdit::ApplyFont() {
   setFont(platform::ui::LogicalFont(fontHeight_, fontWidth_, fontWeight_, face_));
   fontApplied_ = true;
+  ApplyLineHeight();
+}
+
+void CTransparentEdit::ApplyLineHeight() {
+  // Lines are one font cell apart, as the description's height says, so
+  // that a text fills the box the way the dialogs were laid out for.
+  if (!multiLine_) return;
+  QTextBlockFormat format;
+  format.setLineHeight(std::abs(fontHeight_), QTextBlockFormat::FixedHeight);
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(format);
 }
 
 void CTransparentEdit::RedrawParentUnder() {
@@ -90,6 +107,7 @@ void CTransparentEdit::SetText(std::string_view gbk) {
   QString text = platform::ui::FromGbk(gbk);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   setPlainText(text);
+  ApplyLineHeight();
 }
 
 std::string CTransparentEdit::Text() const {
@@ -127,7 +145,7 @@ void CTransparentEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();  // swallowed
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  QTextEdit::keyPressEvent(event);
 }
 
 void CTransparentEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -136,26 +154,26 @@ void CTransparentEdit::inputMethodEvent(QInputMethodEvent* event) {
     QInputMethodEvent filtered(event->preeditString(), event->attributes());
     filtered.setCommitString(Filtered(event->commitString()), event->replacementStart(),
                              event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&filtered);
+    QTextEdit::inputMethodEvent(&filtered);
     return;
   }
-  QPlainTextEdit::inputMethodEvent(event);
+  QTextEdit::inputMethodEvent(event);
 }
 
 void CTransparentEdit::insertFromMimeData(const QMimeData* source) {
-  if (!digitsOnly_ && !lettersAndDigits_) return QPlainTextEdit::insertFromMimeData(source);
+  if (!digitsOnly_ && !lettersAndDigits_) return QTextEdit::insertFromMimeData(source);
   if (source && source->hasText()) insertPlainText(Filtered(source->text()));
 }
 
 void CTransparentEdit::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) RedrawParentUnder();
-  QPlainTextEdit::mousePressEvent(event);
+  QTextEdit::mousePressEvent(event);
 }
 
 void CTransparentEdit::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) return;  // no context menu
   if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) RedrawParentUnder();
-  QPlainTextEdit::mouseReleaseEvent(event);
+  QTextEdit::mouseReleaseEvent(event);
 }
 
 void CTransparentEdit::focusInEvent(QFocusEvent* event) {
@@ -163,11 +181,11 @@ void CTransparentEdit::focusInEvent(QFocusEvent* event) {
     clearFocus();
     return;
   }
-  QPlainTextEdit::focusInEvent(event);
+  QTextEdit::focusInEvent(event);
 }
 
 void CTransparentEdit::focusOutEvent(QFocusEvent* event) {
-  QPlainTextEdit::focusOutEvent(event);
+  QTextEdit::focusOutEvent(event);
   RedrawParentUnder();
 }
 

@@ -8,7 +8,7 @@
 // are not filtered. Pasted text goes through the same filter. Texts are GBK.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <string>
 #include <string_view>
@@ -17,7 +17,7 @@
 
 namespace examscreen {
 
-class CTransparentEdit : public QPlainTextEdit {
+class CTransparentEdit : public QTextEdit {
  public:
   // multiLine: Enter starts a new line and long lines wrap; otherwise one
   // line, and Enter goes to the dialog.
@@ -53,6 +53,7 @@ class CTransparentEdit : public QPlainTextEdit {
 
  private:
   void ApplyFont();
+  void ApplyLineHeight();
   void RedrawParentUnder();
   QString Filtered(const QString& text) const;
 
