@@ -61,6 +61,11 @@ std::string ProgramName() {
 
 }  // namespace
 
+std::vector<int> BoxButtons(uint32_t flags) {
+  Buttons b = ButtonsOf(flags);
+  return std::vector<int>(b.ids, b.ids + b.count);
+}
+
 int DefaultAnswer(uint32_t flags) {
   Buttons b = ButtonsOf(flags);
   auto index = static_cast<int>((flags >> 8) & 0xF);

@@ -60,6 +60,8 @@ enum : int {
 // The answer a box gives when nobody is there: its default button
 // (MB_DEFBUTTONn picks the n-th button; past the last one, the first).
 int DefaultAnswer(uint32_t flags);
+// The answers of a box's buttons, in order (MB_OK: IDOK alone).
+std::vector<int> BoxButtons(uint32_t flags);
 
 class MessageSink {
  public:

@@ -1,0 +1,59 @@
+#include "tests/testkit/qt_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/qt/fonts.h"
+#include "tests/testkit/xvfb.h"
+
+// The X11 platform's D-Bus library keeps one buffer to the end of the
+// process; that is not ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace velmora::test {
+
+namespace {
+
+QApplication* g_app = nullptr;
+
+class QtAppEnvironment : public ::testing::Environment {
+ public:
+  explicit QtAppEnvironment(QtScreen screen) : screen_(screen) {}
+  void SetUp() override {
+    if (screen_ == QtScreen::kXvfb) {
+      xvfb_ = std::make_unique<XvfbServer>(200, 40);
+      ASSERT_TRUE(xvfb_->running()) << "no Xvfb display could be started";
+      setenv("DISPLAY", xvfb_->display().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    g_app = new QApplication(argc_, argv_);
+    platform::ui::InstallChineseFonts();
+  }
+  void TearDown() override {
+    delete g_app;
+    g_app = nullptr;
+    xvfb_.reset();
+  }
+
+ private:
+  QtScreen screen_;
+  std::unique_ptr<XvfbServer> xvfb_;
+  int argc_ = 1;
+  char name_[16] = "velmora-test";
+  char* argv_[2] = {name_, nullptr};
+};
+
+}  // namespace
+
+bool UseQtApp(QtScreen screen) {
+  ::testing::AddGlobalTestEnvironment(new QtAppEnvironment(screen));
+  return true;
+}
+
+QApplication* QtApp() { return g_app; }
+
+}  // namespace velmora::test
