@@ -182,7 +182,10 @@ double CQbxMarkRuleItemValue::TextToDouble(const char* text) const {
 
 bool CQbxMarkRuleItemValue::Compare(double actual, const char* valueText) {
   m_OperNotSupport = false;
-  if (!m_Operator) return Unsupported();
+  if (!m_Operator) {
+    OnMissingOperator();
+    return Unsupported();
+  }
   std::string text = valueText ? valueText : GetRealValueString();
   double v = TextToDouble(text.c_str());
   Range range = SplitRange(text);

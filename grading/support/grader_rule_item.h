@@ -96,6 +96,11 @@ class CQbxMarkRuleItemValue {
   int32_t TextToLong(const char* text) const;
   double TextToDouble(const char* text) const;
 
+ protected:
+  // Called by the real-number comparison of an item without an operator,
+  // before it fails; the graders that complain about it override this.
+  virtual void OnMissingOperator() {}
+
  private:
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   static bool SetPair(Pairs& list, const char* name, const char* value);

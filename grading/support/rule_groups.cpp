@@ -128,11 +128,13 @@ bool CRuleGroups::Group(RuleGroupKind kind, std::string_view keyword, double sco
   GroupWords words = WordsOf(kind);
   bool show = m_Options.groupErrorMessages;
   if (EqualsNoCase(keyword, words.begin)) {
-    if (m_Open && (m_Open != kind || !(m_Options.restartingGroups & kind))) return Fail(kBeginNested, show);
+    if (m_Open && (m_Open != kind || !(m_Options.restartingGroups & kind))) {
+      return m_Options.pairingErrors ? Fail(kBeginNested, show) : true;
+    }
     m_Open = kind;
     m_GroupScore = m_GroupWeight = 0;
   } else if (EqualsNoCase(keyword, words.end)) {
-    if (m_Open != kind) return Fail(words.endError, show);
+    if (m_Open != kind) return m_Options.pairingErrors ? Fail(words.endError, show) : true;
     switch (kind) {
       case kGroupAnd:
         if (std::fabs(m_GroupScore - m_GroupWeight) > 0.05) m_Total -= m_GroupScore;

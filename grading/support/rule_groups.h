@@ -21,6 +21,8 @@
 //    since then to the cap, before its own line's score is added.
 // Groups of different kinds never nest; a Begin inside an open group of its
 // own kind restarts it where the options say so and is an error otherwise.
+// Engines without pairing errors pass over a misplaced keyword instead (an
+// End without its Begin closes nothing).
 // An error (nesting, End without Begin, a knowledge point nested or without
 // both bracket texts) ends the run: AddLine returns false and the grader
 // returns 0.0. Knowledge-point errors always show their message box; group
@@ -48,6 +50,7 @@ struct RuleGroupOptions {
   bool capKeywords = false;                // HLLimitStart / HLLimitOver
   bool groupErrorMessages = false;         // message box on a misplaced group keyword
   bool capAtOne = true;                    // Fraction() is at most 1.0
+  bool pairingErrors = true;               // a misplaced group keyword ends the run
 
   // The plug-in grader frame: every group and knowledge points, silent
   // group errors, no cap keywords.

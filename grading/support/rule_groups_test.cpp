@@ -91,6 +91,36 @@ TEST_F(RuleGroups, MisplacedGroupKeywordsEndTheRunSilently) {
   EXPECT_TRUE(sink_.boxes().empty());
 }
 
+// An engine without pairing errors passes over a misplaced keyword: an End
+// without its Begin closes nothing, the run goes on.
+TEST_F(RuleGroups, WithoutPairingErrorsMisplacedKeywordsChangeNothing) {
+  RuleGroupOptions options;
+  options.groups = kGroupAnd;
+  options.pairingErrors = false;
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    double total;
+  };
+  const std::vector<Case> cases = {
+      {"EndAnd alone", {{"a", 2, 2}, {"EndAnd", 0, 0}, {"b", 1, 3}}, 3},
+      {"And still combines", {{"BeginAnd", 0, 0}, {"a", 2, 2}, {"b", 2.9, 3}, {"EndAnd", 0, 0}}, 0},
+      {"Or words are plain lines", {{"BeginOr", 0, 0}, {"a", 1, 1}, {"EndOr", 0, 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    CRuleGroups groups(options);
+    EXPECT_TRUE(Feed(groups, c.lines)) << c.what;
+    EXPECT_NEAR(groups.Total(), c.total, 1e-9) << c.what;
+    EXPECT_EQ(groups.Error(), "") << c.what;
+  }
+  // With pairing errors (the default), And without Or/Not still fails on EndAnd.
+  RuleGroupOptions strict;
+  strict.groups = kGroupAnd;
+  CRuleGroups groups(strict);
+  EXPECT_FALSE(Feed(groups, {{"EndAnd", 0, 0}}));
+  EXPECT_TRUE(sink_.boxes().empty());
+}
+
 TEST_F(RuleGroups, KnowledgePointReport) {
   CRuleGroups groups;
   ASSERT_TRUE(Feed(groups, {{"a", 2, 2},

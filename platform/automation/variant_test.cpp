@@ -81,3 +81,46 @@ TEST(Variant, EqualityComparesKindAndValue) {
 
 }  // namespace
 }  // namespace platform::automation
+
+namespace platform::automation {
+namespace {
+
+TEST(Variant, NarrowTypesCurrencyAndReferences) {
+  EXPECT_EQ(Variant::Int16(-5).type(), VariantType::kInt16);
+  EXPECT_EQ(Variant::Int16(-5).ToInt32(), -5);
+  EXPECT_EQ(Variant::Byte(200).ToDouble(), 200);
+  EXPECT_EQ(Variant::Float(2.5f).ToText(), "2.5");
+  EXPECT_EQ(Variant::Float(0.1f).ToText(), "0.1");
+  EXPECT_EQ(Variant::Currency(-123400).ToText(), "-12.3400");
+  EXPECT_EQ(Variant::Currency(5).ToText(), "0.0005");
+  EXPECT_DOUBLE_EQ(Variant::Currency(25000).ToDouble(), 2.5);
+  EXPECT_EQ(Variant::Currency(25000).CurrencyValue(), 25000);
+
+  auto target = std::make_shared<Variant>(int32_t{7});
+  Variant ref = Variant::Reference(target);
+  EXPECT_TRUE(ref.IsByRef());
+  EXPECT_EQ(ref.type(), VariantType::kInt32);
+  EXPECT_EQ(ref.ToInt32(), 7);
+  *target = Variant("八");
+  EXPECT_EQ(ref.type(), VariantType::kText);  // the reference sees the value it points to
+  EXPECT_EQ(ref.ToText(), "八");
+  Variant whole = Variant::VariantReference(target);
+  EXPECT_EQ(whole.type(), VariantType::kVariant);
+  EXPECT_EQ(whole.ToText(), "八");
+  EXPECT_EQ(whole.Target(), target.get());
+  EXPECT_EQ(Variant::Reference(nullptr).type(), VariantType::kEmpty);
+  EXPECT_EQ(Variant::Reference(nullptr).Target(), nullptr);
+  EXPECT_EQ(ErrorOf([] { Variant::Reference(nullptr).ToText(); }), kErrorTypeMismatch);
+  EXPECT_EQ(Variant::Reference(target), Variant::Reference(target));
+  EXPECT_NE(Variant::Reference(target), Variant::VariantReference(target));
+}
+
+TEST(Variant, Utf16TextsBecomeGbk) {
+  EXPECT_EQ(Variant::FromUtf16(u"汉字A1").ToText(), "汉字A1");
+  // No GBK form: the character becomes "?", the rest stays.
+  EXPECT_EQ(Variant::FromUtf16(u"a\U0001F600b\u20AC").ToText(), "a?b\x80");
+  EXPECT_EQ(Variant::FromUtf16(std::u16string(u"x") + char16_t(0xD800) + u"y").ToText(), "x?y");
+}
+
+}  // namespace
+}  // namespace platform::automation
