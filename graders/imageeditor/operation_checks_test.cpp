@@ -80,17 +80,18 @@ TEST_F(Operations, MarkOperation) {
 }
 
 // A line never scores above its full marks, so that an item counted twice
-// on one line cannot make up for a line the candidate missed.
+// on one line cannot make up for a line the candidate missed (the question's
+// fraction is the lines' total over 10).
 TEST_F(Operations, NoLineMakesUpForAnother) {
   const std::string head =
       "OpenLog history.log\r\nRANGE::PSDLog->Range::OperateFile(OpenImage=a.psd,SaveImage=anytype)->markOperateFile\r\n";
-  EXPECT_NEAR(exam_.Grade(head + "&1 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 1\")\r\n"
-                                 "&1 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 2\")\r\n"),
+  EXPECT_NEAR(exam_.Grade(head + "&5 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 1\")\r\n"
+                                 "&5 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 2\")\r\n"),
               0.5, 1e-6);
   auto lines = exam_.Lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1].score, 1.0);
-  EXPECT_EQ(lines[2].score, 0.0);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].score, 5.0);  // full marks of its line, not twice them
+  EXPECT_EQ(lines[3].score, 0.0);
 }
 
 TEST_F(Operations, CancelledSelectionsAndUndoneOperations) {
