@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::remove_all(*native, ec);
-  if (!velmora::test::WritePaperFolder(paper, static_cast<uint8_t>(key & 0xFF), *native, &error)) {
+  if (!velmora::test::WritePaperFolder(paper, key, *native, &error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
   }

@@ -77,6 +77,55 @@ TEST(QbxSingleLinkQueueTest, LinkingRules) {
   delete loose;
 }
 
+// The only item of a list has no neighbours, yet belongs to that list:
+// linking it into a second list would make both own it (a double free).
+TEST(QbxSingleLinkQueueTest, RefusesTheOnlyItemOfAnotherList) {
+  CQbxSingleLinkQueue other;
+  CQbxSingleLinkQueueItem* sole = other.AppendItem();
+  ASSERT_NE(sole, nullptr);
+
+  CQbxSingleLinkQueue empty;
+  EXPECT_EQ(empty.AppendItemAfter(nullptr, sole), nullptr);
+  EXPECT_EQ(empty.InsertItemBefore(nullptr, sole), nullptr);
+  EXPECT_EQ(empty.AppendAfterTail(sole), nullptr);
+  EXPECT_EQ(empty.GetCount(), 0);
+
+  CQbxSingleLinkQueue list;
+  CQbxSingleLinkQueueItem* mine = list.AppendItem();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(list.AppendItemAfter(mine, sole), nullptr);
+  EXPECT_EQ(list.InsertItemBefore(mine, sole), nullptr);
+  EXPECT_EQ(list.GetCount(), 1);
+
+  // The other list still has it alone and grows on its own.
+  ASSERT_NE(other.AppendItem(), nullptr);
+  EXPECT_EQ(other.GetCount(), 2);
+  EXPECT_EQ(other.GetItem(0), sole);
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetTail(), mine);
+
+  // Taken out, it is the caller's and may go anywhere.
+  ASSERT_TRUE(other.RemoveItem(sole));
+  EXPECT_EQ(empty.AppendItemAfter(nullptr, sole), sole);
+  EXPECT_EQ(list.AppendItemAfter(mine, sole), nullptr);  // now empty's
+  EXPECT_EQ(empty.GetCount(), 1);
+}
+
+// Assigning to an item in a list copies the bytes and leaves the list whole.
+TEST(QbxSingleLinkQueueTest, AssigningALinkedItemKeepsTheList) {
+  CQbxSingleLinkQueue list;
+  CQbxSingleLinkQueueItem* a = list.AppendItem();
+  CQbxSingleLinkQueueItem* b = list.AppendItem();
+  CQbxSingleLinkQueueItem* c = list.AppendItem();
+  ASSERT_TRUE(a && b && c);
+  CQbxSingleLinkQueueItem source;
+  ASSERT_TRUE(source.SetData("new"));
+  *b = source;
+  EXPECT_STREQ(static_cast<const char*>(b->GetData()), "new");
+  EXPECT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetItem(2), c);
+}
+
 TEST(QbxSingleLinkQueueTest, ItemsOwnTheirBytes) {
   CQbxSingleLinkQueueItem item;
   int32_t size = -1;

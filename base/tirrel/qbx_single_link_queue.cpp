@@ -9,7 +9,7 @@
 // --- Items ----------------------------------------------------------------
 
 CQbxSingleLinkQueueItem::CQbxSingleLinkQueueItem()
-    : m_Prev(nullptr), m_Next(nullptr), m_Data(new (std::nothrow) CQbxMemoryPtr(4)) {}
+    : m_Prev(nullptr), m_Next(nullptr), m_Data(new (std::nothrow) CQbxMemoryPtr(4)), m_Owner(nullptr) {}
 
 CQbxSingleLinkQueueItem::CQbxSingleLinkQueueItem(const CQbxSingleLinkQueueItem& other)
     : CQbxSingleLinkQueueItem() {
@@ -39,8 +39,10 @@ const void* CQbxSingleLinkQueueItem::GetData(int32_t* size) const {
 
 void CQbxSingleLinkQueueItem::operator=(const CQbxSingleLinkQueueItem& other) {
   if (this == &other) return;
-  m_Prev = nullptr;
-  m_Next = nullptr;
+  if (!m_Owner) {
+    m_Prev = nullptr;
+    m_Next = nullptr;
+  }
   if (!m_Data) m_Data = new (std::nothrow) CQbxMemoryPtr();
   if (!m_Data) return;
   if (other.m_Data) *m_Data = *other.m_Data;
@@ -80,14 +82,16 @@ CQbxSingleLinkQueueItem* CQbxSingleLinkQueue::GetTail() const {
 
 CQbxSingleLinkQueueItem* CQbxSingleLinkQueue::AppendItemAfter(CQbxSingleLinkQueueItem* after,
                                                               CQbxSingleLinkQueueItem* item) {
-  // An item still linked somewhere would tie two lists together.
-  if (!item || item->m_Prev || item->m_Next || item == m_First) return nullptr;
+  // An item linked anywhere (even alone in another list) would be owned twice.
+  if (!item || item->m_Owner || item->m_Prev || item->m_Next || item == m_First) return nullptr;
   if (!after) {
     if (m_First) return nullptr;
     m_First = item;
+    item->m_Owner = this;
     return item;
   }
-  if (!FindItem(after) || FindItem(item)) return nullptr;
+  if (after->m_Owner != this || !FindItem(after) || FindItem(item)) return nullptr;
+  item->m_Owner = this;
   item->m_Prev = after;
   item->m_Next = after->m_Next;
   if (after->m_Next) after->m_Next->m_Prev = item;
@@ -97,13 +101,15 @@ CQbxSingleLinkQueueItem* CQbxSingleLinkQueue::AppendItemAfter(CQbxSingleLinkQueu
 
 CQbxSingleLinkQueueItem* CQbxSingleLinkQueue::InsertItemBefore(CQbxSingleLinkQueueItem* before,
                                                                CQbxSingleLinkQueueItem* item) {
-  if (!item || item->m_Prev || item->m_Next || item == m_First) return nullptr;
+  if (!item || item->m_Owner || item->m_Prev || item->m_Next || item == m_First) return nullptr;
   if (!before) {
     if (m_First) return nullptr;
     m_First = item;
+    item->m_Owner = this;
     return item;
   }
-  if (!FindItem(before) || FindItem(item)) return nullptr;
+  if (before->m_Owner != this || !FindItem(before) || FindItem(item)) return nullptr;
+  item->m_Owner = this;
   item->m_Next = before;
   item->m_Prev = before->m_Prev;
   if (before->m_Prev) before->m_Prev->m_Next = item;
@@ -143,6 +149,7 @@ bool CQbxSingleLinkQueue::RemoveItem(CQbxSingleLinkQueueItem* item) {
   if (item->m_Next) item->m_Next->m_Prev = item->m_Prev;
   item->m_Prev = nullptr;
   item->m_Next = nullptr;
+  item->m_Owner = nullptr;
   return true;
 }
 

@@ -3,6 +3,8 @@
 // to the caller until it is linked into a list again. There is no tail
 // pointer or count: counting and appending walk the list (lists are short).
 // Copy assignment copies every item's block, so two lists never share one.
+// Every item knows the list that links it, so no item is ever linked into
+// two lists (an item alone in its list has no neighbours to tell).
 #pragma once
 
 #include <cstdint>
@@ -24,8 +26,9 @@ class TIRREL_API CQbxSingleLinkQueueItem {
   // The block's buffer; *size (when given) receives its data size.
   const void* GetData(int32_t* size = nullptr) const;
 
-  // Nothing for the item itself; otherwise the item becomes unlinked and
-  // its block takes a copy of the other's block.
+  // Nothing for the item itself; otherwise the block takes a copy of the
+  // other's block and a loose item stays loose. An item in a list keeps its
+  // place: unlinking it here would cut the list behind it.
   void operator=(const CQbxSingleLinkQueueItem& other);
 
   // "Prev=%p Next=%p this=%p Value={<block dump>}"; pooled.
@@ -36,6 +39,7 @@ class TIRREL_API CQbxSingleLinkQueueItem {
   CQbxSingleLinkQueueItem* m_Prev;
   CQbxSingleLinkQueueItem* m_Next;
   CQbxMemoryPtr* m_Data;
+  CQbxSingleLinkQueue* m_Owner;  // the list linking the item; null when loose
 };
 
 class TIRREL_API CQbxSingleLinkQueue {
@@ -49,7 +53,8 @@ class TIRREL_API CQbxSingleLinkQueue {
   CQbxSingleLinkQueueItem* GetTail() const;
   // Links item after `after` (with a null `after` only into an empty list);
   // null, linking nothing, for a null item, a null `after` on a non-empty
-  // list, an `after` of another list or an item that is already linked.
+  // list, an `after` of another list or an item that is already linked
+  // into any list (this one or another, even as its only item).
   CQbxSingleLinkQueueItem* AppendItemAfter(CQbxSingleLinkQueueItem* after, CQbxSingleLinkQueueItem* item);
   CQbxSingleLinkQueueItem* InsertItemBefore(CQbxSingleLinkQueueItem* before, CQbxSingleLinkQueueItem* item);
   CQbxSingleLinkQueueItem* AppendAfterTail(CQbxSingleLinkQueueItem* item);

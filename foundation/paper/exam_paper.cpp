@@ -280,10 +280,16 @@ int CExamPaper::GetObjectiveQuizDoneCount(int category) {
     Fail(outOfRange);
     return 0;
   }
+  // A block may claim more records than the file holds: a record cut short
+  // reads as zeros past the end, and one wholly past the end has no slots,
+  // so it (and every later one) counts as unanswered.
+  const int64_t size = file.Size();
   int answered = 0;
   for (int32_t q = 0; q < *count; ++q) {
+    const int64_t at = QuestionRecordOffset(r.offset, q);
+    if (at >= size) break;
     QuestionRecord qr;
-    if (!ReadQuestionRecord(file, r, q, nullptr, &qr)) {
+    if (file.Seek(at, 0) != at || file.Read(qr.bytes.data(), qr.bytes.size()) < 0) {
       Fail(outOfRange);
       return 0;
     }

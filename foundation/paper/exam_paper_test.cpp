@@ -147,6 +147,34 @@ TEST_F(ExamPaperTest, AnsweredQuestions) {
   EXPECT_EQ(done, 2);
 }
 
+// A block may claim more questions than the file holds: what is there is
+// counted and the missing records read as unanswered, without a failure.
+TEST_F(ExamPaperTest, DoneCountSkipsRecordsPastTheEnd) {
+  struct Case {
+    const char* name;
+    int32_t count;      // the block's question count as patched
+    int keepQuestions;  // the file ends after this many whole records of category 0
+    int extraBytes;     // ... and this many bytes of the next record
+    int expected;
+  } cases[] = {
+      {"three claimed, two held, one answered", 3, 2, 0, 1},
+      {"a huge count over two records", INT32_MAX, 2, 0, 1},
+      {"second record cut after its first answer slot", 2, 1, 100, 1},
+      {"second record cut inside its slot count", 2, 1, 5, 0},
+      {"no record at all", 3, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(TestPaper(), kKey, native_, &error)) << error;
+    Patch("KSSJ.TTS", BlockOffset(0), c.count);
+    std::string kssj = Bytes("KSSJ.TTS");
+    velmora::test::WriteFile(native_ / "KSSJ.TTS", kssj.substr(0, RecordAt(0, c.keepQuestions) + c.extraBytes));
+    std::string before = paper_.GetLastErrorText();
+    EXPECT_EQ(paper_.GetObjectiveQuizDoneCount(0), c.expected) << c.name;
+    EXPECT_EQ(paper_.GetLastErrorText(), before) << c.name;
+  }
+}
+
 TEST_F(ExamPaperTest, TextsSectionsAndTags) {
   struct Case {
     int category, question;
@@ -431,7 +459,7 @@ TEST_F(ExamPaperTest, DamagedFilesAreRefused) {
        [](CExamPaper& p) { return p.GetQuestionCount(0, &Int); }, "试卷文件不匹配！in GetQuestionCount"},
       {"question count negative", [](ExamPaperTest& t) { t.Patch("KSSJ.TTS", t.BlockOffset(0), -1); },
        [](CExamPaper& p) { return p.GetQuizTotalCount(&Int); }, "GetQuestionCount err in GetQuizTotalCount"},
-      {"huge count in the done count", [](ExamPaperTest& t) { t.Patch("KSSJ.TTS", t.BlockOffset(0), INT32_MAX); },
+      {"negative count in the done count", [](ExamPaperTest& t) { t.Patch("KSSJ.TTS", t.BlockOffset(0), -3); },
        [](CExamPaper& p) { return p.GetObjectiveQuizDoneCount(0) != 0; },
        "Out Range of Scroll.in GetObjectiveQuizDoneCount"},
       {"block offset beyond the file",

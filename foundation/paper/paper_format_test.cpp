@@ -322,6 +322,23 @@ TEST(MakePaperTool, WritesTheBundledSamplePaper) {
   EXPECT_EQ(rule.rfind("&0 OpenFile ftplog.dat\r\n", 0), 0u);
   EXPECT_TRUE(fsys::is_directory(folder / "FTP" / "home"));
   EXPECT_TRUE(fsys::exists(folder / "hllstbin.Dat"));
+
+  // The candidate's typed text, in the typing answer file the typing control
+  // leaves, unscrambled here independently (key 90).
+  const char* decoder =
+      "import struct,sys\n"
+      "d=open(sys.argv[1],'rb').read()\n"
+      "assert d[:2]==b'\\xff\\xfe'\n"
+      "u=[x^90 for x in struct.unpack('<%dH'%((len(d)-2)//2),d[2:])]\n"
+      "u=[(x&0xFF00)|((x&15)<<4)|((x&255)>>4) for x in u]\n"
+      "sys.stdout.write(struct.pack('<%dH'%len(u),*u).decode('utf-16-le'))\n";
+  std::string text;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", decoder, (folder / "2010010001HZ.HLA").string()}, &text),
+            0);
+  auto u8 = [](const char8_t* utf8) { return std::string(reinterpret_cast<const char*>(utf8)); };  // as Python prints
+  EXPECT_EQ(text.rfind(u8(u8"&&准考证&&:2010010001&&标准答案&&:计算机是一种"), 0), 0u);
+  EXPECT_NE(text.find(u8(u8"&&打字时间&&:600&&学生答案&&:计算机是一种")), std::string::npos);
+  EXPECT_NE(text.find(u8(u8"存贮器、输入设备和输出设备五大部分组成&&剩余时间&&:140&&打字次数&&")), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The foreground and background colours: live from the editor, and as the
 // candidate's last colour setting in the record left them.
-#include <algorithm>
 #include <cmath>
 
 #include "graders/imageeditor/psd_checks.h"
@@ -136,12 +135,13 @@ double CheckLoggedColour(PsdGradingState& state, const Token& command, bool fore
     }
   }
   // "颜色类型" is left out of the denominator; with the RGB model two right
-  // channels of three are enough. Rules with fewer channels never score
-  // above 1, and a rule of the type alone is met once the type matched.
+  // channels of three are enough (a rule with fewer channels may come out
+  // above 1: the line caps it, as every check's), and a rule of the type
+  // alone is met once the type matched.
   int denominator = model == "RGB" && met < 3 ? n - 2 : n - 1;
   if (denominator < 1) denominator = n - 1;
   if (denominator < 1) return onlyType ? 1.0 : 0.0;
-  return std::min(1.0, static_cast<double>(met) / denominator);
+  return static_cast<double>(met) / denominator;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class DocumentChecks : public ::testing::Test {
     title_->blendMode = psm::kBlendMultiply;
     title_->opacity = 50;
     title_->bounds = {0, 20, 110, 60};
-    auto copy = psm::AddLayer(*doc_, "背景 副本");
+    copy_ = psm::AddLayer(*doc_, "背景 副本");
     auto background = psm::AddLayer(*doc_, "背景");
     psm::LinkLayers(title_, background);
   }
@@ -36,6 +36,7 @@ class DocumentChecks : public ::testing::Test {
   Exam exam_;
   std::shared_ptr<psm::DocumentModel> doc_;
   std::shared_ptr<psm::LayerModel> title_;
+  std::shared_ptr<psm::LayerModel> copy_;
 };
 
 TEST_F(DocumentChecks, DocumentInfo) {
@@ -82,7 +83,16 @@ TEST_F(DocumentChecks, TextColourWithinTen) {
 
 TEST_F(DocumentChecks, LinkedLayers) {
   EXPECT_EQ(Layer("标题", "LinkedLayer(链接图层=\"背景 副本\",链接图层=背景)"), 0.5);
+  EXPECT_EQ(Layer("背景", "LinkedLayer(链接图层=标题)"), 1.0);  // a link shows from both ends
+  // "背景 副本" is found (a command without arguments is met on a found
+  // layer) and is linked to nothing.
+  EXPECT_EQ(Layer("\"背景 副本\"", "LinkedLayer"), 1.0);
   EXPECT_EQ(Layer("\"背景 副本\"", "LinkedLayer(链接图层=标题)"), 0);
+  psm::LinkLayers(copy_, title_);
+  EXPECT_EQ(Layer("\"背景 副本\"", "LinkedLayer(链接图层=标题)"), 1.0);
+  // A layer that is not there meets nothing, not even the bare command.
+  EXPECT_EQ(Layer("无此图层", "LinkedLayer"), 0);
+  EXPECT_EQ(Layer("无此图层", "LinkedLayer(链接图层=标题)"), 0);
   EXPECT_EQ(Layer("标题", "LinkedLayer"), 1.0);
 }
 

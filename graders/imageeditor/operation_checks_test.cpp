@@ -67,7 +67,7 @@ TEST_F(Operations, MarkOperation) {
       {"(RectSelection=\"10,20,112,220\")", "", 0.0},
       {"(RectSelection=\"10,20\")", "", 0.0},  // the third side has no number
       {"(ovalSelection=\"10,20,110,220\")", "", 0.0},
-      {"(layer=\"图层 1\")", "", 2.0},          // selected twice before the operation
+      {"(layer=\"图层 1\")", "", 1.0},          // selected twice before the operation: capped
       {"(layer=\"图层 2\")", "", 0.0},
       {"(argv=半径:5像素)", "", 1.0},
       {"(argv=半径:6像素)", "", 0.0},
@@ -77,6 +77,21 @@ TEST_F(Operations, MarkOperation) {
       {"(layer=\"图层 2\", argv=半径:5像素)", "SetTargetRangeRelativeScore 1\r\n", 0.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(Operation(c.arguments, c.settings), c.fraction, 1e-6) << c.arguments;
+}
+
+// A line never scores above its full marks, so that an item counted twice
+// on one line cannot make up for a line the candidate missed (the question's
+// fraction is the lines' total over 10).
+TEST_F(Operations, NoLineMakesUpForAnother) {
+  const std::string head =
+      "OpenLog history.log\r\nRANGE::PSDLog->Range::OperateFile(OpenImage=a.psd,SaveImage=anytype)->markOperateFile\r\n";
+  EXPECT_NEAR(exam_.Grade(head + "&5 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 1\")\r\n"
+                                 "&5 RANGE::PSDLog->RANGE::Operation(name=高斯模糊)->MarkOperation(layer=\"图层 2\")\r\n"),
+              0.5, 1e-6);
+  auto lines = exam_.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].score, 5.0);  // full marks of its line, not twice them
+  EXPECT_EQ(lines[3].score, 0.0);
 }
 
 TEST_F(Operations, CancelledSelectionsAndUndoneOperations) {

@@ -1,6 +1,8 @@
 // The checks of the image-editor grader's commands. Each returns the
-// fraction of the command's arguments that were met (the dispatcher
-// multiplies it by the line's weight) and may set the state's error codes.
+// fraction of the command's arguments that were met (the dispatcher caps it
+// at 1.0, full marks for the line, and multiplies it by the line's weight)
+// and may set the state's error codes. A check may count an item more than
+// once and come out above 1.0; the cap is the line's, in one place.
 //
 // Arguments are the command token's parenthesised arguments, recognised by
 // their name part without regard to case; an argument with a name no check

@@ -49,7 +49,12 @@ double PsdGradingState::DispatchPsdRule() {
     token = line.Current();
   }
   if (!token) return 0;
-  return RunCommand(*token, state) * line.m_Weight;
+  // No line scores above its full marks: a check that counts an item more
+  // than once (a layer selected twice, a keyword line met twice) must not
+  // make up for another line the candidate missed.
+  double fraction = RunCommand(*token, state);
+  if (fraction > 1.0) fraction = 1.0;
+  return fraction * line.m_Weight;
 }
 
 PsdGradingState::Chain PsdGradingState::ApplyScopeWord(const CRuleScriptToken& word, LineState& line) {

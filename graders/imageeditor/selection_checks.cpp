@@ -1,6 +1,5 @@
 // A rectangular selection and what was done with it (Feather), and a
 // general check of a layer step's words (LayerKeyWord).
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -107,10 +106,10 @@ double CheckFeather(PsdGradingState& state, const Token& command, const std::str
   int met = rectangle + radius + inverse + clear;
   // Rules give all eight arguments (the tolerance and the four sides count
   // in N as one item); a rule that names fewer is scored over the items it
-  // names, and never above 1.
+  // names. (Like every check, the line caps the result at 1.)
   int denominator = n - 4 >= 1 ? n - 4 : rule.items;
   if (denominator < 1) return 1.0;
-  return std::min(1.0, static_cast<double>(met) / denominator);
+  return static_cast<double>(met) / denominator;
 }
 
 double CheckLayerKeyWord(PsdGradingState& state, const Token& command, const std::string& locator) {

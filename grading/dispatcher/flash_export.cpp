@@ -81,7 +81,7 @@ double CMarkDispatcher::GradeFlash(const char* ruleText) {
   platform::module::Library kindral("Kindral.dll");
   auto score = kindral.IsLoaded() ? kindral.Function<Flash2004ScoreFunction>("Flash2004Score") : nullptr;
   if (score == nullptr) {
-    WriteLog("Flash2004判分模块缺失\r\n");
+    GraderMissing("Flash2004判分模块缺失\r\n");
     return 0.0;
   }
   const std::string rule = std::string("&&D&&\r\n") + (ruleText ? ruleText : "");
@@ -93,7 +93,7 @@ double CMarkDispatcher::GradeFlashOld(int value) {
   platform::module::Library sarpel("Sarpel.dll");
   auto score = sarpel.IsLoaded() ? sarpel.Function<FlashScoreFunction>("FlashScore") : nullptr;
   if (score == nullptr) {
-    WriteLog("Flash判分模块缺失\r\n");
+    GraderMissing("Flash判分模块缺失\r\n");
     return 0.0;
   }
   int r = score(document.c_str(), value, 0, grading::CallerKey());

@@ -153,8 +153,15 @@ bool CMarkDispatcher::FindAppFile(platform::registry::HKEY root, const std::stri
 
 // --- Linked graders -------------------------------------------------------------
 
+// Every "grader missing" line goes through here, so that the marking knows
+// the question was not graded (and grades it once).
+void CMarkDispatcher::GraderMissing(const char* line) {
+  WriteLog(line);
+  m_GraderMissing = true;
+}
+
 double CMarkDispatcher::GradeWindows(const std::string&) {
-  WriteLog(kMissingWindows);
+  GraderMissing(kMissingWindows);
   return 0.0;
 }
 
@@ -164,7 +171,7 @@ double CMarkDispatcher::GradeWord(const std::string&) {
     WriteLog("\r\n 无法识别的Office Word版本。\r\n");
     return 0.0;
   }
-  WriteLog(kMissingWord);
+  GraderMissing(kMissingWord);
   return 0.0;
 }
 
@@ -174,7 +181,7 @@ double CMarkDispatcher::GradeExcel(const std::string&) {
     WriteLog("\r\n 无法识别的Office Excel版本。\r\n");
     return 0.0;
   }
-  WriteLog(kMissingExcel);
+  GraderMissing(kMissingExcel);
   return 0.0;
 }
 
@@ -183,19 +190,20 @@ double CMarkDispatcher::GradePowerPoint(const std::string&) {
   if (!IsOneOf(n, {8, 9, 11, 12, 13, 14, 15})) {
     WriteLog("\r\n 无法识别的Office PowerPoint版本。\r\n");
     platform::ui::MessageBox("无法识别的Office PowerPoint版本", "", platform::ui::MB_OK);
+    m_GraderMissing = true;  // no grader for this version: grading again changes nothing
     return 0.0;
   }
-  WriteLog(kMissingPowerPoint);
+  GraderMissing(kMissingPowerPoint);
   return 0.0;
 }
 
 double CMarkDispatcher::GradeWps(const std::string&) {
-  WriteLog(kMissingWps);
+  GraderMissing(kMissingWps);
   return 0.0;
 }
 
 double CMarkDispatcher::GradeWebPage(const std::string&) {
-  WriteLog(kMissingWebPage);
+  GraderMissing(kMissingWebPage);
   return 0.0;
 }
 
@@ -203,6 +211,10 @@ double CMarkDispatcher::GradeWebPage(const std::string&) {
 
 double CMarkDispatcher::GradeChineseInput(const std::string&) {
   WriteLog("汉字输入题" + std::string(40, '-') + "\r\n");
+  if (!m_TypedAnswerError.empty()) {
+    WriteLog("无法调用答卷处理TP，本题不得分。错误码：" + m_TypedAnswerError + "\r\n");
+    return 0.0;
+  }
   if (m_LogMode != 3) {
     WriteLog("标准答案:\r\n");
     WriteLog(m_QuestionText);
@@ -236,8 +248,8 @@ double CMarkDispatcher::GradeAuthorware(const std::string& ruleText) {
   Bound bound = CallPlugin<KeyedEntry>("Nuvrek.dll", "AuthwareScore", &r, [&](KeyedEntry f) {
     return f(rule.c_str(), m_AnswerFolder.c_str(), grading::CallerKey());
   });
-  if (bound == Bound::kNoLibrary) WriteLog("Nuvrek判分模块缺失\r\n");
-  if (bound == Bound::kNoExport) WriteLog("AuthScore判分模块缺失\r\n");
+  if (bound == Bound::kNoLibrary) GraderMissing("Nuvrek判分模块缺失\r\n");
+  if (bound == Bound::kNoExport) GraderMissing("AuthScore判分模块缺失\r\n");
   return r;
 }
 
@@ -248,7 +260,7 @@ double CMarkDispatcher::GradeAuthorware(const std::string& ruleText) {
     if (CallPlugin<KeyedEntry>(dll, entryName, &r, [&](KeyedEntry f) {                                \
           return f(rule.c_str(), m_AnswerFolder.c_str(), grading::CallerKey());                       \
         }) != Bound::kCalled)                                                                         \
-      WriteLog(missing);                                                                              \
+      GraderMissing(missing);                                                                              \
     return r;                                                                                         \
   }
 
@@ -268,7 +280,7 @@ double CMarkDispatcher::GradeFoxPro(const std::string& ruleText) {
   double r = 0.0;
   if (CallPlugin<PlainEntry>("Fennick.dll", "FoxproScore", &r,
                              [&](PlainEntry f) { return f(rule.c_str(), m_AnswerFolder.c_str()); }) != Bound::kCalled)
-    WriteLog("Foxpro判分模块缺失\r\n");
+    GraderMissing("Foxpro判分模块缺失\r\n");
   return r;
 }
 
@@ -277,7 +289,7 @@ double CMarkDispatcher::GradeLogo(const std::string& ruleText) {
   double r = 0.0;
   if (CallPlugin<PlainEntry>("Lorvane.dll", "LogoScore", &r,
                              [&](PlainEntry f) { return f(rule.c_str(), m_AnswerFolder.c_str()); }) != Bound::kCalled)
-    WriteLog("LOGO判分模块缺失\r\n");
+    GraderMissing("LOGO判分模块缺失\r\n");
   return r;
 }
 
@@ -288,7 +300,7 @@ double CMarkDispatcher::GradePictureDescription(const std::string& ruleText) {
   double r = 0.0;
   if (CallPlugin<PlainEntry>("Ostrel.dll", "checkphotodescription", &r,
                              [&](PlainEntry f) { return f(rule.c_str(), folder.c_str()); }) != Bound::kCalled)
-    WriteLog("PhotoShop_JPG判分模块缺失\r\n");
+    GraderMissing("PhotoShop_JPG判分模块缺失\r\n");
   return r;
 }
 
@@ -300,7 +312,7 @@ double CMarkDispatcher::GradeJava(const std::string& ruleText) {
   if (CallPlugin<KeyedEntry>("Ostrel.dll", "checkdescription", &r, [&](KeyedEntry f) {
         return f(rule.c_str(), folder.c_str(), grading::CallerKey());
       }) != Bound::kCalled)
-    WriteLog("Java判分模块缺失\r\n");
+    GraderMissing("Java判分模块缺失\r\n");
   return r;
 }
 
@@ -311,7 +323,7 @@ double CMarkDispatcher::GradePhotoshop(const std::string& ruleText) {
   if (CallPlugin<ReportEntry>("lumbrel.dll", "Lumbrel", &r, [&](ReportEntry f) {
         return f(rule.c_str(), m_AnswerFolder.c_str(), grading::CallerKey(), report.data());
       }) != Bound::kCalled) {
-    WriteLog("PhotoShop_PSD判分模块缺失\r\n");
+    GraderMissing("PhotoShop_PSD判分模块缺失\r\n");
     return r;
   }
   WriteLog(std::string(report.data(), strnlen(report.data(), report.size())));
@@ -364,7 +376,7 @@ double CMarkDispatcher::GradeCProgram() {
         f(compiler, &limit, &fullPoints, &weightRun, &weightSource, &id, &s, m_AnswerFolder.c_str());
         return 0.0;
       }) != Bound::kCalled)
-    WriteLog("C语言判分模块缺失\r\n");
+    GraderMissing("C语言判分模块缺失\r\n");
   if (s > 100.0) s = 100.0;
   if (!(s >= 0.0)) s = 0.0;
   return s * 0.01;
@@ -382,7 +394,7 @@ double CMarkDispatcher::GradeNetworkSettings() {
   if (CallPlugin<SimulationEntry>("Pontrax.dll", "DllPontraxMark", &r, [&](SimulationEntry f) {
         return f(simulationRules.c_str(), folders.c_str(), "%考试信息目录%\\SimRun.DAT");
       }) != Bound::kCalled)
-    WriteLog(kMissingNetwork);
+    GraderMissing(kMissingNetwork);
   return r;
 }
 

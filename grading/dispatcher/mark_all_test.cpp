@@ -77,7 +77,6 @@ TEST_F(MarkAllTest, StartFailuresLeaveTheCallersBuffersAlone) {
       {"long folder", "考生目录路径长度大于256字符，请更改路径", platform::ui::MB_OK},
       {"no SysMenu", "本地试卷文件SysMenu.TTS无法进行访问，不能交卷。", platform::ui::MB_ICONHAND},
       {"no KSSJ", "本地试卷文件KSSJ.TTS无法进行访问，不能交卷。", platform::ui::MB_ICONHAND},
-      {"no Ravelle", "无法调用答卷处理TP，不能交卷。错误码：HALDENCANTLOADDLL-1", platform::ui::MB_OK},
       {"no log", "无法于本地考试目录中创建阅卷日志文件，不能交卷。", platform::ui::MB_ICONHAND},
   };
   for (const Case& c : cases) {
@@ -90,7 +89,6 @@ TEST_F(MarkAllTest, StartFailuresLeaveTheCallersBuffersAlone) {
     if (what == "long folder") options.folder = "D:\\" + std::string(253, 'a');
     if (what == "no SysMenu") fsys::remove(env_.exam() / "SysMenu.tts");
     if (what == "no KSSJ") fsys::remove(env_.exam() / "KSSJ.TTS");
-    if (what == "no Ravelle") env_.RemoveLibrary("Ravelle");
     if (what == "no log") fsys::create_directories(env_.exam() / "0001.log");
     Marking m = Mark(paper, options);
     EXPECT_FALSE(m.result) << what;
@@ -312,6 +310,56 @@ TEST_F(MarkAllTest, TypingModes) {
   EXPECT_EQ(Mark(paper, quiet).log.find("标准答案"), std::string::npos);
 }
 
+// A typed answer that cannot be read costs the typing question only: the
+// hand-in goes on, the other questions are marked and nothing is asked of
+// the candidate.
+TEST_F(MarkAllTest, UnreadableTypedAnswerCostsOnlyTheTypingQuestion) {
+  env_.InstallPeer("Nolvex");
+  env_.SetResults("Nolvex", "0.5\n");
+  auto paper = Paper({Practical("汉字输入", 1, "计算机", "10", "HZ1"), Practical("FTP操作题", 150, "&&D&&\r\nx")});
+  env_.WritePaper(paper, 0x5A);
+  struct Case {
+    const char* what;
+    const char* code;
+  } cases[] = {{"no Ravelle", "HALDENCANTLOADDLL-1"}, {"unreadable file", "HALDENCANTLOADDLL--4"}};
+  for (const Case& c : cases) {
+    env_.sink().Clear();
+    fsys::remove_all(env_.peer() / "calls.txt");
+    if (std::string(c.what) == "no Ravelle") {
+      env_.RemoveLibrary("Ravelle");
+    } else {
+      env_.InstallPeer("Ravelle");
+      env_.SetResults("GetSAnswer", "-4\n");
+    }
+    Marking m = Mark(paper);
+    EXPECT_TRUE(m.result) << c.what;
+    EXPECT_EQ(m.total, 5.0) << c.what;
+    auto items = Items(m.buffer);
+    ASSERT_EQ(items.size(), 2u) << c.what;
+    EXPECT_EQ(items[0].Score, 0.0f) << c.what;
+    EXPECT_EQ(items[1].Score, 5.0f) << c.what;
+    EXPECT_NE(m.log.find(std::string("无法调用答卷处理TP，本题不得分。错误码：") + c.code + "\r\n"), std::string::npos)
+        << m.log;
+    EXPECT_TRUE(env_.sink().boxes().empty()) << c.what;
+  }
+}
+
+// A typed answer longer than the first buffer is marked whole.
+TEST_F(MarkAllTest, LongTypedAnswerIsMarkedWhole) {
+  std::string standard;
+  for (int i = 0; i < 420; ++i) standard += "计算机是一种电子设备";  // 4,200 characters
+  auto paper = Paper({Practical("汉字输入", 1, standard, "10", "HZ1")});
+  env_.WritePaper(paper, 0x5A);
+  env_.InstallPeer("Ravelle");
+  velmora::test::WriteFile(env_.peer() / "typed.txt", standard);
+  ASSERT_GT(standard.size(), 8191u);
+  Marking m = Mark(paper);
+  ASSERT_TRUE(m.result);
+  EXPECT_FLOAT_EQ(Items(m.buffer)[0].Score, 10.0f);
+  EXPECT_EQ(m.total, 10.0);
+  EXPECT_EQ(m.log.find("错误码"), std::string::npos);
+}
+
 TEST_F(MarkAllTest, WrongBufferSizeLosesTheRecordsAndFails) {
   env_.InstallPeer("Nolvex");
   env_.SetResults("Nolvex", "0.5\n");
@@ -365,6 +413,42 @@ TEST_F(MarkAllTest, MissingGraderCostsOnlyItsQuestion) {
             std::string::npos)
       << m.log;
   EXPECT_EQ(m.total, 10.0);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// The checked kinds grade a result short of full marks twice; a question
+// that could not be graded at all (its grader missing, an unknown Office
+// version) is graded once: one missing line, no "(Pt0)" line.
+TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
+  auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nx"), Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
+                      Practical("网页制作题", 31, "&&D&&\r\nx")});
+  env_.WritePaper(paper, 0x5A);
+  for (bool knownVersion : {true, false}) {
+    namespace reg = platform::registry;
+    reg::DeleteTree(reg::HKEY_CLASSES_ROOT, "PowerPoint.Application");
+    if (knownVersion) {
+      reg::HKEY handle = 0;
+      ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "PowerPoint.Application\\CurVer", 0, reg::KEY_WRITE, &handle),
+                0);
+      reg::SetString(handle, "", "PowerPoint.Application.12");
+      reg::CloseKey(handle);
+    }
+    env_.sink().Clear();
+    Marking m = Mark(paper);
+    ASSERT_TRUE(m.result);
+    for (const MarkResultItem& item : Items(m.buffer)) EXPECT_EQ(item.Score, 0.0f) << item.KindCode;
+    const std::string powerPoint = knownVersion ? "PowerPoint判分模块缺失\r\n" : "无法识别的Office PowerPoint版本。\r\n";
+    EXPECT_EQ(Occurrences(m.log, powerPoint), 1u) << m.log;
+    EXPECT_EQ(Occurrences(m.log, "PhotoShop_PSD判分模块缺失\r\n"), 1u) << m.log;
+    EXPECT_EQ(Occurrences(m.log, "FrontPage判分模块缺失\r\n"), 1u) << m.log;
+    EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
+    EXPECT_EQ(env_.sink().boxes().size(), knownVersion ? 0u : 1u);
+  }
 }
 
 TEST_F(MarkAllTest, EveryKindOfTheTableRuns) {

@@ -200,13 +200,16 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
 
   // 9. - 10.
   m_TypingMinutes = typingMinutes;
+  // An answer that cannot be read costs the typing question alone (it is
+  // marked 0 with the error in its log), never the hand-in.
   m_TypedAnswer = ReadTypedAnswer();
+  m_TypedAnswerError.clear();
   if (m_TypedAnswer.find("HALDENCANT") != std::string::npos) {
     platform::time::Sleep(1000);
     m_TypedAnswer = ReadTypedAnswer();
     if (m_TypedAnswer.find("HALDENCANT") != std::string::npos) {
-      platform::ui::MessageBox("无法调用答卷处理TP，不能交卷。错误码：" + m_TypedAnswer, "", platform::ui::MB_OK);
-      return fail();
+      m_TypedAnswerError = m_TypedAnswer;
+      m_TypedAnswer.clear();
     }
   }
 
@@ -308,6 +311,7 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
       WriteLog("【" + label + "】" + kDashes + "\r\n");
 
       auto grade = [&]() -> double {
+        m_GraderMissing = false;
         switch (kind) {
           case 0: return GradeWindows(ruleText);
           case 1: return GradeChineseInput(ruleText);
@@ -366,7 +370,8 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
         case ResultRule::kChecked: {
           const std::string word = row->word;
           double r = grade();
-          if (!IsFailedGrading(r) && !IsFullResult(r)) {
+          // A second grading cannot change what a missing grader gave.
+          if (!IsFailedGrading(r) && !IsFullResult(r) && !m_GraderMissing) {
             const double first = r;
             const double second = grade();
             const std::string line = "\r\n" + word + "操作题阅卷重置(Pt0)" + Fixed6(second) + "\r\n";

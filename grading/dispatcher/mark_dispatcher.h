@@ -62,7 +62,8 @@ class CMarkDispatcher {
   // Longest exam folder accepted.
   static constexpr size_t kMaxExamFolder = 255;
   // Buffer given to the typed-answer reader.
-  static constexpr int32_t kTypedAnswerSize = 8192;
+  static constexpr int32_t kTypedAnswerSize = 8192;  // the first buffer offered
+  static constexpr int32_t kTypedAnswerLimit = 64 << 20;  // no typed text is longer
   // Report buffer of the image-editor grader.
   static constexpr size_t kPhotoshopReportSize = 1024;
 
@@ -90,6 +91,9 @@ class CMarkDispatcher {
   static void RemoveBlanks(char* text);
 
   // --- Practical-question grader calls ---------------------------------------
+  // Logs a grader's missing line and notes that the question went ungraded.
+  void GraderMissing(const char* line);
+  bool m_GraderMissing = false;  // set by GraderMissing, cleared per grading
   double GradeWindows(const std::string& ruleText);
   double GradeChineseInput(const std::string& ruleText);
   double GradeWord(const std::string& ruleText);
@@ -201,6 +205,9 @@ class CMarkDispatcher {
   platform::ui::ProgressBar* m_pProgressCtrl = nullptr;
   std::string m_QuestionText;
   std::string m_TypedAnswer;
+  // The reader's error text when the typed answer could not be read; only
+  // the typing question pays for it.
+  std::string m_TypedAnswerError;
   // Split the dispatcher's way: "&&H&&" starts no section (SetRuleText).
   foundation::CSectionText m_Sections;
   std::string m_ChineseInputMode;

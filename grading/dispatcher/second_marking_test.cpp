@@ -31,10 +31,20 @@ std::string Env(const char* name) {
 
 std::string Utf8(const std::string& gbk) { return platform::text::GbkToUtf8Lossy(gbk); }
 
+// scripts/test.sh starts a database and sets VELMORA_REQUIRE_DB (CI sets
+// CI): there a test that cannot use the database fails instead of skipping.
+bool DatabaseRequired() { return !Env("VELMORA_REQUIRE_DB").empty() || !Env("CI").empty(); }
+
+#define VELMORA_SKIP_UNLESS_REQUIRED(why)                                                     \
+  do {                                                                                        \
+    if (DatabaseRequired()) FAIL() << (why) << " (the database is required: VELMORA_REQUIRE_DB or CI)"; \
+    GTEST_SKIP() << (why);                                                                    \
+  } while (0)
+
 class SecondMarkingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Env("VELMORA_TEST_MYSQL_HOST").empty()) GTEST_SKIP() << "no database server configured";
+    if (Env("VELMORA_TEST_MYSQL_HOST").empty()) VELMORA_SKIP_UNLESS_REQUIRED("no database server configured");
     database_ = "velmora_second_" + std::to_string(getpid());
     ASSERT_TRUE(Sql("DROP DATABASE IF EXISTS " + database_ + "; CREATE DATABASE " + database_ +
                     " CHARACTER SET gbk; USE " + database_ +
@@ -128,7 +138,7 @@ class SecondMarkingTest : public ::testing::Test {
 constexpr const char* kOtherProcess = "the driver manager keeps an earlier data source; run it in a process of its own";
 
 TEST_F(SecondMarkingTest, SummaryUpdatesTheCandidatesRow) {
-  if (!UseServer()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServer()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   SecondMark("0001", kSummary);
   EXPECT_EQ(Rows(), "0001\t" + Utf8("一、单选题") + "\t10.00\t" + Utf8("二、Word操作题") +
                         "\t8.50\tNULL\tNULL\n0002\tNULL\tNULL\tNULL\tNULL\tNULL\tNULL\n");
@@ -136,7 +146,7 @@ TEST_F(SecondMarkingTest, SummaryUpdatesTheCandidatesRow) {
 }
 
 TEST_F(SecondMarkingTest, NothingIsWrittenUnlessAllThreeConditionsHold) {
-  if (!UseServer()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServer()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   const std::vector<std::tuple<const char*, bool, bool, bool>> cases = {
       {"no test-mode word", false, true, true},
       {"not under TWOTIMESCORING", true, false, true},
@@ -151,7 +161,7 @@ TEST_F(SecondMarkingTest, NothingIsWrittenUnlessAllThreeConditionsHold) {
 }
 
 TEST_F(SecondMarkingTest, OutsideTextsAreStoredLiterally) {
-  if (!UseServer()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServer()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   const std::string name = "it's -- x; DROP TABLE twotimescoring; --";
   SecondMark("0001", "\t" + name + "\t1.5\t总分\t1.5");
   SecondMark("0002' OR '1'='1", "\tother\t2\t总分\t2");
@@ -160,7 +170,7 @@ TEST_F(SecondMarkingTest, OutsideTextsAreStoredLiterally) {
 }
 
 TEST_F(SecondMarkingTest, ADatabaseThatIsDownCostsOnlyTheSecondMarking) {
-  if (!UseServerThatIsDown()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServerThatIsDown()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   const auto start = std::chrono::steady_clock::now();
   SecondMark("0001", kSummary);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
@@ -169,7 +179,7 @@ TEST_F(SecondMarkingTest, ADatabaseThatIsDownCostsOnlyTheSecondMarking) {
 }
 
 TEST_F(SecondMarkingTest, WithoutSettingsTheSitesStandardAccountIsUsed) {
-  if (!UseServer()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServer()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   if (Env("VELMORA_TEST_MYSQL_USER") != "root" || Env("VELMORA_TEST_MYSQL_PASSWORD") == "mipqel")
     GTEST_SKIP() << "the test server's account is the standard one";
   ASSERT_EQ(platform::registry::DeleteTree(platform::registry::HKEY_LOCAL_MACHINE,
@@ -199,7 +209,7 @@ Marking MarkChoicePaper(DispatcherEnv& env) {
 }
 
 TEST_F(SecondMarkingTest, AWholeMarkingFeedsTheRow) {
-  if (!UseServer()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServer()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   Marking m = MarkChoicePaper(env_);
   ASSERT_TRUE(m.result);
   EXPECT_EQ(m.total, 10.0);
@@ -208,7 +218,7 @@ TEST_F(SecondMarkingTest, AWholeMarkingFeedsTheRow) {
 }
 
 TEST_F(SecondMarkingTest, AWholeMarkingKeepsItsResultWhenTheDatabaseIsDown) {
-  if (!UseServerThatIsDown()) GTEST_SKIP() << kOtherProcess;
+  if (!UseServerThatIsDown()) VELMORA_SKIP_UNLESS_REQUIRED(kOtherProcess);
   Marking m = MarkChoicePaper(env_);
   ASSERT_TRUE(m.result);
   EXPECT_EQ(m.total, 10.0);

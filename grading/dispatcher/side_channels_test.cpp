@@ -68,9 +68,36 @@ TEST(TypedAnswer, ErrorTexts) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"77", "0 01", test::kExamFolder, "8192"}));
 
-  // A text that does not fit the buffer is refused by the reader.
+  // A text that does not fit the first buffer is asked for again with room
+  // for it, once.
   velmora::test::WriteFile(env.peer() / "typed.txt", std::string(9000, 'x'));
-  EXPECT_EQ(d.ReadTypedAnswer(), "HALDENCANTLOADDLL--4");
+  env.SetResults("GetSAnswer", "0\n");
+  EXPECT_EQ(d.ReadTypedAnswer(), std::string(9000, 'x'));
+  calls = env.Calls("GetSAnswer");
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[3][3], "8192");
+  EXPECT_EQ(calls[4][3], "9001");
+}
+
+// 4,200 Chinese characters are an ordinary typing answer: 8,400 bytes in
+// GBK, more than the first buffer holds. Read through the real library.
+TEST(TypedAnswer, LongAnswerIsReadWhole) {
+  DispatcherEnv env;
+  fsys::create_directories(env.exam());
+  CMarkDispatcher d;
+  d.m_PaperKey = 1234;
+  d.m_Ticket = "0001";
+  d.m_ExamFolder = test::kExamFolder;
+  std::string typed;
+  for (int i = 0; i < 2100; ++i) typed += U8(u8"汉字");
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                (velmora::test::SourceDir() / "helpers/ravelle/hla_writer.py").string(),
+                                (env.exam() / "0001HZ.HLA").string(), "1234", "0001", U8(u8"计算机"), "600", typed,
+                                "10", "1"}),
+            0);
+  std::string answer = d.ReadTypedAnswer();
+  ASSERT_EQ(answer.size(), 8400u) << answer.substr(0, 40);
+  for (size_t i = 0; i < answer.size(); i += 4) ASSERT_EQ(answer.substr(i, 4), "\xBA\xBA\xD7\xD6") << i;
 }
 
 TEST(GapText, ReadFromTheClientsBlock) {

@@ -47,9 +47,12 @@ int32_t ReadAnswer(const char* key, const char* ticket, const char* folder, char
   auto result = ReadFile(key, ticket, folder);
   if (result != CTypingAnswerFile::Result::kOk) return Status(result);
   std::string text = ravelle::ToGbk(Sections().answer);
-  // The buffer must take the whole text and its zero; nothing is cut.
-  if (buffer == nullptr || bufferSize <= 0 || text.size() >= static_cast<size_t>(bufferSize))
+  // The buffer must take the whole text and its zero; nothing is cut. A
+  // caller whose buffer is too small learns the length, to ask again.
+  if (buffer == nullptr || bufferSize <= 0 || text.size() >= static_cast<size_t>(bufferSize)) {
+    if (text.size() < static_cast<size_t>(INT32_MAX)) *length = static_cast<int32_t>(text.size());
     return kRavelleUnreadable;
+  }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   *length = static_cast<int32_t>(text.size());
   return kRavelleOk;

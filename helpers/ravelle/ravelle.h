@@ -7,7 +7,8 @@
 //  GetSAnswer: copies the candidate's text, GBK and zero-terminated, into
 //    the caller's buffer of bufferSize bytes and stores its length in bytes
 //    (without the zero). A text that does not fit with its zero is refused
-//    (kRavelleUnreadable); the buffer is then untouched.
+//    (kRavelleUnreadable) with its length stored, so that the caller can
+//    ask again with a buffer of length + 1 bytes; the buffer is untouched.
 //  GetSTime: stores the typing time minus the remaining time (seconds).
 //  GetBAnswer: the standard text, GBK, in a buffer allocated with malloc for
 //    this call; the caller releases it with free() unless its first byte is
@@ -15,7 +16,8 @@
 // Status: 0 success, also when the file does not exist (length or time 0,
 // buffer untouched); -3 the file belongs to another ticket; -4 the file
 // cannot be read as a typing answer (too short, wrong key, markers missing,
-// text longer than the buffer). On failure the length or time is 0.
+// text longer than the buffer). On failure the length or time is 0, except
+// the length of a text longer than the buffer.
 // The section texts are library-wide: calls must not overlap in a process.
 #pragma once
 

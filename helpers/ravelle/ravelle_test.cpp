@@ -128,7 +128,7 @@ TEST_F(RavelleTest, TextMustFitTheCallersBuffer) {
   std::vector<char> buffer(200, 'x');
   int32_t length = 3;
   EXPECT_EQ(answer_("7", "0001", "D:\\KS\\EXAM", buffer.data(), &length, 100), -4);
-  EXPECT_EQ(length, 0);
+  EXPECT_EQ(length, 100);  // the length it needs, without the zero
   EXPECT_EQ(std::string(buffer.data(), 200), std::string(200, 'x'));  // untouched
   EXPECT_EQ(answer_("7", "0001", "D:\\KS\\EXAM", buffer.data(), &length, 0), -4);
   EXPECT_EQ(answer_("7", "0001", "D:\\KS\\EXAM", nullptr, &length, 100), -4);
@@ -140,6 +140,13 @@ TEST_F(RavelleTest, TextMustFitTheCallersBuffer) {
   Answer a = Typed("7", "0001");
   EXPECT_EQ(a.status, -4);
   EXPECT_EQ(a.text, "");
+  ASSERT_EQ(a.length, 12000);  // GBK: two bytes a character
+  // Asked again with the room it named, the whole text comes.
+  std::vector<char> room(static_cast<size_t>(a.length) + 1, 'x');
+  EXPECT_EQ(answer_("7", "0001", "D:\\KS\\EXAM", room.data(), &length, a.length + 1), 0);
+  EXPECT_EQ(length, 12000);
+  EXPECT_EQ(std::strlen(room.data()), 12000u);
+  EXPECT_EQ(std::string(room.data(), 4), "\xBA\xBA\xD7\xD6");  // 汉字 in GBK
 }
 
 TEST_F(RavelleTest, MarkersTypedByTheCandidateStayInTheText) {

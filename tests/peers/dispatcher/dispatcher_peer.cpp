@@ -148,7 +148,7 @@ PEER_EXPORT int32_t GetSAnswer(const char* key, const char* ticket, const char* 
     return status;
   }
   if (static_cast<long long>(text.size()) + 1 > size) {
-    *length = 0;
+    *length = static_cast<int32_t>(text.size());  // as Ravelle: the length it needs
     return -4;
   }
   std::memcpy(buffer, text.data(), text.size());

@@ -12,8 +12,9 @@
 //    when the file is missing.
 //  - Lumbrel copies Lumbrel.report (at most 1023 bytes) into its report
 //    buffer; CPDScore stores its result through its seventh argument.
-//  - GetSAnswer copies typed.txt into the buffer when it fits; its results
-//    line is "status" or "status length" (default: 0 and the real length).
+//  - GetSAnswer copies typed.txt into the buffer when it fits (otherwise,
+//    as Ravelle, -4 with the length it needs); its results line is "status"
+//    or "status length" (default: 0 and the real length).
 //
 // Exports: AuthwareScore, Brindlex, OEScore, AccessScore, Calvone,
 // checkdescription, WaveScore, PremScore, Nolvex (rule, folder, key);
