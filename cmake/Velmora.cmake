@@ -10,8 +10,7 @@
 #   found there as in the product) and run by CTest. DEPENDS names targets
 #   the tests load or start (built first). The folder's fuzz targets
 #   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
-#   LIBS when not given. With VELMORA_FUZZ=ON only the fuzz targets are
-#   built.
+#   LIBS when not given.
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraFuzz.cmake)
 
@@ -36,9 +35,6 @@ function(velmora_tests)
     set(A_FUZZ_LIBS ${A_LIBS})
   endif()
   velmora_fuzz_targets(DIR ${A_DIR} LIBS ${A_FUZZ_LIBS})
-  if(VELMORA_FUZZ)
-    return()
-  endif()
   if(NOT A_PREFIX)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${A_DIR})
     string(REPLACE "/" "_" A_PREFIX "${rel}")

@@ -40,11 +40,19 @@ void RemoveRoot() {
 const fsys::path& Root() {
   fsys::path& root = RootPath();
   if (root.empty()) {
-    std::string tmpl = (fsys::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
-    Owner() = getpid();
-    std::atexit(RemoveRoot);
+    if (const char* given = std::getenv("VELMORA_FUZZ_ROOT"); given != nullptr && *given != '\0') {
+      // A campaign's runs share one root that outlives them (made once,
+      // removed by the campaign), so no run pays for making and removing it.
+      root = given;
+      std::error_code ec;
+      fsys::create_directories(root, ec);
+    } else {
+      std::string tmpl = (fsys::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) std::abort();
+      root = tmpl;
+      Owner() = getpid();
+      std::atexit(RemoveRoot);
+    }
     platform::fs::SetSystemRoot(root);
     platform::fs::EnsureSystemLayout();
     platform::registry::ResetForTests();

@@ -2,9 +2,10 @@
 // written into it, and inputs that carry several files.
 //
 // The root (drives, known folders, an empty registry) is made on first use
-// in the temporary folder and removed when the process ends; each input
-// overwrites the files it needs, so nothing of one input reaches the next
-// unless a target keeps it on purpose.
+// in the temporary folder and removed when the process ends, or is the
+// folder VELMORA_FUZZ_ROOT names (kept: a fuzzing campaign starts a process
+// per input). Each input overwrites the files it needs, so nothing of one
+// input reaches the next unless a target keeps it on purpose.
 #pragma once
 
 #include <cstddef>
