@@ -1,14 +1,18 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 # velmora_sources(<out-var> [DIR <dir>])
-#   every .cpp/.c of the folder that is not a test (*_test.cpp) or a test
-#   peer (*_testpeer.cpp).
+#   every .cpp/.c of the folder that is not a test (*_test.cpp), a test
+#   peer (*_testpeer.cpp) or a fuzz target (*_fuzz.cpp).
 # velmora_tests(<dir> LIBS <libs...>)
 #   one GoogleTest program per *_test.cpp of the folder (tests labelled
 #   LABELS, default the first folder of the path), linked with the
 #   given libraries, built into the program folder (so that libraries are
 #   found there as in the product) and run by CTest. DEPENDS names targets
-#   the tests load or start (built first).
+#   the tests load or start (built first). The folder's fuzz targets
+#   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
+#   LIBS when not given.
+
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraFuzz.cmake)
 
 function(velmora_sources out)
   cmake_parse_arguments(A "" "DIR" "" ${ARGN})
@@ -18,14 +22,19 @@ function(velmora_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "_testpeer\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_fuzz\\.cpp$")
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
 function(velmora_tests)
-  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS;DEPENDS;FUZZ_LIBS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  if(NOT A_FUZZ_LIBS)
+    set(A_FUZZ_LIBS ${A_LIBS})
+  endif()
+  velmora_fuzz_targets(DIR ${A_DIR} LIBS ${A_FUZZ_LIBS})
   if(NOT A_PREFIX)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${A_DIR})
     string(REPLACE "/" "_" A_PREFIX "${rel}")

@@ -1,5 +1,6 @@
 // Reading the log copy and keeping the operations done on one document.
 #include <algorithm>
+#include <cstdint>
 
 #include "graders/imageeditor/psd_history_log.h"
 #include "graders/imageeditor/psd_messages.h"
@@ -152,7 +153,9 @@ bool CPsdHistoryLog::ExtractFileOperations(const std::string& openImage, const s
       AppendFileName(m_WindowList, name);
       window = static_cast<int>(m_WindowList.size());
     } else if ((step = DocumentStepOf(title)) != 0) {
-      window += step;
+      // A step read from the log can be any 32-bit number: added in 64 bits,
+      // anything outside the window list fails the activation below.
+      window = static_cast<int>(std::clamp<int64_t>(int64_t{window} + step, 0, INT32_MAX));
       if (!ActivateDocument(window)) {
         ReportMessageText("the file which need to move not exist!");
         return false;

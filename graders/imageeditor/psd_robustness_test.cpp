@@ -1,13 +1,11 @@
-// Damaged and random records and logs: every check and the log reader give
-// a value, never a read out of range (the sanitizer build watches) or a
-// crash.
+// Damaged and random records through every check: each gives a score in
+// range and a report line. (The log reader itself is fuzzed:
+// psd_history_log_fuzz.cpp.)
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "graders/imageeditor/lumbrel_testkit.h"
-#include "graders/imageeditor/psd_history_log.h"
-#include "graders/imageeditor/psd_history_steps.h"
 
 namespace lumbrel {
 namespace {
@@ -63,27 +61,6 @@ TEST(Robustness, RandomRecordsThroughEveryCheck) {
     EXPECT_GE(result, 0.0);
     EXPECT_LE(result, 1.0);
     EXPECT_EQ(exam.Lines().size(), std::size(commands) + 1);
-  }
-}
-
-TEST(Robustness, RandomLogsAndLevelledTexts) {
-  Exam exam;
-  std::mt19937 random(32);
-  for (int round = 0; round < 200; ++round) {
-    std::string text = RandomText(random, 10 + round);
-    Exam::Write("D:\\KS\\COPY_R.txt", text);
-    CPsdHistoryLog log;
-    std::string detail;
-    log.Load("D:\\KS\\COPY_R.txt", "答案.psd", round % 2 ? "anytype" : "答案.psd", detail, "D:\\KS\\0001\\PS1\\");
-    CPsdHistoryLog levelled;
-    levelled.SetText(text);
-    for (int k = 0; k <= levelled.GetEntryCount() + 1; ++k) levelled.IsEntryInEffect(k);
-    for (int s = 0; s <= levelled.CountSessions() + 1; ++s) levelled.GetSessionText(s);
-    CPsdStepList sessions, steps;
-    std::string name = "答案.psd";
-    SplitFileSessions(text, sessions, name);
-    ReplayHistory(text, steps);
-    IsUndoRedone(text);
   }
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "platform/automation/photoshop.h"
 #include "tests/testkit/temp_root.h"
 
@@ -156,13 +154,7 @@ TEST(PsdLoader, DamagedFilesNeverReadOutOfRange) {
       EXPECT_FALSE(error.empty());
     }
   }
-  // Random damage, repeatable.
-  std::mt19937 random(20240501);
-  for (int round = 0; round < 2000; ++round) {
-    std::string bad = good;
-    for (int k = 0; k < 4; ++k) bad[random() % bad.size()] = static_cast<char>(random());
-    LoadPsd(bad);
-  }
+  // Damage anywhere else is the fuzz target's (photoshop_psd_loader_fuzz.cpp).
 }
 
 }  // namespace

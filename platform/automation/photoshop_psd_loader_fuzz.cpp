@@ -1,0 +1,13 @@
+// Fuzz target: the PSD loader. The input is the file.
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/photoshop_psd_loader.h"
+#include "tests/fuzz/fuzz_kit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string error;
+  if (!platform::automation::photoshop::LoadPsd(velmora::fuzz::AsText(data, size), &error) && error.empty())
+    __builtin_trap();  // a refusal always says why
+  return 0;
+}

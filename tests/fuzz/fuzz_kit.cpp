@@ -1,0 +1,110 @@
+#include "tests/fuzz/fuzz_kit.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+
+namespace velmora::fuzz {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+fsys::path& RootPath() {
+  static fsys::path root;
+  return root;
+}
+
+pid_t& Owner() {
+  static pid_t owner = 0;
+  return owner;
+}
+
+void RemoveRoot() {
+  // Only the process that made the root removes it (a forked child that
+  // inherits the handler leaves it to its parent).
+  if (RootPath().empty() || Owner() != getpid()) return;
+  std::error_code ec;
+  for (auto it = fsys::recursive_directory_iterator(RootPath(), ec); !ec && it != fsys::recursive_directory_iterator();
+       it.increment(ec))
+    fsys::permissions(it->path(), fsys::perms::owner_all, fsys::perm_options::add, ec);
+  fsys::remove_all(RootPath(), ec);
+}
+
+}  // namespace
+
+const fsys::path& Root() {
+  fsys::path& root = RootPath();
+  if (root.empty()) {
+    if (const char* given = std::getenv("VELMORA_FUZZ_ROOT"); given != nullptr && *given != '\0') {
+      // A campaign's runs share one root that outlives them (made once,
+      // removed by the campaign), so no run pays for making and removing it.
+      root = given;
+      std::error_code ec;
+      fsys::create_directories(root, ec);
+    } else {
+      std::string tmpl = (fsys::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) std::abort();
+      root = tmpl;
+      Owner() = getpid();
+      std::atexit(RemoveRoot);
+    }
+    platform::fs::SetSystemRoot(root);
+    platform::fs::EnsureSystemLayout();
+    platform::registry::ResetForTests();
+  }
+  return root;
+}
+
+fsys::path Drive(char letter) {
+  std::string d = "drive_";
+  d += static_cast<char>(letter | 0x20);
+  fsys::path folder = Root() / d;
+  std::error_code ec;
+  fsys::create_directories(folder, ec);
+  return folder;
+}
+
+void WriteFile(const fsys::path& path, std::string_view bytes) {
+  std::error_code ec;
+  fsys::create_directories(path.parent_path(), ec);
+  // A file a previous input left read-only must not stop this one.
+  fsys::permissions(path, fsys::perms::owner_read | fsys::perms::owner_write, fsys::perm_options::add, ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveFile(const fsys::path& path) {
+  std::error_code ec;
+  fsys::permissions(path, fsys::perms::owner_all, fsys::perm_options::add, ec);
+  fsys::remove_all(path, ec);
+}
+
+std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_t count) {
+  std::string_view rest = AsText(data, size);
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < count) {
+    size_t at = rest.find(kPartSeparator);
+    if (at == std::string_view::npos) break;
+    parts.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + kPartSeparator.size());
+  }
+  parts.push_back(rest);
+  parts.resize(count);
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) joined += kPartSeparator;
+    joined += parts[i];
+  }
+  return joined;
+}
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,41 @@
+// What the fuzz targets share: a system root for the whole run, files
+// written into it, and inputs that carry several files.
+//
+// The root (drives, known folders, an empty registry) is made on first use
+// in the temporary folder and removed when the process ends, or is the
+// folder VELMORA_FUZZ_ROOT names (kept: a fuzzing campaign starts a process
+// per input). Each input overwrites the files it needs, so nothing of one
+// input reaches the next unless a target keeps it on purpose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::fuzz {
+
+// The separator of the files in one input (seeds are joined with it).
+inline constexpr std::string_view kPartSeparator = "\n@@part@@\n";
+
+const std::filesystem::path& Root();
+// The native folder of a drive ("drive_d" for 'D'), made on first use.
+std::filesystem::path Drive(char letter);
+// Replaces a native file with the bytes, creating its folder.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// Removes a native file or folder tree, read-only or not.
+void RemoveFile(const std::filesystem::path& path);
+
+// The input as text.
+inline std::string_view AsText(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+// The input cut at each separator into exactly count parts: the last part
+// keeps the rest, missing parts are empty.
+std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_t count);
+// Parts joined with the separator (for seed writers).
+std::string JoinParts(const std::vector<std::string>& parts);
+
+}  // namespace velmora::fuzz
