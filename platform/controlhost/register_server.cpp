@@ -48,7 +48,7 @@ std::string ModuleNameOfFile(std::string_view path) {
     name = name.substr(3, name.size() - 6);
   else if (EndsWithNoCase(name, ".ocx") || EndsWithNoCase(name, ".dll"))
     name.resize(name.size() - 4);
-  if (name == "." || name == "..") return {};
+  if (name == "." || name == ".." || name.back() == ':') return {};
   return name;
 }
 
