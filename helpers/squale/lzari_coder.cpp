@@ -1,5 +1,7 @@
 #include "helpers/squale/lzari_coder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -76,18 +78,15 @@ void CLzariCoder::Reset() {
   // The published program keeps these in zero-initialised globals; match
   // comparisons may read ring bytes that were never filled.
   std::memset(text_, 0, sizeof text_);
-  std::memset(lson_, 0, sizeof lson_);
-  std::memset(rson_, 0, sizeof rson_);
+  std::memset(son_, 0, sizeof son_);
   std::memset(dad_, 0, sizeof dad_);
   matchPosition_ = matchLength_ = 0;
   low_ = 0;
   high_ = kQ4;
-  value_ = 0;
+  offset_ = 0;
   shifts_ = 0;
-  putBuffer_ = 0;
-  putMask_ = 128;
-  getBuffer_ = 0;
-  getMask_ = 0;
+  putBits_ = getBits_ = 0;
+  putCount_ = getCount_ = 0;
   error_ = Error::kNone;
 }
 
@@ -132,113 +131,169 @@ void CLzariCoder::UpdateModel(int sym) {
 
 // --- Match tree ---------------------------------------------------------------
 
+namespace {
+
+// The index of the first difference of a[from..F-1] and b[from..F-1] (F when
+// there is none) and whether a is the greater there; compared eight bytes at
+// a time, so both may be read up to 8 bytes past index F-1.
+template <int F>
+inline int FirstDifference(const uint8_t* a, const uint8_t* b, int from, int* greater) {
+  for (int i = from; i < F; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        i += std::countr_zero(x ^ y) >> 3;
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      } else {
+        i += std::countl_zero(x ^ y) >> 3;
+      }
+      if (i >= F) return F;
+      *greater = x > y;  // the first differing byte is the most significant
+      return i;
+    }
+  }
+  return F;
+}
+
+}  // namespace
+
 void CLzariCoder::InitTree() {
-  for (int i = kN + 1; i <= kN + 256; ++i) rson_[i] = kNil;
+  for (int i = kN + 1; i <= kN + 256; ++i) son_[i][1] = kNil;
   for (int i = 0; i < kN; ++i) dad_[i] = kNil;
 }
 
+// Inserts the string at r into the tree of its first byte and finds the
+// longest match (the nearest of equal length), as the published program
+// does; a match of F bytes replaces the older node. The path, the matches
+// and so the code are the published program's; only fewer bytes are read.
+//
+// The tree is ordered by the strings' bytes 1..F-1. Every node below the
+// last node passed on the right and the last passed on the left lies
+// between the two, so it shares with the key at least as many bytes as the
+// smaller of their two shared prefixes: those bytes need no comparing.
 void CLzariCoder::InsertNode(int r) {
-  int cmp = 1;
   const uint8_t* key = &text_[r];
   int p = kN + 1 + key[0];
-  rson_[r] = lson_[r] = kNil;
-  matchLength_ = 0;
+  son_[r][0] = son_[r][1] = kNil;
+  const int nearness = ~r;  // (node + nearness) % N = N - 1 - distance
+  // The first byte not known to match: `below` against the last node passed
+  // on the right (smaller than the key), `above` against the last on the
+  // left.
+  int below = 1, above = 1;
+  int greater = 1;
+  // The best match so far as one number: the longer wins, then the nearer.
+  int best = 0;
   for (;;) {
-    if (cmp >= 0) {
-      if (rson_[p] != kNil) {
-        p = rson_[p];
-      } else {
-        rson_[p] = r;
-        dad_[r] = p;
-        return;
+    // A branch on the side, not an index: runs of similar strings make
+    // paths of hundreds of nodes that keep to one side, which the
+    // processor then predicts.
+    int next;
+    if (greater) {
+      next = son_[p][1];
+      if (next == kNil) {
+        son_[p][1] = static_cast<uint16_t>(r);
+        break;
       }
     } else {
-      if (lson_[p] != kNil) {
-        p = lson_[p];
-      } else {
-        lson_[p] = r;
-        dad_[r] = p;
-        return;
+      next = son_[p][0];
+      if (next == kNil) {
+        son_[p][0] = static_cast<uint16_t>(r);
+        break;
       }
     }
-    int i = 1;
-    for (; i < kF; ++i) {
-      cmp = key[i] - text_[p + i];
-      if (cmp != 0) break;
+    p = next;
+    const int i = FirstDifference<kF>(key, &text_[p], std::min(below, above), &greater);
+    if (i >= kF) {
+      ReplaceNode(p, r);
+      best = kF << 12 | ((p + nearness) & (kN - 1));
+      p = -1;
+      break;
     }
-    if (i > kThreshold) {
-      int distance = (r - p) & (kN - 1);
-      if (i > matchLength_) {
-        matchPosition_ = distance;
-        if ((matchLength_ = i) >= kF) break;
-      } else if (i == matchLength_ && distance < matchPosition_) {
-        matchPosition_ = distance;
-      }
-    }
+    best = std::max(best, i << 12 | ((p + nearness) & (kN - 1)));
+    if (greater)
+      below = i;
+    else
+      above = i;
   }
-  // Full match: r takes p's place in the tree.
-  dad_[r] = dad_[p];
-  lson_[r] = lson_[p];
-  rson_[r] = rson_[p];
-  dad_[lson_[p]] = r;
-  dad_[rson_[p]] = r;
-  if (rson_[dad_[p]] == p)
-    rson_[dad_[p]] = r;
+  if (p >= 0) dad_[r] = static_cast<uint16_t>(p);
+  matchLength_ = best >> 12;
+  if (matchLength_ > kThreshold)
+    matchPosition_ = kN - 1 - (best & (kN - 1));
   else
-    lson_[dad_[p]] = r;
+    matchLength_ = 0;
+}
+
+// A full match: r (the same string) takes p's place in the tree.
+void CLzariCoder::ReplaceNode(int p, int r) {
+  dad_[r] = dad_[p];
+  son_[r][0] = son_[p][0];
+  son_[r][1] = son_[p][1];
+  dad_[son_[p][0]] = static_cast<uint16_t>(r);
+  dad_[son_[p][1]] = static_cast<uint16_t>(r);
+  uint16_t* parent = son_[dad_[p]];
+  parent[parent[1] == p ? 1 : 0] = static_cast<uint16_t>(r);
   dad_[p] = kNil;
 }
 
 void CLzariCoder::DeleteNode(int p) {
   if (dad_[p] == kNil) return;
   int q;
-  if (rson_[p] == kNil) {
-    q = lson_[p];
-  } else if (lson_[p] == kNil) {
-    q = rson_[p];
+  if (son_[p][1] == kNil) {
+    q = son_[p][0];
+  } else if (son_[p][0] == kNil) {
+    q = son_[p][1];
   } else {
-    q = lson_[p];
-    if (rson_[q] != kNil) {
-      do q = rson_[q];
-      while (rson_[q] != kNil);
-      rson_[dad_[q]] = lson_[q];
-      dad_[lson_[q]] = dad_[q];
-      lson_[q] = lson_[p];
-      dad_[lson_[p]] = q;
+    q = son_[p][0];
+    if (son_[q][1] != kNil) {
+      do q = son_[q][1];
+      while (son_[q][1] != kNil);
+      son_[dad_[q]][1] = son_[q][0];
+      dad_[son_[q][0]] = dad_[q];
+      son_[q][0] = son_[p][0];
+      dad_[son_[p][0]] = static_cast<uint16_t>(q);
     }
-    rson_[q] = rson_[p];
-    dad_[rson_[p]] = q;
+    son_[q][1] = son_[p][1];
+    dad_[son_[p][1]] = static_cast<uint16_t>(q);
   }
   dad_[q] = dad_[p];
-  if (rson_[dad_[p]] == p)
-    rson_[dad_[p]] = q;
-  else
-    lson_[dad_[p]] = q;
+  uint16_t* parent = son_[dad_[p]];
+  parent[parent[1] == p ? 1 : 0] = static_cast<uint16_t>(q);
   dad_[p] = kNil;
 }
 
 // --- Encoding -------------------------------------------------------------------
 
-void CLzariCoder::PutBit(int bit) {
-  if (bit) putBuffer_ |= putMask_;
-  if ((putMask_ >>= 1) == 0) {
-    out_->Put(static_cast<uint8_t>(putBuffer_));
-    putBuffer_ = 0;
-    putMask_ = 128;
+// Appends the low `count` (at most 32) bits, the highest first; whole bytes
+// go out.
+void CLzariCoder::PutBits(uint32_t bits, int count) {
+  putBits_ = (putBits_ << count) | bits;
+  putCount_ += count;
+  while (putCount_ >= 8) {
+    putCount_ -= 8;
+    out_->Put(static_cast<uint8_t>(putBits_ >> putCount_));
   }
 }
 
+// The bit, then as many opposite bits as were deferred.
 void CLzariCoder::Output(int bit) {
-  PutBit(bit);
-  for (; shifts_ > 0; --shifts_) PutBit(!bit);
+  const uint32_t opposite = bit ? 0u : ~0u;
+  PutBits(static_cast<uint32_t>(bit), 1);
+  for (; shifts_ > 0; shifts_ -= 24) {
+    int n = shifts_ < 24 ? shifts_ : 24;
+    PutBits(opposite & ((1u << n) - 1), n);
+  }
+  shifts_ = 0;
 }
 
 // Narrows [low, high) to the interval of entry index of a cumulative table
 // (cum[index] is its top, cum[index + 1] its bottom) and sends settled bits.
 void CLzariCoder::Narrow(const unsigned* cum, int index) {
-  uint64_t range = high_ - low_;
-  high_ = low_ + (range * cum[index]) / cum[0];
-  low_ += (range * cum[index + 1]) / cum[0];
+  const uint32_t range = high_ - low_, total = cum[0];
+  high_ = low_ + range * cum[index] / total;
+  low_ += range * cum[index + 1] / total;
   for (;;) {
     if (high_ <= kQ2) {
       Output(0);
@@ -269,7 +324,7 @@ void CLzariCoder::EncodePosition(int position) { Narrow(positionCum_, position);
 void CLzariCoder::EncodeEnd() {
   ++shifts_;
   Output(low_ < kQ1 ? 0 : 1);
-  for (int i = 0; i < 7; ++i) PutBit(0);
+  PutBits(0, 7);  // a last partial byte is dropped
 }
 
 bool CLzariCoder::Encode(Reader& in, Writer& out) {
@@ -316,49 +371,59 @@ bool CLzariCoder::Encode(Reader& in, Writer& out) {
 
 // --- Decoding -------------------------------------------------------------------
 
-int CLzariCoder::GetBit() {
-  if ((getMask_ >>= 1) == 0) {
-    getBuffer_ = static_cast<unsigned>(in_->Get());  // the end gives all ones
-    getMask_ = 128;
+// The next `count` bits of the code; bytes are fetched only when needed, and
+// past the end of the code they are all ones.
+uint32_t CLzariCoder::TakeBits(int count) {
+  uint32_t bits = 0;
+  while (count > 0) {
+    int n = count < 24 ? count : 24;
+    while (getCount_ < n) {
+      getBits_ = (getBits_ << 8) | static_cast<uint8_t>(in_->Get());
+      getCount_ += 8;
+    }
+    getCount_ -= n;
+    bits = (bits << n) | (static_cast<uint32_t>(getBits_ >> getCount_) & ((1u << n) - 1));
+    count -= n;
   }
-  return (getBuffer_ & getMask_) != 0;
+  return bits;
 }
 
-int CLzariCoder::BinarySearchSym(unsigned x) const {
-  int i = 1, j = kChars;
-  while (i < j) {
-    int k = (i + j) / 2;
-    if (symCum_[k] > x)
-      i = k + 1;
-    else
-      j = k;
-  }
-  return i;
+// The symbol whose interval holds x: the first sym >= 1 with
+// symCum_[sym] <= x. Frequent symbols come first, so a scan from the start
+// is short; symCum_[kChars] is 0 and ends it.
+int CLzariCoder::SearchSym(unsigned x) const {
+  int sym = 1;
+  while (symCum_[sym] > x) ++sym;
+  return sym;
 }
 
-int CLzariCoder::BinarySearchPos(unsigned x) const {
-  int i = 1, j = kN;
-  while (i < j) {
-    int k = (i + j) / 2;
-    if (positionCum_[k] > x)
-      i = k + 1;
-    else
-      j = k;
+// The position whose interval holds x: one less than the first i >= 1 with
+// positionCum_[i] <= x (positionCum_[kN] is 0), by a binary search without
+// branches.
+int CLzariCoder::SearchPos(unsigned x) const {
+  const unsigned* first = positionCum_ + 1;
+  int length = kN;
+  while (length > 1) {
+    int half = length / 2;
+    first = first[half - 1] > x ? first + half : first;
+    length -= half;
   }
+  int i = static_cast<int>(first - positionCum_) + (*first > x ? 1 : 0);
   return i - 1;
 }
 
 void CLzariCoder::Widen(const unsigned* cum, int index) {
-  uint64_t range = high_ - low_;
-  high_ = low_ + (range * cum[index]) / cum[0];
-  low_ += (range * cum[index + 1]) / cum[0];
+  const uint32_t range = high_ - low_, total = cum[0];
+  const uint32_t bottom = range * cum[index + 1] / total;
+  high_ = low_ + range * cum[index] / total;
+  low_ += bottom;
+  offset_ -= bottom;  // value - low is unchanged by the steps below but the doubling
+  int doublings = 0;
   for (;;) {
     if (low_ >= kQ2) {
-      value_ -= kQ2;
       low_ -= kQ2;
       high_ -= kQ2;
     } else if (low_ >= kQ1 && high_ <= kQ3) {
-      value_ -= kQ1;
       low_ -= kQ1;
       high_ -= kQ1;
     } else if (high_ > kQ2) {
@@ -366,13 +431,15 @@ void CLzariCoder::Widen(const unsigned* cum, int index) {
     }
     low_ += low_;
     high_ += high_;
-    value_ = 2 * value_ + GetBit();
+    ++doublings;
   }
+  if (doublings) offset_ = (offset_ << doublings) | TakeBits(doublings);
 }
 
 int CLzariCoder::DecodeChar() {
-  uint64_t range = high_ - low_;
-  int sym = BinarySearchSym(static_cast<unsigned>(((value_ - low_ + 1) * symCum_[0] - 1) / range));
+  const uint32_t range = high_ - low_;
+  // low <= value < high always holds, so offset_ + 1 <= range.
+  int sym = SearchSym(((offset_ + 1) * symCum_[0] - 1) / range);
   Widen(symCum_, sym - 1);
   int ch = symToChar_[sym];
   UpdateModel(sym);
@@ -380,8 +447,8 @@ int CLzariCoder::DecodeChar() {
 }
 
 int CLzariCoder::DecodePosition() {
-  uint64_t range = high_ - low_;
-  int position = BinarySearchPos(static_cast<unsigned>(((value_ - low_ + 1) * positionCum_[0] - 1) / range));
+  const uint32_t range = high_ - low_;
+  int position = SearchPos(((offset_ + 1) * positionCum_[0] - 1) / range);
   Widen(positionCum_, position);
   return position;
 }
@@ -397,7 +464,7 @@ bool CLzariCoder::Decode(Reader& in, Writer& out) {
   }
   uint32_t size = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
   if (size == 0) return true;
-  for (int i = 0; i < 17; ++i) value_ = 2 * value_ + GetBit();
+  offset_ = TakeBits(17);  // low is 0
   StartModel();
   for (int i = 0; i < kN - kF; ++i) text_[i] = ' ';
   int r = kN - kF;

@@ -33,7 +33,7 @@ class CLzariCoder {
   static constexpr int kThreshold = 2;    // longest match sent as literals
   static constexpr int kNil = kN;         // no node
   static constexpr int kChars = 256 - kThreshold + kF;  // 314 symbols
-  static constexpr uint64_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
+  static constexpr uint32_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
   static constexpr unsigned kMaxCum = kQ1 - 1;
 
   class Reader;
@@ -45,9 +45,10 @@ class CLzariCoder {
   void UpdateModel(int sym);
   void InitTree();
   void InsertNode(int r);
+  void ReplaceNode(int p, int r);
   void DeleteNode(int p);
 
-  void PutBit(int bit);
+  void PutBits(uint32_t bits, int count);
   void Output(int bit);
   void Narrow(const unsigned* cum, int index);
   void EncodeChar(int ch);
@@ -55,25 +56,31 @@ class CLzariCoder {
   void EncodeEnd();
   bool Encode(Reader& in, Writer& out);
 
-  int GetBit();
-  int BinarySearchSym(unsigned x) const;
-  int BinarySearchPos(unsigned x) const;
+  uint32_t TakeBits(int count);
+  int SearchSym(unsigned x) const;
+  int SearchPos(unsigned x) const;
   void Widen(const unsigned* cum, int index);
   int DecodeChar();
   int DecodePosition();
   bool Decode(Reader& in, Writer& out);
 
-  // Ring and match tree.
-  uint8_t text_[kN + kF - 1];
+  // Ring and match tree. The ring has 8 spare bytes so that matches are
+  // compared a word at a time; they never decide a match.
+  uint8_t text_[kN + kF - 1 + 8];
   int matchPosition_, matchLength_;
-  int lson_[kN + 1], rson_[kN + 257], dad_[kN + 1];
+  // son_[node][0] is the left child, [1] the right one; nodes N+1..N+256 are
+  // the roots of the trees per first byte. 16 bits keep the tree in cache.
+  uint16_t son_[kN + 257][2], dad_[kN + 1];
   // Models.
   int charToSym_[kChars], symToChar_[kChars + 1];
   unsigned symFreq_[kChars + 1], symCum_[kChars + 1], positionCum_[kN + 1];
-  // Arithmetic coder and bit buffers.
-  uint64_t low_, high_, value_;
+  // Arithmetic coder: every product range * frequency fits in 32 bits
+  // (range <= 2^17, totals < 2^15). The decoder keeps value - low.
+  uint32_t low_, high_, offset_;
   int shifts_;
-  unsigned putBuffer_, putMask_, getBuffer_, getMask_;
+  // Bit buffers: the low `count` bits are waiting.
+  uint64_t putBits_, getBits_;
+  int putCount_, getCount_;
   Reader* in_ = nullptr;
   Writer* out_ = nullptr;
   Error error_ = Error::kNone;
