@@ -15,6 +15,34 @@ constexpr size_t kStreamBuffer = 64 * 1024;
 // so a complete code is read at most two bytes past its end; more reads
 // mean the code was cut short.
 constexpr int kReadsPastEnd = 4;
+
+// After narrowing, [low, high) is widened again by doublings: first while
+// low and high - 1 agree in their top bit (that bit is settled), then while
+// the interval straddles the middle half (the next bit is not known yet).
+// The number of each follows from the bits of low and high - 1 directly.
+struct Doublings {
+  int settled;    // leading bits that low and high - 1 share; `bits` holds them
+  int straddled;  // further doublings around the middle
+  uint32_t bits;
+};
+// low < high <= 2^17.
+inline Doublings Renormalize(uint32_t& low, uint32_t& high) {
+  uint32_t l = low, h = high - 1;
+  int settled = std::min(std::countl_zero((l ^ h) << 15), 17);
+  uint32_t bits = settled ? l >> (17 - settled) : 0;
+  l = (l << settled) & 0x1FFFF;
+  h = ((h << settled) | ((1u << settled) - 1)) & 0x1FFFF;
+  // Now l's top bit is 0 and h's is 1; each straddling step drops the bit
+  // below, while it is 1 in l and 0 in h.
+  int straddled = std::countl_one((l & ~h) << 16);
+  if (straddled) {
+    l = (l << straddled) & 0xFFFF;
+    h = (((h << straddled) | ((1u << straddled) - 1)) & 0xFFFF) | 0x10000;
+  }
+  low = l;
+  high = h + 1;
+  return {settled, straddled, bits};
+}
 }  // namespace
 
 // Buffered byte input over an open file; Get() gives -1 at the end.
@@ -294,23 +322,12 @@ void CLzariCoder::Narrow(const unsigned* cum, int index) {
   const uint32_t range = high_ - low_, total = cum[0];
   high_ = low_ + range * cum[index] / total;
   low_ += range * cum[index + 1] / total;
-  for (;;) {
-    if (high_ <= kQ2) {
-      Output(0);
-    } else if (low_ >= kQ2) {
-      Output(1);
-      low_ -= kQ2;
-      high_ -= kQ2;
-    } else if (low_ >= kQ1 && high_ <= kQ3) {
-      ++shifts_;
-      low_ -= kQ1;
-      high_ -= kQ1;
-    } else {
-      break;
-    }
-    low_ += low_;
-    high_ += high_;
+  const Doublings d = Renormalize(low_, high_);
+  if (d.settled) {
+    Output(static_cast<int>(d.bits >> (d.settled - 1)));
+    PutBits(d.bits & ((1u << (d.settled - 1)) - 1), d.settled - 1);
   }
+  shifts_ += d.straddled;
 }
 
 void CLzariCoder::EncodeChar(int ch) {
@@ -388,27 +405,29 @@ uint32_t CLzariCoder::TakeBits(int count) {
   return bits;
 }
 
-// The symbol whose interval holds x: the first sym >= 1 with
-// symCum_[sym] <= x. Frequent symbols come first, so a scan from the start
+// The symbol whose interval holds the code: the first sym >= 1 with
+// symCum_[sym] <= x, where x = ((value - low + 1) * total - 1) / range.
+// For whole numbers c <= y / range exactly when c * range <= y, so no
+// division is needed. Frequent symbols come first, so a scan from the start
 // is short; symCum_[kChars] is 0 and ends it.
-int CLzariCoder::SearchSym(unsigned x) const {
+int CLzariCoder::SearchSym(uint32_t target, uint32_t range) const {
   int sym = 1;
-  while (symCum_[sym] > x) ++sym;
+  while (symCum_[sym] * range > target) ++sym;
   return sym;
 }
 
-// The position whose interval holds x: one less than the first i >= 1 with
+// The same for positions: one less than the first i >= 1 with
 // positionCum_[i] <= x (positionCum_[kN] is 0), by a binary search without
 // branches.
-int CLzariCoder::SearchPos(unsigned x) const {
+int CLzariCoder::SearchPos(uint32_t target, uint32_t range) const {
   const unsigned* first = positionCum_ + 1;
   int length = kN;
   while (length > 1) {
     int half = length / 2;
-    first = first[half - 1] > x ? first + half : first;
+    first = first[half - 1] * range > target ? first + half : first;
     length -= half;
   }
-  int i = static_cast<int>(first - positionCum_) + (*first > x ? 1 : 0);
+  int i = static_cast<int>(first - positionCum_) + (*first * range > target ? 1 : 0);
   return i - 1;
 }
 
@@ -417,29 +436,17 @@ void CLzariCoder::Widen(const unsigned* cum, int index) {
   const uint32_t bottom = range * cum[index + 1] / total;
   high_ = low_ + range * cum[index] / total;
   low_ += bottom;
-  offset_ -= bottom;  // value - low is unchanged by the steps below but the doubling
-  int doublings = 0;
-  for (;;) {
-    if (low_ >= kQ2) {
-      low_ -= kQ2;
-      high_ -= kQ2;
-    } else if (low_ >= kQ1 && high_ <= kQ3) {
-      low_ -= kQ1;
-      high_ -= kQ1;
-    } else if (high_ > kQ2) {
-      break;
-    }
-    low_ += low_;
-    high_ += high_;
-    ++doublings;
-  }
-  if (doublings) offset_ = (offset_ << doublings) | TakeBits(doublings);
+  offset_ -= bottom;
+  // value - low only doubles with low, taking in the next code bit.
+  const Doublings d = Renormalize(low_, high_);
+  if (int n = d.settled + d.straddled) offset_ = (offset_ << n) | TakeBits(n);
 }
 
+// low <= value < high always holds, so offset_ + 1 <= range and every
+// product below fits in 32 bits.
 int CLzariCoder::DecodeChar() {
   const uint32_t range = high_ - low_;
-  // low <= value < high always holds, so offset_ + 1 <= range.
-  int sym = SearchSym(((offset_ + 1) * symCum_[0] - 1) / range);
+  int sym = SearchSym((offset_ + 1) * symCum_[0] - 1, range);
   Widen(symCum_, sym - 1);
   int ch = symToChar_[sym];
   UpdateModel(sym);
@@ -448,7 +455,7 @@ int CLzariCoder::DecodeChar() {
 
 int CLzariCoder::DecodePosition() {
   const uint32_t range = high_ - low_;
-  int position = SearchPos(((offset_ + 1) * positionCum_[0] - 1) / range);
+  int position = SearchPos((offset_ + 1) * positionCum_[0] - 1, range);
   Widen(positionCum_, position);
   return position;
 }

@@ -57,8 +57,8 @@ class CLzariCoder {
   bool Encode(Reader& in, Writer& out);
 
   uint32_t TakeBits(int count);
-  int SearchSym(unsigned x) const;
-  int SearchPos(unsigned x) const;
+  int SearchSym(uint32_t target, uint32_t range) const;
+  int SearchPos(uint32_t target, uint32_t range) const;
   void Widen(const unsigned* cum, int index);
   int DecodeChar();
   int DecodePosition();
