@@ -105,10 +105,7 @@ class CLzariCoder::Writer {
 void CLzariCoder::Reset() {
   // The published program keeps these in zero-initialised globals; match
   // comparisons may read ring bytes that were never filled.
-  std::memset(text_, 0, sizeof text_);
-  std::memset(son_, 0, sizeof son_);
-  std::memset(dad_, 0, sizeof dad_);
-  matchPosition_ = matchLength_ = 0;
+  tree_.Clear();
   low_ = 0;
   high_ = kQ4;
   offset_ = 0;
@@ -155,141 +152,6 @@ void CLzariCoder::UpdateModel(int sym) {
   }
   ++symFreq_[i];
   while (--i >= 0) ++symCum_[i];
-}
-
-// --- Match tree ---------------------------------------------------------------
-
-namespace {
-
-// The index of the first difference of a[from..F-1] and b[from..F-1] (F when
-// there is none) and whether a is the greater there; compared eight bytes at
-// a time, so both may be read up to 8 bytes past index F-1.
-template <int F>
-inline int FirstDifference(const uint8_t* a, const uint8_t* b, int from, int* greater) {
-  for (int i = from; i < F; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        i += std::countr_zero(x ^ y) >> 3;
-        x = __builtin_bswap64(x);
-        y = __builtin_bswap64(y);
-      } else {
-        i += std::countl_zero(x ^ y) >> 3;
-      }
-      if (i >= F) return F;
-      *greater = x > y;  // the first differing byte is the most significant
-      return i;
-    }
-  }
-  return F;
-}
-
-}  // namespace
-
-void CLzariCoder::InitTree() {
-  for (int i = kN + 1; i <= kN + 256; ++i) son_[i][1] = kNil;
-  for (int i = 0; i < kN; ++i) dad_[i] = kNil;
-}
-
-// Inserts the string at r into the tree of its first byte and finds the
-// longest match (the nearest of equal length), as the published program
-// does; a match of F bytes replaces the older node. The path, the matches
-// and so the code are the published program's; only fewer bytes are read.
-//
-// The tree is ordered by the strings' bytes 1..F-1. Every node below the
-// last node passed on the right and the last passed on the left lies
-// between the two, so it shares with the key at least as many bytes as the
-// smaller of their two shared prefixes: those bytes need no comparing.
-void CLzariCoder::InsertNode(int r) {
-  const uint8_t* key = &text_[r];
-  int p = kN + 1 + key[0];
-  son_[r][0] = son_[r][1] = kNil;
-  const int nearness = ~r;  // (node + nearness) % N = N - 1 - distance
-  // The first byte not known to match: `below` against the last node passed
-  // on the right (smaller than the key), `above` against the last on the
-  // left.
-  int below = 1, above = 1;
-  int greater = 1;
-  // The best match so far as one number: the longer wins, then the nearer.
-  int best = 0;
-  for (;;) {
-    // A branch on the side, not an index: runs of similar strings make
-    // paths of hundreds of nodes that keep to one side, which the
-    // processor then predicts.
-    int next;
-    if (greater) {
-      next = son_[p][1];
-      if (next == kNil) {
-        son_[p][1] = static_cast<uint16_t>(r);
-        break;
-      }
-    } else {
-      next = son_[p][0];
-      if (next == kNil) {
-        son_[p][0] = static_cast<uint16_t>(r);
-        break;
-      }
-    }
-    p = next;
-    const int i = FirstDifference<kF>(key, &text_[p], std::min(below, above), &greater);
-    if (i >= kF) {
-      ReplaceNode(p, r);
-      best = kF << 12 | ((p + nearness) & (kN - 1));
-      p = -1;
-      break;
-    }
-    best = std::max(best, i << 12 | ((p + nearness) & (kN - 1)));
-    if (greater)
-      below = i;
-    else
-      above = i;
-  }
-  if (p >= 0) dad_[r] = static_cast<uint16_t>(p);
-  matchLength_ = best >> 12;
-  if (matchLength_ > kThreshold)
-    matchPosition_ = kN - 1 - (best & (kN - 1));
-  else
-    matchLength_ = 0;
-}
-
-// A full match: r (the same string) takes p's place in the tree.
-void CLzariCoder::ReplaceNode(int p, int r) {
-  dad_[r] = dad_[p];
-  son_[r][0] = son_[p][0];
-  son_[r][1] = son_[p][1];
-  dad_[son_[p][0]] = static_cast<uint16_t>(r);
-  dad_[son_[p][1]] = static_cast<uint16_t>(r);
-  uint16_t* parent = son_[dad_[p]];
-  parent[parent[1] == p ? 1 : 0] = static_cast<uint16_t>(r);
-  dad_[p] = kNil;
-}
-
-void CLzariCoder::DeleteNode(int p) {
-  if (dad_[p] == kNil) return;
-  int q;
-  if (son_[p][1] == kNil) {
-    q = son_[p][0];
-  } else if (son_[p][0] == kNil) {
-    q = son_[p][1];
-  } else {
-    q = son_[p][0];
-    if (son_[q][1] != kNil) {
-      do q = son_[q][1];
-      while (son_[q][1] != kNil);
-      son_[dad_[q]][1] = son_[q][0];
-      dad_[son_[q][0]] = dad_[q];
-      son_[q][0] = son_[p][0];
-      dad_[son_[p][0]] = static_cast<uint16_t>(q);
-    }
-    son_[q][1] = son_[p][1];
-    dad_[son_[p][1]] = static_cast<uint16_t>(q);
-  }
-  dad_[q] = dad_[p];
-  uint16_t* parent = son_[dad_[p]];
-  parent[parent[1] == p ? 1 : 0] = static_cast<uint16_t>(q);
-  dad_[p] = kNil;
 }
 
 // --- Encoding -------------------------------------------------------------------
@@ -348,37 +210,37 @@ bool CLzariCoder::Encode(Reader& in, Writer& out) {
   in_ = &in;
   out_ = &out;
   StartModel();
-  InitTree();
+  tree_.Init();
+  uint8_t* text = tree_.text();
   int s = 0, r = kN - kF;
-  for (int i = s; i < r; ++i) text_[i] = ' ';
+  for (int i = s; i < r; ++i) text[i] = ' ';
   int len = 0, c;
-  for (; len < kF && (c = in.Get()) != -1; ++len) text_[r + len] = static_cast<uint8_t>(c);
-  for (int i = 1; i <= kF; ++i) InsertNode(r - i);
-  InsertNode(r);
+  for (; len < kF && (c = in.Get()) != -1; ++len) text[r + len] = static_cast<uint8_t>(c);
+  for (int i = 1; i <= kF; ++i) tree_.Insert(r - i);
+  tree_.Insert(r);
   do {
-    if (matchLength_ > len) matchLength_ = len;
-    if (matchLength_ <= kThreshold) {
-      matchLength_ = 1;
-      EncodeChar(text_[r]);
+    int matchLength = std::min(tree_.matchLength(), len);
+    if (matchLength <= kThreshold) {
+      matchLength = 1;
+      EncodeChar(text[r]);
     } else {
-      EncodeChar(255 - kThreshold + matchLength_);
-      EncodePosition(matchPosition_ - 1);
+      EncodeChar(255 - kThreshold + matchLength);
+      EncodePosition(tree_.matchDistance() - 1);
     }
-    int lastMatchLength = matchLength_;
     int i = 0;
-    for (; i < lastMatchLength && (c = in.Get()) != -1; ++i) {
-      DeleteNode(s);
-      text_[s] = static_cast<uint8_t>(c);
-      if (s < kF - 1) text_[s + kN] = static_cast<uint8_t>(c);
+    for (; i < matchLength && (c = in.Get()) != -1; ++i) {
+      tree_.Delete(s);
+      text[s] = static_cast<uint8_t>(c);
+      if (s < kF - 1) text[s + kN] = static_cast<uint8_t>(c);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      InsertNode(r);
+      tree_.Insert(r);
     }
-    while (i++ < lastMatchLength) {
-      DeleteNode(s);
+    while (i++ < matchLength) {
+      tree_.Delete(s);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      if (--len) InsertNode(r);
+      if (--len) tree_.Insert(r);
     }
     if (out.failed() || in.failed()) break;
   } while (len > 0);
@@ -473,22 +335,23 @@ bool CLzariCoder::Decode(Reader& in, Writer& out) {
   if (size == 0) return true;
   offset_ = TakeBits(17);  // low is 0
   StartModel();
-  for (int i = 0; i < kN - kF; ++i) text_[i] = ' ';
+  uint8_t* text = tree_.text();  // the ring
+  for (int i = 0; i < kN - kF; ++i) text[i] = ' ';
   int r = kN - kF;
   for (uint32_t count = 0; count < size;) {
     int c = DecodeChar();
     if (c < 256) {
       out.Put(static_cast<uint8_t>(c));
-      text_[r++] = static_cast<uint8_t>(c);
+      text[r++] = static_cast<uint8_t>(c);
       r &= kN - 1;
       ++count;
     } else {
       int i = (r - DecodePosition() - 1) & (kN - 1);
       int j = c - 255 + kThreshold;
       for (int k = 0; k < j && count < size; ++k) {
-        c = text_[(i + k) & (kN - 1)];
+        c = text[(i + k) & (kN - 1)];
         out.Put(static_cast<uint8_t>(c));
-        text_[r++] = static_cast<uint8_t>(c);
+        text[r++] = static_cast<uint8_t>(c);
         r &= kN - 1;
         ++count;
       }

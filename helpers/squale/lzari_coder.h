@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/lzss/lzss_match_tree.h"
+
 namespace platform::fs {
 class File;
 }
@@ -28,10 +30,9 @@ class CLzariCoder {
   Error error() const { return error_; }
 
  private:
-  static constexpr int kN = 4096;         // ring size
-  static constexpr int kF = 60;           // longest match
-  static constexpr int kThreshold = 2;    // longest match sent as literals
-  static constexpr int kNil = kN;         // no node
+  static constexpr int kN = lzss::LzssMatchTree::N;                  // ring size
+  static constexpr int kF = lzss::LzssMatchTree::F;                  // longest match
+  static constexpr int kThreshold = lzss::LzssMatchTree::THRESHOLD;  // longest match sent as literals
   static constexpr int kChars = 256 - kThreshold + kF;  // 314 symbols
   static constexpr uint32_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
   static constexpr unsigned kMaxCum = kQ1 - 1;
@@ -43,10 +44,6 @@ class CLzariCoder {
   bool Fail(Error error);
   void StartModel();
   void UpdateModel(int sym);
-  void InitTree();
-  void InsertNode(int r);
-  void ReplaceNode(int p, int r);
-  void DeleteNode(int p);
 
   void PutBits(uint32_t bits, int count);
   void Output(int bit);
@@ -64,13 +61,8 @@ class CLzariCoder {
   int DecodePosition();
   bool Decode(Reader& in, Writer& out);
 
-  // Ring and match tree. The ring has 8 spare bytes so that matches are
-  // compared a word at a time; they never decide a match.
-  uint8_t text_[kN + kF - 1 + 8];
-  int matchPosition_, matchLength_;
-  // son_[node][0] is the left child, [1] the right one; nodes N+1..N+256 are
-  // the roots of the trees per first byte. 16 bits keep the tree in cache.
-  uint16_t son_[kN + 257][2], dad_[kN + 1];
+  // Ring and match tree (the decoder uses the ring alone).
+  lzss::LzssMatchTree tree_;
   // Models.
   int charToSym_[kChars], symToChar_[kChars + 1];
   unsigned symFreq_[kChars + 1], symCum_[kChars + 1], positionCum_[kN + 1];
