@@ -4,10 +4,12 @@
 // library's own.
 #include "base/tirrel/lzhuf_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "base/tirrel/archive_words.h"
 #include "base/tirrel/qbx_ctrl_vc.h"
@@ -47,8 +49,6 @@ constexpr DecodeTables MakeDecodeTables() {
 }
 constexpr DecodeTables kDecode = MakeDecodeTables();
 
-constexpr int kRingBytes = 4157;
-
 template <typename T>
 T* Allocate(size_t count) {
   T* p = new (std::nothrow) T[count];
@@ -56,7 +56,7 @@ T* Allocate(size_t count) {
     platform::ui::MessageBox("Allocate memory failure!", "", platform::ui::MB_OK);
     std::exit(1);
   }
-  std::memset(p, 0, count * sizeof(T));
+  if constexpr (std::is_trivial_v<T>) std::memset(p, 0, count * sizeof(T));
   return p;
 }
 
@@ -84,24 +84,22 @@ void CQbxLzhufCodec::SBlockHeader::FromBytes(const unsigned char in[kHeaderSize]
 }
 
 CQbxLzhufCodec::CQbxLzhufCodec()
-    : m_Text(Allocate<unsigned char>(kRingBytes)),
-      m_Lson(Allocate<int32_t>(N + 1)),
-      m_Rson(Allocate<int32_t>(N + 257)),
-      m_Dad(Allocate<int32_t>(N + 1)),
+    : m_Tree(Allocate<lzss::LzssMatchTree>(1)),
       m_Freq(Allocate<uint32_t>(T + 1)),
       m_Prnt(Allocate<int32_t>(T + N_CHAR)),
-      m_Son(Allocate<int32_t>(T)) {
+      m_Son(Allocate<int32_t>(T)),
+      m_OutBuf(Allocate<unsigned char>(kOutBufSize)),
+      m_InBuf(Allocate<unsigned char>(kInBufSize)) {
   m_Header.UpdateChecksum();
 }
 
 CQbxLzhufCodec::~CQbxLzhufCodec() {
-  delete[] m_Text;
-  delete[] m_Lson;
-  delete[] m_Rson;
-  delete[] m_Dad;
+  delete[] m_Tree;
   delete[] m_Freq;
   delete[] m_Prnt;
   delete[] m_Son;
+  delete[] m_OutBuf;
+  delete[] m_InBuf;
 }
 
 int32_t CQbxLzhufCodec::Fail(const char* text) {
@@ -113,92 +111,6 @@ int32_t CQbxLzhufCodec::Fail(const char* text) {
 
 void CQbxLzhufCodec::Step() {
   if (m_Progress != nullptr) m_Progress->CtrlStep(1);
-}
-
-// ---- match tree -----------------------------------------------------------
-
-void CQbxLzhufCodec::InitTree() {
-  for (int i = N + 1; i <= N + 256; ++i) m_Rson[i] = NIL;
-  for (int i = 0; i < N; ++i) m_Dad[i] = NIL;
-}
-
-void CQbxLzhufCodec::InsertNode(int r) {
-  int cmp = 1;
-  const unsigned char* key = &m_Text[r];
-  int p = N + 1 + key[0];
-  m_Rson[r] = m_Lson[r] = NIL;
-  m_MatchLength = 0;
-  for (;;) {
-    if (cmp >= 0) {
-      if (m_Rson[p] != NIL) {
-        p = m_Rson[p];
-      } else {
-        m_Rson[p] = r;
-        m_Dad[r] = p;
-        return;
-      }
-    } else {
-      if (m_Lson[p] != NIL) {
-        p = m_Lson[p];
-      } else {
-        m_Lson[p] = r;
-        m_Dad[r] = p;
-        return;
-      }
-    }
-    int i;
-    for (i = 1; i < F; ++i)
-      if ((cmp = key[i] - m_Text[p + i]) != 0) break;
-    if (i > THRESHOLD) {
-      if (i > m_MatchLength) {
-        m_MatchPosition = ((r - p) & (N - 1)) - 1;
-        if ((m_MatchLength = i) >= F) break;
-      }
-      if (i == m_MatchLength) {
-        int c = ((r - p) & (N - 1)) - 1;
-        if (c < m_MatchPosition) m_MatchPosition = c;
-      }
-    }
-  }
-  m_Dad[r] = m_Dad[p];
-  m_Lson[r] = m_Lson[p];
-  m_Rson[r] = m_Rson[p];
-  m_Dad[m_Lson[p]] = r;
-  m_Dad[m_Rson[p]] = r;
-  if (m_Rson[m_Dad[p]] == p)
-    m_Rson[m_Dad[p]] = r;
-  else
-    m_Lson[m_Dad[p]] = r;
-  m_Dad[p] = NIL;
-}
-
-void CQbxLzhufCodec::DeleteNode(int p) {
-  if (m_Dad[p] == NIL) return;
-  int q;
-  if (m_Rson[p] == NIL) {
-    q = m_Lson[p];
-  } else if (m_Lson[p] == NIL) {
-    q = m_Rson[p];
-  } else {
-    q = m_Lson[p];
-    if (m_Rson[q] != NIL) {
-      do {
-        q = m_Rson[q];
-      } while (m_Rson[q] != NIL);
-      m_Rson[m_Dad[q]] = m_Lson[q];
-      m_Dad[m_Lson[q]] = m_Dad[q];
-      m_Lson[q] = m_Lson[p];
-      m_Dad[m_Lson[p]] = q;
-    }
-    m_Rson[q] = m_Rson[p];
-    m_Dad[m_Rson[p]] = q;
-  }
-  m_Dad[q] = m_Dad[p];
-  if (m_Rson[m_Dad[p]] == p)
-    m_Rson[m_Dad[p]] = q;
-  else
-    m_Lson[m_Dad[p]] = q;
-  m_Dad[p] = NIL;
 }
 
 // ---- adaptive Huffman tree ------------------------------------------------
@@ -280,40 +192,50 @@ void CQbxLzhufCodec::Update(int c) {
 
 // ---- bit output -----------------------------------------------------------
 
+// Whole codes go into a 64-bit accumulator; full bytes collect in m_OutBuf
+// and reach the file a block at a time.
 bool CQbxLzhufCodec::PutBits(int count, uint32_t bits) {
-  for (int n = count - 1; n >= 0; --n) {
-    m_PutBuf = (m_PutBuf << 1) | ((bits >> n) & 1u);
-    if (++m_PutLen == 8) {
-      if (std::putc(static_cast<int>(m_PutBuf & 0xFF), m_Out) == EOF) m_WriteFailed = true;
-      ++m_CodeSize;
-      m_PutBuf = 0;
-      m_PutLen = 0;
-    }
+  m_PutBuf = (m_PutBuf << count) | bits;
+  m_PutLen += count;
+  while (m_PutLen >= 8) {
+    m_PutLen -= 8;
+    m_OutBuf[m_OutLen++] = static_cast<unsigned char>(m_PutBuf >> m_PutLen);
+    if (m_OutLen == kOutBufSize) WriteOut();
   }
   return !m_WriteFailed;
 }
 
+void CQbxLzhufCodec::WriteOut() {
+  if (m_OutLen == 0) return;
+  if (!m_WriteFailed && std::fwrite(m_OutBuf, 1, m_OutLen, m_Out) != m_OutLen) m_WriteFailed = true;
+  m_CodeSize += static_cast<uint32_t>(m_OutLen);
+  m_OutLen = 0;
+}
+
 bool CQbxLzhufCodec::FlushBits() {
   if (m_PutLen > 0) PutBits(8 - m_PutLen, 0);
+  WriteOut();
   return !m_WriteFailed;
 }
 
 void CQbxLzhufCodec::EncodeChar(int c) {
-  // The path from the leaf up to the root, sent from the root down.
-  int path[T];
+  // The path from the leaf up to the root, sent from the root down: the
+  // leaf's bit is the code's lowest. A Huffman tree whose root weighs at
+  // most 0x8000 is less than 24 levels deep, so the code fits in one word.
+  uint32_t code = 0;
   int depth = 0;
   int k = m_Prnt[c + T];
   do {
-    path[depth++] = k & 1;
-  } while ((k = m_Prnt[k]) != R && depth < T);
-  for (int i = depth - 1; i >= 0; --i) PutBits(1, static_cast<uint32_t>(path[i]));
+    code |= static_cast<uint32_t>(k & 1) << depth;
+    ++depth;
+  } while ((k = m_Prnt[k]) != R && depth < 32);
+  PutBits(depth, code);
   Update(c);
 }
 
 void CQbxLzhufCodec::EncodePosition(unsigned c) {
   unsigned i = c >> 6;
-  PutBits(kPLen[i], static_cast<uint32_t>(kPCode[i]) >> (8 - kPLen[i]));
-  PutBits(6, c & 0x3F);
+  PutBits(kPLen[i] + 6, (static_cast<uint32_t>(kPCode[i]) >> (8 - kPLen[i])) << 6 | (c & 0x3F));
 }
 
 // ---- bit input ------------------------------------------------------------
@@ -387,6 +309,7 @@ int32_t CQbxLzhufCodec::Encode(std::FILE* in, std::FILE* out, int32_t inOffset, 
   m_TextSize = m_CodeSize = 0;
   m_PutBuf = 0;
   m_PutLen = 0;
+  m_OutLen = 0;
   m_WriteFailed = false;
   if (in == nullptr || out == nullptr || inOffset < 0 || outOffset < 0) return Fail("Unable to read");
 
@@ -411,52 +334,58 @@ int32_t CQbxLzhufCodec::Encode(std::FILE* in, std::FILE* out, int32_t inOffset, 
   if (length != 0) {
     if (std::fseek(in, inOffset, SEEK_SET) != 0) return Fail("Unable to read");
     m_InLeft = length;
+    m_InPos = m_InEnd = 0;
+    // The input is read a block at a time, never past the stretch.
     auto next = [this]() -> int {
-      if (m_InLeft <= 0) return EOF;
-      int c = std::getc(m_In);
-      if (c == EOF) return EOF;
-      --m_InLeft;
+      if (m_InPos == m_InEnd) {
+        if (m_InLeft <= 0) return EOF;
+        size_t want = m_InLeft < static_cast<int64_t>(kInBufSize) ? static_cast<size_t>(m_InLeft) : kInBufSize;
+        m_InEnd = std::fread(m_InBuf, 1, want, m_In);
+        m_InPos = 0;
+        if (m_InEnd == 0) return EOF;
+        m_InLeft -= static_cast<int64_t>(m_InEnd);
+      }
       Step();
-      return c;
+      return m_InBuf[m_InPos++];
     };
 
     StartHuff();
-    InitTree();
-    std::memset(m_Text, 0, kRingBytes);
+    m_Tree->Clear();
+    m_Tree->Init();
+    unsigned char* text = m_Tree->text();
     int s = 0;
     int r = N - F;
-    for (int i = s; i < r; ++i) m_Text[i] = ' ';
+    for (int i = s; i < r; ++i) text[i] = ' ';
     int len = 0;
     int c;
-    for (len = 0; len < F && (c = next()) != EOF; ++len) m_Text[r + len] = static_cast<unsigned char>(c);
+    for (len = 0; len < F && (c = next()) != EOF; ++len) text[r + len] = static_cast<unsigned char>(c);
     m_TextSize = static_cast<uint32_t>(len);
-    for (int i = 1; i <= F; ++i) InsertNode(r - i);
-    InsertNode(r);
+    for (int i = 1; i <= F; ++i) m_Tree->Insert(r - i);
+    m_Tree->Insert(r);
     do {
-      if (m_MatchLength > len) m_MatchLength = len;
-      if (m_MatchLength <= THRESHOLD) {
-        m_MatchLength = 1;
-        EncodeChar(m_Text[r]);
+      int matchLength = std::min(m_Tree->matchLength(), len);
+      if (matchLength <= THRESHOLD) {
+        matchLength = 1;
+        EncodeChar(text[r]);
       } else {
-        EncodeChar(255 - THRESHOLD + m_MatchLength);
-        EncodePosition(static_cast<unsigned>(m_MatchPosition));
+        EncodeChar(255 - THRESHOLD + matchLength);
+        EncodePosition(static_cast<unsigned>(m_Tree->matchDistance() - 1));
       }
-      int lastMatchLength = m_MatchLength;
       int i;
-      for (i = 0; i < lastMatchLength && (c = next()) != EOF; ++i) {
-        DeleteNode(s);
-        m_Text[s] = static_cast<unsigned char>(c);
-        if (s < F - 1) m_Text[s + N] = static_cast<unsigned char>(c);
+      for (i = 0; i < matchLength && (c = next()) != EOF; ++i) {
+        m_Tree->Delete(s);
+        text[s] = static_cast<unsigned char>(c);
+        if (s < F - 1) text[s + N] = static_cast<unsigned char>(c);
         s = (s + 1) & (N - 1);
         r = (r + 1) & (N - 1);
-        InsertNode(r);
+        m_Tree->Insert(r);
       }
       m_TextSize += static_cast<uint32_t>(i);
-      while (i++ < lastMatchLength) {
-        DeleteNode(s);
+      while (i++ < matchLength) {
+        m_Tree->Delete(s);
         s = (s + 1) & (N - 1);
         r = (r + 1) & (N - 1);
-        if (--len) InsertNode(r);
+        if (--len) m_Tree->Insert(r);
       }
       if (m_WriteFailed) return Fail("Unable to write");
     } while (len > 0);
@@ -507,15 +436,16 @@ int32_t CQbxLzhufCodec::Decode(std::FILE* in, std::FILE* out, int32_t inOffset, 
   m_Fetched = 0;
   m_StreamEnd = m_Header.m_CodedSize;
   StartHuff();
-  std::memset(m_Text, 0, kRingBytes);
-  for (int i = 0; i < N - F; ++i) m_Text[i] = ' ';
+  m_Tree->Clear();
+  unsigned char* text = m_Tree->text();  // the ring
+  for (int i = 0; i < N - F; ++i) text[i] = ' ';
   int r = N - F;
   uint32_t count = 0;
   // 0 stored, 1 past the uncompressed size, 2 the output failed.
   auto emit = [&](int c) -> int {
     if (count >= size) return 1;
     if (std::putc(c, out) == EOF) return 2;
-    m_Text[r++] = static_cast<unsigned char>(c);
+    text[r++] = static_cast<unsigned char>(c);
     r &= (N - 1);
     ++count;
     return 0;
@@ -533,7 +463,7 @@ int32_t CQbxLzhufCodec::Decode(std::FILE* in, std::FILE* out, int32_t inOffset, 
       if (Overrun()) return failOn(1);
       int j = c - 255 + THRESHOLD;
       for (int k = 0; k < j; ++k)
-        if (int status = emit(m_Text[(i + k) & (N - 1)])) return failOn(status);
+        if (int status = emit(text[(i + k) & (N - 1)])) return failOn(status);
     }
   }
   m_TextSize = count;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/lzss/lzss_match_tree.h"
 #include "base/tirrel/tirrel_export.h"
 
 class CQbxCtrlVC;
@@ -28,9 +29,9 @@ class CQbxCtrlVC;
 class CQbxLzhufCodec {
  public:
   enum : int32_t {
-    N = 4096,
-    F = 60,
-    THRESHOLD = 2,
+    N = lzss::LzssMatchTree::N,
+    F = lzss::LzssMatchTree::F,
+    THRESHOLD = lzss::LzssMatchTree::THRESHOLD,
     NIL = N,
     N_CHAR = 256 - THRESHOLD + F,
     T = N_CHAR * 2 - 1,
@@ -82,14 +83,12 @@ class CQbxLzhufCodec {
   int32_t Fail(const char* text);
   void Step();
 
-  void InitTree();
-  void InsertNode(int r);
-  void DeleteNode(int p);
   void StartHuff();
   void Reconst();
   void Update(int c);
 
-  bool PutBits(int count, uint32_t bits);  // low `count` bits, first the highest
+  bool PutBits(int count, uint32_t bits);  // low `count` (<= 32) bits, first the highest
+  void WriteOut();
   bool FlushBits();
   void EncodeChar(int c);
   void EncodePosition(unsigned c);
@@ -104,26 +103,27 @@ class CQbxLzhufCodec {
   SBlockHeader m_Header;
   std::FILE* m_In = nullptr;
   std::FILE* m_Out = nullptr;
-  int m_MatchPosition = 0;
-  int m_MatchLength = 0;
   uint32_t m_TextSize = 0;
   uint32_t m_CodeSize = 0;
 
-  unsigned char* m_Text;  // ring, N + F - 1 bytes used (4157 allocated)
-  int32_t* m_Lson;        // N + 1
-  int32_t* m_Rson;        // N + 257
-  int32_t* m_Dad;         // N + 1
+  lzss::LzssMatchTree* m_Tree;  // the ring and the match trees
   uint32_t* m_Freq;       // T + 1
   int32_t* m_Prnt;        // T + N_CHAR
   int32_t* m_Son;         // T
 
   uint32_t m_GetBuf = 0;  // 16 bits used
   int m_GetLen = 0;
-  uint32_t m_PutBuf = 0;  // bits waiting to form a byte
+  uint64_t m_PutBuf = 0;  // the low m_PutLen bits wait to form a byte
   int m_PutLen = 0;
+  static constexpr size_t kOutBufSize = 64 * 1024;
+  unsigned char* m_OutBuf;  // coded bytes not yet written
+  size_t m_OutLen = 0;
   bool m_WriteFailed = false;
 
-  int64_t m_InLeft = 0;          // input bytes still to code
+  int64_t m_InLeft = 0;          // input bytes of the stretch not yet read
+  static constexpr size_t kInBufSize = 64 * 1024;
+  unsigned char* m_InBuf;        // input read ahead
+  size_t m_InPos = 0, m_InEnd = 0;
   uint32_t m_Fetched = 0;        // stream bytes fetched by the decoder
   uint32_t m_StreamEnd = 0;      // first fetched byte that was padding
   int32_t m_LastResult = 0;

@@ -1,6 +1,7 @@
 // Ending the question applications before and during a marking.
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "grading/dispatcher/question_processes.h"
 
@@ -29,6 +30,13 @@ constexpr std::array<const char*, 14> kApplicationTitles = {
 // Titles are read up to this many characters.
 constexpr size_t kTitleLength = 200;
 
+// Ends every application of the list with one pass over the processes
+// (a pass per name made 21 walks of /proc before every question).
+void KillListedProcesses() {
+  static const std::vector<std::string_view> names(kKillList.begin(), kKillList.end());
+  platform::process::TerminateByNames(names);
+}
+
 }  // namespace
 
 bool CMarkDispatcher::KillProcess(const char* executable) {
@@ -39,15 +47,13 @@ bool CMarkDispatcher::KillProcess(const char* executable) {
 
 bool CMarkDispatcher::KillQuestionProcesses() {
   platform::time::Sleep(200);
-  for (const char* name : kKillList) KillProcess(name);
+  KillListedProcesses();
   platform::time::Sleep(200);
   return true;
 }
 
 // Ends the list at the start of a marking, without the short waits.
-void KillQuestionProcessesAtStart(CMarkDispatcher& dispatcher) {
-  for (const char* name : kKillList) dispatcher.KillProcess(name);
-}
+void KillQuestionProcessesAtStart(CMarkDispatcher&) { KillListedProcesses(); }
 
 bool CMarkDispatcher::CloseApplicationWindows() {
   for (const platform::windows::WindowInfo& window : platform::windows::List()) {

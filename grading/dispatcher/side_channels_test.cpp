@@ -145,6 +145,21 @@ TEST(KillList, EndsOnlyTheNamedExecutable) {
   other->Wait(5000);
 }
 
+TEST(KillList, QuestionProcessesEndEveryListedApplication) {
+  DispatcherEnv env;
+  auto photoshop = StartNamed(env.root().root(), "Photoshop.exe");
+  auto dos = StartNamed(env.root().root(), "ntvdm.exe");
+  auto other = StartNamed(env.root().root(), "keepme.exe");
+  ASSERT_TRUE(photoshop && dos && other);
+  CMarkDispatcher d;
+  EXPECT_TRUE(d.KillQuestionProcesses());
+  EXPECT_EQ(photoshop->Wait(5000), platform::process::kWaitObject0);
+  EXPECT_EQ(dos->Wait(5000), platform::process::kWaitObject0);
+  EXPECT_EQ(other->Wait(200), platform::process::kWaitTimeout);
+  other->Terminate();
+  other->Wait(5000);
+}
+
 TEST(KillList, LeavesOtherUsersAlone) {
   if (getuid() != 0 || !fsys::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
   DispatcherEnv env;

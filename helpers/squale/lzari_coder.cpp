@@ -1,5 +1,7 @@
 #include "helpers/squale/lzari_coder.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,34 @@ constexpr size_t kStreamBuffer = 64 * 1024;
 // so a complete code is read at most two bytes past its end; more reads
 // mean the code was cut short.
 constexpr int kReadsPastEnd = 4;
+
+// After narrowing, [low, high) is widened again by doublings: first while
+// low and high - 1 agree in their top bit (that bit is settled), then while
+// the interval straddles the middle half (the next bit is not known yet).
+// The number of each follows from the bits of low and high - 1 directly.
+struct Doublings {
+  int settled;    // leading bits that low and high - 1 share; `bits` holds them
+  int straddled;  // further doublings around the middle
+  uint32_t bits;
+};
+// low < high <= 2^17.
+inline Doublings Renormalize(uint32_t& low, uint32_t& high) {
+  uint32_t l = low, h = high - 1;
+  int settled = std::min(std::countl_zero((l ^ h) << 15), 17);
+  uint32_t bits = settled ? l >> (17 - settled) : 0;
+  l = (l << settled) & 0x1FFFF;
+  h = ((h << settled) | ((1u << settled) - 1)) & 0x1FFFF;
+  // Now l's top bit is 0 and h's is 1; each straddling step drops the bit
+  // below, while it is 1 in l and 0 in h.
+  int straddled = std::countl_one((l & ~h) << 16);
+  if (straddled) {
+    l = (l << straddled) & 0xFFFF;
+    h = (((h << straddled) | ((1u << straddled) - 1)) & 0xFFFF) | 0x10000;
+  }
+  low = l;
+  high = h + 1;
+  return {settled, straddled, bits};
+}
 }  // namespace
 
 // Buffered byte input over an open file; Get() gives -1 at the end.
@@ -75,19 +105,13 @@ class CLzariCoder::Writer {
 void CLzariCoder::Reset() {
   // The published program keeps these in zero-initialised globals; match
   // comparisons may read ring bytes that were never filled.
-  std::memset(text_, 0, sizeof text_);
-  std::memset(lson_, 0, sizeof lson_);
-  std::memset(rson_, 0, sizeof rson_);
-  std::memset(dad_, 0, sizeof dad_);
-  matchPosition_ = matchLength_ = 0;
+  tree_.Clear();
   low_ = 0;
   high_ = kQ4;
-  value_ = 0;
+  offset_ = 0;
   shifts_ = 0;
-  putBuffer_ = 0;
-  putMask_ = 128;
-  getBuffer_ = 0;
-  getMask_ = 0;
+  putBits_ = getBits_ = 0;
+  putCount_ = getCount_ = 0;
   error_ = Error::kNone;
 }
 
@@ -130,132 +154,42 @@ void CLzariCoder::UpdateModel(int sym) {
   while (--i >= 0) ++symCum_[i];
 }
 
-// --- Match tree ---------------------------------------------------------------
-
-void CLzariCoder::InitTree() {
-  for (int i = kN + 1; i <= kN + 256; ++i) rson_[i] = kNil;
-  for (int i = 0; i < kN; ++i) dad_[i] = kNil;
-}
-
-void CLzariCoder::InsertNode(int r) {
-  int cmp = 1;
-  const uint8_t* key = &text_[r];
-  int p = kN + 1 + key[0];
-  rson_[r] = lson_[r] = kNil;
-  matchLength_ = 0;
-  for (;;) {
-    if (cmp >= 0) {
-      if (rson_[p] != kNil) {
-        p = rson_[p];
-      } else {
-        rson_[p] = r;
-        dad_[r] = p;
-        return;
-      }
-    } else {
-      if (lson_[p] != kNil) {
-        p = lson_[p];
-      } else {
-        lson_[p] = r;
-        dad_[r] = p;
-        return;
-      }
-    }
-    int i = 1;
-    for (; i < kF; ++i) {
-      cmp = key[i] - text_[p + i];
-      if (cmp != 0) break;
-    }
-    if (i > kThreshold) {
-      int distance = (r - p) & (kN - 1);
-      if (i > matchLength_) {
-        matchPosition_ = distance;
-        if ((matchLength_ = i) >= kF) break;
-      } else if (i == matchLength_ && distance < matchPosition_) {
-        matchPosition_ = distance;
-      }
-    }
-  }
-  // Full match: r takes p's place in the tree.
-  dad_[r] = dad_[p];
-  lson_[r] = lson_[p];
-  rson_[r] = rson_[p];
-  dad_[lson_[p]] = r;
-  dad_[rson_[p]] = r;
-  if (rson_[dad_[p]] == p)
-    rson_[dad_[p]] = r;
-  else
-    lson_[dad_[p]] = r;
-  dad_[p] = kNil;
-}
-
-void CLzariCoder::DeleteNode(int p) {
-  if (dad_[p] == kNil) return;
-  int q;
-  if (rson_[p] == kNil) {
-    q = lson_[p];
-  } else if (lson_[p] == kNil) {
-    q = rson_[p];
-  } else {
-    q = lson_[p];
-    if (rson_[q] != kNil) {
-      do q = rson_[q];
-      while (rson_[q] != kNil);
-      rson_[dad_[q]] = lson_[q];
-      dad_[lson_[q]] = dad_[q];
-      lson_[q] = lson_[p];
-      dad_[lson_[p]] = q;
-    }
-    rson_[q] = rson_[p];
-    dad_[rson_[p]] = q;
-  }
-  dad_[q] = dad_[p];
-  if (rson_[dad_[p]] == p)
-    rson_[dad_[p]] = q;
-  else
-    lson_[dad_[p]] = q;
-  dad_[p] = kNil;
-}
-
 // --- Encoding -------------------------------------------------------------------
 
-void CLzariCoder::PutBit(int bit) {
-  if (bit) putBuffer_ |= putMask_;
-  if ((putMask_ >>= 1) == 0) {
-    out_->Put(static_cast<uint8_t>(putBuffer_));
-    putBuffer_ = 0;
-    putMask_ = 128;
+// Appends the low `count` (at most 32) bits, the highest first; whole bytes
+// go out.
+void CLzariCoder::PutBits(uint32_t bits, int count) {
+  putBits_ = (putBits_ << count) | bits;
+  putCount_ += count;
+  while (putCount_ >= 8) {
+    putCount_ -= 8;
+    out_->Put(static_cast<uint8_t>(putBits_ >> putCount_));
   }
 }
 
+// The bit, then as many opposite bits as were deferred.
 void CLzariCoder::Output(int bit) {
-  PutBit(bit);
-  for (; shifts_ > 0; --shifts_) PutBit(!bit);
+  const uint32_t opposite = bit ? 0u : ~0u;
+  PutBits(static_cast<uint32_t>(bit), 1);
+  for (; shifts_ > 0; shifts_ -= 24) {
+    int n = shifts_ < 24 ? shifts_ : 24;
+    PutBits(opposite & ((1u << n) - 1), n);
+  }
+  shifts_ = 0;
 }
 
 // Narrows [low, high) to the interval of entry index of a cumulative table
 // (cum[index] is its top, cum[index + 1] its bottom) and sends settled bits.
 void CLzariCoder::Narrow(const unsigned* cum, int index) {
-  uint64_t range = high_ - low_;
-  high_ = low_ + (range * cum[index]) / cum[0];
-  low_ += (range * cum[index + 1]) / cum[0];
-  for (;;) {
-    if (high_ <= kQ2) {
-      Output(0);
-    } else if (low_ >= kQ2) {
-      Output(1);
-      low_ -= kQ2;
-      high_ -= kQ2;
-    } else if (low_ >= kQ1 && high_ <= kQ3) {
-      ++shifts_;
-      low_ -= kQ1;
-      high_ -= kQ1;
-    } else {
-      break;
-    }
-    low_ += low_;
-    high_ += high_;
+  const uint32_t range = high_ - low_, total = cum[0];
+  high_ = low_ + range * cum[index] / total;
+  low_ += range * cum[index + 1] / total;
+  const Doublings d = Renormalize(low_, high_);
+  if (d.settled) {
+    Output(static_cast<int>(d.bits >> (d.settled - 1)));
+    PutBits(d.bits & ((1u << (d.settled - 1)) - 1), d.settled - 1);
   }
+  shifts_ += d.straddled;
 }
 
 void CLzariCoder::EncodeChar(int ch) {
@@ -269,44 +203,44 @@ void CLzariCoder::EncodePosition(int position) { Narrow(positionCum_, position);
 void CLzariCoder::EncodeEnd() {
   ++shifts_;
   Output(low_ < kQ1 ? 0 : 1);
-  for (int i = 0; i < 7; ++i) PutBit(0);
+  PutBits(0, 7);  // a last partial byte is dropped
 }
 
 bool CLzariCoder::Encode(Reader& in, Writer& out) {
   in_ = &in;
   out_ = &out;
   StartModel();
-  InitTree();
+  tree_.Init();
+  uint8_t* text = tree_.text();
   int s = 0, r = kN - kF;
-  for (int i = s; i < r; ++i) text_[i] = ' ';
+  for (int i = s; i < r; ++i) text[i] = ' ';
   int len = 0, c;
-  for (; len < kF && (c = in.Get()) != -1; ++len) text_[r + len] = static_cast<uint8_t>(c);
-  for (int i = 1; i <= kF; ++i) InsertNode(r - i);
-  InsertNode(r);
+  for (; len < kF && (c = in.Get()) != -1; ++len) text[r + len] = static_cast<uint8_t>(c);
+  for (int i = 1; i <= kF; ++i) tree_.Insert(r - i);
+  tree_.Insert(r);
   do {
-    if (matchLength_ > len) matchLength_ = len;
-    if (matchLength_ <= kThreshold) {
-      matchLength_ = 1;
-      EncodeChar(text_[r]);
+    int matchLength = std::min(tree_.matchLength(), len);
+    if (matchLength <= kThreshold) {
+      matchLength = 1;
+      EncodeChar(text[r]);
     } else {
-      EncodeChar(255 - kThreshold + matchLength_);
-      EncodePosition(matchPosition_ - 1);
+      EncodeChar(255 - kThreshold + matchLength);
+      EncodePosition(tree_.matchDistance() - 1);
     }
-    int lastMatchLength = matchLength_;
     int i = 0;
-    for (; i < lastMatchLength && (c = in.Get()) != -1; ++i) {
-      DeleteNode(s);
-      text_[s] = static_cast<uint8_t>(c);
-      if (s < kF - 1) text_[s + kN] = static_cast<uint8_t>(c);
+    for (; i < matchLength && (c = in.Get()) != -1; ++i) {
+      tree_.Delete(s);
+      text[s] = static_cast<uint8_t>(c);
+      if (s < kF - 1) text[s + kN] = static_cast<uint8_t>(c);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      InsertNode(r);
+      tree_.Insert(r);
     }
-    while (i++ < lastMatchLength) {
-      DeleteNode(s);
+    while (i++ < matchLength) {
+      tree_.Delete(s);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      if (--len) InsertNode(r);
+      if (--len) tree_.Insert(r);
     }
     if (out.failed() || in.failed()) break;
   } while (len > 0);
@@ -316,63 +250,65 @@ bool CLzariCoder::Encode(Reader& in, Writer& out) {
 
 // --- Decoding -------------------------------------------------------------------
 
-int CLzariCoder::GetBit() {
-  if ((getMask_ >>= 1) == 0) {
-    getBuffer_ = static_cast<unsigned>(in_->Get());  // the end gives all ones
-    getMask_ = 128;
+// The next `count` bits of the code; bytes are fetched only when needed, and
+// past the end of the code they are all ones.
+uint32_t CLzariCoder::TakeBits(int count) {
+  uint32_t bits = 0;
+  while (count > 0) {
+    int n = count < 24 ? count : 24;
+    while (getCount_ < n) {
+      getBits_ = (getBits_ << 8) | static_cast<uint8_t>(in_->Get());
+      getCount_ += 8;
+    }
+    getCount_ -= n;
+    bits = (bits << n) | (static_cast<uint32_t>(getBits_ >> getCount_) & ((1u << n) - 1));
+    count -= n;
   }
-  return (getBuffer_ & getMask_) != 0;
+  return bits;
 }
 
-int CLzariCoder::BinarySearchSym(unsigned x) const {
-  int i = 1, j = kChars;
-  while (i < j) {
-    int k = (i + j) / 2;
-    if (symCum_[k] > x)
-      i = k + 1;
-    else
-      j = k;
-  }
-  return i;
+// The symbol whose interval holds the code: the first sym >= 1 with
+// symCum_[sym] <= x, where x = ((value - low + 1) * total - 1) / range.
+// For whole numbers c <= y / range exactly when c * range <= y, so no
+// division is needed. Frequent symbols come first, so a scan from the start
+// is short; symCum_[kChars] is 0 and ends it.
+int CLzariCoder::SearchSym(uint32_t target, uint32_t range) const {
+  int sym = 1;
+  while (symCum_[sym] * range > target) ++sym;
+  return sym;
 }
 
-int CLzariCoder::BinarySearchPos(unsigned x) const {
-  int i = 1, j = kN;
-  while (i < j) {
-    int k = (i + j) / 2;
-    if (positionCum_[k] > x)
-      i = k + 1;
-    else
-      j = k;
+// The same for positions: one less than the first i >= 1 with
+// positionCum_[i] <= x (positionCum_[kN] is 0), by a binary search without
+// branches.
+int CLzariCoder::SearchPos(uint32_t target, uint32_t range) const {
+  const unsigned* first = positionCum_ + 1;
+  int length = kN;
+  while (length > 1) {
+    int half = length / 2;
+    first = first[half - 1] * range > target ? first + half : first;
+    length -= half;
   }
+  int i = static_cast<int>(first - positionCum_) + (*first * range > target ? 1 : 0);
   return i - 1;
 }
 
 void CLzariCoder::Widen(const unsigned* cum, int index) {
-  uint64_t range = high_ - low_;
-  high_ = low_ + (range * cum[index]) / cum[0];
-  low_ += (range * cum[index + 1]) / cum[0];
-  for (;;) {
-    if (low_ >= kQ2) {
-      value_ -= kQ2;
-      low_ -= kQ2;
-      high_ -= kQ2;
-    } else if (low_ >= kQ1 && high_ <= kQ3) {
-      value_ -= kQ1;
-      low_ -= kQ1;
-      high_ -= kQ1;
-    } else if (high_ > kQ2) {
-      break;
-    }
-    low_ += low_;
-    high_ += high_;
-    value_ = 2 * value_ + GetBit();
-  }
+  const uint32_t range = high_ - low_, total = cum[0];
+  const uint32_t bottom = range * cum[index + 1] / total;
+  high_ = low_ + range * cum[index] / total;
+  low_ += bottom;
+  offset_ -= bottom;
+  // value - low only doubles with low, taking in the next code bit.
+  const Doublings d = Renormalize(low_, high_);
+  if (int n = d.settled + d.straddled) offset_ = (offset_ << n) | TakeBits(n);
 }
 
+// low <= value < high always holds, so offset_ + 1 <= range and every
+// product below fits in 32 bits.
 int CLzariCoder::DecodeChar() {
-  uint64_t range = high_ - low_;
-  int sym = BinarySearchSym(static_cast<unsigned>(((value_ - low_ + 1) * symCum_[0] - 1) / range));
+  const uint32_t range = high_ - low_;
+  int sym = SearchSym((offset_ + 1) * symCum_[0] - 1, range);
   Widen(symCum_, sym - 1);
   int ch = symToChar_[sym];
   UpdateModel(sym);
@@ -380,8 +316,8 @@ int CLzariCoder::DecodeChar() {
 }
 
 int CLzariCoder::DecodePosition() {
-  uint64_t range = high_ - low_;
-  int position = BinarySearchPos(static_cast<unsigned>(((value_ - low_ + 1) * positionCum_[0] - 1) / range));
+  const uint32_t range = high_ - low_;
+  int position = SearchPos((offset_ + 1) * positionCum_[0] - 1, range);
   Widen(positionCum_, position);
   return position;
 }
@@ -397,24 +333,25 @@ bool CLzariCoder::Decode(Reader& in, Writer& out) {
   }
   uint32_t size = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
   if (size == 0) return true;
-  for (int i = 0; i < 17; ++i) value_ = 2 * value_ + GetBit();
+  offset_ = TakeBits(17);  // low is 0
   StartModel();
-  for (int i = 0; i < kN - kF; ++i) text_[i] = ' ';
+  uint8_t* text = tree_.text();  // the ring
+  for (int i = 0; i < kN - kF; ++i) text[i] = ' ';
   int r = kN - kF;
   for (uint32_t count = 0; count < size;) {
     int c = DecodeChar();
     if (c < 256) {
       out.Put(static_cast<uint8_t>(c));
-      text_[r++] = static_cast<uint8_t>(c);
+      text[r++] = static_cast<uint8_t>(c);
       r &= kN - 1;
       ++count;
     } else {
       int i = (r - DecodePosition() - 1) & (kN - 1);
       int j = c - 255 + kThreshold;
       for (int k = 0; k < j && count < size; ++k) {
-        c = text_[(i + k) & (kN - 1)];
+        c = text[(i + k) & (kN - 1)];
         out.Put(static_cast<uint8_t>(c));
-        text_[r++] = static_cast<uint8_t>(c);
+        text[r++] = static_cast<uint8_t>(c);
         r &= kN - 1;
         ++count;
       }

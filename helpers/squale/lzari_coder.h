@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/lzss/lzss_match_tree.h"
+
 namespace platform::fs {
 class File;
 }
@@ -28,12 +30,11 @@ class CLzariCoder {
   Error error() const { return error_; }
 
  private:
-  static constexpr int kN = 4096;         // ring size
-  static constexpr int kF = 60;           // longest match
-  static constexpr int kThreshold = 2;    // longest match sent as literals
-  static constexpr int kNil = kN;         // no node
+  static constexpr int kN = lzss::LzssMatchTree::N;                  // ring size
+  static constexpr int kF = lzss::LzssMatchTree::F;                  // longest match
+  static constexpr int kThreshold = lzss::LzssMatchTree::THRESHOLD;  // longest match sent as literals
   static constexpr int kChars = 256 - kThreshold + kF;  // 314 symbols
-  static constexpr uint64_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
+  static constexpr uint32_t kQ1 = 1u << 15, kQ2 = 2 * kQ1, kQ3 = 3 * kQ1, kQ4 = 4 * kQ1;
   static constexpr unsigned kMaxCum = kQ1 - 1;
 
   class Reader;
@@ -43,11 +44,8 @@ class CLzariCoder {
   bool Fail(Error error);
   void StartModel();
   void UpdateModel(int sym);
-  void InitTree();
-  void InsertNode(int r);
-  void DeleteNode(int p);
 
-  void PutBit(int bit);
+  void PutBits(uint32_t bits, int count);
   void Output(int bit);
   void Narrow(const unsigned* cum, int index);
   void EncodeChar(int ch);
@@ -55,25 +53,26 @@ class CLzariCoder {
   void EncodeEnd();
   bool Encode(Reader& in, Writer& out);
 
-  int GetBit();
-  int BinarySearchSym(unsigned x) const;
-  int BinarySearchPos(unsigned x) const;
+  uint32_t TakeBits(int count);
+  int SearchSym(uint32_t target, uint32_t range) const;
+  int SearchPos(uint32_t target, uint32_t range) const;
   void Widen(const unsigned* cum, int index);
   int DecodeChar();
   int DecodePosition();
   bool Decode(Reader& in, Writer& out);
 
-  // Ring and match tree.
-  uint8_t text_[kN + kF - 1];
-  int matchPosition_, matchLength_;
-  int lson_[kN + 1], rson_[kN + 257], dad_[kN + 1];
+  // Ring and match tree (the decoder uses the ring alone).
+  lzss::LzssMatchTree tree_;
   // Models.
   int charToSym_[kChars], symToChar_[kChars + 1];
   unsigned symFreq_[kChars + 1], symCum_[kChars + 1], positionCum_[kN + 1];
-  // Arithmetic coder and bit buffers.
-  uint64_t low_, high_, value_;
+  // Arithmetic coder: every product range * frequency fits in 32 bits
+  // (range <= 2^17, totals < 2^15). The decoder keeps value - low.
+  uint32_t low_, high_, offset_;
   int shifts_;
-  unsigned putBuffer_, putMask_, getBuffer_, getMask_;
+  // Bit buffers: the low `count` bits are waiting.
+  uint64_t putBits_, getBits_;
+  int putCount_, getCount_;
   Reader* in_ = nullptr;
   Writer* out_ = nullptr;
   Error error_ = Error::kNone;

@@ -73,6 +73,9 @@ bool Terminate(pid_t pid);
 // Ends every process of this user (never this one) whose executable name
 // equals name case-insensitively, with or without ".exe"; the count ended.
 int TerminateByName(std::string_view name);
+// The same for a list of names with one pass over /proc: every process of
+// this user whose name equals any of them; the count ended.
+int TerminateByNames(const std::vector<std::string_view>& names);
 
 // The command line as Windows passes it: one text, by default this
 // process's arguments joined by blanks and quoted as the C runtime parses

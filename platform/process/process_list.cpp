@@ -40,12 +40,13 @@ std::string_view WithoutExe(std::string_view name) {
   return name;
 }
 
-bool ReadInfo(pid_t pid, ProcessInfo& info) {
-  std::string dir = "/proc/" + std::to_string(pid);
+// Reads pid, parent and real uid from /proc/<pid>/status, and the kernel's
+// short name for ExeName. False when the process is gone.
+bool ReadStatus(pid_t pid, const std::string& dir, ProcessInfo& info, std::string& comm) {
   std::ifstream status(dir + "/status");
   if (!status) return false;
   info.pid = pid;
-  std::string line, comm;
+  std::string line;
   bool haveUid = false;
   while (std::getline(status, line)) {
     if (line.rfind("Name:", 0) == 0) {
@@ -58,8 +59,13 @@ bool ReadInfo(pid_t pid, ProcessInfo& info) {
       haveUid = true;
     }
   }
-  if (!haveUid) return false;
-  info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
+  return haveUid;
+}
+
+// The executable's name and path: the file /proc/<pid>/exe points to, else
+// the first word of the command line (read here when info has none), else
+// the kernel's short name.
+void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info, bool haveCommandLine) {
   std::error_code ec;
   fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
   if (!ec) {
@@ -72,41 +78,74 @@ bool ReadInfo(pid_t pid, ProcessInfo& info) {
     }
     info.exePath = exe;
     info.exeName = text::Utf8ToGbkLossy(name);
-  } else if (!info.commandLine.empty() && !info.commandLine[0].empty()) {
-    info.exeName = text::Utf8ToGbkLossy(fsys::path(info.commandLine[0]).filename().string());
-  } else {
-    info.exeName = text::Utf8ToGbkLossy(comm);
+    return;
   }
+  if (!haveCommandLine) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
+  if (!info.commandLine.empty() && !info.commandLine[0].empty())
+    info.exeName = text::Utf8ToGbkLossy(fsys::path(info.commandLine[0]).filename().string());
+  else
+    info.exeName = text::Utf8ToGbkLossy(comm);
+}
+
+bool ReadInfo(pid_t pid, ProcessInfo& info) {
+  std::string dir = "/proc/" + std::to_string(pid);
+  std::string comm;
+  if (!ReadStatus(pid, dir, info, comm)) return false;
+  info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
+  ReadExe(dir, comm, info, true);
   return true;
+}
+
+// Calls visit(pid) for every process directory of /proc.
+template <typename Visit>
+void ForEachPid(Visit visit) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    visit(static_cast<pid_t>(pid));
+  }
+  closedir(proc);
 }
 
 }  // namespace
 
 std::vector<ProcessInfo> List() {
   std::vector<ProcessInfo> list;
-  DIR* proc = opendir("/proc");
-  if (!proc) return list;
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0') continue;
+  ForEachPid([&](pid_t pid) {
     ProcessInfo info;
-    if (ReadInfo(static_cast<pid_t>(pid), info)) list.push_back(std::move(info));
-  }
-  closedir(proc);
+    if (ReadInfo(pid, info)) list.push_back(std::move(info));
+  });
   return list;
 }
 
-int TerminateByName(std::string_view name) {
-  std::string_view wanted = WithoutExe(name);
+int TerminateByName(std::string_view name) { return TerminateByNames({name}); }
+
+int TerminateByNames(const std::vector<std::string_view>& names) {
+  std::vector<std::string_view> wanted;
+  for (std::string_view name : names)
+    if (!WithoutExe(name).empty()) wanted.push_back(WithoutExe(name));
   if (wanted.empty()) return 0;
   int ended = 0;
-  uid_t me = getuid();
-  for (const auto& p : List()) {
-    if (p.uid != me || p.pid == getpid()) continue;
-    if (!text::EqualsNoCase(WithoutExe(p.exeName), wanted)) continue;
-    if (Terminate(p.pid)) ++ended;
-  }
+  const uid_t me = getuid();
+  const pid_t self = getpid();
+  // One pass over /proc; the executable is looked up only for this user's
+  // processes.
+  ForEachPid([&](pid_t pid) {
+    if (pid == self) return;
+    std::string dir = "/proc/" + std::to_string(pid), comm;
+    ProcessInfo info;
+    if (!ReadStatus(pid, dir, info, comm) || info.uid != me) return;
+    ReadExe(dir, comm, info, false);
+    std::string_view exeName = WithoutExe(info.exeName);
+    for (std::string_view name : wanted) {
+      if (!text::EqualsNoCase(exeName, name)) continue;
+      if (Terminate(pid)) ++ended;
+      break;
+    }
+  });
   return ended;
 }
 

@@ -163,6 +163,32 @@ TEST_F(ProcessTest, ListsProcessesAndEndsThemByName) {
   EXPECT_EQ(TerminateByName(""), 0);
 }
 
+TEST_F(ProcessTest, EndsEveryNamedProcessOfAListInOnePass) {
+  // Names of their own, so that runs of this test side by side never meet.
+  const std::string tag = std::to_string(getpid());
+  auto startAs = [&](const std::string& name) {
+    std::filesystem::path exe = temp_.root() / name;
+    if (!std::filesystem::exists(exe)) std::filesystem::copy_file("/bin/sleep", exe);
+    return Start({exe.string(), "30"});
+  };
+  std::optional<Process> first = startAs("VelmoraWord" + tag + ".EXE");
+  std::optional<Process> second = startAs("VelmoraWord" + tag + ".EXE");
+  std::optional<Process> third = startAs("velmoraPaint" + tag);
+  std::optional<Process> kept = startAs("VelmoraKept" + tag + ".exe");
+  ASSERT_TRUE(first && second && third && kept);
+
+  EXPECT_EQ(TerminateByNames({"velmoraword" + tag, "", "VELMORAPAINT" + tag + ".exe", "VelmoraAbsent" + tag}), 3)
+      << "each named process once, any case, with or without .exe";
+  EXPECT_EQ(first->Wait(5000), kWaitObject0);
+  EXPECT_EQ(second->Wait(5000), kWaitObject0);
+  EXPECT_EQ(third->Wait(5000), kWaitObject0);
+  EXPECT_EQ(kept->Wait(200), kWaitTimeout);
+  EXPECT_EQ(TerminateByNames({"VelmoraWord" + tag, "VelmoraWord" + tag + ".EXE"}), 0);
+  EXPECT_EQ(TerminateByNames({}), 0);
+  EXPECT_TRUE(kept->Terminate());
+  EXPECT_EQ(kept->Wait(5000), kWaitObject0);
+}
+
 TEST_F(ProcessTest, EndsOnlyProcessesOfThisUser) {
   EXPECT_FALSE(Terminate(getpid()));
   EXPECT_FALSE(Terminate(1));
