@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libxml2-dev libx11-dev libattr1-dev attr
   fonts-wqy-zenhei fontconfig xvfb xauth
   python3 curl wget lftp procps
-  wrk python3-pyftpdlib
+  wrk python3-pyftpdlib nginx vsftpd
   liblnk-utils
   openssl gzip
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev

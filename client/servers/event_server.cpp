@@ -85,7 +85,9 @@ int CEventServer::Run(int port, int clientWaitMs) {
 void CEventServer::AcceptThread() {
   int listener = net::OpenListener(net::ServerAddress(), static_cast<uint16_t>(m_Port), SOMAXCONN, true);
   if (listener < 0) {
-    LogEvent(kLogFile, "bind(...) failure", "AcceptThread", errno);
+    int error = errno;
+    net::ReportListenFailure(ServerName(), static_cast<uint16_t>(m_Port), error);
+    LogEvent(kLogFile, "bind(...) failure", "AcceptThread", error);
     m_AcceptEnded = true;
     SignalReady(-1);
     return;

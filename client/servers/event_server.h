@@ -86,6 +86,8 @@ class CEventServer : public CServerDiagnostics {
   virtual int OnDataSent(int bytes) = 0;
   virtual int IsRequestComplete(const std::string& request) = 0;
   virtual int ParseRequest(const std::string& request, std::string& response, int& keepAlive) = 0;
+  // The server's name in the message written when its port cannot be bound.
+  virtual const char* ServerName() const { return "TCP"; }
 
  private:
   struct ClientEntry {

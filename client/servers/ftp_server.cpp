@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "client/servers/ftp_commands.h"
 #include "client/servers/ftp_path.h"
 #include "client/servers/net_socket.h"
 #include "client/servers/server_log.h"
 #include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
 #include "platform/text/text.h"
 
 namespace velmora::servers {
@@ -46,6 +48,7 @@ int CFtpServer::StartServer(const std::string& userName, const std::string& pass
                             const std::string& actionLogPath, int anonymous, uint32_t anonymousRights) {
   if (m_Listening.load()) return 0;
   SetPassiveRange(100, 900);
+  FallBackFromPrivilegedDataPorts();
   if (anonymous == 1 && !SetAnonymous(true, homeFolder, anonymousRights)) return 4;
   auto user = AddNamedUser(userName, password, homeFolder);
   if (!user) return 3;
@@ -68,6 +71,17 @@ bool CFtpServer::SetPassiveRange(uint32_t firstPort, uint32_t count) {
   if (firstPort == 0 || count == 0 || firstPort + count > 65535) return false;
   m_PassiveFirst = firstPort;
   m_PassiveCount = count;
+  return true;
+}
+
+bool CFtpServer::FallBackFromPrivilegedDataPorts() {
+  if (!net::BindNeedsPrivilege(net::ServerAddress(), static_cast<uint16_t>(m_PassiveFirst))) return false;
+  namespace reg = platform::registry;
+  uint32_t first = kFtpFallbackDataPortFirst, count = kFtpFallbackDataPortCount;
+  reg::GetDword(reg::HKEY_LOCAL_MACHINE, kFtpSettingsKey, "FtpDataPortFirst", &first);
+  reg::GetDword(reg::HKEY_LOCAL_MACHINE, kFtpSettingsKey, "FtpDataPortCount", &count);
+  // A setting that cannot be used leaves the default range.
+  if (!SetPassiveRange(first, count)) SetPassiveRange(kFtpFallbackDataPortFirst, kFtpFallbackDataPortCount);
   return true;
 }
 
@@ -101,7 +115,10 @@ bool CFtpServer::Listen(uint32_t address, uint16_t port) {
   StopListening();
   // A deep queue: many clients may connect at once.
   int fd = net::OpenListener(address, port, SOMAXCONN);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    net::ReportListenFailure("FTP", port, errno);
+    return false;
+  }
   m_ListenSocket = fd;
   m_ControlPort = port;
   m_Listening = true;
@@ -289,14 +306,11 @@ bool CFtpServer::SendReply(FtpSession* session, const std::string& text) {
 
 bool CFtpServer::SendFormattedReply(FtpSession* session, const char* format, ...) {
   if (!session || session->controlSocket < 0) return false;
-  char buffer[kReplyBufferSize];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  std::string text = FormatFtpReplyV(format, args);
   va_end(args);
-  if (n < 0) return false;
-  size_t len = std::min(static_cast<size_t>(n), sizeof buffer - 1);
-  return net::SendAll(session->controlSocket, buffer, len);
+  return !text.empty() && net::SendAll(session->controlSocket, text);
 }
 
 const char* CFtpServer::MonthName(int month) const {

@@ -12,8 +12,14 @@
 // session. Passive data connections and data transfers wait at most
 // DataTimeout(); a command line longer than 276 bytes, or one left
 // unfinished for LineTimeout(), ends its session. PORT is accepted only for
-// the client's own address. Anonymous users get only the rights the caller
-// grants (read and list unless told otherwise).
+// the client's own address. The anonymous user gets every right unless the
+// caller grants fewer (the server listens on loopback only).
+//
+// Data ports are drawn from 100-999. Binding them (and port 21) needs the
+// privilege to bind low ports (root, or the program given
+// cap_net_bind_service); without it the data ports come from the setting
+// HKEY_LOCAL_MACHINE "Software\Velmora\Servers" "FtpDataPortFirst" /
+// "FtpDataPortCount" (DWORDs, default 20100 and 900).
 #pragma once
 
 #include <atomic>
@@ -29,6 +35,8 @@
 
 namespace velmora::servers {
 
+struct FtpCommandLine;
+
 enum : uint32_t {
   kFtpRightRetrieve = 1,   // RETR
   kFtpRightStore = 2,      // STOR, APPE, STOU
@@ -37,8 +45,12 @@ enum : uint32_t {
   kFtpRightMakeDir = 16,   // MKD, XMKD
   kFtpRightRemoveDir = 32, // RMD, XRMD
   kFtpRightsAll = 63,
-  kFtpAnonymousRights = kFtpRightRetrieve | kFtpRightList,
 };
+
+// The data ports used when 100-999 cannot be bound, and where they are set.
+inline constexpr const char* kFtpSettingsKey = "Software\\Velmora\\Servers";
+inline constexpr uint32_t kFtpFallbackDataPortFirst = 20100;
+inline constexpr uint32_t kFtpFallbackDataPortCount = 900;
 
 struct FtpUser {
   int32_t connectionLimit = 0;  // 0: no limit
@@ -100,13 +112,18 @@ class CFtpServer {
   // 0 started (or already listening), 1 accept thread not started, 2 port
   // not opened, 3 user not added, 4 anonymous user not added.
   int StartServer(const std::string& userName, const std::string& password, const std::string& homeFolder,
-                  const std::string& actionLogPath, int anonymous, uint32_t anonymousRights = kFtpAnonymousRights);
+                  const std::string& actionLogPath, int anonymous, uint32_t anonymousRights = kFtpRightsAll);
   // Stops listening (the accept thread has ended on return), forgets the
   // anonymous user and removes every user. Returns 0.
   int StopServer();
 
   bool SetPassiveRange(uint32_t firstPort, uint32_t count);
-  bool SetAnonymous(bool on, const std::string& homeFolder, uint32_t rights = kFtpAnonymousRights);
+  uint32_t PassiveFirst() const { return m_PassiveFirst; }
+  uint32_t PassiveCount() const { return m_PassiveCount; }
+  // Moves the data ports to the setting's range when the current first
+  // port cannot be bound for want of privilege; true when it moved.
+  bool FallBackFromPrivilegedDataPorts();
+  bool SetAnonymous(bool on, const std::string& homeFolder, uint32_t rights = kFtpRightsAll);
   bool Listen(uint32_t address, uint16_t port);
   void StopListening();
   bool StartAcceptThread();
@@ -164,8 +181,7 @@ class CFtpServer {
   void ThreadEnded();
   void EndTransfer(FtpSession* session, bool failed, const char* failReply);
   bool StartTransfer(FtpSession* session, bool upload);
-  void ServeCommand(FtpSession* session, const std::string& stamp, const std::string& command,
-                    const std::optional<std::string>& argument, bool& endSession);
+  void ServeCommand(FtpSession* session, const std::string& stamp, const FtpCommandLine& line, bool& endSession);
   void EndLogin(FtpSession* session);
   std::string LogPrefix(FtpSession* session, const std::string& stamp) const;
 

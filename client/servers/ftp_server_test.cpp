@@ -39,14 +39,14 @@ class FtpServerTest : public ::testing::Test {
     port_ = FreePort();
     server_.SetControlPort(static_cast<uint16_t>(port_));
   }
-  int Start(int anonymous = 0, uint32_t anonymousRights = kFtpAnonymousRights) {
-    return server_.StartServer("exam", "secret", "C:\\ftp", "C:\\q\\ftp.log", anonymous, anonymousRights);
+  int Start(int anonymous = 0) {
+    return server_.StartServer("exam", "secret", "C:\\ftp", "C:\\q\\ftp.log", anonymous);
   }
-  std::string Log() { return DecodeLog((root_.drive('c') / "q" / "ftp.log").string()); }
+  std::string Log(const char* name = "ftp.log") { return DecodeLog((root_.drive('c') / "q" / name).string()); }
   // Log lines without their time stamps.
-  std::vector<std::string> LogLines() {
+  std::vector<std::string> LogLines(const char* name = "ftp.log") {
     std::vector<std::string> lines;
-    std::string text = Log();
+    std::string text = Log(name);
     std::regex stamp(R"(^\d{8}:\d{6}:)");
     size_t pos = 0, crlf;
     while ((crlf = text.find("\r\n", pos)) != std::string::npos) {
@@ -230,29 +230,45 @@ TEST_F(FtpServerTest, UnfinishedLineTimesOut) {
   EXPECT_EQ(c->ReadAll(), "");
 }
 
-TEST_F(FtpServerTest, AnonymousGetsOnlyGrantedRights) {
+TEST_F(FtpServerTest, AnonymousHasEveryRightUnlessGrantedFewer) {
+  // Five arguments, as the question environment calls it: all rights.
   ASSERT_EQ(Start(1), 0);
   auto c = Login("ANONYMOUS", "guest");
-  EXPECT_EQ(Ask(*c, "PWD"), "257 \"/\" is current directory.\r\n");
-  EXPECT_EQ(Ask(*c, "STOR x"), "550 Permission denied.\r\n");
-  EXPECT_EQ(Ask(*c, "DELE hello.txt"), "550 Permission denied.\r\n");
-  EXPECT_EQ(Ask(*c, "MKD d"), "550 Permission denied.\r\n");
-  // After USER anonymous, another user with a wrong password is refused.
-  EXPECT_EQ(Ask(*c, "USER exam"), "331 Password required for this user.\r\n");
-  EXPECT_EQ(Ask(*c, "PASS wrong"), "530 Please login with valid USER and PASS.\r\n");
-  ASSERT_TRUE(server_.WaitIdle(100) || true);
-  std::vector<std::string> lines = LogLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "USER:anonymous PWD:/");
+  EXPECT_EQ(Ask(*c, "MKD made"), "250 MKD command successful.\r\n");
+  EXPECT_EQ(Ask(*c, "RMD made"), "250 Directory deleted successfully.\r\n");
+  EXPECT_EQ(Ask(*c, "RNFR hello.txt"), "350 File or directory exists, ready for destination name.\r\n");
+  EXPECT_EQ(Ask(*c, "RNTO hi.txt"), "250 Rename successful.\r\n");
+  EXPECT_EQ(Ask(*c, "DELE hi.txt"), "250 DELE command successful.\r\n");
+  EXPECT_EQ(Ask(*c, "QUIT"), "221 Goodbye.\r\n");
+  // The session has ended once the server is idle: every line is written.
+  ASSERT_TRUE(server_.WaitIdle(10000));
+  std::vector<std::string> want = {
+      "USER:anonymous MKD:C:/ftp/made", "USER:anonymous RMD:C:/ftp/made", "USER:anonymous RNFR:C:/ftp/hello.txt",
+      "USER:anonymous RNFR:C:/ftp/hello.txt RNTO:C:/ftp/hi.txt", "USER:anonymous DELE:C:/ftp/hi.txt",
+      "USER:anonymous QUIT"};
+  EXPECT_EQ(LogLines(), want);
 
+  // The optional sixth argument grants fewer rights.
   CFtpServer other;
   int otherPort = FreePort();
   other.SetControlPort(static_cast<uint16_t>(otherPort));
-  ASSERT_EQ(other.StartServer("exam", "secret", "C:\\ftp", "C:\\q\\b.log", 1, kFtpRightsAll), 0);
+  WriteFile(root_.drive('c') / "ftp" / "keep.txt", "k");
+  ASSERT_EQ(other.StartServer("exam", "secret", "C:\\ftp", "C:\\q\\b.log", 1, kFtpRightRetrieve | kFtpRightList), 0);
   RawClient d(otherPort);
   d.Line();
   EXPECT_EQ(Ask(d, "USER anonymous"), "230 User Logged In.\r\n");
-  EXPECT_EQ(Ask(d, "MKD made"), "250 MKD command successful.\r\n");
+  EXPECT_EQ(Ask(d, "PWD"), "257 \"/\" is current directory.\r\n");
+  EXPECT_EQ(Ask(d, "STOR x"), "550 Permission denied.\r\n");
+  EXPECT_EQ(Ask(d, "DELE keep.txt"), "550 Permission denied.\r\n");
+  EXPECT_EQ(Ask(d, "MKD d"), "550 Permission denied.\r\n");
+  // After USER anonymous, another user with a wrong password is refused.
+  EXPECT_EQ(Ask(d, "USER exam"), "331 Password required for this user.\r\n");
+  EXPECT_EQ(Ask(d, "PASS wrong"), "530 Please login with valid USER and PASS.\r\n");
+  EXPECT_EQ(Ask(d, "QUIT"), "221 Goodbye.\r\n");
+  ASSERT_TRUE(other.WaitIdle(10000));
+  want = {"USER:anonymous PWD:/", "USER:exam QUIT"};
+  EXPECT_EQ(LogLines("b.log"), want);
+  EXPECT_TRUE(std::filesystem::exists(root_.drive('c') / "ftp" / "keep.txt"));
 }
 
 TEST_F(FtpServerTest, CurlPassiveActiveAndResumedUpload) {

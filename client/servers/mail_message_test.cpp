@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "client/servers/mail_coders.h"
 #include "client/servers/mail_records.h"
@@ -170,45 +170,62 @@ TEST(MailRecords, LinesForTheKindsOfMail) {
   EXPECT_EQ(lines, want);
 }
 
-TEST(MailMessage, BrokenInputNeverCrashes) {
-  // Broken structures: partial results, no crash.
-  const char* const broken[] = {
-      "Subject: no end",
-      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncut",
-      "Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n",
-      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1",
-      "\r\n",
-      "=?x?B?",
-      "Subject: =?gb2312?Q?=?=\r\n\r\n",
+TEST(MailMessage, BrokenStructuresGivePartialResults) {
+  // Random and mutated input runs in the mail_message fuzz target; these are
+  // the documented partial results.
+  struct Case {
+    const char* mail;
+    int parsed;  // bytes consumed, 0 for a failure
+    size_t leaves;
+    std::vector<std::string> records;
   };
-  for (const char* mail : broken) {
+  const Case cases[] = {
+      // A header field without CR LF fails; the mail is an empty text leaf.
+      {"Subject: no end", 0, 1, {"MAIL_TEXT:\r\n"}},
+      {"=?x?B?", 0, 1, {"MAIL_TEXT:\r\n"}},
+      // A truncated multipart is taken as far as it goes.
+      {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncut", 81, 1,
+       {"MAIL_TEXT:cut\r\n"}},
+      // A multipart without a boundary has no parts.
+      {"Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n", 48, 0, {}},
+      // A part that fails to load is dropped and its error returned.
+      {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1", 0, 0, {}},
+      // An empty header and body.
+      {"\r\n", 2, 1, {"MAIL_TEXT:\r\n"}},
+  };
+  for (const Case& c : cases) {
     CMailMessage m;
-    m.Parse(mail, static_cast<int>(std::strlen(mail)));
+    EXPECT_EQ(m.Parse(c.mail, static_cast<int>(std::strlen(c.mail))), c.parsed) << c.mail;
     std::vector<const CMailPart*> leaves;
     m.ListLeafParts(leaves);
-    MailRecordLines(mail);
+    EXPECT_EQ(leaves.size(), c.leaves) << c.mail;
+    EXPECT_EQ(MailRecordLines(c.mail), c.records) << c.mail;
   }
-  // Deep nesting stays within bounds.
+  // Multiparts nested deeper than the limit keep their text as content
+  // without parts; there is no leaf and no record line.
+  // (Boundaries of one width: a delimiter is found by its prefix, so "b1"
+  // would also end at "--b10".)
   std::string deep;
-  for (int i = 0; i < 2000; ++i) deep += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\r\n\r\n--b" + std::to_string(i) + "\r\n";
-  MailRecordLines(deep);
-  // A bounded random-input run over the parser, mutating real mails.
-  std::mt19937 rng(12345);
-  for (int round = 0; round < 4000; ++round) {
-    std::string mail = kMails[round % 5];
-    int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits && !mail.empty(); ++e) {
-      size_t at = rng() % mail.size();
-      switch (rng() % 3) {
-        case 0: mail[at] = static_cast<char>(rng()); break;
-        case 1: mail.erase(at, rng() % 16); break;
-        default: mail.insert(at, std::string(1 + rng() % 4, "\r\n-=?:;\""[rng() % 8])); break;
-      }
-    }
-    CMailMessage m;
-    m.Parse(mail.data(), static_cast<int>(mail.size()));
-    MailRecordLines(mail);
+  for (int i = 0; i < 2000; ++i) {
+    char boundary[8];
+    std::snprintf(boundary, sizeof boundary, "b%04d", i);
+    deep += std::string("Content-Type: multipart/mixed; boundary=") + boundary + "\r\n\r\n--" + boundary + "\r\n";
   }
+  CMailMessage m;
+  m.Parse(deep.data(), static_cast<int>(deep.size()));
+  const CMailPart* part = &m;
+  int depth = 0;
+  while (!part->Parts().empty()) {
+    ASSERT_EQ(part->Parts().size(), 1u);
+    part = part->Parts()[0].get();
+    ++depth;
+  }
+  EXPECT_EQ(depth, CMailPart::kMaxPartDepth);
+  EXPECT_EQ(part->MediaTypeIndex(), kMediaMultipart);
+  EXPECT_NE(part->ContentBytes().find("--b1999\r\n"), std::string_view::npos);
+  std::vector<const CMailPart*> leaves;
+  EXPECT_EQ(m.ListLeafParts(leaves), 0);
+  EXPECT_TRUE(MailRecordLines(deep).empty());
 }
 
 }  // namespace

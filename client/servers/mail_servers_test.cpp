@@ -55,14 +55,16 @@ TEST_F(MailServersTest, SmtpWithCurlSmtplibAndRawPackets) {
                                 (root_.root() / "mail.eml").string()},
                                &out),
             0);
+  // The whole log: curl's greeting line, then the mail and QUIT (written
+  // after the reply, so the session's end is waited for).
+  ASSERT_TRUE(WaitUntil([&] { return smtp.SessionCount() == 0; }));
   std::string log = SmtpLog();
-  EXPECT_EQ(log.substr(0, 5), "EHLO ");
-  std::string tail = "HALDEN_MAIL_BEGIN\r\nMAIL FROM:<a@b.c>\r\nRCPT TO:<exam@haldenmail.com>\r\n" +
-                     std::string(kRecords) + "\r\n.\r\n" ;
-  (void)tail;
-  EXPECT_NE(log.find("HALDEN_MAIL_BEGIN\r\nMAIL FROM:<a@b.c>\r\nRCPT TO:<exam@haldenmail.com>\r\n"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find(std::string(kRecords) + "HALDEN_MAIL_END\r\n"), std::string::npos) << log;
+  ASSERT_EQ(log.substr(0, 5), "EHLO ") << log;
+  size_t greetingEnd = log.find("\r\n");
+  ASSERT_NE(greetingEnd, std::string::npos) << log;
+  EXPECT_EQ(log.substr(greetingEnd + 2),
+            "HALDEN_MAIL_BEGIN\r\nMAIL FROM:<a@b.c>\r\nRCPT TO:<exam@haldenmail.com>\r\n" + std::string(kRecords) +
+                "HALDEN_MAIL_END\r\nQUIT\r\n");
 
   ASSERT_EQ(velmora::test::Run({velmora::test::Python(), PeerScript("mail_peer.py"), "smtp", std::to_string(port),
                                 (root_.root() / "mail.eml").string()},

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace velmora::servers::net {
 
@@ -49,6 +50,32 @@ int OpenListener(uint32_t address, uint16_t port, int backlog, bool nonBlocking)
     return -1;
   }
   return fd;
+}
+
+bool BindNeedsPrivilege(uint32_t address, uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = address;
+  sa.sin_port = htons(port);
+  bool refused = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 && errno == EACCES;
+  close(fd);
+  return refused;
+}
+
+std::string ReportListenFailure(const char* server, uint16_t port, int error) {
+  char text[512];
+  if (error == EACCES)
+    std::snprintf(text, sizeof text,
+                  "%s server: port %u needs the privilege to bind low ports; grant it to the program once with "
+                  "\"setcap cap_net_bind_service=+ep <program>\" (as root)",
+                  server, static_cast<unsigned>(port));
+  else
+    std::snprintf(text, sizeof text, "%s server: cannot listen on port %u: %s", server, static_cast<unsigned>(port),
+                  std::strerror(error));
+  std::fprintf(stderr, "%s\n", text);
+  return text;
 }
 
 bool SendAll(int fd, const void* data, size_t size) {

@@ -22,6 +22,16 @@ uint32_t ServerAddress();
 // -1 on failure. backlog 0 is passed on as given.
 int OpenListener(uint32_t address, uint16_t port, int backlog, bool nonBlocking = false);
 
+// True when binding address:port is refused for want of privilege (a port
+// below the system's unprivileged start, without root or
+// cap_net_bind_service). A port in use is not refused for that reason.
+bool BindNeedsPrivilege(uint32_t address, uint16_t port);
+
+// Writes to standard error why a server could not listen on its port (the
+// missing privilege and how the install grants it, or the system's reason)
+// and returns the text.
+std::string ReportListenFailure(const char* server, uint16_t port, int error);
+
 // Sends small replies at once (no Nagle delay behind an unacknowledged
 // reply).
 void SetNoDelay(int fd);

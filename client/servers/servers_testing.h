@@ -27,6 +27,17 @@ inline int FreePort() {
   return ntohs(sa.sin_port);
 }
 
+// Waits until the condition holds (false after ms); for events of other
+// threads, with a generous bound.
+template <typename Condition>
+bool WaitUntil(Condition condition, int ms = 10000) {
+  for (int waited = 0; !condition(); waited += 5) {
+    if (waited >= ms) return false;
+    usleep(5000);
+  }
+  return true;
+}
+
 inline std::string PeerScript(const std::string& name) {
   return (velmora::test::SourceDir() / "tests/peers/servers" / name).string();
 }

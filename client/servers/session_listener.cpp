@@ -11,10 +11,13 @@ CSessionListener::~CSessionListener() {
   CloseSessions();
 }
 
-bool CSessionListener::Start(uint16_t port, int backlog, Handler handler) {
+bool CSessionListener::Start(const char* name, uint16_t port, int backlog, Handler handler) {
   if (m_Listening.load()) return true;
   int fd = net::OpenListener(net::ServerAddress(), port, backlog);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    net::ReportListenFailure(name, port, errno);
+    return false;
+  }
   m_Handler = std::move(handler);
   m_Socket = fd;
   m_Listening = true;

@@ -28,7 +28,8 @@ class CSessionListener {
   CSessionListener& operator=(const CSessionListener&) = delete;
 
   // False when the port cannot be bound or the thread not started.
-  bool Start(uint16_t port, int backlog, Handler handler);
+  // The name is used in the message written when the port cannot be bound.
+  bool Start(const char* name, uint16_t port, int backlog, Handler handler);
   void Stop();
   bool IsListening() const { return m_Listening.load(); }
   // Shuts down every open session and waits until their threads ended.

@@ -4,14 +4,13 @@
 
 #include <vector>
 
-#include "client/servers/mail_records.h"
+#include "client/servers/smtp_commands.h"
 #include "client/servers/net_socket.h"
 #include "client/servers/server_log.h"
 
 namespace velmora::servers {
 namespace {
 
-constexpr const char* kGreeting = "220 HALDEN ESMTP Postfix\r\n";
 constexpr size_t kReceiveSize = 10240;
 
 std::mutex& PathLock() {
@@ -48,7 +47,7 @@ int CSmtpServer::Start(const std::string& domain, int port, int listenPort) {
   m_Domain = domain;
   m_FirstPort = port;
   m_Running = 1;
-  if (!m_Listener.Start(static_cast<uint16_t>(listenPort), 10, [this](int s) { Session(s); })) {
+  if (!m_Listener.Start("SMTP", static_cast<uint16_t>(listenPort), 10, [this](int s) { Session(s); })) {
     m_Running = 0;
     return 1;
   }
@@ -76,48 +75,16 @@ void CSmtpServer::Session(int socket) {
     return;
   }
   std::vector<char> buffer(kReceiveSize);
-  std::string mail;
-  bool inData = false;
-  net::SendAll(socket, kGreeting);
-  for (;;) {
+  SmtpState state;
+  net::SendAll(socket, kSmtpGreeting);
+  for (bool end = false; !end;) {
     ssize_t n = recv(socket, buffer.data(), buffer.size(), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    std::string_view unit(buffer.data(), static_cast<size_t>(n));
-    std::string_view word = unit.substr(0, 4);
-    if (!inData && (word == "EHLO" || word == "HELO")) {
-      net::SendAll(socket, kGreeting);
-      log.Write(unit);
-    } else if (!inData && word == "MAIL") {
-      log.Write("HALDEN_MAIL_BEGIN\r\n");
-      net::SendAll(socket, "250 OK\r\n");
-      log.Write(unit);
-    } else if (!inData && word == "RCPT") {
-      net::SendAll(socket, "250 OK\r\n");
-      log.Write(unit);
-    } else if (!inData && word == "DATA") {
-      net::SendAll(socket, "354 End data with <CR><LF>.<CR><LF>\r\n");
-      inData = true;
-    } else if (!inData && word == "QUIT") {
-      net::SendAll(socket, "221 2.0.0 Bye\r\n");
-      log.Write(unit);
-      break;
-    } else {
-      // Mail data. The end may arrive in a packet of its own, so it is
-      // looked for across the packet boundary.
-      size_t from = mail.size() >= 4 ? mail.size() - 4 : 0;
-      mail.append(unit);
-      if (mail.size() > kMaxMailBytes) break;
-      std::string_view searchFrom = std::string_view(mail).substr(from);
-      bool ended = searchFrom.find("\r\n.\r\n") != std::string_view::npos ||
-                   (mail.size() == 3 && mail == ".\r\n");
-      if (ended) {
-        WriteMailRecords(mail, log);
-        net::SendAll(socket, "250 OK\r\n");
-        mail.clear();
-        log.Write("HALDEN_MAIL_END\r\n");
-        inData = false;
-      }
+    for (const ServerOp& op : SmtpStep(state, std::string_view(buffer.data(), static_cast<size_t>(n)), kMaxMailBytes)) {
+      if (op.kind == ServerOp::kSend) net::SendAll(socket, op.text);
+      else if (op.kind == ServerOp::kLog) log.Write(op.text);
+      else if (op.kind == ServerOp::kEnd) end = true;
     }
   }
   shutdown(socket, SHUT_RDWR);

@@ -36,6 +36,8 @@ class CSmtpServer {
   int IsRunning() const { return m_Running.load(); }
   // 8 when not running, else 0.
   int Stop();
+  // Connections being served (tests wait for their logs to be complete).
+  int SessionCount() const { return m_Listener.SessionCount(); }
 
  private:
   void Session(int socket);

@@ -12,16 +12,16 @@
 // process-wide (one web server per process).
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "client/servers/event_server.h"
+#include "client/servers/http_request.h"
 
 namespace velmora::servers {
 
 class CWebServer : public CEventServer {
  public:
-  static constexpr const char* kServerName = "HaldenWebServer/0.1b";
+  static constexpr const char* kServerName = kHttpServerName;
 
   CWebServer();
   ~CWebServer() override;
@@ -41,13 +41,13 @@ class CWebServer : public CEventServer {
   int OnDataSent(int bytes) override;
   int IsRequestComplete(const std::string& request) override;
   int ParseRequest(const std::string& request, std::string& response, int& keepAlive) override;
+  const char* ServerName() const override { return "Web"; }
 
  private:
   bool InsideRoot(const std::string& decodedPath) const;
 
   std::string m_RootFolder;
   std::string m_HomePage;
-  std::map<std::string, std::string> m_ContentTypes;
 };
 
 }  // namespace velmora::servers
