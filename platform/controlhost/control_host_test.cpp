@@ -95,6 +95,27 @@ TEST_F(ControlHost, UnknownDispatchIdIsNotHandledAndBadArgumentsAreErrors) {
   EXPECT_EQ(control->IdOfName("NoSuchMember"), std::nullopt);
 }
 
+TEST_F(ControlHost, ModuleRefusesAClassItDoesNotServe) {
+  // A class entry naming a module that serves another class.
+  ASSERT_EQ(velmora::test::RunRegsvr(root_, "SambricStandin.ocx", false), 0);
+  platform::registry::HKEY key = 0;
+  ASSERT_EQ(platform::registry::CreateKey(platform::registry::HKEY_CLASSES_ROOT,
+                                          "CLSID\\{22222222-0000-0000-0000-000000000001}\\InprocServer32", 0, 0,
+                                          &key),
+            0);
+  platform::registry::SetString(key, "", "C:\\Program Files\\Velmora\\SambricStandin.ocx");
+  platform::registry::CloseKey(key);
+  HostedControl* control = nullptr;
+  EXPECT_EQ(platform::com::TryCreateControl("{22222222-0000-0000-0000-000000000001}", &dialog_, &control),
+            platform::com::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(control, nullptr);
+  // The module's own class comes from the same file.
+  EXPECT_EQ(platform::com::TryCreateControl("{51EEF083-DF67-48E8-B1CD-82A3B207B0B6}", &dialog_, &control),
+            platform::com::S_OK);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->IdOfName("ToPlayFileName"), 2);
+}
+
 TEST(ClassIdentifierText, CanonicalFormHasBracesAndUpperCaseDigits) {
   const struct {
     const char* text;

@@ -111,8 +111,8 @@ using DllCanUnloadNowFn = HRESULT (*)();
     return ::platform::com::ServeClassObject(velmoraClassObject, clsid, object);                          \
   }                                                                                                       \
   VELMORA_CONTROL_EXPORT ::platform::com::HRESULT DllRegisterServer() {                                   \
-    return ::platform::com::RegisterControlModule(                                                        \
-        (info), ::platform::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));        \
+    /* A module-local object names this file, whatever the process exports. */                            \
+    return ::platform::com::RegisterControlModule((info), ::platform::com::ModulePathOf(&velmoraClassObject)); \
   }                                                                                                       \
   VELMORA_CONTROL_EXPORT ::platform::com::HRESULT DllUnregisterServer() {                                 \
     return ::platform::com::UnregisterControlModule(info);                                                \

@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "helpers/ravelle/typing_answer_file.h"
 #include "platform/controlhost/control_module.h"
 #include "platform/controlhost/system_controls.h"
