@@ -183,18 +183,24 @@ void CEventServer::CloseConnection(Connection& c) {
 bool CEventServer::SendResponse(Worker& worker, Connection& c) {
   EventResponse& r = c.response;
   const bool fileFollows = r.file >= 0 && r.fileBytes > 0;
+  // After a failed send: 1 try again, 0 wait until writable, -1 give up.
+  auto failed = [&]() {
+    if (errno == EINTR) return 1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WatchFor(worker, c, true);
+      return 0;
+    }
+    LogEvent(kLogFile, "WSASend(...) failure", "ClientThread, Primary Send", errno);
+    return -1;
+  };
   while (c.headSent < r.head.size()) {
     size_t n = std::min(kSendChunk, r.head.size() - c.headSent);
     // With a file after it, the head leaves in the file's first segment.
     ssize_t sent = send(c.socket, r.head.data() + c.headSent, n, MSG_NOSIGNAL | (fileFollows ? MSG_MORE : 0));
     if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WatchFor(worker, c, true);
-        return true;
-      }
-      LogEvent(kLogFile, "WSASend(...) failure", "ClientThread, Primary Send", errno);
-      return false;
+      int next = failed();
+      if (next > 0) continue;
+      return next == 0;
     }
     c.headSent += static_cast<size_t>(sent);
   }
@@ -203,13 +209,9 @@ bool CEventServer::SendResponse(Worker& worker, Connection& c) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(r.fileBytes - c.fileSent, 1u << 30));
     ssize_t sent = sendfile(c.socket, r.file, &offset, n);
     if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WatchFor(worker, c, true);
-        return true;
-      }
-      LogEvent(kLogFile, "WSASend(...) failure", "ClientThread, Primary Send", errno);
-      return false;
+      int next = failed();
+      if (next > 0) continue;
+      return next == 0;
     }
     // A file cut short since its length was sent cannot be completed.
     if (sent == 0) return false;
