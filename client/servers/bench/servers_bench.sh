@@ -5,7 +5,7 @@
 # ratios against the goals.
 #   web, 1.7 KB page, connection close, wrk -c50: nginx (and python http.server)
 #   web, 10 MiB file, wrk -c8:                   nginx (and python http.server)
-#   FTP RETR / STOR 64 MiB (ftplib, passive; RETR also with curl):
+#   FTP RETR / STOR 64 MiB (ftplib and curl, passive):
 #                                                pyftpdlib (and vsftpd)
 # Usage: servers_bench.sh BUILD_DIR [ROUNDS] [SECONDS]
 #   BUILD_DIR: a Release build holding bin/servers_bench.
@@ -107,9 +107,12 @@ wrk_rate() {  # url connections -> requests/s (prints errors to stderr)
 
 ftp_times() {  # key port user password remote upload
   local out speed
-  # curl, the second client: RETR only, bytes/s.
+  # curl, the second client (bytes/s); it spends far less time per byte
+  # than ftplib, so the servers' own speed shows.
   speed=$(curl -s -o /dev/null -w '%{speed_download}' "ftp://$3:$4@127.0.0.1:$2/$5")
   record "$1 curl" "$(awk -v s="$speed" 'BEGIN {print s / 1048576}')"
+  speed=$(curl -s -T "$www/ftp64.bin" -w '%{speed_upload}' "ftp://$3:$4@127.0.0.1:$2/${6%.bin}c.bin")
+  record "$1 curlup" "$(awk -v s="$speed" 'BEGIN {print s / 1048576}')"
   out=$("$py" "$here/ftp_bench.py" "$2" "$3" "$4" "$5" "$6")
   record "$1 retr" "$(awk '{print 64 / $2}' <<<"$out")"
   record "$1 stor" "$(awk '{print 64 / $4}' <<<"$out")"
@@ -149,6 +152,8 @@ line "web 10 MiB file, wrk -c8" "req/s" "ours big" "python big" 1
 line "FTP RETR 64 MiB (ftplib)" "MiB/s" "ours retr" "pyftpdlib retr" 1
 line "FTP STOR 64 MiB (ftplib)" "MiB/s" "ours stor" "pyftpdlib stor" 1
 line "FTP RETR 64 MiB (curl)" "MiB/s" "ours curl" "pyftpdlib curl" 1
+line "FTP STOR 64 MiB (curl)" "MiB/s" "ours curlup" "pyftpdlib curlup" 1
 line "FTP RETR 64 MiB (ftplib)" "MiB/s" "ours retr" "vsftpd retr" 0
 line "FTP STOR 64 MiB (ftplib)" "MiB/s" "ours stor" "vsftpd stor" 0
 line "FTP RETR 64 MiB (curl)" "MiB/s" "ours curl" "vsftpd curl" 0
+line "FTP STOR 64 MiB (curl)" "MiB/s" "ours curlup" "vsftpd curlup" 0
