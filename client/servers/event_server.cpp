@@ -1,23 +1,53 @@
 #include "client/servers/event_server.h"
 
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <thread>
+#include <chrono>
 #include <system_error>
-#include <vector>
+#include <unordered_map>
 
 namespace velmora::servers {
 
+using Clock = std::chrono::steady_clock;
+
 int CServerDiagnostics::LogEvent(const char*, const char*, const char*, int) { return 1; }
+
+struct CEventServer::Connection {
+  int socket = -1;
+  std::string request;
+  EventResponse response;
+  size_t headSent = 0;
+  uint64_t fileSent = 0;
+  bool sending = false;
+  bool watchingWrite = false;
+  Clock::time_point deadline;
+};
+
+struct CEventServer::Worker {
+  std::thread thread;
+  std::atomic<bool> ended{false};
+  int epoll = -1;
+  net::StopEvent wake;  // readable while handed-over sockets wait
+  std::mutex lock;
+  std::vector<int> incoming;
+  std::unordered_map<int, Connection> connections;
+  std::vector<char> buffer;
+};
+
+int CEventServer::DefaultWorkerCount() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 2, 8);
+}
 
 CEventServer::~CEventServer() {
   // The owner calls Shutdown first; a thread object still joinable here
   // would end the process, so a forgotten Shutdown is made up for.
-  if (m_Running.load() || m_AcceptThread.joinable() || m_HelperThread.joinable()) Shutdown();
+  if (m_Running.load() || m_AcceptThread.joinable() || !m_Workers.empty()) Shutdown();
 }
 
 void CEventServer::SignalReady(int state) {
@@ -42,13 +72,30 @@ int CEventServer::Run(int port, int clientWaitMs) {
   m_ClientWait = clientWaitMs < 0 ? 0 : clientWaitMs;
   m_StopEvent.Reset();
   m_AcceptEnded = false;
-  m_HelperEnded = false;
   m_ReadyState = 0;
+
+  // The workers first: the accept thread hands them connections at once.
+  try {
+    for (int i = 0; i < m_WorkerCount; ++i) {
+      auto worker = std::make_shared<Worker>();
+      worker->epoll = epoll_create1(EPOLL_CLOEXEC);
+      if (worker->epoll < 0 || !worker->wake.valid()) throw std::system_error(errno, std::generic_category());
+      worker->buffer.resize(kReceiveChunk);
+      Worker* raw = worker.get();
+      m_Workers.push_back(std::move(worker));
+      raw->thread = std::thread(&CEventServer::WorkerThread, this, raw);
+    }
+  } catch (const std::system_error& e) {
+    LogEvent(kLogFile, "_beginthreadex(...) failure, for Helper Thread", "Run", e.code().value());
+    StopWorkers();
+    return 0;
+  }
 
   try {
     m_AcceptThread = std::thread(&CEventServer::AcceptThread, this);
   } catch (const std::system_error& e) {
     LogEvent(kLogFile, "_beginthreadex(...) failure, for Launch Thread", "Run", e.code().value());
+    StopWorkers();
     return 0;
   }
   if (!WaitReady()) {
@@ -56,25 +103,7 @@ int CEventServer::Run(int port, int clientWaitMs) {
       LogEvent(kLogFile, "Unable to get response from Accept Thread withing specified Timeout ->", "Run", 30000);
     m_StopEvent.Set();
     m_AcceptThread.join();
-    m_StopEvent.Reset();
-    return 0;
-  }
-
-  m_ReadyState = 0;
-  try {
-    m_HelperThread = std::thread(&CEventServer::HelperThread, this);
-  } catch (const std::system_error& e) {
-    LogEvent(kLogFile, "_beginthreadex(...) failure, for Helper Thread", "Run", e.code().value());
-    m_StopEvent.Set();
-    m_AcceptThread.join();
-    m_StopEvent.Reset();
-    return 0;
-  }
-  if (!WaitReady()) {
-    LogEvent(kLogFile, "Unable to get response from Helper Thread within specified Timeout ->", "Run", 30000);
-    m_StopEvent.Set();
-    m_AcceptThread.join();
-    m_HelperThread.join();
+    StopWorkers();
     m_StopEvent.Reset();
     return 0;
   }
@@ -92,7 +121,6 @@ void CEventServer::AcceptThread() {
     SignalReady(-1);
     return;
   }
-  m_ListenSocket = listener;
   SignalReady(1);
 
   for (;;) {
@@ -103,162 +131,234 @@ void CEventServer::AcceptThread() {
       break;
     }
     if (w != net::Wait::kReady) continue;
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    int s = accept4(listener, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (s < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-        LogEvent(kLogFile, "WSAAccept(...) failure", "AcceptThread", errno);
-      continue;
+    // Everything waiting is taken at once.
+    for (;;) {
+      sockaddr_in sa{};
+      socklen_t len = sizeof sa;
+      int s = accept4(listener, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (s < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+          LogEvent(kLogFile, "WSAAccept(...) failure", "AcceptThread", errno);
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        break;
+      }
+      net::SetNoDelay(s);
+      std::string address = net::FormatAddress(sa.sin_addr.s_addr);
+      if (AddClient(s, address.c_str(), sa.sin_port) == 0)
+        LogEvent(kLogFile, "AddClient(...) failure", "AcceptThread", 0);
     }
-    net::SetNoDelay(s);
-    std::string address = net::FormatAddress(sa.sin_addr.s_addr);
-    if (AddClient(s, address.c_str(), sa.sin_port) == 0)
-      LogEvent(kLogFile, "AddClient(...) failure", "AcceptThread", 0);
   }
-  m_ListenSocket = -1;
   net::CloseSocket(listener);
   m_AcceptEnded = true;
 }
 
 int CEventServer::AddClient(int socket, const char* address, int port) {
   OnClientConnected(address, port);
-  std::lock_guard<std::mutex> lock(m_ClientLock);
-  auto* record = new ClientRecord{this, socket};
-  try {
-    ClientEntry entry;
-    entry.thread = std::thread(&CEventServer::ClientThread, this, record);
-    entry.id = entry.thread.get_id();
-    m_Clients.push_back(std::move(entry));
-    ++m_ClientCount;
-  } catch (const std::system_error& e) {
-    LogEvent(kLogFile, "_beginthreadex(...) failure", "AddClient", e.code().value());
-    net::CloseSocket(socket);
-    delete record;
+  Worker& worker = *m_Workers[m_NextWorker++ % m_Workers.size()];
+  ++m_ClientCount;
+  {
+    std::lock_guard<std::mutex> lock(worker.lock);
+    worker.incoming.push_back(socket);
   }
+  worker.wake.Set();
   return 1;
 }
 
-void CEventServer::ClientThread(ClientRecord* record) {
-  const int sock = record->socket;
-  std::string request, response;
-  int keepAlive = 0;
-  size_t offset = 0;
-  bool pendingSend = false;
-  std::vector<char> buffer(kReceiveChunk);
+void CEventServer::WatchFor(Worker& worker, Connection& c, bool write) {
+  if (c.watchingWrite == write) return;
+  epoll_event ev{};
+  ev.events = write ? EPOLLOUT : EPOLLIN;
+  ev.data.fd = c.socket;
+  epoll_ctl(worker.epoll, EPOLL_CTL_MOD, c.socket, &ev);
+  c.watchingWrite = write;
+}
 
-  // Sends from the current offset; false ends the connection, pendingSend
-  // tells that the rest waits for the socket to become writable.
-  auto sendRest = [&]() -> bool {
-    while (offset < response.size()) {
-      size_t n = std::min(kSendChunk, response.size() - offset);
-      ssize_t sent = send(sock, response.data() + offset, n, MSG_NOSIGNAL);
-      if (sent < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          pendingSend = true;
-          return true;
-        }
-        LogEvent(kLogFile, "WSASend(...) failure", "ClientThread, Primary Send", errno);
-        return false;
-      }
-      offset += static_cast<size_t>(sent);
+void CEventServer::CloseConnection(Connection& c) {
+  net::CloseSocket(c.socket);
+  if (c.response.file >= 0) close(c.response.file);
+  c.response.file = -1;
+  --m_ClientCount;
+}
+
+bool CEventServer::SendResponse(Worker& worker, Connection& c) {
+  EventResponse& r = c.response;
+  const bool fileFollows = r.file >= 0 && r.fileBytes > 0;
+  // After a failed send: 1 try again, 0 wait until writable, -1 give up.
+  auto failed = [&]() {
+    if (errno == EINTR) return 1;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WatchFor(worker, c, true);
+      return 0;
     }
-    pendingSend = false;
-    return true;
+    LogEvent(kLogFile, "WSASend(...) failure", "ClientThread, Primary Send", errno);
+    return -1;
   };
-  // After a whole response: false ends the connection.
-  auto finishResponse = [&]() -> bool {
-    OnDataSent(static_cast<int>(offset));
-    if (keepAlive == 0) return false;
-    request.clear();
-    response.clear();
-    offset = 0;
-    return true;
-  };
+  while (c.headSent < r.head.size()) {
+    size_t n = std::min(kSendChunk, r.head.size() - c.headSent);
+    // With a file after it, the head leaves in the file's first segment.
+    ssize_t sent = send(c.socket, r.head.data() + c.headSent, n, MSG_NOSIGNAL | (fileFollows ? MSG_MORE : 0));
+    if (sent < 0) {
+      int next = failed();
+      if (next > 0) continue;
+      return next == 0;
+    }
+    c.headSent += static_cast<size_t>(sent);
+  }
+  while (fileFollows && c.fileSent < r.fileBytes) {
+    off_t offset = static_cast<off_t>(c.fileSent);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(r.fileBytes - c.fileSent, 1u << 30));
+    ssize_t sent = sendfile(c.socket, r.file, &offset, n);
+    if (sent < 0) {
+      int next = failed();
+      if (next > 0) continue;
+      return next == 0;
+    }
+    // A file cut short since its length was sent cannot be completed.
+    if (sent == 0) return false;
+    c.fileSent += static_cast<uint64_t>(sent);
+  }
+  OnDataSent(static_cast<int>(std::min<uint64_t>(c.headSent + c.fileSent, 0x7FFFFFFF)));
+  if (r.file >= 0) close(r.file);
+  r.file = -1;
+  if (r.keepAlive == 0) return false;
+  c.request.clear();
+  c.response = EventResponse();
+  c.sending = false;
+  WatchFor(worker, c, false);
+  return true;
+}
 
+bool CEventServer::Serve(Worker& worker, Connection& c, uint32_t events) {
+  if (c.sending) {
+    if (!(events & EPOLLOUT) && (events & (EPOLLERR | EPOLLHUP))) return false;
+    return SendResponse(worker, c);
+  }
   for (;;) {
-    pollfd fds[2];
-    fds[0] = {sock, static_cast<short>(pendingSend ? POLLOUT : POLLIN), 0};
-    fds[1] = {m_StopEvent.fd(), POLLIN, 0};
-    int r = poll(fds, 2, m_ClientWait > 0 ? m_ClientWait : -1);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
+    ssize_t n = recv(c.socket, worker.buffer.data(), worker.buffer.size(), 0);
+    if (n == 0) return false;  // closed by the peer
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      LogEvent(kLogFile, "WSARecv(...) failure", "ClientThread", errno);
+      return false;
+    }
+    c.request.append(worker.buffer.data(), static_cast<size_t>(n));
+    if (!IsRequestComplete(c.request)) {
+      if (c.request.size() > m_MaxRequest) return false;
+      continue;
+    }
+    c.response = EventResponse();
+    c.headSent = 0;
+    c.fileSent = 0;
+    if (ParseRequest(c.request, c.response) == 0) return false;
+    c.sending = true;
+    return SendResponse(worker, c);
+  }
+}
+
+void CEventServer::WorkerThread(Worker* worker) {
+  net::BlockBrokenPipeSignal();
+  const int stopFd = m_StopEvent.fd();
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = stopFd;
+  epoll_ctl(worker->epoll, EPOLL_CTL_ADD, stopFd, &ev);
+  ev.data.fd = worker->wake.fd();
+  epoll_ctl(worker->epoll, EPOLL_CTL_ADD, worker->wake.fd(), &ev);
+  const auto wait = std::chrono::milliseconds(m_ClientWait);
+  auto& connections = worker->connections;
+  epoll_event events[128];
+
+  for (bool stop = false; !stop;) {
+    int timeout = -1;
+    auto now = Clock::now();
+    if (m_ClientWait > 0 && !connections.empty()) {
+      auto first = Clock::time_point::max();
+      for (const auto& [fd, c] : connections) first = std::min(first, c.deadline);
+      timeout = static_cast<int>(
+          std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(first - now).count() + 1));
+    }
+    int n = epoll_wait(worker->epoll, events, 128, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
       LogEvent(kLogFile, "WSAWaitForMultipleEvents(...) failure", "ClientThread", errno);
       break;
     }
-    if (r == 0 || (fds[1].revents & POLLIN)) break;  // idle time-out or stop
-
-    if (pendingSend) {
-      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;
-      if (!(fds[0].revents & POLLOUT)) continue;
-      if (!sendRest()) break;
-      if (pendingSend) continue;
-      if (!finishResponse()) break;
-      continue;
+    now = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == stopFd) {
+        stop = true;
+        continue;
+      }
+      if (fd == worker->wake.fd()) {
+        worker->wake.Reset();
+        std::vector<int> taken;
+        {
+          std::lock_guard<std::mutex> lock(worker->lock);
+          taken.swap(worker->incoming);
+        }
+        for (int s : taken) {
+          Connection& c = connections[s];
+          c.socket = s;
+          c.deadline = now + wait;
+          epoll_event add{};
+          add.events = EPOLLIN;
+          add.data.fd = s;
+          if (epoll_ctl(worker->epoll, EPOLL_CTL_ADD, s, &add) != 0) {
+            CloseConnection(c);
+            connections.erase(s);
+          }
+        }
+        continue;
+      }
+      auto it = connections.find(fd);
+      if (it == connections.end()) continue;
+      it->second.deadline = now + wait;
+      if (!Serve(*worker, it->second, events[i].events)) {
+        CloseConnection(it->second);
+        connections.erase(it);
+      }
     }
-    if (!(fds[0].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-    ssize_t n = recv(sock, buffer.data(), buffer.size(), 0);
-    if (n == 0) break;  // closed by the peer
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      LogEvent(kLogFile, "WSARecv(...) failure", "ClientThread", errno);
-      break;
+    if (m_ClientWait > 0) {
+      // Connections silent for the client wait are closed.
+      for (auto it = connections.begin(); it != connections.end();) {
+        if (it->second.deadline > now) {
+          ++it;
+          continue;
+        }
+        CloseConnection(it->second);
+        it = connections.erase(it);
+      }
     }
-    request.append(buffer.data(), static_cast<size_t>(n));
-    if (!IsRequestComplete(std::string(request))) {
-      if (request.size() > m_MaxRequest) break;
-      continue;
-    }
-    response.clear();
-    offset = 0;
-    if (ParseRequest(std::string(request), response, keepAlive) == 0) break;
-    if (!sendRest()) break;
-    if (pendingSend) continue;
-    if (!finishResponse()) break;
   }
-  RemoveClient(record);
-}
-
-void CEventServer::RemoveClient(ClientRecord* record) {
-  net::CloseSocket(record->socket);
-  std::thread::id self = std::this_thread::get_id();
-  std::lock_guard<std::mutex> clientLock(m_ClientLock);
-  delete record;
-  for (auto it = m_Clients.begin(); it != m_Clients.end(); ++it) {
-    if (it->id != self) continue;
-    std::lock_guard<std::mutex> reaperLock(m_ReaperLock);
-    m_Ended.push_back(std::move(it->thread));
-    ++m_EndedCount;
-    m_Clients.erase(it);
-    --m_ClientCount;
-    return;
-  }
-  LogEvent(kLogFile, "Thread not found in the list", "ClientThread", 0);
-}
-
-void CEventServer::ReapEnded() {
-  std::list<std::thread> ended;
+  for (auto& [fd, c] : connections) CloseConnection(c);
+  connections.clear();
   {
-    std::lock_guard<std::mutex> lock(m_ReaperLock);
-    ended.swap(m_Ended);
-    m_EndedCount = 0;
+    // Sockets handed over but never taken.
+    std::lock_guard<std::mutex> lock(worker->lock);
+    for (int s : worker->incoming) {
+      net::CloseSocket(s);
+      --m_ClientCount;
+    }
+    worker->incoming.clear();
   }
-  // Each thread has nothing left to do but return.
-  for (auto& t : ended)
-    if (t.joinable()) t.join();
+  worker->ended = true;
 }
 
-void CEventServer::HelperThread() {
-  SignalReady(1);
-  while (net::WaitFor(m_StopEvent.fd(), false, -1, 100) == net::Wait::kTimeout) ReapEnded();
-  m_HelperEnded = true;
+void CEventServer::StopWorkers() {
+  m_StopEvent.Set();
+  for (auto& w : m_Workers) {
+    if (w->thread.joinable()) w->thread.join();
+    if (w->epoll >= 0) close(w->epoll);
+  }
+  m_Workers.clear();
 }
 
 bool CEventServer::WaitEnded(std::atomic<bool>& flag, int ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (!flag.load()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
@@ -268,16 +368,15 @@ int CEventServer::Shutdown() {
   if (!m_Running.load()) return 0;
   m_StopEvent.Set();
   int result = 1;
-  if (!WaitEnded(m_AcceptEnded, 1000) || !WaitEnded(m_HelperEnded, 1000)) {
+  bool ended = WaitEnded(m_AcceptEnded, 1000);
+  for (auto& w : m_Workers) ended = WaitEnded(w->ended, 1000) && ended;
+  if (!ended) {
     // Threads cannot be terminated safely; they are waited for instead.
     LogEvent(kLogFile, "WaitForMultipleObjects(...) timed out", "Shutdown", 0);
     result = 0;
   }
   if (m_AcceptThread.joinable()) m_AcceptThread.join();
-  if (m_HelperThread.joinable()) m_HelperThread.join();
-  // Every connection thread also waits on the stop event.
-  while (m_ClientCount.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ReapEnded();
+  StopWorkers();
   m_StopEvent.Reset();
   m_Running = 0;
   return result;

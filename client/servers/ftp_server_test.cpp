@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -19,15 +17,6 @@ using velmora::test::ReadFile;
 
 using velmora::test::WriteFile;
 using namespace velmora::servers::testing;
-
-int ThreadsOfProcess() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
 
 class FtpServerTest : public ::testing::Test {
  protected:
@@ -314,9 +303,10 @@ TEST_F(FtpServerTest, LftpListGetAndContinuedPut) {
   EXPECT_EQ(ReadFile(root_.drive('c') / "ftp" / "big.txt"), content);
 }
 
-TEST_F(FtpServerTest, TwoHundredConcurrentClients) {
+TEST_F(FtpServerTest, TwoHundredConcurrentSessionsLeaveNothingBehind) {
   ASSERT_EQ(Start(), 0);
   const int baseline = ThreadsOfProcess();
+  const int descriptors = DescriptorsOfProcess();
   const int kClients = std::getenv("FTP_LOAD_CLIENTS") ? std::atoi(std::getenv("FTP_LOAD_CLIENTS")) : 200;
   // One interpreter with a thread per client keeps the load on the server.
   std::string out;
@@ -328,6 +318,7 @@ TEST_F(FtpServerTest, TwoHundredConcurrentClients) {
   ASSERT_TRUE(server_.WaitIdle(10000));
   EXPECT_EQ(server_.SessionCount(), 0);
   EXPECT_EQ(ThreadsOfProcess(), baseline);
+  EXPECT_EQ(DescriptorsOfProcess(), descriptors);
   std::string log = Log();
   size_t stores = 0;
   for (size_t p = 0; (p = log.find(" STOR:", p)) != std::string::npos; ++p) ++stores;

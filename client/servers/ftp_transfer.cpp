@@ -1,5 +1,6 @@
 // Data connections, listings and the two transfer threads of the FTP server.
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -20,7 +21,8 @@ namespace fs = platform::fs;
 
 namespace {
 
-constexpr size_t kBlockSize = 8192;
+// Large blocks: a transfer waits only when the socket would block.
+constexpr size_t kBlockSize = 256 * 1024;
 constexpr int64_t kRecentSeconds = 15552001;
 
 // One entry of a folder listing.
@@ -77,14 +79,22 @@ std::string TimeText(const ScanEntry& e, int64_t now) {
   return text;
 }
 
-// Sends on a data socket, waiting at most timeoutMs for room each time.
+// Waits at most timeoutMs for a data socket that would block; false when
+// it stays blocked or the call failed for another reason.
+bool WaitIfWouldBlock(int fd, bool write, int timeoutMs) {
+  if (errno == EINTR) return true;
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  return net::WaitFor(fd, write, -1, timeoutMs) == net::Wait::kReady;
+}
+
+// Sends on a data socket, waiting at most timeoutMs for room each time it
+// is full.
 bool SendData(int fd, const char* data, size_t size, int timeoutMs) {
   while (size > 0) {
-    if (net::WaitFor(fd, true, -1, timeoutMs) != net::Wait::kReady) return false;
     ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return false;
+      if (!WaitIfWouldBlock(fd, true, timeoutMs)) return false;
+      continue;
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -293,14 +303,14 @@ void CFtpServer::UploadThread(FtpSession* s) {
   } else {
     std::vector<char> block(kBlockSize);
     for (;;) {
-      if (net::WaitFor(data, false, -1, m_DataTimeout) != net::Wait::kReady) {
+      ssize_t n = recv(data, block.data(), block.size(), MSG_DONTWAIT);
+      if (n < 0) {
+        if (WaitIfWouldBlock(data, false, m_DataTimeout)) continue;
         failed = true;
         break;
       }
-      ssize_t n = recv(data, block.data(), block.size(), 0);
-      if (n < 0 && errno == EINTR) continue;
       if (n == 0) break;
-      if (n < 0 || file.Write(block.data(), static_cast<uint64_t>(n)) != n) {
+      if (file.Write(block.data(), static_cast<uint64_t>(n)) != n) {
         failed = true;
         break;
       }
@@ -321,14 +331,19 @@ void CFtpServer::DownloadThread(FtpSession* s) {
   } else if (offset > 0 && file.Seek(offset, 0) < 0) {
     failed = true;
   } else {
-    std::vector<char> block(kBlockSize);
+    // Straight from the file to the socket, to the end of the file as it is
+    // now; bytes appended meanwhile are sent too, as a reading loop would.
+    net::BlockBrokenPipeSignal();
+    net::SetNonBlocking(data);
+    off_t position = offset > 0 ? static_cast<off_t>(offset) : 0;
     for (;;) {
-      int64_t n = file.Read(block.data(), block.size());
-      if (n < 1) break;
-      if (!SendData(data, block.data(), static_cast<size_t>(n), m_DataTimeout)) {
+      ssize_t n = sendfile(data, file.fd(), &position, 16u << 20);
+      if (n < 0) {
+        if (WaitIfWouldBlock(data, true, m_DataTimeout)) continue;
         failed = true;
         break;
       }
+      if (n == 0) break;
     }
   }
   file.Close();

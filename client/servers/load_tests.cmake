@@ -1,3 +1,4 @@
-# The load test runs alone: beside other tests its 200 clients can miss
-# their time limits on a small machine.
-set_tests_properties(FtpServerTest.TwoHundredConcurrentClients PROPERTIES RUN_SERIAL TRUE)
+# The load tests run alone: beside other tests their hundreds of clients
+# can miss their time limits on a small machine.
+set_tests_properties(FtpServerTest.TwoHundredConcurrentSessionsLeaveNothingBehind
+                     WebServerTest.FiveHundredConcurrentConnectionsLeaveNothingBehind PROPERTIES RUN_SERIAL TRUE)

@@ -36,6 +36,10 @@ std::string ReportListenFailure(const char* server, uint16_t port, int error);
 // reply).
 void SetNoDelay(int fd);
 
+// Keeps SIGPIPE from the calling thread: sendfile, unlike send, has no
+// MSG_NOSIGNAL, and a client that leaves must not end the process.
+void BlockBrokenPipeSignal();
+
 // Makes a descriptor non-blocking; false on failure.
 bool SetNonBlocking(int fd);
 

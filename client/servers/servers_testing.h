@@ -2,6 +2,7 @@
 // the independent log decoder.
 #pragma once
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,24 @@
 #include "tests/testkit/temp_root.h"
 
 namespace velmora::servers::testing {
+
+// Threads and open descriptors of this process.
+inline int ThreadsOfProcess() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+inline int DescriptorsOfProcess() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n - 1;  // the listing's own
+}
 
 // A port that was free on 127.0.0.1 a moment ago.
 inline int FreePort() {

@@ -1,6 +1,5 @@
 #include "client/servers/web_server.h"
 
-#include <thread>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -8,7 +7,6 @@
 #include "client/servers/server_log.h"
 #include "client/servers/url_coder.h"
 #include "platform/fs/fs.h"
-#include "platform/text/text.h"
 
 namespace velmora::servers {
 namespace {
@@ -43,6 +41,12 @@ int CWebServer::StartServer(const std::string& rootFolder, const std::string& ho
     AccessLogPath() = accessLogPath;
   }
   if (m_RootFolder.empty() || m_RootFolder.back() != '\\') m_RootFolder += '\\';
+  m_RealRoot.clear();
+  if (auto root = platform::fs::ToNative(m_RootFolder)) {
+    std::error_code ec;
+    m_RealRoot = std::filesystem::weakly_canonical(*root, ec);
+    if (ec) m_RealRoot.clear();
+  }
   return Run(port, clientWaitMs);
 }
 
@@ -59,66 +63,54 @@ bool CWebServer::InsideRoot(const std::string& decodedPath) const {
     if (part == "..") return false;
   // A link inside the root may still point elsewhere: compare the resolved
   // paths too.
-  auto root = platform::fs::ToNative(m_RootFolder);
   auto file = platform::fs::ToNative(m_RootFolder + decodedPath);
-  if (!root || !file) return false;
+  if (m_RealRoot.empty() || !file) return false;
   std::error_code ec;
-  auto realRoot = std::filesystem::weakly_canonical(*root, ec);
-  if (ec) return false;
   auto realFile = std::filesystem::weakly_canonical(*file, ec);
   if (ec) return false;
-  auto rel = realFile.lexically_relative(realRoot);
+  auto rel = realFile.lexically_relative(m_RealRoot);
   return !rel.empty() && *rel.begin() != "..";
 }
 
-int CWebServer::ParseRequest(const std::string& request, std::string& response, int& keepAlive) {
-  keepAlive = 0;
+int CWebServer::ParseRequest(const std::string& request, EventResponse& response) {
   HttpRequest r = ParseHttpRequest(request, m_HomePage);
   if (!r.valid) {
     LogEvent(kLogFile, "No 'space' found in Request String #2", "ParseRequest", 0);
     return 0;
   }
-  keepAlive = r.keepAlive ? 1 : 0;
-  std::string contentType = HttpContentType(r.path);
-  std::string date = HttpDate(std::time(nullptr));
+  response.keepAlive = r.keepAlive ? 1 : 0;
+  const std::string date = HttpDate(std::time(nullptr));
   if (!r.isGet) {
-    keepAlive = 0;
-    response = HttpErrorReply(kHttp501Status, kHttp501Body, date);
+    response.keepAlive = 0;
+    response.head = HttpErrorReply(kHttp501Status, kHttp501Body, date);
     return 1;
   }
 
-  std::lock_guard<std::mutex> lock(WebFileLock());
-  std::string fileText = m_RootFolder + r.decodedPath;
-  std::string body;
-  bool served = false;
+  platform::fs::File file;
+  int64_t size = -1;
   if (InsideRoot(r.decodedPath)) {
     // The file is opened for reading and writing: read-only files and
     // folders are not served.
+    const std::string fileText = m_RootFolder + r.decodedPath;
     uint32_t attributes = platform::fs::GetAttributes(fileText);
     if (attributes != platform::fs::kInvalidAttributes &&
-        !(attributes & (platform::fs::kAttrDirectory | platform::fs::kAttrReadOnly))) {
-      platform::fs::File file;
-      if (file.Open(fileText, platform::fs::kAccessRead | platform::fs::kAccessWrite,
-                    platform::fs::kShareRead | platform::fs::kShareWrite, platform::fs::kOpenExisting)) {
-        int64_t size = file.Size();
-        if (size >= 0) {
-          body.resize(static_cast<size_t>(size));
-          int64_t got = size > 0 ? file.Read(body.data(), static_cast<uint64_t>(size)) : 0;
-          if (got >= 0) {
-            body.resize(static_cast<size_t>(got));
-            served = true;
-          }
-        }
-      }
-    }
+        !(attributes & (platform::fs::kAttrDirectory | platform::fs::kAttrReadOnly)) &&
+        file.Open(fileText, platform::fs::kAccessRead | platform::fs::kAccessWrite,
+                  platform::fs::kShareRead | platform::fs::kShareWrite, platform::fs::kOpenExisting))
+      size = file.Size();
   }
-  if (!served) {
-    keepAlive = 0;
-    response = HttpErrorReply(kHttp404Status, kHttp404Body, date);
+  if (size < 0) {
+    response.keepAlive = 0;
+    response.head = HttpErrorReply(kHttp404Status, kHttp404Body, date);
     return 1;
   }
-  AppendCodedLine(AccessLogPath(), "ACCESSING:" + m_RootFolder + r.decodedPath + "\r\n");
-  response = HttpFileHead(date, body.size(), keepAlive != 0, contentType) + body;
+  {
+    std::lock_guard<std::mutex> lock(WebFileLock());
+    AppendCodedLine(AccessLogPath(), "ACCESSING:" + m_RootFolder + r.decodedPath + "\r\n");
+  }
+  response.head = HttpFileHead(date, static_cast<uint64_t>(size), response.keepAlive != 0, HttpContentType(r.path));
+  response.fileBytes = static_cast<uint64_t>(size);
+  response.file = file.Detach();
   return 1;
 }
 

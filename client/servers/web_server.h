@@ -8,10 +8,13 @@
 // confined to the root: a path with a ".." component, a ":" or a NUL, or one
 // that resolves outside the root, is answered 404 and not logged.
 //
-// The access-log path and the lock around file reads and log appends are
-// process-wide (one web server per process).
+// The access-log path and the lock around log appends are process-wide (one
+// web server per process). Files are sent from the file with sendfile, never
+// copied through memory; requests of different connections run at the same
+// time, and only the log append is taken one at a time.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "client/servers/event_server.h"
@@ -40,7 +43,7 @@ class CWebServer : public CEventServer {
   int OnClientConnected(const char* address, int port) override;
   int OnDataSent(int bytes) override;
   int IsRequestComplete(const std::string& request) override;
-  int ParseRequest(const std::string& request, std::string& response, int& keepAlive) override;
+  int ParseRequest(const std::string& request, EventResponse& response) override;
   const char* ServerName() const override { return "Web"; }
 
  private:
@@ -48,6 +51,7 @@ class CWebServer : public CEventServer {
 
   std::string m_RootFolder;
   std::string m_HomePage;
+  std::filesystem::path m_RealRoot;  // the root resolved once at start
 };
 
 }  // namespace velmora::servers

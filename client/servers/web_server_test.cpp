@@ -155,6 +155,35 @@ TEST_F(WebServerTest, RunAndShutdownStates) {
   EXPECT_EQ(other.ClientCount(), 0);
 }
 
+TEST_F(WebServerTest, FiveHundredConcurrentConnectionsLeaveNothingBehind) {
+  WriteFile(web_ / "big.bin", std::string(3 << 20, 'b'));
+  CWebServer other;
+  const int threads = ThreadsOfProcess();
+  const int descriptors = DescriptorsOfProcess();
+  int port = FreePort();
+  ASSERT_EQ(other.StartServer("C:\\q\\web", "index.html", port, 0, "C:\\q\\load.log"), 1);
+  const int running = ThreadsOfProcess();
+  // A fixed pool, not a thread per connection.
+  EXPECT_LE(running, threads + 1 + CEventServer::DefaultWorkerCount());
+  const int kClients = 500;
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), PeerScript("http_load.py"), std::to_string(port),
+                                std::to_string(kClients), web_.string(), "/index.html", "/big.bin", "/a.htm"},
+                               &out),
+            0);
+  EXPECT_EQ(out.substr(0, 9), "failed 0 ") << out;
+  EXPECT_TRUE(WaitUntil([&] { return other.ClientCount() == 0; }));
+  EXPECT_EQ(ThreadsOfProcess(), running);
+  EXPECT_EQ(other.Shutdown(), 1);
+  EXPECT_EQ(ThreadsOfProcess(), threads);
+  EXPECT_EQ(DescriptorsOfProcess(), descriptors);
+  // Every served file has its line.
+  std::string log = DecodeLog((root_.drive('c') / "q" / "load.log").string());
+  size_t lines = 0;
+  for (size_t p = 0; (p = log.find("ACCESSING:", p)) != std::string::npos; ++p) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kClients));
+}
+
 TEST(UrlCoder, Conversions) {
   CUrlCoder coder;
   EXPECT_EQ(coder.UrlEncode("a b/\xD2\xB3"), "a+b%2F%E9%A1%B5");
