@@ -31,6 +31,13 @@ TEST(UiTest, DefaultAnswerIsTheDefaultButton) {
   for (const auto& c : cases) EXPECT_EQ(DefaultAnswer(c.flags), c.answer) << std::hex << c.flags;
 }
 
+TEST(UiTest, BoxButtonsInOrder) {
+  EXPECT_EQ(BoxButtons(MB_OK | MB_ICONWARNING), std::vector<int>{IDOK});
+  EXPECT_EQ(BoxButtons(MB_YESNOCANCEL), (std::vector<int>{IDYES, IDNO, IDCANCEL}));
+  EXPECT_EQ(BoxButtons(MB_CANCELTRYCONTINUE), (std::vector<int>{IDCANCEL, IDTRYAGAIN, IDCONTINUE}));
+  EXPECT_EQ(BoxButtons(0xF), std::vector<int>{IDOK}) << "an unknown type shows OK";
+}
+
 TEST(UiTest, RecordingSinkKeepsBoxesAndPlaysScriptedAnswers) {
   RecordingSink sink;
   sink.Script(IDNO);
