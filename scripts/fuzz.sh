@@ -45,7 +45,10 @@ export QT_QPA_PLATFORM=offscreen
 dict=()
 [ -f "$corpus/$target.dict" ] && dict=(-x "$corpus/$target.dict")
 
-AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_SKIP_CRASHES=0 \
+# A run is a whole process (afl-g++ has no persistent mode), a few per second
+# on a busy machine: trimming the larger seeds would take the whole campaign.
+export AFL_DISABLE_TRIM=${AFL_DISABLE_TRIM:-1}
+AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 \
   afl-fuzz -V "$seconds" -m none -t 2000 -i "$corpus/seeds" -o "$out" "${dict[@]}" -- "$program" @@ \
   >"$out/afl.log" 2>&1 || { tail -30 "$out/afl.log" >&2; exit 1; }
 

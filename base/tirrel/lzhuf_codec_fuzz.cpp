@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 12 && (data[10] | data[11]) != 0) return 0;
   static std::FILE *in, *out, *coded, *back;
   Fresh(in);
-  std::fwrite(data, 1, size, in);
+  if (size > 0) std::fwrite(data, 1, size, in);
   std::fflush(in);
   CQbxLzhufCodec decoder;
   if (decoder.Decode(in, Fresh(out), 0, 0) < 0) return 0;

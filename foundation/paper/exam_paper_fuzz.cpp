@@ -1,7 +1,9 @@
 // Fuzz target: the paper files. The input is three parts (fuzz_kit.h): the
 // paper key (its first byte; none: no key), SysMenu.tts and KSSJ.TTS. Every
 // getter of CExamPaper is called for every category and question the files
-// state (the first 40 of each), as the client and the dispatcher do.
+// state (the first 8 of each, and one past the end), as the client and the
+// dispatcher do. Every getter opens and looks up its files again, so the
+// limits keep an input at a few hundred file opens.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -29,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KSHEAD head{};
   paper.GetKSHEAD(&head);
   std::string out;
-  for (int c = -1; c <= std::min(categories, 40); ++c) {
+  for (int c = -1; c <= std::min(categories, 8); ++c) {
     SysMenuRecord record{};
     paper.GetSysmenu(c, &record);
     int questions = 0;
     paper.GetQuestionCount(c, &questions);
     paper.GetObjectiveQuizDoneCount(c);
-    for (int q = -1; q <= std::min(questions, 40); ++q) {
+    for (int q = -1; q <= std::min(questions, 8); ++q) {
       int done = 0;
       paper.CheckQuestionHaveDone(c, q, &done);
       paper.GetQuestion_Rtf(c, q, &out);

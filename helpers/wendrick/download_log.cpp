@@ -121,24 +121,27 @@ class OpenLog {
   }
 
   // Calls visit(index, text) for each record in order until it answers
-  // false; the text is unscrambled and keeps its terminating zero.
-  void Walk(const std::function<bool(int32_t, const std::string&)>& visit) {
+  // false; the text is unscrambled and keeps its terminating zero. True
+  // when visit stopped the walk or the records end exactly at the end
+  // offset; false when a damaged record ended it early.
+  bool Walk(const std::function<bool(int32_t, const std::string&)>& visit) {
     const int64_t fileSize = file_.Size();
     int64_t offset = header_.firstOffset;
     for (int32_t index = 0; offset < header_.endOffset; ++index) {
       uint8_t head[8];
-      if (!ReadAt(file_, offset, head, sizeof head)) return;
+      if (!ReadAt(file_, offset, head, sizeof head)) return false;
       const int32_t length = helpers::ReadInt32Le(head + 4);
-      if (length < kMinRecordLength || offset + length > fileSize) return;
+      if (length < kMinRecordLength || offset + length > fileSize) return false;
       std::string text;
       if (length >= static_cast<int32_t>(kRecordOverhead)) {
         text.resize(static_cast<size_t>(length) - kRecordOverhead);
-        if (!ReadAt(file_, offset + 48, text.data(), text.size())) return;
+        if (!ReadAt(file_, offset + 48, text.data(), text.size())) return false;
         UnscrambleText(text);
       }
-      if (!visit(index, text)) return;
+      if (!visit(index, text)) return true;
       offset += length;
     }
+    return offset == header_.endOffset;
   }
 
   bool Append(const std::string& record) {
@@ -200,11 +203,13 @@ bool AppendUnlessPresent(const std::string& logPath, std::string_view text) {
   std::string wanted(text);
   wanted.push_back('\0');
   bool present = false;
-  log.Walk([&](int32_t, const std::string& stored) {
+  const bool whole = log.Walk([&](int32_t, const std::string& stored) {
     present = stored == wanted;
     return !present;
   });
   if (present) return true;
+  // Behind a damaged record a new one could never be found again.
+  if (!whole) return false;
   return log.Append(BuildRecord(text, NewGuid(), platform::time::Now()));
 }
 
