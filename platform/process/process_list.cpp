@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -62,6 +64,18 @@ bool ReadStatus(pid_t pid, const std::string& dir, ProcessInfo& info, std::strin
   return haveUid;
 }
 
+// The path and GBK name of the executable a /proc/<pid>/exe link points to.
+// A replaced or removed executable still names the process.
+std::pair<fsys::path, std::string> ExeName(fsys::path exe) {
+  std::string name = exe.filename().string();
+  const std::string deleted = " (deleted)";
+  if (name.ends_with(deleted)) {
+    name.resize(name.size() - deleted.size());
+    exe = exe.parent_path() / name;
+  }
+  return {exe, text::Utf8ToGbkLossy(name)};
+}
+
 // The executable's name and path: the file /proc/<pid>/exe points to, else
 // the first word of the command line (read here when info has none), else
 // the kernel's short name.
@@ -69,15 +83,7 @@ void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info,
   std::error_code ec;
   fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
   if (!ec) {
-    std::string name = exe.filename().string();
-    // A replaced or removed executable still names the process.
-    const std::string deleted = " (deleted)";
-    if (name.ends_with(deleted)) {
-      name.resize(name.size() - deleted.size());
-      exe = exe.parent_path() / name;
-    }
-    info.exePath = exe;
-    info.exeName = text::Utf8ToGbkLossy(name);
+    std::tie(info.exePath, info.exeName) = ExeName(exe);
     return;
   }
   if (!haveCommandLine) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
@@ -131,20 +137,27 @@ int TerminateByNames(const std::vector<std::string_view>& names) {
   int ended = 0;
   const uid_t me = getuid();
   const pid_t self = getpid();
-  // One pass over /proc; the executable is looked up only for this user's
-  // processes.
+  // One pass over /proc. The name comes first: the executable's link is one
+  // system call, and the status is read only for a name on the list or a
+  // process without a readable link (the same processes as List() gives).
+  auto listed = [&](std::string_view exeName) {
+    for (std::string_view name : wanted)
+      if (text::EqualsNoCase(WithoutExe(exeName), name)) return true;
+    return false;
+  };
   ForEachPid([&](pid_t pid) {
     if (pid == self) return;
     std::string dir = "/proc/" + std::to_string(pid), comm;
     ProcessInfo info;
+    std::error_code ec;
+    fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
+    if (!ec && !listed(ExeName(exe).second)) return;
     if (!ReadStatus(pid, dir, info, comm) || info.uid != me) return;
-    ReadExe(dir, comm, info, false);
-    std::string_view exeName = WithoutExe(info.exeName);
-    for (std::string_view name : wanted) {
-      if (!text::EqualsNoCase(exeName, name)) continue;
-      if (Terminate(pid)) ++ended;
-      break;
+    if (ec) {
+      ReadExe(dir, comm, info, false);
+      if (!listed(info.exeName)) return;
     }
+    if (Terminate(pid)) ++ended;
   });
   return ended;
 }
