@@ -1,9 +1,10 @@
 // The process list from /proc and ending processes by name.
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -17,11 +18,29 @@ namespace fsys = std::filesystem;
 
 namespace {
 
+// The whole of a small /proc file with plain system calls ("" when it
+// cannot be read): the kill list reads hundreds of them per pass.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  std::string data;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return data;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+// Where a /proc/<pid>/exe link points, with one system call.
+bool ReadExeLink(const std::string& dir, fsys::path& exe) {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink((dir + "/exe").c_str(), buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return false;
+  exe = std::string(buffer, static_cast<size_t>(n));
+  return true;
 }
 
 std::vector<std::string> SplitNul(const std::string& data) {
@@ -45,8 +64,7 @@ std::string_view WithoutExe(std::string_view name) {
 // Reads pid, parent and real uid from /proc/<pid>/status, and the kernel's
 // short name for ExeName. False when the process is gone.
 bool ReadStatus(pid_t pid, const std::string& dir, ProcessInfo& info, std::string& comm) {
-  std::ifstream status(dir + "/status");
-  if (!status) return false;
+  std::istringstream status(ReadSmallFile(dir + "/status"));
   info.pid = pid;
   std::string line;
   bool haveUid = false;
@@ -76,21 +94,22 @@ std::pair<fsys::path, std::string> ExeName(fsys::path exe) {
   return {exe, text::Utf8ToGbkLossy(name)};
 }
 
+// The name of a process whose executable link cannot be read: the first
+// word of its command line, else the kernel's short name.
+std::string FallbackName(const std::vector<std::string>& commandLine, const std::string& comm) {
+  if (!commandLine.empty() && !commandLine[0].empty())
+    return text::Utf8ToGbkLossy(fsys::path(commandLine[0]).filename().string());
+  return text::Utf8ToGbkLossy(comm);
+}
+
 // The executable's name and path: the file /proc/<pid>/exe points to, else
-// the first word of the command line (read here when info has none), else
-// the kernel's short name.
-void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info, bool haveCommandLine) {
-  std::error_code ec;
-  fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
-  if (!ec) {
+// the fallback name above.
+void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info) {
+  fsys::path exe;
+  if (ReadExeLink(dir, exe))
     std::tie(info.exePath, info.exeName) = ExeName(exe);
-    return;
-  }
-  if (!haveCommandLine) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
-  if (!info.commandLine.empty() && !info.commandLine[0].empty())
-    info.exeName = text::Utf8ToGbkLossy(fsys::path(info.commandLine[0]).filename().string());
   else
-    info.exeName = text::Utf8ToGbkLossy(comm);
+    info.exeName = FallbackName(info.commandLine, comm);
 }
 
 bool ReadInfo(pid_t pid, ProcessInfo& info) {
@@ -98,7 +117,7 @@ bool ReadInfo(pid_t pid, ProcessInfo& info) {
   std::string comm;
   if (!ReadStatus(pid, dir, info, comm)) return false;
   info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
-  ReadExe(dir, comm, info, true);
+  ReadExe(dir, comm, info);
   return true;
 }
 
@@ -149,13 +168,15 @@ int TerminateByNames(const std::vector<std::string_view>& names) {
     if (pid == self) return;
     std::string dir = "/proc/" + std::to_string(pid), comm;
     ProcessInfo info;
-    std::error_code ec;
-    fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
-    if (!ec && !listed(ExeName(exe).second)) return;
+    fsys::path exe;
+    const bool linked = ReadExeLink(dir, exe);
+    if (linked && !listed(ExeName(exe).second)) return;
     if (!ReadStatus(pid, dir, info, comm) || info.uid != me) return;
-    if (ec) {
-      ReadExe(dir, comm, info, false);
-      if (!listed(info.exeName)) return;
+    if (!linked) {
+      // Kernel threads (children of kthreadd, pid 2) have no command line.
+      const bool kernelThread = pid == 2 || info.parentPid == 2;
+      if (!kernelThread) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
+      if (!listed(FallbackName(info.commandLine, comm))) return;
     }
     if (Terminate(pid)) ++ended;
   });
