@@ -29,6 +29,9 @@ std::string ReadSmallFile(const std::string& path) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     data.append(buffer, static_cast<size_t>(n));
+    // /proc gives all it has up to the size asked for: a shorter read is
+    // the end, and asking again would only cost a system call.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
   }
   ::close(fd);
   return data;
