@@ -11,6 +11,7 @@
 
 #include "base/tirrel/qbx_ctrl_vc.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/reference_programs.h"
 #include "tests/testkit/temp_root.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +82,35 @@ TEST_F(LzhufCodec, ReproducesThePublishedStreamsByteForByte) {
     std::string decoded;
     EXPECT_EQ(DecodeBytes(expected, &decoded), static_cast<int32_t>(input.size())) << codec_.GetError();
     EXPECT_TRUE(decoded == input);
+  }
+}
+
+// The published program itself on inputs the stored vectors do not hold:
+// paper-like data whose match trees have long one-sided paths, with many
+// tree rebuilds. Its output is the size (4 bytes) and the stream our block
+// holds after its header; each side decodes the other's stream.
+TEST_F(LzhufCodec, MatchesThePublishedProgramOnPaperLikeData) {
+  std::string why;
+  const fs::path lzhuf = velmora::test::BuildReferenceProgram("lzhuf", dir_, &why);
+  if (lzhuf.empty()) GTEST_SKIP() << why;
+  const fs::path in = dir_ / "ref.in", code = dir_ / "ref.code", back = dir_ / "ref.back";
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const std::string data = velmora::test::PaperLikeData(seed == 1 ? 200000 : 80000, seed);
+    const std::string block = EncodeBytes(data);
+    WriteFile(in, data);
+    std::string output;
+    ASSERT_EQ(velmora::test::Run({lzhuf.string(), "e", in.string(), code.string()}, &output), 0);
+    const std::string published = ReadFile(code);
+    ASSERT_GT(published.size(), 4u);
+    EXPECT_TRUE(block.substr(28) == published.substr(4));
+    EXPECT_EQ(block.substr(8, 4), published.substr(0, 4));
+    WriteFile(in, block.substr(8, 4) + block.substr(28));
+    ASSERT_EQ(velmora::test::Run({lzhuf.string(), "d", in.string(), back.string()}, &output), 0);
+    EXPECT_TRUE(ReadFile(back) == data);
+    std::string decoded;
+    EXPECT_EQ(DecodeBytes(block, &decoded), static_cast<int32_t>(data.size()));
+    EXPECT_TRUE(decoded == data);
   }
 }
 

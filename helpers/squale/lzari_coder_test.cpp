@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "tests/testkit/reference_programs.h"
 #include "tests/testkit/temp_root.h"
 
 namespace squale {
@@ -85,6 +86,31 @@ TEST_F(LzariCoderTest, RoundTripsRandomFilesOfManySizes) {
       ASSERT_TRUE(Decode(code, &back)) << size << '/' << kind;
       ASSERT_TRUE(back == data) << size << '/' << kind;
     }
+  }
+}
+
+// The published program itself on inputs the stored vectors do not hold:
+// paper-like data whose match trees have long one-sided paths, with many
+// symbol-model rescales; each side decodes the other's code.
+TEST_F(LzariCoderTest, MatchesThePublishedProgramOnPaperLikeData) {
+  std::string why;
+  const fsys::path lzari = velmora::test::BuildReferenceProgram("lzari", root_.root(), &why);
+  if (lzari.empty()) GTEST_SKIP() << why;
+  const fsys::path in = root_.root() / "ref.in", code = root_.root() / "ref.code", back = root_.root() / "ref.back";
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const std::string data = velmora::test::PaperLikeData(seed == 1 ? 200000 : 80000, seed);
+    const std::string ours = Encode(data);
+    WriteFile(in, data);
+    std::string output;
+    ASSERT_EQ(velmora::test::Run({lzari.string(), "e", in.string(), code.string()}, &output), 0);
+    EXPECT_TRUE(ReadFile(code) == ours);
+    WriteFile(in, ours);
+    ASSERT_EQ(velmora::test::Run({lzari.string(), "d", in.string(), back.string()}, &output), 0);
+    EXPECT_TRUE(ReadFile(back) == data);
+    std::string decoded;
+    EXPECT_TRUE(Decode(ReadFile(code), &decoded));
+    EXPECT_TRUE(decoded == data);
   }
 }
 

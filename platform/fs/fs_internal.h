@@ -39,6 +39,9 @@ FullName FromNativeName(const std::filesystem::path& native);
 // Native folder of a drive letter; nullopt (kErrorPathNotFound) when the
 // drive has no folder under the system root.
 std::optional<std::filesystem::path> DriveFolder(char letter);
+// The same path without looking whether it exists; nullopt for a character
+// that is no drive letter.
+std::optional<std::filesystem::path> DrivePath(char letter);
 // True for a drive's folder and for "/", which are never removed whole.
 bool IsRoot(const std::filesystem::path& native);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/fs/fs_internal.h"
 #include "platform/text/text.h"
@@ -68,13 +69,38 @@ std::optional<std::string> LookUp(const fsys::path& folder, const std::string& n
 std::optional<fsys::path> ToNative(std::string_view path) {
   auto name = detail::Resolve(path);
   if (!name) return std::nullopt;
-  fsys::path out;
   if (name->drive) {
     for (const std::string& part : name->parts)
       if (!ValidWindowsName(part)) {
         detail::Fail(kErrorInvalidName);
         return std::nullopt;
       }
+  }
+  std::vector<std::optional<std::string>> utf8;
+  utf8.reserve(name->parts.size());
+  for (const std::string& part : name->parts) utf8.push_back(text::GbkToUtf8(part));
+  const std::optional<fsys::path> base = name->drive ? detail::DrivePath(name->drive) : fsys::path("/");
+  // Most paths name existing entries with their exact case: one lstat of the
+  // whole path then stands for the lookup of every component (each of them
+  // exists under its own name) and for the drive folder.
+  if (!utf8.empty() && base) {
+    fsys::path exact = *base;
+    bool converted = true;
+    for (const auto& part : utf8) {
+      if (!part) {
+        converted = false;
+        break;
+      }
+      exact /= *part;
+    }
+    struct stat st;
+    if (converted && lstat(exact.c_str(), &st) == 0) {
+      SetLastError(kErrorSuccess);
+      return exact;
+    }
+  }
+  fsys::path out;
+  if (name->drive) {
     auto drive = detail::DriveFolder(name->drive);
     if (!drive) return std::nullopt;
     out = *drive;
@@ -82,21 +108,20 @@ std::optional<fsys::path> ToNative(std::string_view path) {
     out = "/";
   }
   bool lookUp = true;
-  for (const std::string& part : name->parts) {
-    auto utf8 = text::GbkToUtf8(part);
-    if (!utf8) {
+  for (const auto& part : utf8) {
+    if (!part) {
       detail::Fail(kErrorInvalidName);
       return std::nullopt;
     }
     if (lookUp) {
-      auto found = LookUp(out, *utf8);
+      auto found = LookUp(out, *part);
       if (found) {
         out /= *found;
         continue;
       }
       lookUp = false;  // below a missing component nothing exists
     }
-    out /= *utf8;
+    out /= *part;
   }
   SetLastError(kErrorSuccess);
   return out;

@@ -89,15 +89,21 @@ std::string ProgramFilesFolder() { return "C:\\Program Files"; }
 
 namespace detail {
 
-std::optional<fsys::path> DriveFolder(char letter) {
+std::optional<fsys::path> DrivePath(char letter) {
   unsigned char c = static_cast<unsigned char>(letter);
-  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+  if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
+  std::string name = "drive_";
+  name += static_cast<char>(c | 0x20);
+  return SystemRoot() / name;
+}
+
+std::optional<fsys::path> DriveFolder(char letter) {
+  std::optional<fsys::path> path = DrivePath(letter);
+  if (!path) {
     Fail(kErrorInvalidName);
     return std::nullopt;
   }
-  std::string name = "drive_";
-  name += static_cast<char>(c | 0x20);
-  fsys::path folder = SystemRoot() / name;
+  const fsys::path& folder = *path;
   std::error_code ec;
   if (!fsys::is_directory(folder, ec)) {
     Fail(kErrorPathNotFound);

@@ -1,10 +1,13 @@
 // The process list from /proc and ending processes by name.
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -15,11 +18,32 @@ namespace fsys = std::filesystem;
 
 namespace {
 
+// The whole of a small /proc file with plain system calls ("" when it
+// cannot be read): the kill list reads hundreds of them per pass.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  std::string data;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return data;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<size_t>(n));
+    // /proc gives all it has up to the size asked for: a shorter read is
+    // the end, and asking again would only cost a system call.
+    if (static_cast<size_t>(n) < sizeof buffer) break;
+  }
+  ::close(fd);
+  return data;
+}
+
+// Where a /proc/<pid>/exe link points, with one system call.
+bool ReadExeLink(const std::string& dir, fsys::path& exe) {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink((dir + "/exe").c_str(), buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return false;
+  exe = std::string(buffer, static_cast<size_t>(n));
+  return true;
 }
 
 std::vector<std::string> SplitNul(const std::string& data) {
@@ -43,8 +67,7 @@ std::string_view WithoutExe(std::string_view name) {
 // Reads pid, parent and real uid from /proc/<pid>/status, and the kernel's
 // short name for ExeName. False when the process is gone.
 bool ReadStatus(pid_t pid, const std::string& dir, ProcessInfo& info, std::string& comm) {
-  std::ifstream status(dir + "/status");
-  if (!status) return false;
+  std::istringstream status(ReadSmallFile(dir + "/status"));
   info.pid = pid;
   std::string line;
   bool haveUid = false;
@@ -62,29 +85,34 @@ bool ReadStatus(pid_t pid, const std::string& dir, ProcessInfo& info, std::strin
   return haveUid;
 }
 
-// The executable's name and path: the file /proc/<pid>/exe points to, else
-// the first word of the command line (read here when info has none), else
-// the kernel's short name.
-void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info, bool haveCommandLine) {
-  std::error_code ec;
-  fsys::path exe = fsys::read_symlink(dir + "/exe", ec);
-  if (!ec) {
-    std::string name = exe.filename().string();
-    // A replaced or removed executable still names the process.
-    const std::string deleted = " (deleted)";
-    if (name.ends_with(deleted)) {
-      name.resize(name.size() - deleted.size());
-      exe = exe.parent_path() / name;
-    }
-    info.exePath = exe;
-    info.exeName = text::Utf8ToGbkLossy(name);
-    return;
+// The path and GBK name of the executable a /proc/<pid>/exe link points to.
+// A replaced or removed executable still names the process.
+std::pair<fsys::path, std::string> ExeName(fsys::path exe) {
+  std::string name = exe.filename().string();
+  const std::string deleted = " (deleted)";
+  if (name.ends_with(deleted)) {
+    name.resize(name.size() - deleted.size());
+    exe = exe.parent_path() / name;
   }
-  if (!haveCommandLine) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
-  if (!info.commandLine.empty() && !info.commandLine[0].empty())
-    info.exeName = text::Utf8ToGbkLossy(fsys::path(info.commandLine[0]).filename().string());
+  return {exe, text::Utf8ToGbkLossy(name)};
+}
+
+// The name of a process whose executable link cannot be read: the first
+// word of its command line, else the kernel's short name.
+std::string FallbackName(const std::vector<std::string>& commandLine, const std::string& comm) {
+  if (!commandLine.empty() && !commandLine[0].empty())
+    return text::Utf8ToGbkLossy(fsys::path(commandLine[0]).filename().string());
+  return text::Utf8ToGbkLossy(comm);
+}
+
+// The executable's name and path: the file /proc/<pid>/exe points to, else
+// the fallback name above.
+void ReadExe(const std::string& dir, const std::string& comm, ProcessInfo& info) {
+  fsys::path exe;
+  if (ReadExeLink(dir, exe))
+    std::tie(info.exePath, info.exeName) = ExeName(exe);
   else
-    info.exeName = text::Utf8ToGbkLossy(comm);
+    info.exeName = FallbackName(info.commandLine, comm);
 }
 
 bool ReadInfo(pid_t pid, ProcessInfo& info) {
@@ -92,7 +120,7 @@ bool ReadInfo(pid_t pid, ProcessInfo& info) {
   std::string comm;
   if (!ReadStatus(pid, dir, info, comm)) return false;
   info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
-  ReadExe(dir, comm, info, true);
+  ReadExe(dir, comm, info);
   return true;
 }
 
@@ -131,20 +159,29 @@ int TerminateByNames(const std::vector<std::string_view>& names) {
   int ended = 0;
   const uid_t me = getuid();
   const pid_t self = getpid();
-  // One pass over /proc; the executable is looked up only for this user's
-  // processes.
+  // One pass over /proc. The name comes first: the executable's link is one
+  // system call, and the status is read only for a name on the list or a
+  // process without a readable link (the same processes as List() gives).
+  auto listed = [&](std::string_view exeName) {
+    for (std::string_view name : wanted)
+      if (text::EqualsNoCase(WithoutExe(exeName), name)) return true;
+    return false;
+  };
   ForEachPid([&](pid_t pid) {
     if (pid == self) return;
     std::string dir = "/proc/" + std::to_string(pid), comm;
     ProcessInfo info;
+    fsys::path exe;
+    const bool linked = ReadExeLink(dir, exe);
+    if (linked && !listed(ExeName(exe).second)) return;
     if (!ReadStatus(pid, dir, info, comm) || info.uid != me) return;
-    ReadExe(dir, comm, info, false);
-    std::string_view exeName = WithoutExe(info.exeName);
-    for (std::string_view name : wanted) {
-      if (!text::EqualsNoCase(exeName, name)) continue;
-      if (Terminate(pid)) ++ended;
-      break;
+    if (!linked) {
+      // Kernel threads (children of kthreadd, pid 2) have no command line.
+      const bool kernelThread = pid == 2 || info.parentPid == 2;
+      if (!kernelThread) info.commandLine = SplitNul(ReadSmallFile(dir + "/cmdline"));
+      if (!listed(FallbackName(info.commandLine, comm))) return;
     }
+    if (Terminate(pid)) ++ended;
   });
   return ended;
 }

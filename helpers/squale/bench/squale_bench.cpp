@@ -1,17 +1,40 @@
 // Throughput of the archive path (pack + LZARI, and back) on a generated
-// paper-like folder, beside gzip -6 on the same pack.
+// paper-like folder, beside gzip -6 on the same pack; with a folder of
+// reference programs, our coders against them in the same run.
 //
-//   squale_bench [megabytes (20)] [work folder (a new folder under /tmp)]
+//   squale_bench [megabytes (20)] [work folder ("": a new folder under /tmp)]
+//                [reference folder] [runs (5)]
 //
 // The folder holds question folders with GBK texts, markup, office-like
 // binary records, uncompressed pictures and some incompressible media, in
 // the proportions a practical paper has. Numbers go to standard output.
+//
+// The reference folder holds the published programs built from their C
+// sources ("lzari" and "lzhuf", used as `lzari e IN OUT`, `lzari d IN OUT`).
+// Each run then codes the pack with ours and with theirs, alternating which
+// goes first, and with gzip -6 and zstd -3 as what a user would pick
+// instead; the medians of the CPU times (user + system) are printed with
+// the reference's time divided by ours (above 1: ours is faster). The
+// outputs are compared byte for byte: LZARI files whole, the LZHUF block
+// after its 28-byte header against the published output after its 4-byte
+// size.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "base/tirrel/lzhuf_codec.h"
 #include "helpers/squale/file_list_archive.h"
 #include "helpers/squale/lzari_coder.h"
 #include "platform/fs/fs.h"
@@ -136,12 +159,104 @@ uint64_t Generate(const std::string& folder, uint64_t total) {
   return written;
 }
 
+double CpuSeconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of work done in this process; -1 when it fails.
+double InProcess(const std::function<bool()>& work) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  bool ok = work();
+  getrusage(RUSAGE_SELF, &after);
+  return ok ? CpuSeconds(after) - CpuSeconds(before) : -1.0;
+}
+
+// CPU seconds of a program run with its standard output into a file
+// (/dev/null by default); -1 when it fails.
+double Child(std::vector<std::string> argv, const std::string& output = "/dev/null") {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int status = -1;
+  rusage u{};
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) wait4(pid, &status, 0, &u);
+  posix_spawn_file_actions_destroy(&actions);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CpuSeconds(u) : -1.0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string data;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
+    std::fclose(f);
+  }
+  return data;
+}
+
+// Our LZHUF block coder on a whole file.
+bool LzhufEncode(const std::string& input, const std::string& output) {
+  std::FILE* in = std::fopen(input.c_str(), "rb");
+  std::FILE* out = std::fopen(output.c_str(), "w+b");
+  CQbxLzhufCodec codec;
+  bool ok = in && out && codec.Encode(in, out, 0, 0, -1) >= 0;
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  return ok;
+}
+
+// One measure: ours against another program, the medians of both.
+struct Pair {
+  const char* name;
+  std::function<double()> ours, theirs;
+};
+
+// Runs every pair `runs` times, alternating which side goes first, and
+// prints the medians and the ratio.
+void Compare(const std::vector<Pair>& pairs, int runs, double mb, const char* theirName) {
+  std::vector<std::vector<double>> oursTimes(pairs.size()), theirTimes(pairs.size());
+  for (int run = 0; run < runs; ++run) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (run % 2 == 0) {
+        oursTimes[i].push_back(pairs[i].ours());
+        theirTimes[i].push_back(pairs[i].theirs());
+      } else {
+        theirTimes[i].push_back(pairs[i].theirs());
+        oursTimes[i].push_back(pairs[i].ours());
+      }
+    }
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const Pair& p = pairs[i];
+    bool failed = std::count(oursTimes[i].begin(), oursTimes[i].end(), -1.0) +
+                  std::count(theirTimes[i].begin(), theirTimes[i].end(), -1.0);
+    double ours = Median(oursTimes[i]), theirs = Median(theirTimes[i]);
+    if (failed) {
+      std::printf("%-18s failed\n", p.name);
+      continue;
+    }
+    std::printf("%-18s ours %6.2f s %6.1f MB/s   %s %6.2f s %6.1f MB/s   %s / ours %5.2fx\n", p.name, ours, mb / ours,
+                theirName, theirs, mb / theirs, theirName, theirs / ours);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20;
   std::string work;
-  if (argc > 2) {
+  if (argc > 2 && argv[2][0] != '\0') {
     work = argv[2];
   } else {
     char tmpl[] = "/tmp/squale-bench-XXXXXX";
@@ -191,6 +306,50 @@ int main(int argc, char** argv) {
   std::printf("LZARI decode      %6.2f s  %7.1f MB/s\n", tDecode, mb / tDecode);
   std::printf("unpack            %6.2f s  %7.1f MB/s\n", tUnpack, mb / tUnpack);
   std::printf("gzip -6           %6.2f s  %7.1f MB/s  size %5.1f%%\n", tGzip, mb / tGzip, 100 * gzipSize / packSize);
-  if (argc <= 2) fs::RemoveTree(work);
-  return 0;
+
+  int status = 0;
+  if (argc > 3) {
+    const std::string ref = argv[3];
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    const std::string ours = work + "/ours", theirs = work + "/theirs";
+    std::printf("\nCPU seconds, medians of %d runs alternating with the published programs (%s):\n", runs, ref.c_str());
+    const std::vector<Pair> published = {
+        {"LZARI encode", [&] { return InProcess([&] { return squale::CLzariCoder().EncodeFile(pack, ours + ".lzari"); }); },
+         [&] { return Child({ref + "/lzari", "e", pack, theirs + ".lzari"}); }},
+        {"LZARI decode", [&] { return InProcess([&] { return squale::CLzariCoder().DecodeFile(archive, ours + ".unlzari"); }); },
+         [&] { return Child({ref + "/lzari", "d", archive, theirs + ".unlzari"}); }},
+        {"LZHUF encode", [&] { return InProcess([&] { return LzhufEncode(pack, ours + ".lzhuf"); }); },
+         [&] { return Child({ref + "/lzhuf", "e", pack, theirs + ".lzhuf"}); }},
+    };
+    Compare(published, runs, mb, "published");
+    const std::string original = ReadAll(pack);
+    const std::string lzari = ReadAll(ours + ".lzari"), lzhuf = ReadAll(ours + ".lzhuf"), theirLzhuf = ReadAll(theirs + ".lzhuf");
+    bool same = !lzari.empty() && lzari == ReadAll(theirs + ".lzari") && ReadAll(ours + ".unlzari") == original &&
+                ReadAll(theirs + ".unlzari") == original && lzhuf.size() > 28 && theirLzhuf.size() > 4 &&
+                lzhuf.compare(28, std::string::npos, theirLzhuf, 4, std::string::npos) == 0;
+    std::printf("identical bytes    %s\n", same ? "yes (LZARI code, LZHUF stream, both decodings)" : "NO");
+    if (!same) status = 1;
+
+    std::printf("\nWhat a user would pick instead (ours against gzip -6 and zstd -3, decoding too):\n");
+    const std::vector<Pair> others = {
+        {"LZARI enc vs gzip", [&] { return InProcess([&] { return squale::CLzariCoder().EncodeFile(pack, ours + ".lzari"); }); },
+         [&] { return Child({"gzip", "-6", "-c", pack}, theirs + ".gz"); }},
+        {"LZARI dec vs gzip", [&] { return InProcess([&] { return squale::CLzariCoder().DecodeFile(archive, ours + ".unlzari"); }); },
+         [&] { return Child({"gzip", "-d", "-c", theirs + ".gz"}, theirs + ".ungz"); }},
+    };
+    Compare(others, runs, mb, "gzip");
+    const std::vector<Pair> zstd = {
+        {"LZARI enc vs zstd", [&] { return InProcess([&] { return squale::CLzariCoder().EncodeFile(pack, ours + ".lzari"); }); },
+         [&] { return Child({"zstd", "-3", "-q", "-c", pack}, theirs + ".zst"); }},
+        {"LZARI dec vs zstd", [&] { return InProcess([&] { return squale::CLzariCoder().DecodeFile(archive, ours + ".unlzari"); }); },
+         [&] { return Child({"zstd", "-d", "-q", "-c", theirs + ".zst"}, theirs + ".unzst"); }},
+    };
+    Compare(zstd, runs, mb, "zstd");
+    double zstdSize = static_cast<double>(fs::FileSize(theirs + ".zst").value_or(0));
+    std::printf("sizes              LZARI %.1f%%  LZHUF %.1f%%  gzip -6 %.1f%%  zstd -3 %.1f%% of the pack\n",
+                100 * lzariSize / packSize, 100 * static_cast<double>(lzhuf.size()) / packSize, 100 * gzipSize / packSize,
+                100 * zstdSize / packSize);
+  }
+  if (argc <= 2 || argv[2][0] == '\0') fs::RemoveTree(work);
+  return status;
 }
