@@ -152,6 +152,7 @@ int ModalDialogWindow::RunJob(const ModalJob& job) {
   timer_->Start(look_.timerMs);
   exec();
   timer_->Stop();
+  if (ticker_) ticker_->Stop();
   job_ = nullptr;
   return ran_ ? IDOK : IDCANCEL;
 }
@@ -163,10 +164,10 @@ void ModalDialogWindow::OnTick() {
   // while its tick is still running.
   started_ = true;
   timer_->Stop();
-  timer_ = MakeWindowTimer([this] {
+  ticker_ = MakeWindowTimer([this] {
     if (look_.tick) look_.tick();
   });
-  timer_->Start(look_.timerMs);
+  ticker_->Start(look_.timerMs);
   GiveLineItsFont();
   {
     WindowProgress progress(this);
@@ -174,7 +175,7 @@ void ModalDialogWindow::OnTick() {
     (*job_)(progress, line);
   }
   ran_ = true;
-  timer_->Stop();
+  ticker_->Stop();
   done(QDialog::Accepted);
 }
 

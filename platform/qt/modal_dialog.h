@@ -66,7 +66,8 @@ class ModalDialogWindow : public QDialog {
   QLineEdit* line_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* notice_ = nullptr;
-  std::unique_ptr<WindowTimer> timer_;
+  std::unique_ptr<WindowTimer> timer_;   // its first tick runs the job
+  std::unique_ptr<WindowTimer> ticker_;  // the later ticks
   const ModalJob* job_ = nullptr;
   const QEvent* askedKey_ = nullptr;
   bool placed_ = false, started_ = false, ran_ = false, repainting_ = false;
