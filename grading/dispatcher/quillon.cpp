@@ -6,11 +6,46 @@ namespace quillon {
 namespace {
 
 constexpr uint32_t kCallTimeoutMs = 120000;
-constexpr uint32_t kSysCommandClose = 0xF060;
-constexpr int kKeyReturn = 0x0D;
-constexpr int kKeyEscape = 0x1B;
+
+// Dialog 7000: "System" 10, 178 × 67 units; the text line 7000, the bar
+// 7001 and the notice 7002 in red.
+constexpr int kDialogWidth = 178, kDialogHeight = 67;
+constexpr platform::ui::DialogRect kLinePlace{27, 7, 125, 17};
+constexpr platform::ui::DialogRect kBarPlace{7, 31, 164, 11};
+constexpr platform::ui::DialogRect kNoticePlace{28, 52, 132, 8};
+constexpr uint32_t kNoticeColour = 0x0000FF;  // RGB(255, 0, 0)
+// The text line's font from the first tick on: 宋体, 16 high, 8 wide, weight 25.
+constexpr int kLineFontHeight = 16, kLineFontWidth = 8, kLineFontWeight = 25;
+// Once up, the window sits at the bottom middle of the screen, 360 × 160.
+constexpr int kLeftOfCentre = 180, kAboveBottom = 240, kWindowWidth = 360, kWindowHeight = 160;
 
 }  // namespace
+
+platform::ui::ModalDialog CMarkProgressDlg::Look() {
+  platform::ui::ModalDialog look;
+  look.caption = kCaption;
+  look.fontFace = "System";
+  look.fontPoints = 10;
+  look.width = kDialogWidth;
+  look.height = kDialogHeight;
+  look.line = kLinePlace;
+  look.bar = kBarPlace;
+  look.notice = kNotice;
+  look.noticePlace = kNoticePlace;
+  look.noticeColour = kNoticeColour;
+  look.lineFont = platform::ui::LogicalFontSpec{"宋体", kLineFontHeight, kLineFontWidth, kLineFontWeight};
+  look.placement = [](int screenWidth, int screenHeight) {
+    return platform::ui::DialogRect{screenWidth / 2 - kLeftOfCentre, screenHeight - kAboveBottom, kWindowWidth,
+                                    kWindowHeight};
+  };
+  look.timerMs = kTimerMs;
+  // Ticks after the first (also those while the marking lets the window
+  // repaint) only move the bar.
+  look.tick = [this] { OnTimer(); };
+  look.ignoresSystemCommand = &CMarkProgressDlg::IgnoresSystemCommand;
+  look.swallowsKey = &CMarkProgressDlg::SwallowsKey;
+  return look;
+}
 
 MessageFilterSettings& ThreadMessageFilter() {
   thread_local MessageFilterSettings filter;
@@ -51,10 +86,10 @@ bool CMarkProgressDlg::OnTimer() {
 
 bool CMarkProgressDlg::IgnoresSystemCommand(uint32_t command) {
   command &= 0xFFF0;
-  return command >= kSysCommandClose && command <= kSysCommandClose + 15;
+  return command >= platform::ui::SC_CLOSE && command <= platform::ui::SC_CLOSE + 15;
 }
 
-bool CMarkProgressDlg::SwallowsKey(int key) { return key == kKeyReturn || key == kKeyEscape; }
+bool CMarkProgressDlg::SwallowsKey(int key) { return key == platform::ui::VK_RETURN || key == platform::ui::VK_ESCAPE; }
 
 }  // namespace quillon
 
@@ -96,7 +131,7 @@ extern "C" bool Quillon(void* resultBuffer, unsigned resultSize, double* total, 
                                                    notUsed,      chineseInputMode, paperKey,   examFolder,
                                                    logMode,      requiredSpeed, speedText};
     quillon::CMarkProgressDlg dialog(arguments);
-    platform::ui::RunModal(quillon::CMarkProgressDlg::kCaption,
+    platform::ui::RunModal(dialog.Look(),
                            [&dialog](platform::ui::ProgressBar& progress, platform::ui::TextLine& line) {
                              dialog.OnInitDialog(&progress, &line);
                              while (!dialog.OnTimer()) {

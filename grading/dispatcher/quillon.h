@@ -3,8 +3,9 @@
 // Callers load "Quillon.dll" by name, look up "Quillon" and call it with 15
 // arguments (see MarkAll in mark_dispatcher.h for their roles). The marking
 // runs on the caller's thread as the modal job of the progress dialog
-// "答卷处理" (platform::ui::RunModal: headless by default, a window when
-// the program hosts one). Only one call may run at a time per process.
+// "答卷处理" (platform::ui::RunModal with the dialog's look: headless by
+// default, that window when the program hosts one). Only one call may run
+// at a time per process.
 //
 // True when the paper was marked and its records reached the caller's
 // buffer; false when the marking could not start (the caller's buffers are
@@ -64,6 +65,11 @@ class CMarkProgressDlg {
   };
 
   explicit CMarkProgressDlg(const Arguments& arguments) : m_Arguments(arguments) {}
+
+  // The dialog's look for a host that draws it: template, notice, the
+  // line's font, the place on the screen, the timer (whose later ticks
+  // come here) and the two filters below.
+  platform::ui::ModalDialog Look();
 
   void OnInitDialog(platform::ui::ProgressBar* progress, platform::ui::TextLine* line);
   // One timer tick; true once the dialog has ended (after the marking).

@@ -31,7 +31,11 @@ class CountingHost : public platform::ui::ModalHost {
     job(bar, line);
     return platform::ui::IDOK;
   }
-  std::vector<std::string> titles;
+  int RunDialog(const platform::ui::ModalDialog& dialog, const platform::ui::ModalJob& job) override {
+    notices.push_back(dialog.notice);
+    return Run(dialog.caption, job);
+  }
+  std::vector<std::string> titles, notices;
   platform::ui::MemoryProgressBar bar;
   platform::ui::MemoryTextLine line;
 };
@@ -61,6 +65,7 @@ TEST(QuillonExport, RunsTheMarkingOnceAsTheDialogsJob) {
   EXPECT_TRUE(CallExport(paper, buffer, total, log));
   platform::ui::SetModalHost(previous);
   EXPECT_EQ(host.titles, std::vector<std::string>{"答卷处理"});
+  EXPECT_EQ(host.notices, std::vector<std::string>{"（答卷处理中，请勿操作计算机。）"}) << "the dialog's look came along";
   EXPECT_EQ(env.Calls("Nolvex").size(), 1u);
   EXPECT_EQ(host.line.text(), "正在处理 【FTP操作题】");
   EXPECT_EQ(total, 5.0);
@@ -106,6 +111,49 @@ TEST(QuillonExport, DialogTicksAndIgnoredCommands) {
   EXPECT_FALSE(CMarkProgressDlg::IgnoresSystemCommand(0xF070));
   EXPECT_TRUE(CMarkProgressDlg::SwallowsKey(0x0D));
   EXPECT_TRUE(CMarkProgressDlg::SwallowsKey(0x1B));
+}
+
+TEST(QuillonExport, DialogLook) {
+  CMarkProgressDlg::Arguments arguments;
+  CMarkProgressDlg dialog(arguments);
+  platform::ui::ModalDialog look = dialog.Look();
+  EXPECT_EQ(look.caption, "答卷处理");
+  EXPECT_EQ(look.fontFace, "System");
+  EXPECT_EQ(look.fontPoints, 10);
+  EXPECT_EQ(look.width, 178);
+  EXPECT_EQ(look.height, 67);
+  EXPECT_EQ(look.line, (platform::ui::DialogRect{27, 7, 125, 17}));
+  EXPECT_EQ(look.bar, (platform::ui::DialogRect{7, 31, 164, 11}));
+  EXPECT_EQ(look.notice, "（答卷处理中，请勿操作计算机。）");
+  EXPECT_EQ(look.noticePlace, (platform::ui::DialogRect{28, 52, 132, 8}));
+  EXPECT_EQ(look.noticeColour, 0x0000FFu) << "red as a COLORREF";
+  ASSERT_TRUE(look.lineFont);
+  EXPECT_EQ(look.lineFont->face, "宋体");
+  EXPECT_EQ(look.lineFont->height, 16);
+  EXPECT_EQ(look.lineFont->width, 8);
+  EXPECT_EQ(look.lineFont->weight, 25);
+  ASSERT_TRUE(look.placement);
+  EXPECT_EQ(look.placement(1024, 768), (platform::ui::DialogRect{332, 528, 360, 160}));
+  EXPECT_EQ(look.placement(1280, 1024), (platform::ui::DialogRect{460, 784, 360, 160}));
+  EXPECT_EQ(look.timerMs, 100u);
+  // The filters are the dialog's own.
+  ASSERT_TRUE(look.ignoresSystemCommand && look.swallowsKey);
+  for (uint32_t command : {0xF060u, 0xF061u, 0xF020u, 0xF070u, 0xF030u})
+    EXPECT_EQ(look.ignoresSystemCommand(command), CMarkProgressDlg::IgnoresSystemCommand(command)) << command;
+  EXPECT_TRUE(look.ignoresSystemCommand(0xF060));
+  EXPECT_FALSE(look.ignoresSystemCommand(0xF020));
+  for (int key : {0x0D, 0x1B, 0x20, 0x41, 0x09})
+    EXPECT_EQ(look.swallowsKey(key), key == 0x0D || key == 0x1B) << key;
+  // Later ticks only move the bar.
+  platform::ui::MemoryProgressBar bar;
+  dialog.OnInitDialog(&bar, nullptr);
+  EXPECT_TRUE(dialog.OnTimer());
+  ASSERT_TRUE(look.tick);
+  look.tick();
+  look.tick();
+  EXPECT_EQ(dialog.ticks(), 3);
+  EXPECT_EQ(bar.GetPos(), 3);
+  EXPECT_EQ(dialog.result(), platform::ui::IDCANCEL);
 }
 
 TEST(QuillonExport, FailedStartLeavesTheBufferZeroed) {

@@ -8,7 +8,8 @@
 //
 // The modal host shows a small window with a progress bar and a text line
 // while the job runs; the job runs on a worker thread when asked on the UI
-// thread (so that the window stays alive), else on the asking thread.
+// thread (so that the window stays alive), else on the asking thread. A job
+// that comes with its look gets that window instead (modal_dialog.h).
 #pragma once
 
 #include <QMessageBox>
@@ -32,6 +33,7 @@ class QtMessageSink : public MessageSink {
 class QtModalHost : public ModalHost {
  public:
   int Run(std::string_view title, const ModalJob& job) override;
+  int RunDialog(const ModalDialog& dialog, const ModalJob& job) override;  // modal_dialog.cpp
 };
 
 // Installs both for the process (programs with a window call this once

@@ -127,6 +127,12 @@ int RunModal(std::string_view title, const ModalJob& job) {
   return host->Run(title, job);
 }
 
+int RunModal(const ModalDialog& dialog, const ModalJob& job) {
+  ModalHost* host = g_host.load();
+  if (!host) host = &TheHeadlessHost();
+  return host->RunDialog(dialog, job);
+}
+
 Questions* SetQuestions(Questions* questions) {
   Questions* previous = g_questions.exchange(questions);
   return previous ? previous : &HeadlessQuestions();

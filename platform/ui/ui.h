@@ -6,7 +6,8 @@
 // scripted answer); a grader never blocks an unattended marking on a box.
 // Modal jobs: RunModal runs a job with a progress bar and a text line; the
 // headless host runs it at once on the caller's thread with both set to
-// null-safe stand-ins. Qt hosts come with the first window.
+// null-safe stand-ins. A job may come with the look of its window
+// (modal_dialog.h), which only hosts that draw windows use.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/ui/modal_dialog.h"
 
 namespace platform::ui {
 
@@ -144,11 +147,16 @@ class ModalHost {
   virtual ~ModalHost() = default;
   // IDOK when the job ran.
   virtual int Run(std::string_view title, const ModalJob& job) = 0;
+  // The job in a window of the given look; hosts that draw no window run
+  // it as Run(dialog.caption, job).
+  virtual int RunDialog(const ModalDialog& dialog, const ModalJob& job) { return Run(dialog.caption, job); }
 };
 // Installs a host (nullptr restores the headless one); returns the previous.
 ModalHost* SetModalHost(ModalHost* host);
 // IDOK when the job ran, IDCANCEL for an empty job or one the host refused.
 int RunModal(std::string_view title, const ModalJob& job);
+// The same in a window of the given look (headless: as RunModal(caption)).
+int RunModal(const ModalDialog& dialog, const ModalJob& job);
 
 // Questions a window would ask; headless answers are the safe "no".
 class Questions {

@@ -119,6 +119,49 @@ TEST(UiTest, HeadlessModalRunsTheJobAtOnce) {
   EXPECT_TRUE(ran);
 }
 
+TEST(UiTest, HeadlessHostsIgnoreTheLookOfADescribedJob) {
+  int ticks = 0, asked = 0;
+  ModalDialog look;
+  look.caption = "答卷处理";
+  look.width = 178, look.height = 67;
+  look.timerMs = 100;
+  look.tick = [&] { ++ticks; };
+  look.ignoresSystemCommand = [&](uint32_t) { return ++asked, true; };
+  look.swallowsKey = [&](int) { return ++asked, true; };
+  std::thread::id ranOn;
+  std::string shown;
+  EXPECT_EQ(RunModal(look, [&](ProgressBar& progress, TextLine& line) {
+              ranOn = std::this_thread::get_id();
+              line.SetText("step");
+              progress.SetPos(3);
+              shown = static_cast<MemoryTextLine&>(line).text();
+            }),
+            IDOK);
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "at once, on the caller's thread";
+  EXPECT_EQ(shown, "step");
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(RunModal(look, ModalJob()), IDCANCEL);
+
+  // A host that draws no window of its own is asked with the caption.
+  struct Titled : ModalHost {
+    int Run(std::string_view title, const ModalJob& job) override {
+      seen = title;
+      MemoryProgressBar bar;
+      MemoryTextLine line;
+      job(bar, line);
+      return IDOK;
+    }
+    std::string seen;
+  } host;
+  ModalHost* headless = SetModalHost(&host);
+  bool ran = false;
+  EXPECT_EQ(RunModal(look, [&](ProgressBar&, TextLine&) { ran = true; }), IDOK);
+  SetModalHost(headless);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(host.seen, "答卷处理");
+}
+
 TEST(UiTest, HeadlessQuestionsAnswerNo) {
   Questions& q = CurrentQuestions();
   EXPECT_FALSE(q.PickFile("*.TXT"));
