@@ -19,7 +19,9 @@ bash scripts/setup.sh
 
 build=${VELMORA_DEMO_BUILD:-$top/build/release}
 jobs=${VELMORA_JOBS:-$(nproc)}
-export CCACHE_DIR=${CCACHE_DIR:-$top/build/ccache}
+# ccache's own folder, shared with the test build and with clones elsewhere.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$top")}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 stage "Configuring the build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

@@ -107,7 +107,7 @@ TEST_F(FtpServerTest, PythonFtplibSessionAndActionLog) {
             "nlst . .. .hidden hello.txt moved.bin newdir sub\n"
             "nlst . .. .hidden hello.txt sub\n"
             "done\n");
-  ASSERT_TRUE(server_.WaitIdle(5000));
+  ASSERT_TRUE(server_.WaitIdle(velmora::test::kEventWaitMs));
   std::vector<std::string> want = {
       "USER:exam PASS:secret:Logged In",
       "USER:exam PWD:/",
@@ -230,7 +230,7 @@ TEST_F(FtpServerTest, AnonymousHasEveryRightUnlessGrantedFewer) {
   EXPECT_EQ(Ask(*c, "DELE hi.txt"), "250 DELE command successful.\r\n");
   EXPECT_EQ(Ask(*c, "QUIT"), "221 Goodbye.\r\n");
   // The session has ended once the server is idle: every line is written.
-  ASSERT_TRUE(server_.WaitIdle(10000));
+  ASSERT_TRUE(server_.WaitIdle(velmora::test::kEventWaitMs));
   std::vector<std::string> want = {
       "USER:anonymous MKD:C:/ftp/made", "USER:anonymous RMD:C:/ftp/made", "USER:anonymous RNFR:C:/ftp/hello.txt",
       "USER:anonymous RNFR:C:/ftp/hello.txt RNTO:C:/ftp/hi.txt", "USER:anonymous DELE:C:/ftp/hi.txt",
@@ -254,7 +254,7 @@ TEST_F(FtpServerTest, AnonymousHasEveryRightUnlessGrantedFewer) {
   EXPECT_EQ(Ask(d, "USER exam"), "331 Password required for this user.\r\n");
   EXPECT_EQ(Ask(d, "PASS wrong"), "530 Please login with valid USER and PASS.\r\n");
   EXPECT_EQ(Ask(d, "QUIT"), "221 Goodbye.\r\n");
-  ASSERT_TRUE(other.WaitIdle(10000));
+  ASSERT_TRUE(other.WaitIdle(velmora::test::kEventWaitMs));
   want = {"USER:anonymous PWD:/", "USER:exam QUIT"};
   EXPECT_EQ(LogLines("b.log"), want);
   EXPECT_TRUE(std::filesystem::exists(root_.drive('c') / "ftp" / "keep.txt"));
@@ -280,7 +280,7 @@ TEST_F(FtpServerTest, CurlPassiveActiveAndResumedUpload) {
                 &out),
             0);
   EXPECT_EQ(ReadFile(root_.drive('c') / "ftp" / "active.txt"), "0123456789");
-  ASSERT_TRUE(server_.WaitIdle(5000));
+  ASSERT_TRUE(server_.WaitIdle(velmora::test::kEventWaitMs));
   std::string log = Log();
   EXPECT_NE(log.find("USER:exam APPE:C:/ftp/part.txt\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("USER:exam STOR:C:/ftp/active.txt\r\n"), std::string::npos) << log;
@@ -315,10 +315,11 @@ TEST_F(FtpServerTest, TwoHundredConcurrentSessionsLeaveNothingBehind) {
                                &out),
             0);
   EXPECT_EQ(out.substr(0, 9), "failed 0 ") << out;
-  ASSERT_TRUE(server_.WaitIdle(10000));
+  ASSERT_TRUE(server_.WaitIdle(velmora::test::kEventWaitMs));
   EXPECT_EQ(server_.SessionCount(), 0);
-  EXPECT_EQ(ThreadsOfProcess(), baseline);
-  EXPECT_EQ(DescriptorsOfProcess(), descriptors);
+  // Session threads end just after their sessions are counted out.
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() == baseline; })) << ThreadsOfProcess() << " threads";
+  EXPECT_TRUE(WaitUntil([&] { return DescriptorsOfProcess() == descriptors; })) << DescriptorsOfProcess();
   std::string log = Log();
   size_t stores = 0;
   for (size_t p = 0; (p = log.find(" STOR:", p)) != std::string::npos; ++p) ++stores;

@@ -12,6 +12,7 @@
 
 #include "client/servers/net_socket.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace velmora::servers::testing {
 
@@ -49,12 +50,8 @@ inline int FreePort() {
 // Waits until the condition holds (false after ms); for events of other
 // threads, with a generous bound.
 template <typename Condition>
-bool WaitUntil(Condition condition, int ms = 10000) {
-  for (int waited = 0; !condition(); waited += 5) {
-    if (waited >= ms) return false;
-    usleep(5000);
-  }
-  return true;
+bool WaitUntil(Condition condition, uint32_t ms = velmora::test::kEventWaitMs) {
+  return velmora::test::WaitFor(condition, ms, std::chrono::milliseconds(5));
 }
 
 inline std::string PeerScript(const std::string& name) {

@@ -96,7 +96,7 @@ void ServeAsNormalUser() {
             0);
   EXPECT_EQ(ReadFile(root.drive('c') / "ftp" / "passive.txt"), "uploaded as nobody");
   EXPECT_EQ(ReadFile(root.drive('c') / "ftp" / "active.txt"), "uploaded as nobody");
-  ASSERT_TRUE(ftp.WaitIdle(10000));
+  ASSERT_TRUE(ftp.WaitIdle(velmora::test::kEventWaitMs));
   std::vector<int> ports = PassivePorts(DecodeLog((root.drive('c') / "q" / "ftp.log").string()));
   EXPECT_EQ(ports.size(), 7u);  // five from ftplib, two from curl
   for (int p : ports) {

@@ -173,10 +173,10 @@ TEST_F(WebServerTest, FiveHundredConcurrentConnectionsLeaveNothingBehind) {
             0);
   EXPECT_EQ(out.substr(0, 9), "failed 0 ") << out;
   EXPECT_TRUE(WaitUntil([&] { return other.ClientCount() == 0; }));
-  EXPECT_EQ(ThreadsOfProcess(), running);
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() == running; })) << ThreadsOfProcess();
   EXPECT_EQ(other.Shutdown(), 1);
-  EXPECT_EQ(ThreadsOfProcess(), threads);
-  EXPECT_EQ(DescriptorsOfProcess(), descriptors);
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsOfProcess() == threads; })) << ThreadsOfProcess();
+  EXPECT_TRUE(WaitUntil([&] { return DescriptorsOfProcess() == descriptors; })) << DescriptorsOfProcess();
   // Every served file has its line.
   std::string log = DecodeLog((root_.drive('c') / "q" / "load.log").string());
   size_t lines = 0;
