@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -28,13 +29,16 @@ TEST(SystemClock, NowIsLocalTime) {
   std::string saved = old ? old : "";
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
-  // Read again when a second boundary fell between the readings.
+  // Read again when a second boundary fell between the readings. The
+  // bracketing readings use the precise real-time clock: time() may serve a
+  // coarse clock that lags a few milliseconds behind it.
+  auto seconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
   time_t t0 = 0, t1 = 0;
   LocalTime now;
   for (int attempt = 0; attempt < 100 && (attempt == 0 || t0 != t1); ++attempt) {
-    t0 = time(nullptr);
+    t0 = seconds();
     now = SystemClock().Now();
-    t1 = time(nullptr);
+    t1 = seconds();
   }
   if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
   tzset();
