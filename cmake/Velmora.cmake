@@ -8,7 +8,8 @@
 #   LABELS, default the first folder of the path), linked with the
 #   given libraries, built into the program folder (so that libraries are
 #   found there as in the product) and run by CTest. DEPENDS names targets
-#   the tests load or start (built first). The folder's fuzz targets
+#   the tests load or start (built first). RESOURCE_LOCK names a lock the
+#   tests hold while they run (CTest runs no two holders at once). The folder's fuzz targets
 #   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
 #   LIBS when not given.
 
@@ -27,7 +28,7 @@ function(velmora_sources out)
 endfunction()
 
 function(velmora_tests)
-  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS" "LIBS;DEPENDS;FUZZ_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;PREFIX;LABELS;RESOURCE_LOCK" "LIBS;DEPENDS;FUZZ_LIBS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -42,6 +43,10 @@ function(velmora_tests)
   if(NOT A_LABELS)
     string(REGEX REPLACE "_.*" "" A_LABELS "${A_PREFIX}")
   endif()
+  set(lock)
+  if(A_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
@@ -54,7 +59,7 @@ function(velmora_tests)
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${A_LABELS}")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${A_LABELS}" ${lock})
   endforeach()
 endfunction()
 

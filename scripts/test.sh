@@ -37,7 +37,9 @@ step "Test services (MariaDB)"
 svc=$(mktemp -d /tmp/velmora-services-XXXXXX)
 cleanup() { bash "$top/scripts/mariadb.sh" stop "$svc/mariadb" || true; rm -rf "$svc"; }
 trap cleanup EXIT
-eval "$(bash "$top/scripts/mariadb.sh" start "$svc/mariadb")"
+# A server that does not start stops the run here.
+dbenv=$(bash "$top/scripts/mariadb.sh" start "$svc/mariadb")
+eval "$dbenv"
 # The database is there: tests that need it fail rather than skip.
 export VELMORA_REQUIRE_DB=1
 
