@@ -1,0 +1,161 @@
+#include "controls/sambric/gst_media_backend.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace sambric {
+namespace {
+
+bool InitGstreamer() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = gst_init_check(nullptr, nullptr, nullptr); });
+  return ok;
+}
+
+// The sink the setting names, or nullptr for GStreamer's own choice.
+GstElement* SinkFromSetting() {
+  const char* description = std::getenv("VELMORA_MEDIA_SINK");
+  if (!description || !*description) return nullptr;
+  GError* error = nullptr;
+  GstElement* sink = gst_parse_launch(description, &error);
+  if (error) {
+    g_error_free(error);
+    if (sink) gst_object_unref(sink);
+    return nullptr;
+  }
+  return sink;
+}
+
+}  // namespace
+
+GstMediaBackend::GstMediaBackend() {
+  if (!InitGstreamer()) {
+    last_error_ = "GStreamer cannot start";
+    return;
+  }
+  playbin_ = gst_element_factory_make("playbin", nullptr);
+  if (!playbin_) {
+    last_error_ = "no playbin element";
+    return;
+  }
+  gst_object_ref_sink(playbin_);
+  if (GstElement* audio = SinkFromSetting()) g_object_set(playbin_, "audio-sink", audio, nullptr);
+  if (GstElement* video = SinkFromSetting()) g_object_set(playbin_, "video-sink", video, nullptr);
+}
+
+GstMediaBackend::~GstMediaBackend() {
+  if (!playbin_) return;
+  ToNull();
+  gst_object_unref(playbin_);
+}
+
+void GstMediaBackend::ToNull() {
+  gst_element_set_state(playbin_, GST_STATE_NULL);
+  // Messages of the ended pipeline must not reach the next play.
+  if (GstBus* bus = gst_element_get_bus(playbin_)) {
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+  }
+}
+
+void GstMediaBackend::SetUrl(const std::string& nativePath) {
+  if (!playbin_) return;
+  ToNull();
+  url_ = nativePath;
+  if (url_.empty()) return;
+  GError* error = nullptr;
+  gchar* uri = gst_filename_to_uri(url_.c_str(), &error);
+  if (!uri) {
+    if (error) g_error_free(error);
+    url_.clear();
+    return;
+  }
+  g_object_set(playbin_, "uri", uri, nullptr);
+  g_free(uri);
+}
+
+void GstMediaBackend::Play() {
+  if (!playbin_ || url_.empty()) {
+    if (state_ != kPlayStateUndefined) state_ = kPlayStateStopped;
+    return;
+  }
+  last_error_.clear();
+  g_object_set(playbin_, "volume", volume_ / 100.0, nullptr);
+  if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    ToNull();
+    state_ = kPlayStateStopped;
+    last_error_ = "the media cannot be played";
+    return;
+  }
+  state_ = kPlayStatePlaying;
+}
+
+void GstMediaBackend::Stop() {
+  if (!playbin_) return;
+  ToNull();
+  if (state_ != kPlayStateUndefined) state_ = kPlayStateStopped;
+}
+
+void GstMediaBackend::Close() {
+  if (!playbin_) return;
+  ToNull();
+  url_.clear();
+  g_object_set(playbin_, "uri", nullptr, nullptr);
+}
+
+void GstMediaBackend::DrainBus() {
+  if (!playbin_ || state_ != kPlayStatePlaying) return;
+  GstBus* bus = gst_element_get_bus(playbin_);
+  if (!bus) return;
+  while (GstMessage* message =
+             gst_bus_pop_filtered(bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      last_error_ = error && error->message ? error->message : "playback failed";
+      if (error) g_error_free(error);
+    }
+    gst_message_unref(message);
+    state_ = kPlayStateStopped;
+  }
+  gst_object_unref(bus);
+  if (state_ == kPlayStateStopped) ToNull();
+}
+
+int GstMediaBackend::PlayState() {
+  DrainBus();
+  return state_;
+}
+
+std::string GstMediaBackend::CurrentPositionString() {
+  DrainBus();
+  gint64 position = 0;
+  if (state_ != kPlayStatePlaying || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
+      position < 0)
+    return "";
+  return ClockText(static_cast<double>(position) / GST_SECOND);
+}
+
+std::string GstMediaBackend::DurationString() {
+  DrainBus();
+  gint64 duration = 0;
+  if (state_ != kPlayStatePlaying || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
+      duration < 0)
+    return "";
+  return ClockText(static_cast<double>(duration) / GST_SECOND);
+}
+
+int GstMediaBackend::Volume() { return volume_; }
+
+void GstMediaBackend::SetVolume(int volume) {
+  volume_ = std::clamp(volume, 0, 100);
+  if (playbin_) g_object_set(playbin_, "volume", volume_ / 100.0, nullptr);
+}
+
+}  // namespace sambric
