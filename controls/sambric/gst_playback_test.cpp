@@ -1,0 +1,154 @@
+// The real control module (Sambric.ocx, registered and created by class
+// identifier as the exam client does) playing through GStreamer into
+// fakesink at real speed: a WAV made by sox, its length as soxi reports
+// it, stop and replay, and bad files. Waits are for events, with generous
+// bounds.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/controlhost/control_host.h"
+#include "platform/controlhost/system_controls.h"
+#include "tests/peers/controls/control_testing.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+
+namespace {
+
+using platform::com::HostedControl;
+using platform::com::Variant;
+using velmora::test::ReadFile;
+using velmora::test::WriteFile;
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+constexpr int kBoundMs = 60000;
+
+class GstPlayback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // No sound device: the sink consumes the samples at real speed.
+    setenv("VELMORA_MEDIA_SINK", "fakesink sync=true", 1);
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(velmora::test::RunRegsvr(root_, "Sambric.ocx", false), 0);
+    wave_ = (root_.drive('d') / "listen.wav").string();
+    ASSERT_EQ(velmora::test::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wave_, "synth", "2.5", "sine", "440"}), 0);
+    std::string seconds;
+    ASSERT_EQ(velmora::test::Run({"soxi", "-D", wave_}, &seconds), 0);
+    const int whole = static_cast<int>(std::floor(std::stod(seconds)));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", whole / 60, whole % 60);
+    soxDuration_ = text;
+  }
+
+  HostedControl* NewControl() {
+    HostedControl* control = platform::com::CreateControl(platform::com::controls::kSambric.clsid, &parent_);
+    EXPECT_FALSE(control->IsPlaceholder());
+    return control;
+  }
+  static std::string TimeText(HostedControl* c) { return c->findChild<QLabel*>("time")->text().toStdString(); }
+  static int State(HostedControl* c) { return c->invoke(3)->ToInt32(); }
+  static QPushButton* Button(HostedControl* c, const char* name) { return c->findChild<QPushButton*>(name); }
+  // Waits until the media stopped and the dialog noticed it, noting every
+  // time text seen on the way.
+  static bool WaitForStop(HostedControl* c, std::vector<std::string>* seen = nullptr) {
+    return QTest::qWaitFor(
+        [&] {
+          if (seen && (seen->empty() || seen->back() != TimeText(c))) seen->push_back(TimeText(c));
+          return State(c) == 1 && TimeText(c) == "00:00--00:00";
+        },
+        kBoundMs);
+  }
+
+  velmora::test::TempRoot root_;
+  QWidget parent_;
+  std::string wave_;
+  std::string soxDuration_;
+};
+
+TEST_F(GstPlayback, ContainerPlaysToItsEndWithTheLengthSoxGave) {
+  HostedControl* control = NewControl();
+  const std::string container = (root_.drive('d') / "listen.hl").string();
+  std::vector<Variant> args{Variant(wave_), Variant(container)};
+  ASSERT_EQ(control->invoke(5, args), Variant(true));
+  // In the media dialog's order.
+  control->invoke(4, {Variant(false), Variant(0)});
+  control->invoke(1, {Variant(false)});
+  args = {Variant(container)};
+  control->invoke(2, args);
+  EXPECT_EQ(State(control), 3);
+  std::vector<std::string> seen;
+  ASSERT_TRUE(WaitForStop(control, &seen)) << "the media never ended";
+  // The player reported the length and a running position on the way.
+  bool length = false, moved = false;
+  for (const std::string& text : seen) {
+    length |= text.rfind(soxDuration_ + "--", 0) == 0;
+    moved |= text == soxDuration_ + "--00:01" || text == soxDuration_ + "--00:02";
+  }
+  EXPECT_TRUE(length) << soxDuration_;
+  EXPECT_TRUE(moved);
+  delete control;
+}
+
+TEST_F(GstPlayback, StopAndReplayUpToTheLimit) {
+  HostedControl* control = NewControl();
+  control->invoke(4, {Variant(true), Variant(2)});
+  control->invoke(1, {Variant(true)});
+  std::vector<Variant> args{Variant(wave_)};
+  control->invoke(2, args);
+  EXPECT_NE(State(control), 3) << "the play flag waits for Play";
+
+  Button(control, "play")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TimeText(control) != "00:00--00:00"; }, kBoundMs));
+  EXPECT_EQ(State(control), 3);
+  Button(control, "stop")->click();
+  EXPECT_EQ(State(control), 1);
+  EXPECT_EQ(TimeText(control), "00:00--00:00");
+  EXPECT_TRUE(Button(control, "play")->isEnabled());
+
+  Button(control, "play")->click();
+  EXPECT_TRUE(Button(control, "play")->isHidden());
+  EXPECT_TRUE(Button(control, "stop")->isHidden());
+  ASSERT_TRUE(WaitForStop(control));
+  EXPECT_TRUE(Button(control, "play")->isHidden());
+  delete control;
+}
+
+TEST_F(GstPlayback, BadFilesPlayNothingAndEndStopped) {
+  const std::string cut = (root_.drive('d') / "cut.hl").string();
+  const std::string whole = (root_.drive('d') / "whole.hl").string();
+  HostedControl* writer = NewControl();
+  std::vector<Variant> args{Variant(wave_), Variant(whole)};
+  ASSERT_EQ(writer->invoke(5, args), Variant(true));
+  delete writer;
+  WriteFile(cut, ReadFile(whole).substr(0, 200));
+  WriteFile(root_.drive('d') / "empty.wav", "");
+  WriteFile(root_.drive('d') / "noise.wav", std::string(5000, '\x5A'));
+  const struct {
+    std::string path;
+    bool container;
+  } cases[] = {{cut, true},
+               {(root_.drive('d') / "empty.wav").string(), false},
+               {(root_.drive('d') / "empty.wav").string(), true},
+               {(root_.drive('d') / "noise.wav").string(), false},
+               {(root_.drive('d') / "missing.wav").string(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HostedControl* control = NewControl();
+    control->invoke(4, {Variant(false), Variant(0)});
+    control->invoke(1, {Variant(!c.container)});
+    args = {Variant(c.path)};
+    control->invoke(2, args);
+    ASSERT_TRUE(WaitForStop(control));
+    delete control;
+  }
+}
+
+}  // namespace
