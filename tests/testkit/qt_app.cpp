@@ -9,8 +9,9 @@
 #include "tests/testkit/xvfb.h"
 
 // The X11 platform's D-Bus library keeps one buffer to the end of the
-// process; that is not ours to find.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// process, and GLib's constructor (run when a media control loads
+// GStreamer) one table; neither is ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dl_init\n"; }
 
 namespace velmora::test {
 

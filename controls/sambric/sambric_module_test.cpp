@@ -1,8 +1,9 @@
 // The real control module (Sambric.ocx, registered and created by class
 // identifier as the exam client does) playing through GStreamer into
 // fakesink at real speed: a WAV made by sox, its length as soxi reports
-// it, stop and replay, and bad files. Waits are for events, with generous
-// bounds.
+// it, stop and replay, bad files, the exam screen's wrapper; and how the
+// module and the test stand-in, which share the class identifier, take
+// turns. Waits are for events, with generous bounds.
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,13 +12,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 
+#include "client/examscreen/controls/sambric.h"
 #include "platform/controlhost/control_host.h"
 #include "platform/controlhost/system_controls.h"
 #include "tests/peers/controls/control_testing.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+
+// GLib's constructor keeps a table when GStreamer loads its plugins; the
+// full stacks let the suppression for library constructors see that.
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 
@@ -149,6 +156,59 @@ TEST_F(GstPlayback, BadFilesPlayNothingAndEndStopped) {
     ASSERT_TRUE(WaitForStop(control));
     delete control;
   }
+}
+
+TEST_F(GstPlayback, ExamScreenWrapperDrivesTheRealControl) {
+  const std::string container = (root_.drive('d') / "q1.mp3").string();
+  HostedControl* writer = NewControl();
+  std::vector<Variant> args{Variant(wave_), Variant(container)};
+  ASSERT_EQ(writer->invoke(5, args), Variant(true));
+  delete writer;
+
+  velmora::examscreen::CSambric sambric;
+  ASSERT_TRUE(sambric.Create(QRect(0, 0, 320, 112), &parent_, 1000));
+  sambric.SetPlayFlag(false, 0);
+  EXPECT_EQ(sambric.GetLastStatus(), platform::com::S_OK);
+  sambric.SetFileFlag(false);
+  EXPECT_EQ(sambric.GetLastStatus(), platform::com::S_OK);
+  std::string path = container;
+  sambric.ToPlayFileName(path);
+  EXPECT_EQ(sambric.GetLastStatus(), platform::com::S_OK);
+  EXPECT_EQ(path, container);
+  HostedControl* control = sambric.GetControl();
+  EXPECT_EQ(State(control), 3);
+  ASSERT_TRUE(WaitForStop(control));
+}
+
+TEST_F(GstPlayback, ModuleAndStandInShareTheClassAndTheLastRegisteredServes) {
+  // The stand-in logs its calls through an extra member; the real control
+  // has GetMeidaStat, which the stand-in lacks.
+  auto served = [this] {
+    HostedControl* control = NewControl();
+    const bool real = control->IdOfName("GetMeidaStat").has_value() &&
+                      !control->IdOfName("StandinCallLog").has_value();
+    delete control;
+    return real ? "real" : "stand-in";
+  };
+  EXPECT_STREQ(served(), "real");
+  const std::set<std::string> real = velmora::test::ClassesRoot(root_);
+  ASSERT_EQ(velmora::test::RunRegsvr(root_, "SambricStandin.ocx", false), 0);
+  EXPECT_STREQ(served(), "stand-in");
+  const std::set<std::string> standin = velmora::test::ClassesRoot(root_);
+  // The same entries, but for the module's file named in them.
+  ASSERT_EQ(real.size(), standin.size());
+  for (auto a = real.begin(), b = standin.begin(); a != real.end(); ++a, ++b) {
+    if (*a == *b) continue;
+    EXPECT_NE(a->find("Sambric"), std::string::npos) << *a;
+    std::string swapped = *a;
+    const size_t at = swapped.find("Sambric");
+    swapped.replace(at, 7, "SambricStandin");
+    EXPECT_EQ(swapped, *b);
+  }
+  ASSERT_EQ(velmora::test::RunRegsvr(root_, "Sambric.ocx", false), 0);
+  EXPECT_STREQ(served(), "real");
+  ASSERT_EQ(velmora::test::RunRegsvr(root_, "Sambric.ocx", true), 0);
+  EXPECT_EQ(platform::com::ClsidOfProgId("SAMBRIC.SambricCtrl.1"), "");
 }
 
 }  // namespace
