@@ -127,4 +127,18 @@ a@<b
 左=2.5cm
 RULES
 done
+# Media containers from the independent Python writer: an empty medium, a
+# body of two pieces (1024 + 6), and two refusals (a plain WAV header, a
+# header cut short).
+d=$(seeds media_container)
+mc=tests/peers/media/hl05_container.py
+: > "$tmp/empty.wav"
+$py "$mc" write "$tmp/empty.wav" "$d/empty_media.hl" 9 5 7 'C:\media\empty.wav'
+$py -c 'import random,sys; random.seed(5); sys.stdout.buffer.write(bytes(random.randrange(256) for _ in range(1030)))' > "$tmp/two.mp3"
+$py "$mc" write "$tmp/two.mp3" "$d/two_pieces.hl" 23 59 10 'D:\KS\lesson.mp3'
+printf 'RIFF\x24\x00\x00\x00WAVEfmt ' > "$d/plain_wav.hl"
+printf 'abc' > "$tmp/abc.wav"
+$py "$mc" write "$tmp/abc.wav" "$tmp/abc.hl" 1 2 3 x.wav
+head -c 100 "$tmp/abc.hl" > "$d/short_header.hl"
+
 echo "seeds written under $fuzz"
