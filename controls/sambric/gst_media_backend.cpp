@@ -1,6 +1,7 @@
 #include "controls/sambric/gst_media_backend.h"
 
 #include <gst/gst.h>
+#include <gst/video/videooverlay.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,8 @@ bool InitGstreamer() {
 }
 
 // The sink the setting names, or nullptr for GStreamer's own choice.
-GstElement* SinkFromSetting() {
-  const char* description = std::getenv("VELMORA_MEDIA_SINK");
+GstElement* SinkFromSetting(const char* name) {
+  const char* description = std::getenv(name);
   if (!description || !*description) return nullptr;
   GError* error = nullptr;
   GstElement* sink = gst_parse_launch(description, &error);
@@ -44,13 +45,37 @@ GstMediaBackend::GstMediaBackend() {
     return;
   }
   gst_object_ref_sink(playbin_);
-  if (GstElement* audio = SinkFromSetting()) g_object_set(playbin_, "audio-sink", audio, nullptr);
-  if (GstElement* video = SinkFromSetting()) g_object_set(playbin_, "video-sink", video, nullptr);
+  if (GstElement* audio = SinkFromSetting("VELMORA_MEDIA_SINK")) g_object_set(playbin_, "audio-sink", audio, nullptr);
+  GstElement* video = SinkFromSetting("VELMORA_MEDIA_VIDEO_SINK");
+  if (!video) video = SinkFromSetting("VELMORA_MEDIA_SINK");
+  if (video) g_object_set(playbin_, "video-sink", video, nullptr);
+  if (GstBus* bus = gst_element_get_bus(playbin_)) {
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus* b, GstMessage* m, gpointer self) {
+          return static_cast<GstBusSyncReply>(OnSyncMessage(b, m, self));
+        },
+        this, nullptr);
+    gst_object_unref(bus);
+  }
+}
+
+int GstMediaBackend::OnSyncMessage(void*, void* message, void* self) {
+  auto* msg = static_cast<GstMessage*>(message);
+  if (!gst_is_video_overlay_prepare_window_handle_message(msg)) return GST_BUS_PASS;
+  const uintptr_t window = static_cast<GstMediaBackend*>(self)->window_.load();
+  if (window) gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(msg)), window);
+  gst_message_unref(msg);
+  return GST_BUS_DROP;
 }
 
 GstMediaBackend::~GstMediaBackend() {
   if (!playbin_) return;
   ToNull();
+  if (GstBus* bus = gst_element_get_bus(playbin_)) {
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+  }
   gst_object_unref(playbin_);
 }
 
@@ -86,6 +111,7 @@ void GstMediaBackend::Play() {
     return;
   }
   last_error_.clear();
+  if (window_of_ && !window_.load()) window_ = window_of_();
   g_object_set(playbin_, "volume", volume_ / 100.0, nullptr);
   if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     ToNull();

@@ -4,9 +4,13 @@
 // state is asked for (the dialog asks on every timer tick). The audio and
 // video sinks are GStreamer's automatic ones; the setting
 // VELMORA_MEDIA_SINK (an element description such as "fakesink sync=true")
-// replaces both, for machines without sound or screen.
+// replaces both, for machines without sound or screen, and
+// VELMORA_MEDIA_VIDEO_SINK the video sink alone. A sink that draws into a
+// window ("video overlay") draws into the video window the dialog gives.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "controls/sambric/media_backend.h"
@@ -31,6 +35,7 @@ class GstMediaBackend : public MediaBackend {
   std::string DurationString() override;
   int Volume() override;
   void SetVolume(int volume) override;
+  void SetVideoWindow(std::function<uintptr_t()> windowOf) override { window_of_ = std::move(windowOf); }
 
   // The text of the last error the pipeline reported ("" for none).
   const std::string& lastError() const { return last_error_; }
@@ -38,12 +43,16 @@ class GstMediaBackend : public MediaBackend {
  private:
   void DrainBus();
   void ToNull();
+  // Called on GStreamer's streaming threads.
+  static int OnSyncMessage(void* bus, void* message, void* self);
 
   GstElement* playbin_ = nullptr;
   std::string url_;
   int state_ = kPlayStateUndefined;
   int volume_ = 100;
   std::string last_error_;
+  std::function<uintptr_t()> window_of_;
+  std::atomic<uintptr_t> window_{0};
 };
 
 }  // namespace sambric

@@ -6,6 +6,7 @@
 // GStreamer one unless a test installed another.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ class MediaBackend {
   virtual std::string DurationString() = 0;
   virtual int Volume() = 0;
   virtual void SetVolume(int volume) = 0;
+  // Where pictures of a clip go: the native window that windowOf gives,
+  // asked on the UI thread when a play starts. Backends without pictures
+  // ignore it.
+  virtual void SetVideoWindow(std::function<uintptr_t()> windowOf) { static_cast<void>(windowOf); }
 };
 
 using MediaBackendFactory = std::function<std::unique_ptr<MediaBackend>()>;

@@ -63,6 +63,7 @@ CPlayerDialog::CPlayerDialog(QWidget* parent)
   dark.setColor(QPalette::Window, Qt::black);
   player_->setPalette(dark);
   player_->setGeometry(10, 10, 300, 44);
+  backend_->SetVideoWindow([this] { return static_cast<uintptr_t>(player_->winId()); });
 
   play_ = new QPushButton(QStringLiteral("播放"), this);
   play_->setObjectName("play");
