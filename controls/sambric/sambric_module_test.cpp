@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -102,6 +103,44 @@ TEST_F(GstPlayback, ContainerPlaysToItsEndWithTheLengthSoxGave) {
   EXPECT_TRUE(length) << soxDuration_;
   EXPECT_TRUE(moved);
   delete control;
+}
+
+TEST_F(GstPlayback, WmaContainerIsDecodedToATempWmaThatPlaysAndGoes) {
+  // Windows Media audio in ASF, made by GStreamer's own encoder and muxer.
+  const std::string wma = (root_.drive('d') / "source.wma").string();
+  ASSERT_EQ(velmora::test::Run({"gst-launch-1.0", "-q", "audiotestsrc", "num-buffers=60", "!", "audioconvert", "!",
+                                "avenc_wmav2", "!", "avmux_asf", "!", "filesink", "location=" + wma}),
+            0);
+  const std::string container = (root_.drive('d') / "lesson.wma").string();
+  // The user's temporary folder, of this test alone.
+  const std::filesystem::path temp = root_.root() / "tmp";
+  std::filesystem::create_directories(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
+  HostedControl* control = NewControl();
+  std::vector<Variant> args{Variant(wma), Variant(container)};
+  ASSERT_EQ(control->invoke(5, args), Variant(true));
+  control->invoke(4, {Variant(true), Variant(1)});
+  control->invoke(1, {Variant(false)});
+  args = {Variant(container)};
+  control->invoke(2, args);
+  // The copy sits in a folder of its own, named after the container's
+  // extension.
+  std::filesystem::path copy;
+  for (const auto& folder : std::filesystem::directory_iterator(temp)) copy = folder.path() / "temp.wma";
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(ReadFile(copy), ReadFile(wma));
+  Button(control, "play")->click();
+  std::vector<std::string> seen;
+  ASSERT_TRUE(WaitForStop(control, &seen));
+  bool length = false;
+  for (const std::string& text : seen) length |= text.rfind("00:01--", 0) == 0;
+  EXPECT_TRUE(length) << "60 buffers of 1024 samples at 44100 Hz: 1.39 s";
+  EXPECT_TRUE(Button(control, "play")->isHidden());
+  delete control;
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_TRUE(std::filesystem::exists(container));
 }
 
 TEST_F(GstPlayback, StopAndReplayUpToTheLimit) {
