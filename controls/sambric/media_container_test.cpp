@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -116,6 +119,22 @@ TEST_F(MediaContainer, ContainerCutInItsBodyGivesThePartThatArrived) {
   WriteFile(Path("cut.hl"), ReadFile(Path("m.hl")).substr(0, 270 + 1500));
   EXPECT_TRUE(container_.Read(Path("cut.hl"), Path("out.wav")));
   EXPECT_EQ(ReadFile(Path("out.wav")), media.substr(0, 1500));
+}
+
+TEST_F(MediaContainer, ShortWriteOfTheBodyIsAFailure) {
+  // A file-size limit stops the writes after 2000 bytes, as a full disk does.
+  WriteFile(Path("big.wav"), Noise(5000, 4));
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = old;
+  limited.rlim_cur = 2000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool written = container_.Write(Path("big.wav"), Path("big.hl"));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_LE(std::filesystem::file_size(Path("big.hl")), 2000u);
 }
 
 TEST_F(MediaContainer, WindowsPathsGoThroughTheFileLayer) {
