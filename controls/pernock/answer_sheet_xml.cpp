@@ -186,6 +186,15 @@ bool CAnswerSheetXml::SetSelectContent(int i, int j, int single) {
   return Save("SetSelectContent");
 }
 
+std::string CAnswerSheetXml::GetRowNumberText(int i) {
+  if (!LocateQuestion("GetRowNumberText")) return {};
+  m_Xml.IntoElem();
+  for (int n = 0; m_Xml.FindElem(sheet::kRow); ++n)
+    if (n == i) return m_Xml.GetAttrib(sheet::kNumber);
+  Fail("GetRowNumberText", (std::string("Find ") + sheet::kRow).c_str());
+  return {};
+}
+
 std::string CAnswerSheetXml::GetOptionText(int i, int j) {
   if (!LocateRow("GetOptionText", RowRule::kLeadingNumber, i + 1)) return {};
   while (m_Xml.FindChildElem(sheet::kOption))

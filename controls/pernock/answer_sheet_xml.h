@@ -57,6 +57,9 @@ class CAnswerSheetXml {
   // Toggles option j in 内容 (R1): a chosen option is removed; otherwise
   // single == 1 makes it the only one, anything else appends it.
   bool SetSelectContent(int i, int j, int single);
+  // The raw 序号 text (untrimmed) of the (i+1)-th row in document order:
+  // a uniform choice row's label.
+  std::string GetRowNumberText(int i);
   // The caption of option j of display row i: 选项显示 of the row's
   // 选项驱动 numbered j+1 (R1 for the row); "" when none.
   std::string GetOptionText(int i, int j);
