@@ -34,10 +34,15 @@ CAnswerChoiceButton::CAnswerChoiceButton(QWidget* parent, std::function<void(CAn
   });
 }
 
-void CAnswerChoiceButton::SetPicture(const QImage& picture) {
+QPixmap CAnswerChoiceButton::MaskedPicture(const QImage& picture) {
   QPixmap pixmap = QPixmap::fromImage(picture);
-  pixmap.setMask(pixmap.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor));
-  SetIcon(pixmap);
+  if (!pixmap.isNull()) pixmap.setMask(pixmap.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor));
+  return pixmap;
+}
+
+void CAnswerChoiceButton::SetPicture(const QPixmap& picture) {
+  if (picture.cacheKey() == CurrentIcon().cacheKey()) return;
+  SetIcon(picture);
 }
 
 CAnswerSeparator::CAnswerSeparator(QWidget* parent) : QWidget(parent) {}

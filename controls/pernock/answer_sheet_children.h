@@ -40,8 +40,9 @@ class CAnswerFillEdit : public QPlainTextEdit {
 class CAnswerChoiceButton : public examscreen::CButtonST {
  public:
   CAnswerChoiceButton(QWidget* parent, std::function<void(CAnswerChoiceButton*)> onClicked);
-  // The picture, with magenta shown transparent.
-  void SetPicture(const QImage& picture);
+  // The picture with magenta shown transparent.
+  static QPixmap MaskedPicture(const QImage& picture);
+  void SetPicture(const QPixmap& picture);
 };
 
 class CAnswerSeparator : public QWidget {

@@ -4,9 +4,10 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "controls/pernock/answer_sheet_layout.h"
 #include "controls/pernock/bitmap_scaler.h"
-#include "foundation/text/path_text.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_text.h"
@@ -80,12 +81,12 @@ void CAnswerSheetWnd::ClearRows() {
   rows_.clear();
   strip_ = QImage();
   cell_ = QSize();
+  pictures_.clear();
   delete scrollBar_;
   scrollBar_ = nullptr;
 }
 
-bool CAnswerSheetWnd::LoadStrip(const std::string& path, int optionCount) {
-  const std::optional<std::filesystem::path> native = platform::fs::ToNative(path);
+bool CAnswerSheetWnd::LoadStrip(const std::optional<std::filesystem::path>& native, int optionCount) {
   strip_ = native ? QImage(QString::fromStdString(native->string())) : QImage();
   if (strip_.isNull() || optionCount <= 0) {
     strip_ = QImage();
@@ -95,8 +96,14 @@ bool CAnswerSheetWnd::LoadStrip(const std::string& path, int optionCount) {
   return cell_.width() > 0;
 }
 
-QImage CAnswerSheetWnd::Cell(int index) const {
-  return strip_.copy(QRect(QPoint(index * cell_.width(), 0), cell_));
+const QPixmap& CAnswerSheetWnd::Picture(int index, QSize size) {
+  QPixmap& picture = pictures_[{index, size.width(), size.height()}];
+  if (picture.isNull() && !strip_.isNull()) {
+    QImage cell = strip_.copy(QRect(QPoint(index * cell_.width(), 0), cell_));
+    if (size != cell_) cell = Resampled(cell, size);
+    picture = CAnswerChoiceButton::MaskedPicture(cell);
+  }
+  return picture;
 }
 
 bool CAnswerSheetWnd::LoadQuestion(int topicIndex, int topicSubIndex, const std::string& quizId) {
@@ -118,16 +125,17 @@ bool CAnswerSheetWnd::LoadQuestion(int topicIndex, int topicSubIndex, const std:
     font_ = platform::ui::LogicalFont(rowHeight_ > 40 ? 14 : 18, 0, 400, QStringLiteral("宋体"));
     hasFont_ = true;
     if (choice) {
-      std::string folder = platform::fs::FromNative(platform::fs::ProgramFolder());
-      foundation::AppendBackslash(folder);
-      if (!LoadStrip(folder + holder_.GetShowStyle(), optionCount_)) return false;
+      // A name below the program folder ("\" separates its folders).
+      std::string name = platform::text::GbkToUtf8Lossy(holder_.GetShowStyle());
+      std::replace(name.begin(), name.end(), '\\', '/');
+      if (name.empty() || !LoadStrip(platform::fs::ProgramFolder() / name, optionCount_)) return false;
     }
   } else {
     // One cell width for the widest row.
     int most = 0;
     for (int i = 0; i < rowCount_; ++i) most = std::max(most, holder_.GetVerticalCount(i + 1));
     hasFont_ = false;
-    if (choice && !LoadStrip(holder_.GetShowStyle(), most)) return false;
+    if (choice && !LoadStrip(platform::fs::ToNative(holder_.GetShowStyle()), most)) return false;
   }
   scrollBar_ = new QScrollBar(Qt::Vertical, this);
   scrollBar_->hide();
@@ -245,9 +253,8 @@ void CAnswerSheetWnd::LayoutRows(bool afterScroll) {
       for (int j = 0; j < n; ++j) {
         AnswerOption& option = row.options[j];
         const bool fits = !afterScroll && layout::CellFits(cell_.width(), cell_.height(), w, n, height);
-        QImage picture = Cell(2 * j + (option.chosen ? 1 : 0));
-        if (!fits && !picture.isNull()) picture = Resampled(picture, layout::ResampledSize(uniform, option.chosen, cell_));
-        option.button->SetPicture(picture);
+        const QSize size = fits ? cell_ : layout::ResampledSize(uniform, option.chosen, cell_);
+        option.button->SetPicture(Picture(2 * j + (option.chosen ? 1 : 0), size));
         option.button->setGeometry(layout::OptionRect(w, sb, y, j, n, height, longLabel, fits, cell_));
         option.button->show();
       }

@@ -16,7 +16,11 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <filesystem>
+#include <map>
+#include <tuple>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,8 +91,10 @@ class CAnswerSheetWnd : public QWidget {
 
  private:
   void LayoutRows(bool afterScroll = false);
-  bool LoadStrip(const std::string& nativeOrSheetPath, int optionCount);
-  QImage Cell(int index) const;
+  bool LoadStrip(const std::optional<std::filesystem::path>& native, int optionCount);
+  // Cell index of the strip at that size (the cell's own when it fits),
+  // made once per load.
+  const QPixmap& Picture(int index, QSize size);
   void BuildRow(int i, bool uniform, const std::string& type);
   void OnChoiceClicked(CAnswerChoiceButton* button);
   void OnFillChanged(CAnswerFillEdit* edit);
@@ -105,6 +111,7 @@ class CAnswerSheetWnd : public QWidget {
   int single_ = 0;
   QImage strip_;
   QSize cell_;
+  std::map<std::tuple<int, int, int>, QPixmap> pictures_;
   int scrollPos_ = 0;
   int contentHeight_ = 0;
   int lastClickedRow_ = -1, lastClickedOption_ = -1;
