@@ -28,6 +28,8 @@ void CAnswerFillEdit::keyPressEvent(QKeyEvent* event) {
 
 CAnswerChoiceButton::CAnswerChoiceButton(QWidget* parent, std::function<void(CAnswerChoiceButton*)> onClicked)
     : CButtonST(parent) {
+  // The sheet shows around the picture's transparent parts.
+  DrawTransparent(true);
   DrawBorder(false);
   connect(this, &QAbstractButton::clicked, this, [this, onClicked = std::move(onClicked)] {
     if (onClicked) onClicked(this);
