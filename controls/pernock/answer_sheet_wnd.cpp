@@ -71,6 +71,10 @@ void CAnswerSheetWnd::MoveTo(const QRect& rect) {
 }
 
 void CAnswerSheetWnd::ClearRows() {
+  // A box still holding the focus has not been left yet: its text is
+  // written before it goes, as leaving it would.
+  for (AnswerRow& row : rows_)
+    if (row.answerEdit && row.answerEdit->hasFocus()) OnFillChanged(row.answerEdit);
   for (AnswerRow& row : rows_) {
     for (AnswerOption& option : row.options) delete option.button;
     delete row.answerEdit;

@@ -187,6 +187,11 @@ TEST_F(AnswerSheetWndTest, LeavingAFillInBoxWritesItsText) {
   // Loading again shows the text.
   ASSERT_TRUE(wnd_.LoadQuestion(6, 0, ""));
   EXPECT_EQ(wnd_.Rows()[1].answerEdit->toPlainText(), QStringLiteral("第一行\n第二行"));
+  // A box that still has the focus when the question changes is written.
+  wnd_.Rows()[2].answerEdit->setFocus();
+  QTest::keyClicks(wnd_.Rows()[2].answerEdit, "kept");
+  ASSERT_TRUE(wnd_.LoadQuestion(1, 0, ""));
+  EXPECT_EQ(Sheet()["6/0/3 内容"], test::Json("kept"));
 }
 
 TEST_F(AnswerSheetWndTest, FortyRowsScrollWithRowsAndButtonsAligned) {
