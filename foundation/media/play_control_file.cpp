@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundation/xml/answer_sheet_format.h"
+
 namespace foundation {
 
 int ParseAttribInt(const std::string& text) {
@@ -32,11 +34,11 @@ bool CPlayControlFile::SetFile(const std::string& path, int paperKey) {
 bool CPlayControlFile::FindQuestion(int topicIndex, int subIndex) {
   if (m_Path.empty() || !m_Document.Load(m_Path)) return false;
   m_Document.ResetPos();
-  if (!m_Document.FindElem("ALLXML") || !m_Document.IntoElem()) return false;
-  if (!m_Document.FindElem("播放控制") || !m_Document.IntoElem()) return false;
-  while (m_Document.FindElem("播放信息")) {
-    if (ParseAttribInt(m_Document.GetAttrib("TopicIndex")) == topicIndex &&
-        ParseAttribInt(m_Document.GetAttrib("TopicSubIndex")) == subIndex)
+  if (!m_Document.FindElem(answersheet::kRoot) || !m_Document.IntoElem()) return false;
+  if (!m_Document.FindElem(answersheet::kPlayBlock) || !m_Document.IntoElem()) return false;
+  while (m_Document.FindElem(answersheet::kPlayInfo)) {
+    if (ParseAttribInt(m_Document.GetAttrib(answersheet::kTopicIndex)) == topicIndex &&
+        ParseAttribInt(m_Document.GetAttrib(answersheet::kTopicSubIndex)) == subIndex)
       return true;
   }
   return false;
@@ -44,13 +46,13 @@ bool CPlayControlFile::FindQuestion(int topicIndex, int subIndex) {
 
 int CPlayControlFile::GetPlayCount(int topicIndex, int subIndex) {
   if (!FindQuestion(topicIndex, subIndex)) return -1;
-  return ParseAttribInt(m_Document.GetAttrib("播放次数"));
+  return ParseAttribInt(m_Document.GetAttrib(answersheet::kPlayCount));
 }
 
 bool CPlayControlFile::SetPlayCount(int topicIndex, int subIndex, int count) {
   if (!FindQuestion(topicIndex, subIndex)) return false;
-  if (m_Document.HasAttrib("播放次数") && ParseAttribInt(m_Document.GetAttrib("播放次数")) == count) return true;
-  return m_Document.SetAttrib("播放次数", count) && m_Document.Save(m_Path);
+  if (m_Document.HasAttrib(answersheet::kPlayCount) && ParseAttribInt(m_Document.GetAttrib(answersheet::kPlayCount)) == count) return true;
+  return m_Document.SetAttrib(answersheet::kPlayCount, count) && m_Document.Save(m_Path);
 }
 
 }  // namespace foundation

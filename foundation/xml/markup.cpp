@@ -108,7 +108,27 @@ bool SetAttribOf(xmlNode* node, const char* name, std::string_view value) {
   return xmlSetProp(node, X(*n), X(*v)) != nullptr;
 }
 
-bool SetTextOf(xmlDoc* doc, xmlNode* node, std::string_view text) {
+// The text as CDATA sections: cut after "]]" wherever "]]>" stands, and
+// around every CR, which goes in as a text node of its own.
+void AddCDataSections(xmlDoc* doc, xmlNode* node, const std::string& utf8) {
+  size_t start = 0;
+  auto section = [&](size_t end) {
+    if (end > start) xmlAddChild(node, xmlNewCDataBlock(doc, X(utf8) + start, static_cast<int>(end - start)));
+    start = end;
+  };
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      section(i);
+      xmlAddChild(node, xmlNewDocTextLen(doc, X(utf8) + i, 1));
+      start = i + 1;
+    } else if (utf8.compare(i, 3, "]]>") == 0) {
+      section(i + 2);
+    }
+  }
+  section(utf8.size());
+}
+
+bool SetTextOf(xmlDoc* doc, xmlNode* node, std::string_view text, bool cdata) {
   if (!node) return false;
   for (xmlNodePtr c = node->children; c; c = c->next)
     if (IsElement(c)) return false;
@@ -118,7 +138,10 @@ bool SetTextOf(xmlDoc* doc, xmlNode* node, std::string_view text) {
     xmlUnlinkNode(c);
     xmlFreeNode(c);
   }
-  if (!utf8->empty()) xmlAddChild(node, xmlNewDocTextLen(doc, X(*utf8), static_cast<int>(utf8->size())));
+  if (cdata)
+    AddCDataSections(doc, node, *utf8);
+  else if (!utf8->empty())
+    xmlAddChild(node, xmlNewDocTextLen(doc, X(*utf8), static_cast<int>(utf8->size())));
   return true;
 }
 
@@ -318,8 +341,12 @@ bool CMarkup::SetAttrib(const char* name, std::string_view value) { return SetAt
 bool CMarkup::SetAttrib(const char* name, int value) { return SetAttrib(name, std::to_string(value)); }
 bool CMarkup::SetChildAttrib(const char* name, std::string_view value) { return SetAttribOf(m_Child, name, value); }
 bool CMarkup::SetChildAttrib(const char* name, int value) { return SetChildAttrib(name, std::to_string(value)); }
-bool CMarkup::SetData(std::string_view text) { return SetTextOf(m_Doc, m_Main, text); }
-bool CMarkup::SetChildData(std::string_view text) { return SetTextOf(m_Doc, m_Child, text); }
+bool CMarkup::SetData(std::string_view text, int flags) {
+  return SetTextOf(m_Doc, m_Main, text, (flags & MNF_WITHCDATA) != 0);
+}
+bool CMarkup::SetChildData(std::string_view text, int flags) {
+  return SetTextOf(m_Doc, m_Child, text, (flags & MNF_WITHCDATA) != 0);
+}
 
 xmlNodePtr CMarkup::NewElement(const char* name, std::string_view data) {
   std::optional<std::string> n = NameUtf8(name);

@@ -82,8 +82,12 @@ class CMarkup {
   bool SetChildAttrib(const char* name, std::string_view value);
   bool SetChildAttrib(const char* name, int value);
   // Replaces the character data of an element without child elements.
-  bool SetData(std::string_view text);
-  bool SetChildData(std::string_view text);
+  // With MNF_WITHCDATA the text goes in as CDATA sections: a "]]>" inside
+  // it is split across two sections, and a CR stands between sections as
+  // a character reference (a CR inside CDATA would read back as LF).
+  enum MarkupNodeFlags { MNF_WITHCDATA = 0x01 };
+  bool SetData(std::string_view text, int flags = 0);
+  bool SetChildData(std::string_view text, int flags = 0);
   // A new element after (Add) or before (Insert) the current one, at the
   // end or the start of the level when there is none; it becomes current.
   // At the document level only one root element may exist.

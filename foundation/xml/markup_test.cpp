@@ -173,3 +173,36 @@ TEST(Markup, TextsWithLineBreaksSurviveAFile) {
 
 }  // namespace
 }  // namespace foundation
+
+namespace foundation {
+namespace {
+
+TEST(Markup, CDataSectionsKeepEveryCharacter) {
+  velmora::test::TempRoot root;
+  struct Case {
+    const char* text;
+    const char* stored;  // the element as written
+  } cases[] = {
+      {"{\\rtf1 a}", "<q><![CDATA[{\\rtf1 a}]]></q>"},
+      {"x]]>y", "<q><![CDATA[x]]]]><![CDATA[>y]]></q>"},
+      {"]]>]]>", "<q><![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]></q>"},
+      {"a\r\nb<&", "<q><![CDATA[a]]>&#13;<![CDATA[\nb<&]]></q>"},
+      {"中文]]", "<q><![CDATA[中文]]]]></q>"},
+      {"", "<q/>"},
+  };
+  for (const Case& c : cases) {
+    CMarkup doc;
+    ASSERT_TRUE(doc.SetDoc("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<q>old</q>"));
+    ASSERT_TRUE(doc.FindElem("q"));
+    ASSERT_TRUE(doc.SetData(c.text, CMarkup::MNF_WITHCDATA));
+    EXPECT_EQ(doc.GetDoc(), std::string("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n") + c.stored) << c.text;
+    ASSERT_TRUE(doc.Save("D:\\c.HLA"));
+    CMarkup back;
+    ASSERT_TRUE(back.Load("D:\\c.HLA"));
+    ASSERT_TRUE(back.FindElem("q"));
+    EXPECT_EQ(back.GetData(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace foundation

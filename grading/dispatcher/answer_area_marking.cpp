@@ -12,7 +12,7 @@
 // regard to case.
 #include <string>
 
-#include "foundation/text/path_text.h"
+#include "foundation/xml/answer_sheet_format.h"
 #include "foundation/xml/markup.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
@@ -23,21 +23,24 @@ namespace quillon {
 
 namespace {
 
+namespace sheet = foundation::answersheet;
+
 constexpr float kRowFull = 10.0f;
 
-// E of a choice row from its 成绩分析 (the child position of sheet).
-float ChoiceRowScore(const foundation::CMarkup& sheet, const std::string& content) {
+// E of a choice row from its 成绩分析 (the child position of xml).
+float ChoiceRowScore(const foundation::CMarkup& xml, const std::string& content) {
   float e = 0.0f;
   for (int n = 1;; ++n) {
-    const std::string weight = sheet.GetChildAttrib(("权" + std::to_string(n)).c_str());
+    const std::string weight = xml.GetChildAttrib(("权" + std::to_string(n)).c_str());
     if (weight.empty()) break;
-    if (grading::FindText(content, "," + std::to_string(n - 1) + ",") != std::string::npos)
+    if (grading::FindText(content, sheet::ChoiceToken(n - 1)) != std::string::npos)
       e += static_cast<float>(AtoF(weight));
   }
-  const std::string deduction = sheet.GetChildAttrib("倒扣分数");
-  const std::string ratio = sheet.GetChildAttrib("分数比例");
+  const std::string deduction = xml.GetChildAttrib(sheet::kAnalysisDeduction);
+  const std::string ratio = xml.GetChildAttrib(sheet::kAnalysisRatio);
   if (deduction.empty() && e <= 0.0f) e = 0.0f;
-  if (platform::text::EqualsNoCase(TrimBlanks(sheet.GetChildAttrib("状态")), "Only")) e = e >= kRowFull ? kRowFull : 0.0f;
+  if (platform::text::EqualsNoCase(TrimBlanks(xml.GetChildAttrib(sheet::kAnalysisState)), "Only"))
+    e = e >= kRowFull ? kRowFull : 0.0f;
   if (!ratio.empty() && e > 0.0f && e < kRowFull) e = static_cast<float>(AtoF(ratio));
   if (!deduction.empty() && e < 0.0f) e = static_cast<float>(AtoF(deduction));
   return e > kRowFull ? kRowFull : e;
@@ -49,11 +52,11 @@ bool FillRowMatches(const std::string& answers, const std::string& content) {
   if (content.empty()) return false;
   size_t start = 0;
   for (;;) {
-    const size_t end = grading::FindText(answers, "$HL$", start);
+    const size_t end = grading::FindText(answers, sheet::kAnswerSeparator, start);
     const std::string_view piece = std::string_view(answers).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (platform::text::EqualsNoCase(piece, content)) return true;
     if (end == std::string::npos) return false;
-    start = end + 4;
+    start = end + std::string_view(sheet::kAnswerSeparator).size();
   }
 }
 
@@ -61,45 +64,44 @@ bool FillRowMatches(const std::string& answers, const std::string& content) {
 
 double CMarkDispatcher::MarkAnswerArea(const std::string& examFolder, const std::string& ticket, int topicIndex,
                                        int topicSubIndex, double* fullScore, int /*reserved*/) {
-  std::string path = examFolder;
-  foundation::AppendBackslash(path);
-  path += ticket + ".HLA";
+  const std::string path = sheet::SheetPath(examFolder, ticket);
 
-  foundation::CMarkup sheet;
-  if (!sheet.Load(path)) return 0.0;
-  sheet.ResetPos();
-  if (!sheet.FindElem("ALLXML") || !sheet.IntoElem()) return 0.0;
+  foundation::CMarkup xml;
+  if (!xml.Load(path)) return 0.0;
+  xml.ResetPos();
+  if (!xml.FindElem(sheet::kRoot) || !xml.IntoElem()) return 0.0;
 
   double sum = 0.0, full = 0.0;
   int mode = -1;
-  while (sheet.FindElem("控件驱动")) {
-    if (AtoI(TrimBlanks(sheet.GetAttrib("TopicIndex"))) != topicIndex ||
-        AtoI(TrimBlanks(sheet.GetAttrib("TopicSubIndex"))) != topicSubIndex)
+  while (xml.FindElem(sheet::kArea)) {
+    if (AtoI(TrimBlanks(xml.GetAttrib(sheet::kTopicIndex))) != topicIndex ||
+        AtoI(TrimBlanks(xml.GetAttrib(sheet::kTopicSubIndex))) != topicSubIndex)
       continue;
-    const std::string type = TrimBlanks(sheet.GetAttrib("类型"));
-    const int manual = AtoI(TrimBlanks(sheet.GetAttrib("阅卷标记")));
-    const std::string scoreMode = sheet.GetAttrib("分数标记");
+    const std::string type = TrimBlanks(xml.GetAttrib(sheet::kType));
+    const int manual = AtoI(TrimBlanks(xml.GetAttrib(sheet::kManualMarking)));
+    const std::string scoreMode = xml.GetAttrib(sheet::kScoreMode);
     if (!scoreMode.empty()) mode = AtoI(scoreMode);
-    const bool choice = platform::text::EqualsNoCase(type, "HLSelect");
-    const bool fill = platform::text::EqualsNoCase(type, "HLFill");
+    const bool choice = platform::text::EqualsNoCase(type, sheet::kTypeSelect);
+    const bool fill = platform::text::EqualsNoCase(type, sheet::kTypeFill);
 
-    sheet.IntoElem();
-    while (sheet.FindElem("控件行驱动")) {
-      const double weight = AtoF(sheet.GetAttrib("分数"));
+    xml.IntoElem();
+    while (xml.FindElem(sheet::kRow)) {
+      const double weight = AtoF(xml.GetAttrib(sheet::kWeight));
       full += weight;
-      const std::string content = TrimBlanks(sheet.GetAttrib("内容"));
+      const std::string content = TrimBlanks(xml.GetAttrib(sheet::kContent));
       if (choice) {
-        if (!sheet.FindChildElem("成绩分析")) continue;
-        sum += static_cast<double>(ChoiceRowScore(sheet, content)) * weight * 0.1;
+        if (!xml.FindChildElem(sheet::kAnalysis)) continue;
+        sum += static_cast<double>(ChoiceRowScore(xml, content)) * weight * 0.1;
       } else if (fill) {
         if (manual != 0) {
           sum = 0.0;
           continue;
         }
-        if (FillRowMatches(sheet.GetAttrib("标准答案"), content)) sum += static_cast<double>(kRowFull) * weight * 0.1;
+        if (FillRowMatches(xml.GetAttrib(sheet::kStandardAnswer), content))
+          sum += static_cast<double>(kRowFull) * weight * 0.1;
       }
     }
-    sheet.OutOfElem();
+    xml.OutOfElem();
   }
 
   switch (mode) {

@@ -8,8 +8,9 @@ DESCRIPTION.json (UTF-8):
    "areas": [{"attrs": {"TopicIndex": "3", ...},
               "rows": [{"attrs": {"分数": "4", "内容": ",0,1,"},
                         "analysis": {"权1": "5", ...}}]}]}
-  "encoding" is the document's declared encoding (default gb2312); a row's
-  "analysis" becomes its 成绩分析 child. The play counters follow the areas
+  "encoding" is the document's declared encoding (default gb2312); an
+  area's optional "strip" becomes its 题目显示 child (the picture strip's
+  file name); a row's "analysis" becomes its 成绩分析 child. The play counters follow the areas
   as the exam screen writes them.
 
 Every byte of the serialised document is XORed with MASK (0 leaves the
@@ -24,6 +25,8 @@ def build(description):
     root = ET.Element("ALLXML", {"StudentID": description.get("student", ""), "TestFlag": "", "QusID": ""})
     for area in description.get("areas", []):
         a = ET.SubElement(root, "控件驱动", area.get("attrs", {}))
+        if "strip" in area:
+            ET.SubElement(a, "题目显示").text = area["strip"]
         for row in area.get("rows", []):
             r = ET.SubElement(a, "控件行驱动", row.get("attrs", {}))
             if "analysis" in row:

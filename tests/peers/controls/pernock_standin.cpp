@@ -1,5 +1,8 @@
-// Stand-in for the answer-area control until the real one exists: registers
-// as Pernock and answers its three members with success.
+// Stand-in for the answer-area control: registers as Pernock and answers
+// the exam screen's three members with success, logging the calls. The real
+// control (libHLHL.so) registers the same class identifier; in one registry
+// the module registered last serves the class, so the tests that use this
+// stand-in register only it, in a registry of their own.
 #include "platform/controlhost/control_module.h"
 #include "platform/controlhost/system_controls.h"
 #include "tests/peers/controls/standin_control.h"
