@@ -2,6 +2,7 @@
 // HTML parser (see html_document.h).
 #include <iconv.h>
 #include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 
 #include <cctype>
@@ -82,8 +83,11 @@ std::string CleanUtf8(std::string_view s) {
       if ((c == 0xF0 && d < 0x90) || c > 0xF4 || (c == 0xF4 && d >= 0x90)) ok = false;
     }
     if (!ok) {
+      // One '?' for a lead byte and the continuation bytes that followed it.
       out += '?';
-      ++i;
+      size_t k = 1;
+      while (n > 1 && k < n && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
+      i += c >= 0xC2 && c <= 0xF4 ? k : 1;
       continue;
     }
     out.append(s.substr(i, n));
@@ -239,6 +243,9 @@ class TreeBuilder {
     xmlChar* value = a->children ? xmlNodeListGetString(a->doc, a->children, 1) : nullptr;
     std::string v = ModelText(value, false);
     if (value) xmlFree(value);
+    // The parser gives an attribute written without a value, such as
+    // CHECKED, its own name as value; the browser keeps it empty.
+    if (htmlIsBooleanAttr(a->name) && text::EqualsNoCase(v, reinterpret_cast<const char*>(a->name))) v.clear();
     doc_.nodes[static_cast<size_t>(id)].attributes.emplace_back(text::LowerAscii(reinterpret_cast<const char*>(a->name)),
                                                                 std::move(v));
   }
