@@ -20,12 +20,12 @@ constexpr const char* kVoidElements[] = {"AREA", "BASE", "BASEFONT", "BGSOUND", 
 
 constexpr const char* kBlockElements[] = {
     "ADDRESS", "BLOCKQUOTE", "BODY", "CAPTION", "CENTER", "DD", "DIR", "DIV", "DL", "DT", "FIELDSET",
-    "FORM", "H1", "H2", "H3", "H4", "H5", "H6", "HR", "HTML", "LI", "MARQUEE", "MENU", "OL", "P",
+    "FORM", "H1", "H2", "H3", "H4", "H5", "H6", "HR", "HTML", "LI", "MARQUEE", "MENU", "OL", "OPTION", "P",
     "PRE", "TABLE", "TBODY", "TFOOT", "THEAD", "TR", "UL", "XMP", "LISTING", "PLAINTEXT"};
 
 // Elements whose content is no rendered text.
 constexpr const char* kHiddenElements[] = {"HEAD", "SCRIPT", "STYLE", "TITLE", "NOSCRIPT", "NOFRAMES",
-                                           "SELECT", "OPTION", "TEXTAREA", "OBJECT", "IFRAME"};
+                                           "TEXTAREA", "OBJECT", "IFRAME"};
 
 // Elements whose text is written as it is (no entity escapes).
 constexpr const char* kRawTextElements[] = {"SCRIPT", "STYLE", "XMP", "PLAINTEXT", "NOSCRIPT"};

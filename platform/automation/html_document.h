@@ -75,7 +75,8 @@ class HtmlDocumentModel {
 
   // The text as the old browser renders it: blanks collapsed (kept inside
   // PRE), a line break (CR LF) for BR and around block elements, cells
-  // separated by a tab, nothing of SCRIPT, STYLE, HEAD or comments.
+  // separated by a tab, a list's options on lines of their own, nothing of
+  // SCRIPT, STYLE, HEAD, TEXTAREA or comments.
   std::string InnerText(NodeId id) const;
   // The markup inside (and including) the element, written as the old
   // browser writes it: upper-case tag names, attribute values without

@@ -131,7 +131,7 @@ TEST(HtmlDocument, TextAsTheOldBrowserRendersIt) {
       {"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", "1\t2\r\n3"},
       {"x<script>var a;</script><style>p{}</style>y", "xy"},
       {"<div>a<span> b </span>c</div>", "a b c"},
-      {"<select><option>a<option>b</select>z", "z"},
+      {"<select><option>a<option>b</select>z", "a\r\nb\r\nz"},
   };
   for (const Case& c : cases) {
     HtmlDocumentModel doc = Load(c.page);

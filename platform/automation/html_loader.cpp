@@ -166,8 +166,13 @@ class TreeBuilder {
   // table goes into the table's implied TBODY.
   NodeId ParentFor(NodeId parent, const std::string& tag) {
     if (parent == kNoNode || tag != "TR" || doc_.node(parent).tag != "TABLE") return parent;
+    // The table's last element (texts between rows do not count).
     const auto& kids = doc_.node(parent).children;
-    if (!kids.empty() && implied_[static_cast<size_t>(kids.back())]) return kids.back();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (doc_.node(*it).kind != NodeKind::kElement) continue;
+      if (implied_[static_cast<size_t>(*it)]) return *it;
+      break;
+    }
     HtmlNode body;
     body.tag = "TBODY";
     NodeId id = Add(std::move(body), parent);

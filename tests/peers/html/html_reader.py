@@ -5,7 +5,7 @@ Prints, for a page file read in the given encoding, one line per start tag
 in source order ("EL", the tag in upper case, then name=value for every
 attribute as written, names in lower case, values with entities resolved)
 and one line "TEXT" with the page's rendered text without ASCII white space
-(the content of HEAD, SCRIPT, STYLE, TITLE, SELECT, TEXTAREA and comments
+(the content of HEAD, SCRIPT, STYLE, TITLE, TEXTAREA and comments
 left out). Tab, line feed and backslash inside values are written \\t, \\n
 and \\\\; a no-break space reads as a blank. HTML, HEAD, BODY and TBODY are
 left out, since a browser adds them where a page does not write them.
@@ -16,7 +16,7 @@ import re
 import sys
 from html.parser import HTMLParser
 
-HIDDEN = {"head", "script", "style", "title", "select", "option", "textarea", "noscript", "object"}
+HIDDEN = {"head", "script", "style", "title", "textarea", "noscript", "object"}
 IMPLIED = {"html", "head", "body", "tbody"}
 VOID = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
         "isindex", "link", "meta", "param", "source", "track", "wbr"}
