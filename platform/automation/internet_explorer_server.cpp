@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/automation/html_document.h"
@@ -20,11 +22,18 @@ using html::NodeId;
 constexpr uint64_t kMaxPageBytes = 32u << 20;
 
 // A page the browser holds: the model and where it came from.
+using NodeList = std::shared_ptr<const std::vector<NodeId>>;
+
 struct Page {
   HtmlDocumentModel model;
   std::string path;  // Windows path of the file
   std::string url;
   std::string mimeType;
+  // The document's all collection and its tags lists, made once: a check
+  // asks for them again for every element it tests.
+  NodeList all;
+  mutable std::mutex mutex;
+  mutable std::map<std::string, NodeList> tagged;
 };
 using PagePtr = std::shared_ptr<const Page>;
 
@@ -191,6 +200,7 @@ bool TagIn(const char* tags, const std::string& tag) {
 }
 
 ObjectPtr MakeCollection(PagePtr page, std::vector<NodeId> items);
+ObjectPtr MakeCollection(PagePtr page, NodeList items);
 ObjectPtr MakeElement(PagePtr page, NodeId id);
 
 Variant ElementOrNothing(const PagePtr& page, NodeId id) {
@@ -238,21 +248,31 @@ std::vector<NodeId> ByTag(const PagePtr& page, const std::vector<NodeId>& items,
   return out;
 }
 
+// The elements of the page with one tag, from the page's list.
+NodeList TaggedElements(const PagePtr& page, const std::string& tag) {
+  std::string upper = text::UpperAscii(tag);
+  std::lock_guard<std::mutex> lock(page->mutex);
+  NodeList& list = page->tagged[upper];
+  if (!list) list = std::make_shared<const std::vector<NodeId>>(ByTag(page, *page->all, upper));
+  return list;
+}
+
 class CollectionObject : public DispatchObject {
  public:
-  CollectionObject(PagePtr page, std::vector<NodeId> items)
+  CollectionObject(PagePtr page, NodeList items)
       : DispatchObject("IHTMLElementCollection"), page_(std::move(page)), items_(std::move(items)) {
-    AddProperty(kDispIdValue, "item", [this](const std::vector<Variant>& args) { return PickItem(page_, items_, args); });
-    AddProperty(1, "length", [this](const auto&) -> Variant { return static_cast<int32_t>(items_.size()); });
+    AddProperty(kDispIdValue, "item", [this](const std::vector<Variant>& args) { return PickItem(page_, *items_, args); });
+    AddProperty(1, "length", [this](const auto&) -> Variant { return static_cast<int32_t>(items_->size()); });
     AddMethod(2, "tags", [this](const std::vector<Variant>& args) -> Variant {
       RequireArgumentCount(args, 1, 1);
-      return MakeCollection(page_, ByTag(page_, items_, args[0].ToText()));
+      if (items_ == page_->all) return MakeCollection(page_, TaggedElements(page_, args[0].ToText()));
+      return MakeCollection(page_, ByTag(page_, *items_, args[0].ToText()));
     });
   }
 
  private:
   PagePtr page_;
-  std::vector<NodeId> items_;
+  NodeList items_;
 };
 
 class StyleObject : public Object {
@@ -414,8 +434,11 @@ class ElementObject : public Object {
   NodeId id_;
 };
 
-ObjectPtr MakeCollection(PagePtr page, std::vector<NodeId> items) {
+ObjectPtr MakeCollection(PagePtr page, NodeList items) {
   return std::make_shared<CollectionObject>(std::move(page), std::move(items));
+}
+ObjectPtr MakeCollection(PagePtr page, std::vector<NodeId> items) {
+  return MakeCollection(std::move(page), std::make_shared<const std::vector<NodeId>>(std::move(items)));
 }
 ObjectPtr MakeElement(PagePtr page, NodeId id) { return std::make_shared<ElementObject>(std::move(page), id); }
 
@@ -428,7 +451,7 @@ std::string BodyColour(const PagePtr& page, const char* attribute, const char* f
 class DocumentObject : public DispatchObject {
  public:
   explicit DocumentObject(PagePtr page) : DispatchObject("IHTMLDocument2"), page_(std::move(page)) {
-    AddProperty(1, "all", [this](const auto&) -> Variant { return MakeCollection(page_, page_->model.AllElements()); });
+    AddProperty(1, "all", [this](const auto&) -> Variant { return MakeCollection(page_, page_->all); });
     AddProperty(2, "body", [this](const auto&) { return ElementOrNothing(page_, page_->model.Body()); });
     AddProperty(3, "documentElement", [this](const auto&) { return ElementOrNothing(page_, page_->model.root); });
     AddProperty(4, "title", [this](const auto&) -> Variant { return page_->model.Title(); });
@@ -451,12 +474,12 @@ class DocumentObject : public DispatchObject {
     });
     AddMethod(16, "getElementsByTagName", [this](const std::vector<Variant>& args) -> Variant {
       RequireArgumentCount(args, 1, 1);
-      return MakeCollection(page_, ByTag(page_, page_->model.AllElements(), args[0].ToText()));
+      return MakeCollection(page_, TaggedElements(page_, args[0].ToText()));
     });
   }
 
  private:
-  Variant Tagged(const char* tag) { return MakeCollection(page_, ByTag(page_, page_->model.AllElements(), tag)); }
+  Variant Tagged(const char* tag) { return MakeCollection(page_, TaggedElements(page_, tag)); }
   PagePtr page_;
 };
 
@@ -489,6 +512,7 @@ PagePtr MakePage(std::string_view bytes, const std::string& path) {
   page->path = path;
   page->url = FileUrl(path);
   page->mimeType = MimeTypeOf(path, bytes);
+  page->all = std::make_shared<const std::vector<NodeId>>(page->model.AllElements());
   return page;
 }
 
