@@ -4,20 +4,11 @@
 #include <string>
 
 #include "base/lextorn/mark_rule_text_line.h"
-#include "base/tirrel/qbx_string_compare.h"
 #include "graders/webpage/drassik/web_page_marker.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
-namespace {
-
 using platform::automation::Variant;
-
-bool NameIs(const char* text, const char* alternatives) {
-  return CQbxStringCompare::EqlOneString(text ? text : "", alternatives, true, false);
-}
-
-}  // namespace
 
 CWebPageMarker::ObjectPtr CWebPageMarker::TagCollection(const char* tag) const {
   try {
@@ -77,14 +68,14 @@ CQbxMarkCollect CWebPageMarker::TestElement(const char* tag, int index, CQbxStri
     CQbxMarkRuleItemValue item;
     item.SetItem(args.GetItem(k));
     const char* name = item.GetNameString();
-    if (NameIs(name, "存在")) {
+    if (NameIsOneOf(name, "存在")) {
       if (!rangeMode) {
-        const char* expected = NameIs(item.GetRealValueString(), "true;T;真;存在") ? "1" : "0";
+        const char* expected = NameIsOneOf(item.GetRealValueString(), "true;T;真;存在") ? "1" : "0";
         if (item.Compare(int32_t{1}, expected)) counter.AddOk(1);
       }
       continue;
     }
-    if (NameIs(name, rows.indexNames)) {
+    if (NameIsOneOf(name, rows.indexNames)) {
       if (rangeMode && item.Compare(int32_t{index})) counter.AddOk(1);
       continue;
     }

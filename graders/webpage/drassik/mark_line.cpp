@@ -51,11 +51,11 @@ const CheckRow kChecks[] = {
     {"检测HTMD", "检测HTMD", "检测HTMD范围不对！", nullptr},
 };
 
-bool NameIs(const char* text, const char* alternatives) {
+}  // namespace
+
+bool NameIsOneOf(const char* text, const char* alternatives) {
   return CQbxStringCompare::EqlOneString(text ? text : "", alternatives, true, false);
 }
-
-}  // namespace
 
 bool ContainsIgnoringQuotes(std::string text, std::string part) {
   auto strip = [](std::string& s) {
@@ -92,11 +92,11 @@ double CWebPageMarker::MarkLine(const char* line, double* lineMark) {
     CQbxStringLinkQueue args;
     CQbxMarkRuleTextLine::SpliteArgument(args, function->arguments);
     CQbxMarkCollect counter;
-    if (NameIs(function->name, "打开;open")) {
+    if (NameIsOneOf(function->name, "打开;open")) {
       if (MarkOpen(args) == 0.0) return 0.0;
       continue;
     }
-    if (NameIs(function->name, "网页") && !m_bPageLoaded) {
+    if (NameIsOneOf(function->name, "网页") && !m_bPageLoaded) {
       // No page: its arguments all count as failed.
       counter.AddTotal(args.GetCount());
       lineCounter += counter;
@@ -104,11 +104,11 @@ double CWebPageMarker::MarkLine(const char* line, double* lineMark) {
     }
     const CheckRow* row = nullptr;
     for (const CheckRow& r : kChecks)
-      if (NameIs(function->name, r.names)) {
+      if (NameIsOneOf(function->name, r.names)) {
         row = &r;
         break;
       }
-    if (row && row->rangeNames && !NameIs(m_RangeName.c_str(), row->rangeNames)) {
+    if (row && row->rangeNames && !NameIsOneOf(m_RangeName.c_str(), row->rangeNames)) {
       ReportMessage(row->wrongRange);
       continue;
     }

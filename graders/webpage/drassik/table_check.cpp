@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/tirrel/qbx_string_compare.h"
 #include "graders/office/base/variant_value.h"
 #include "graders/webpage/drassik/html_lists.h"
 #include "graders/webpage/drassik/web_page_marker.h"
@@ -17,10 +16,6 @@ using platform::automation::Variant;
 using ItemResult = CWebPageMarker::ItemResult;
 
 constexpr int kTableThreshold = 90;
-
-bool NameIs(const char* text, const char* alternatives) {
-  return CQbxStringCompare::EqlOneString(text ? text : "", alternatives, true, false);
-}
 
 // A property the browser gives as a VARIANT, as text: integers in decimal,
 // reals with "%f", texts as they are, anything else "".
@@ -61,18 +56,18 @@ CQbxMarkCollect CWebPageMarker::TestTableElement(int index, CQbxStringLinkQueue&
       int32_t expected = colours.GetColorValue(item.GetRealValueString());
       return Held(item.Compare(actual, Decimal(expected).c_str()));
     };
-    if (NameIs(name, "边框粗细;框粗")) return number("border");
-    if (NameIs(name, "边框显示;框显")) return text("frame");
-    if (NameIs(name, "分割线")) return text("rules");
-    if (NameIs(name, "间隙;表格间隙")) return number("cellSpacing");
-    if (NameIs(name, "空白;空白设置")) return number("cellPadding");
-    if (NameIs(name, "背景色")) return colour("bgColor");
-    if (NameIs(name, "边框色")) return colour("borderColor");
-    if (NameIs(name, "对齐")) return Held(TableAlignment(item, table));
-    if (NameIs(name, "长度")) return number("height");
-    if (NameIs(name, "宽度")) return number("width");
-    if (NameIs(name, "行数")) return Held(item.Compare(ReadLong(ReadObject(table, "rows"), "length")));
-    if (NameIs(name, "列数")) {
+    if (NameIsOneOf(name, "边框粗细;框粗")) return number("border");
+    if (NameIsOneOf(name, "边框显示;框显")) return text("frame");
+    if (NameIsOneOf(name, "分割线")) return text("rules");
+    if (NameIsOneOf(name, "间隙;表格间隙")) return number("cellSpacing");
+    if (NameIsOneOf(name, "空白;空白设置")) return number("cellPadding");
+    if (NameIsOneOf(name, "背景色")) return colour("bgColor");
+    if (NameIsOneOf(name, "边框色")) return colour("borderColor");
+    if (NameIsOneOf(name, "对齐")) return Held(TableAlignment(item, table));
+    if (NameIsOneOf(name, "长度")) return number("height");
+    if (NameIsOneOf(name, "宽度")) return number("width");
+    if (NameIsOneOf(name, "行数")) return Held(item.Compare(ReadLong(ReadObject(table, "rows"), "length")));
+    if (NameIsOneOf(name, "列数")) {
       ObjectPtr rows = ReadObject(table, "rows");
       const int count = ReadLong(rows, "length");
       for (int r = 0; r < count; ++r) {

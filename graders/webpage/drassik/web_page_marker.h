@@ -41,6 +41,9 @@ class ProgressBar;
 // then the part must occur in the text (bytes, letter case counts). An
 // empty part is always contained.
 bool ContainsIgnoringQuotes(std::string text, std::string part);
+// The text equals one of the ";"-separated alternatives, whole, without
+// regard to case (a null text counts as "").
+bool NameIsOneOf(const char* text, const char* alternatives);
 
 class CWebPageMarker {
  public:
