@@ -15,6 +15,7 @@
 
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
+#include "graders/webpage/drassik/mark_main_fpx.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
 #include "grading/dispatcher/typing_compare.h"
@@ -41,7 +42,6 @@ constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
 constexpr const char* kMissingExcel = "Excel判分模块缺失\r\n";
 constexpr const char* kMissingPowerPoint = "PowerPoint判分模块缺失\r\n";
 constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
-constexpr const char* kMissingWebPage = "FrontPage判分模块缺失\r\n";
 constexpr const char* kMissingNetwork = "网络设置判分模块缺失\r\n";
 
 std::string PluginRuleText(const std::string& ruleText) { return "&&D&&\r\n" + ruleText; }
@@ -202,9 +202,12 @@ double CMarkDispatcher::GradeWps(const std::string&) {
   return 0.0;
 }
 
-double CMarkDispatcher::GradeWebPage(const std::string&) {
-  GraderMissing(kMissingWebPage);
-  return 0.0;
+// The web-page grader is linked: its class is built here for one question.
+double CMarkDispatcher::GradeWebPage(const std::string& ruleText) {
+  CQbxMarkMainFPX grader;
+  double r = grader.GetMark(ruleText.c_str(), m_AnswerFolder.c_str(), "");
+  WriteLog(grader.GetLog());
+  return r;
 }
 
 // --- Typing -----------------------------------------------------------------------

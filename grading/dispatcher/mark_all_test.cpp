@@ -426,7 +426,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // version) is graded once: one missing line, no "(Pt0)" line.
 TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
   auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nx"), Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
-                      Practical("网页制作题", 31, "&&D&&\r\nx")});
+                      Practical("网页制作题", 31, "&&D&&\r\n打开(missing.htm)")});
   env_.WritePaper(paper, 0x5A);
   for (bool knownVersion : {true, false}) {
     namespace reg = platform::registry;
@@ -445,7 +445,8 @@ TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
     const std::string powerPoint = knownVersion ? "PowerPoint判分模块缺失\r\n" : "无法识别的Office PowerPoint版本。\r\n";
     EXPECT_EQ(Occurrences(m.log, powerPoint), 1u) << m.log;
     EXPECT_EQ(Occurrences(m.log, "PhotoShop_PSD判分模块缺失\r\n"), 1u) << m.log;
-    EXPECT_EQ(Occurrences(m.log, "FrontPage判分模块缺失\r\n"), 1u) << m.log;
+    // The web page cannot be opened: the linked grader says so (10000.0).
+    EXPECT_EQ(m.log.find("FrontPage判分模块缺失"), std::string::npos) << m.log;
     EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
     EXPECT_EQ(env_.sink().boxes().size(), knownVersion ? 0u : 1u);
   }
@@ -455,7 +456,11 @@ TEST_F(MarkAllTest, EveryKindOfTheTableRuns) {
   const int32_t kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 31, 64, 65, 66, 128, 129, 131, 140, 141, 150,
                            151, 1024, 1025, 1026, 1028, 1100};
   std::vector<velmora::test::PaperCategory> categories;
-  for (int32_t kind : kinds) categories.push_back(Practical("K" + std::to_string(kind), kind, "&&D&&\r\nx"));
+  // The linked web-page grader grades a rule without marks as full marks;
+  // its question names a page that is not there.
+  for (int32_t kind : kinds)
+    categories.push_back(
+        Practical("K" + std::to_string(kind), kind, kind == 31 ? "&&D&&\r\n打开(missing.htm)" : "&&D&&\r\nx"));
   auto paper = Paper(categories);
   env_.WritePaper(paper, 0x5A);
   Marking m = Mark(paper);

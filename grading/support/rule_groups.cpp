@@ -59,6 +59,14 @@ RuleGroupOptions RuleGroupOptions::RuleMarker() {
   return options;
 }
 
+RuleGroupOptions RuleGroupOptions::WebPage() {
+  RuleGroupOptions options;
+  options.capKeywords = true;
+  options.capOverContained = true;
+  options.upperCaseDescriptions = true;
+  return options;
+}
+
 CRuleGroups::CRuleGroups(const RuleGroupOptions& options) : m_Options(options) {}
 
 void CRuleGroups::Reset() {
@@ -84,11 +92,14 @@ void CRuleGroups::BeforeLine(std::string_view keyword) {
     m_Cap = foundation::ParseDouble(keyword.size() > 12 ? keyword.substr(12) : std::string_view());
     m_CapStart = m_Total;
   }
-  if (EqualsNoCase(keyword, "HLLimitOver") && m_Total - m_CapStart > m_Cap) m_Total = m_CapStart + m_Cap;
+  bool over = m_Options.capOverContained ? FindText(keyword, "HLLimitOver") != std::string_view::npos
+                                         : EqualsNoCase(keyword, "HLLimitOver");
+  if (over && m_Total - m_CapStart > m_Cap) m_Total = m_CapStart + m_Cap;
 }
 
 bool CRuleGroups::AddLine(std::string_view keyword, double score, double weight) {
   m_Total += score;
+  m_WeightTotal += weight;
   if (m_Options.knowledgePoints && !KnowledgePoint(keyword)) return false;
   for (RuleGroupKind kind : {kGroupAnd, kGroupOr, kGroupNot}) {
     if ((m_Options.groups & kind) && !Group(kind, keyword, score, weight)) return false;
@@ -100,8 +111,9 @@ bool CRuleGroups::KnowledgePoint(std::string_view keyword) {
   std::string upper = platform::text::UpperAscii(keyword);
   if (FindText(upper, "BEGINCOMMENT") != std::string::npos) {
     if (m_CommentOpen) return Fail(kCommentNested, true);
-    std::string description = BracketText(keyword, FindText(keyword, "["));
-    std::string total = BracketText(keyword, LastOpenBracket(keyword));
+    std::string_view source = m_Options.upperCaseDescriptions ? std::string_view(upper) : keyword;
+    std::string description = BracketText(source, FindText(source, "["));
+    std::string total = BracketText(source, LastOpenBracket(source));
     if (description.empty() || total.empty()) return Fail(kCommentFormat, true);
     if (m_KnowledgeReport.empty()) m_KnowledgeReport = "\r\n";
     m_KnowledgeReport += description + "\t";
@@ -133,6 +145,7 @@ bool CRuleGroups::Group(RuleGroupKind kind, std::string_view keyword, double sco
     }
     m_Open = kind;
     m_GroupScore = m_GroupWeight = 0;
+    m_OrBestWeight = m_OrWeights = 0;
   } else if (EqualsNoCase(keyword, words.end)) {
     if (m_Open != kind) return m_Options.pairingErrors ? Fail(words.endError, show) : true;
     switch (kind) {
@@ -141,6 +154,7 @@ bool CRuleGroups::Group(RuleGroupKind kind, std::string_view keyword, double sco
         break;
       case kGroupOr:
         m_Total = m_Total - m_GroupWeight + m_GroupScore;
+        m_WeightTotal = m_WeightTotal - m_OrWeights + m_OrBestWeight;
         break;
       default:
         if (m_GroupScore > 0.001) {
@@ -151,10 +165,15 @@ bool CRuleGroups::Group(RuleGroupKind kind, std::string_view keyword, double sco
     }
     m_Open = RuleGroupKind{};
     m_GroupScore = m_GroupWeight = 0;
+    m_OrBestWeight = m_OrWeights = 0;
   } else if (m_Open == kind) {
     if (kind == kGroupOr) {
-      if (score > m_GroupScore) m_GroupScore = score;
+      if (score >= m_GroupScore) {
+        m_GroupScore = score;
+        m_OrBestWeight = weight;
+      }
       m_GroupWeight += score;
+      m_OrWeights += weight;
     } else {
       m_GroupScore += score;
       m_GroupWeight += weight;

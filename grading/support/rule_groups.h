@@ -12,13 +12,15 @@
 //    "\r\n"; each entry starts with the description and a TAB.
 //  - "BeginAnd"/"EndAnd" (whole keyword, any case): the group keeps its lines'
 //    scores only when they add up to the lines' weights within 0.05.
-//  - "BeginOr"/"EndOr": only the best line counts (never below 0).
+//  - "BeginOr"/"EndOr": only the best line counts (never below 0); of
+//    equal scores the later line is the best.
 //  - "BeginNot"/"EndNot": gains above 0.001 are taken back, otherwise the
 //    group's weights are credited.
 //  - With cap keywords: a keyword containing "HLLimitStart" (exact case)
 //    sets the cap to the number written from its 13th character on and
-//    remembers the total; "HLLimitOver" (any case) cuts what was gained
-//    since then to the cap, before its own line's score is added.
+//    remembers the total; "HLLimitOver" (the whole keyword in any case, or
+//    where the options say so anywhere in it in exact case) cuts what was
+//    gained since then to the cap, before its own line's score is added.
 // Groups of different kinds never nest; a Begin inside an open group of its
 // own kind restarts it where the options say so and is an error otherwise.
 // Engines without pairing errors pass over a misplaced keyword instead (an
@@ -51,6 +53,8 @@ struct RuleGroupOptions {
   bool groupErrorMessages = false;         // message box on a misplaced group keyword
   bool capAtOne = true;                    // Fraction() is at most 1.0
   bool pairingErrors = true;               // a misplaced group keyword ends the run
+  bool capOverContained = false;           // "HLLimitOver" anywhere in the keyword (exact case)
+  bool upperCaseDescriptions = false;      // knowledge points described in upper case
 
   // The plug-in grader frame: every group and knowledge points, silent
   // group errors, no cap keywords.
@@ -58,6 +62,9 @@ struct RuleGroupOptions {
   // The rule-marker base of the linked graders: as the plug-in frame, plus
   // the cap keywords and a message box on every group error.
   static RuleGroupOptions RuleMarker();
+  // The web-page grader: every group, knowledge points described in upper
+  // case, the cap keywords found anywhere in the line, silent group errors.
+  static RuleGroupOptions WebPage();
 };
 
 class CRuleGroups {
@@ -75,6 +82,9 @@ class CRuleGroups {
 
   // The running total with the group corrections, in weight units.
   double Total() const { return m_Total; }
+  // The weights of the lines added so far; an Or group counts only the
+  // weight of its best line (of equal scores, the later one).
+  double WeightTotal() const { return m_WeightTotal; }
   // Total × 0.1, capped at 1.0 when the options say so (never raised).
   double Fraction() const;
   const std::string& KnowledgeReport() const { return m_KnowledgeReport; }
@@ -92,6 +102,9 @@ class CRuleGroups {
   RuleGroupKind m_Open{};    // the open group, 0 when none
   double m_GroupScore = 0;   // And, Not: sum of scores; Or: the best score
   double m_GroupWeight = 0;  // And, Not: sum of weights; Or: sum of scores
+  double m_WeightTotal = 0;
+  double m_OrBestWeight = 0;  // Or: the weight of the best line
+  double m_OrWeights = 0;     // Or: the sum of the lines' weights
   bool m_CommentOpen = false;
   double m_CommentStart = 0;
   double m_CommentTotal = 0;

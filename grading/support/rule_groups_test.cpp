@@ -279,5 +279,25 @@ TEST_F(RuleGroups, PerGraderKeywordSets) {
   EXPECT_EQ(groups.KnowledgeReport(), "");
 }
 
+// The web-page engine divides by the weights, of which an Or group counts
+// its best line's only; it describes knowledge points in upper case and
+// finds "HLLimitOver" anywhere in a line, in exact case.
+TEST_F(RuleGroups, WebPageOptions) {
+  CRuleGroups groups(RuleGroupOptions::WebPage());
+  ASSERT_TRUE(Feed(groups, {{"a", 1.0, 1}, {"BeginOr", 0, 0}, {"b", 1.0, 2}, {"c", 1.0, 1}, {"EndOr", 0, 0}}));
+  EXPECT_DOUBLE_EQ(groups.Total(), 2.0);
+  EXPECT_DOUBLE_EQ(groups.WeightTotal(), 2.0);  // a, and c (the later of two equal scores)
+  ASSERT_TRUE(Feed(groups, {{"BEGINCOMMENT[Tables][1]", 0, 0}, {"d", 0.5, 1}, {"ENDCOMMENT", 0, 0}}));
+  EXPECT_EQ(groups.KnowledgeReport(), "\r\nTABLES\t知识点完成度：50.00% 知识点占总分比例：10.00%\r\n");
+  ASSERT_TRUE(Feed(groups, {{"HLLimitStart 1", 0, 0}, {"e", 3, 3}, {"&0 x //HLLimitOver", 0, 0}}));
+  EXPECT_DOUBLE_EQ(groups.Total(), 2.5 + 1);
+  ASSERT_TRUE(Feed(groups, {{"HLLimitStart 1", 0, 0}, {"f", 3, 3}, {"hllimitover", 0, 0}}));
+  EXPECT_DOUBLE_EQ(groups.Total(), 3.5 + 3);
+  // The other engines keep the description as written.
+  CRuleGroups marker(RuleGroupOptions::RuleMarker());
+  ASSERT_TRUE(Feed(marker, {{"BEGINCOMMENT[Tables][1]", 0, 0}, {"ENDCOMMENT", 0, 0}}));
+  EXPECT_EQ(marker.KnowledgeReport().substr(0, 9), "\r\nTables\t");
+}
+
 }  // namespace
 }  // namespace grading

@@ -1,0 +1,55 @@
+// Test support for the web-page grader: a fresh system root with the
+// candidate's answer folder, a fake clock (the engine's fixed waits pass at
+// once), a recording message sink, and pages written into the folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "graders/webpage/drassik/web_page_marker.h"
+#include "platform/fs/fs.h"
+#include "platform/time/clock.h"
+#include "platform/ui/ui.h"
+#include "tests/testkit/temp_root.h"
+
+namespace drassik::test {
+
+class WebPageTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kAnswerFolder = "D:\\KS\\0001\\WEB1";
+
+  void SetUp() override {
+    platform::time::SetClock(&clock_);
+    previousSink_ = platform::ui::SetMessageSink(&boxes_);
+    ASSERT_TRUE(platform::fs::CreateDirectories(kAnswerFolder));
+  }
+  void TearDown() override {
+    platform::ui::SetMessageSink(previousSink_);
+    platform::time::SetClock(nullptr);
+  }
+
+  // A file of the answer folder (GBK bytes as given).
+  static void Put(const std::string& name, std::string_view bytes) {
+    std::string path = std::string(kAnswerFolder) + "\\" + name;
+    size_t cut = path.rfind('\\');
+    platform::fs::CreateDirectories(path.substr(0, cut));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(path, bytes)) << path;
+  }
+  // The rule text graded by a fresh engine.
+  double Grade(const std::string& rules, std::string* log = nullptr) {
+    CWebPageMarker engine;
+    double r = engine.MarkRules(rules.c_str(), kAnswerFolder, "");
+    if (log) *log = engine.GetLog();
+    return r;
+  }
+  std::vector<platform::ui::RecordingSink::Box> Boxes() const { return boxes_.boxes(); }
+
+  velmora::test::TempRoot root_;
+  platform::time::FakeClock clock_;
+  platform::ui::RecordingSink boxes_;
+  platform::ui::MessageSink* previousSink_ = nullptr;
+};
+
+}  // namespace drassik::test

@@ -1,0 +1,134 @@
+// CWebPageMarker: the web-page grading engine, one object per question.
+//
+// MarkRules starts the browser ("InternetExplorer.Application"), runs the
+// rule lines one by one (MarkLine), combines the line marks with the group,
+// cap and knowledge-point keywords and returns the gained share of the
+// lines' marks: 1.0 when no line carries marks, 0.0 when the keywords are
+// broken, 10000.0 when the browser cannot start or a page named by "打开"
+// cannot be opened as an HTML page. The answer folder is the current
+// folder while the rules run; the earlier one comes back on every return.
+//
+// MarkLine parses one line (Lextorn's rule line), takes its one range and
+// runs each function as a named check (the dispatch table in
+// mark_line.cpp); the line's completion is ok / (total + lost) of the
+// summed counters.
+//
+// The element-check pattern: a check that looks at the elements of one tag
+// calls MarkElements with its element test; the locator picks the first
+// element whose range-mode test reaches the threshold and scores the
+// function's arguments on it. An element test is written with
+// TestElement, which handles the rows every test has ("存在" and
+// "index;序号") and hands every other argument to the check's own rows.
+//
+// Every read of the document object model is guarded: an automation error
+// counts as an empty value (ReadText, ReadValue, ReadObject, ReadLong) and
+// never ends the grading. Texts are GBK.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/lextorn/mark_collect.h"
+#include "base/lextorn/mark_rule_item_value.h"
+#include "base/tirrel/qbx_string_link_queue.h"
+#include "platform/automation/object.h"
+
+namespace platform::ui {
+class ProgressBar;
+}
+
+// Loose containment: both texts lose every double quote, blank and tab,
+// then the part must occur in the text (bytes, letter case counts). An
+// empty part is always contained.
+bool ContainsIgnoringQuotes(std::string text, std::string part);
+// The text equals one of the ";"-separated alternatives, whole, without
+// regard to case (a null text counts as "").
+bool NameIsOneOf(const char* text, const char* alternatives);
+
+class CWebPageMarker {
+ public:
+  using ObjectPtr = platform::automation::ObjectPtr;
+  using Variant = platform::automation::Variant;
+
+  // What an element test made of one argument that is not a common row.
+  enum class ItemResult { kHeld, kFailed, kUnknownName };
+  // A check's own rows: the item and the element (null when it could not
+  // be read).
+  using AttributeTest = std::function<ItemResult(CQbxMarkRuleItemValue& item, const ObjectPtr& element)>;
+  using ElementTest = CQbxMarkCollect (CWebPageMarker::*)(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  // A named check: (range argument text, function arguments).
+  using Check = CQbxMarkCollect (CWebPageMarker::*)(const char* rangeText, CQbxStringLinkQueue& args);
+
+  struct ElementRows {
+    const char* indexNames = "index;序号";  // some checks accept only "序号"
+    bool unknownAddsLost = true;             // an unknown name counts as lost, or only fails
+  };
+
+  CWebPageMarker();
+  ~CWebPageMarker();
+  CWebPageMarker(const CWebPageMarker&) = delete;
+  CWebPageMarker& operator=(const CWebPageMarker&) = delete;
+
+  double MarkRules(const char* ruleText, const char* answerFolder, const char* extraText);
+  double MarkLine(const char* line, double* lineMark);
+
+  bool StartBrowser();
+  bool ReleaseBrowser();
+  // The document of the page, or null; sets m_PagePath and m_bPageLoaded.
+  ObjectPtr OpenPage(const char* fileName);
+  bool StepProgress(int n);
+  bool SetProgressPos(int position);
+
+  void ReportText(const char* text);
+  bool ReportMessage(const char* text);
+  void ReportErrorText(const char* text);
+  std::string GetLog() const { return m_KnowledgeLog; }
+
+  // The element-check locator for one tag (upper case) and threshold.
+  CQbxMarkCollect MarkElements(const char* tag, int threshold, const char* rangeText, CQbxStringLinkQueue& args,
+                               ElementTest test);
+  // The frame of an element test on element index of the tag.
+  CQbxMarkCollect TestElement(const char* tag, int index, CQbxStringLinkQueue& args, bool rangeMode,
+                              const ElementRows& rows, const AttributeTest& own);
+
+  // Searches the raw text of the opened page (see element_check.cpp).
+  bool FindInPageFile(const char* target, bool before, const char* anchor, const char* opener);
+  static bool FolderExists(const char* path);
+  // The page's top folder (m_PagePath up to its second backslash) + "\" +
+  // name.
+  std::string PageTopFolderFile(const std::string& name) const;
+  // The page file's bytes; false when it cannot be read.
+  bool ReadPageFile(std::string& text) const;
+
+  // Guarded reads: an automation error gives "" / an empty value / null / 0.
+  static std::string ReadText(const ObjectPtr& object, const char* member);
+  static Variant ReadValue(const ObjectPtr& object, const char* member);
+  static ObjectPtr ReadObject(const ObjectPtr& object, const char* member);
+  static int32_t ReadLong(const ObjectPtr& object, const char* member);
+  // The tag collection of the document for one tag; null when unreadable.
+  ObjectPtr TagCollection(const char* tag) const;
+
+  // The table property check ("表格") and its element test.
+  CQbxMarkCollect MarkTable(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestTableElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // Engine state (fields as the grading classes know them).
+  double m_TotalMark = 0;
+  ObjectPtr m_Browser;
+  ObjectPtr m_Document;
+  ObjectPtr m_AllElements;
+  ObjectPtr m_TagElements;
+  std::string m_RangeName;
+  std::string m_PagePath;
+  platform::ui::ProgressBar* m_pProgress = nullptr;
+  bool m_bSpareFlag = false;
+  bool m_bShowMessage = false;
+  bool m_bBrowserStarted = false;
+  bool m_bPageLoaded = false;
+  bool m_bOpenFailed = false;
+  std::string m_KnowledgeLog;
+
+ private:
+  double MarkOpen(CQbxStringLinkQueue& args);
+  bool TableAlignment(CQbxMarkRuleItemValue& item, const ObjectPtr& table);
+};

@@ -1,0 +1,255 @@
+// The simulated browser's document model: reading pages in their
+// character set, the tree the old browser builds, its text and markup,
+// and bad input. Element order, attributes and text are checked against
+// an independent reader (Python's html.parser) on editor-made pages.
+#include "platform/automation/html_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/automation/html_style.h"
+#include "platform/text/text.h"
+#include "tests/testkit/temp_root.h"
+
+namespace platform::automation::html {
+namespace {
+
+HtmlDocumentModel Load(std::string_view bytes) {
+  std::optional<HtmlDocumentModel> doc = LoadHtml(bytes);
+  EXPECT_TRUE(doc.has_value());
+  return doc ? std::move(*doc) : HtmlDocumentModel();
+}
+
+std::string Tags(const HtmlDocumentModel& doc) {
+  std::string out;
+  for (NodeId id : doc.AllElements()) out += (out.empty() ? "" : " ") + doc.node(id).tag;
+  return out;
+}
+
+NodeId First(const HtmlDocumentModel& doc, const char* tag) {
+  for (NodeId id : doc.AllElements())
+    if (doc.node(id).tag == tag) return id;
+  return kNoNode;
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(velmora::test::SourceDir() / "tests/fixtures/html" / name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(HtmlDocument, TheTreeTheOldBrowserBuilds) {
+  struct Case {
+    const char* page;
+    const char* tags;
+  } cases[] = {
+      {"", "HTML HEAD BODY"},
+      {"just text", "HTML HEAD BODY P"},
+      {"<title>t</title><p>a", "HTML HEAD TITLE BODY P"},
+      {"<TABLE><TR><TD>a<TD>b<TR><TD>c</TABLE>", "HTML HEAD BODY TABLE TBODY TR TD TD TR TD"},
+      {"<table><thead><tr><th>h</thead><tr><td>a</table>", "HTML HEAD BODY TABLE THEAD TR TH TBODY TR TD"},
+      {"<p>one<p>two<ul><li>a<li>b</ul>", "HTML HEAD BODY P P UL LI LI"},
+      {"<b><i>x</b></i>y", "HTML HEAD BODY B I"},
+      {"<frameset><frame src=a></frameset>", "HTML HEAD FRAMESET FRAME"},
+      {"<font color=red><center>x</center></font>", "HTML HEAD BODY FONT CENTER"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Tags(Load(c.page)), c.tags) << c.page;
+}
+
+TEST(HtmlDocument, CharacterSets) {
+  struct Case {
+    std::string page;
+    const char* charset;
+  } cases[] = {
+      {"<p>\xD6\xD0", "GBK"},
+      {"<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">", "GBK"},
+      {"<META content='text/html; CHARSET=UTF-8' http-equiv=Content-Type>", "UTF-8"},
+      {"<meta charset=\"utf-8\">", "UTF-8"},
+      {"\xEF\xBB\xBF<p>x", "UTF-8"},
+      {"<meta charset=big5>", "BIG5"},
+      {"<meta charset=iso-8859-1>", "WINDOWS-1252"},
+      {"<meta charset=x-unknown>", "GBK"},
+      {std::string(5000, ' ') + "<meta charset=utf-8>", "GBK"},  // only the first 4 KiB count
+  };
+  for (const Case& c : cases) EXPECT_EQ(DetectCharset(c.page), c.charset) << c.page;
+  // The same text in three encodings gives the same GBK text.
+  const std::string gbk = "<p>\xD6\xD0\xCE\xC4</p>";  // 中文
+  const std::string utf8 = "<meta charset=utf-8><p>\xE4\xB8\xAD\xE6\x96\x87</p>";
+  const std::string big5 = "<meta charset=big5><p>\xA4\xA4\xA4\xE5</p>";
+  for (const std::string& page : {gbk, utf8, big5}) {
+    HtmlDocumentModel doc = Load(page);
+    EXPECT_EQ(doc.InnerText(doc.Body()), "\xD6\xD0\xCE\xC4") << page;
+  }
+}
+
+TEST(HtmlDocument, BrokenBytesBecomeQuestionMarks) {
+  // A lone lead byte, a lead byte before a blank and an invalid UTF-8 page.
+  HtmlDocumentModel gbk = Load("<p>a\xD6</p><p>\x81 b</p>");
+  EXPECT_EQ(gbk.InnerText(gbk.Body()), "a?\r\n? b");
+  HtmlDocumentModel utf8 = Load("<meta charset=utf-8><p>\xE4\xB8 \xFF\xC0\xAF</p>");
+  EXPECT_EQ(utf8.InnerText(utf8.Body()), "? ???");
+  HtmlDocumentModel nul = Load(std::string("<p>a\0b</p>", 10));
+  EXPECT_EQ(nul.InnerText(nul.Body()), "a?b");
+}
+
+TEST(HtmlDocument, BadInputNeverBreaksTheReader) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<div>";
+  deep += "x";
+  HtmlDocumentModel doc = Load(deep);
+  EXPECT_GT(doc.AllElements().size(), 200u);
+  EXPECT_LT(doc.AllElements().size(), 100000u) << "the parser's depth limit cuts the page";
+  // Every walk over the tree copes with the depth the parser gives.
+  EXPECT_FALSE(doc.OuterHtml(doc.root).empty());
+  doc.InnerText(doc.root);
+  // Unclosed and stray tags, attributes without end, binary bytes.
+  for (std::string page : {std::string("<table><tr><td><table><tr><td>"), std::string("</p></div></td><x y=\"z"),
+                           std::string("<a href='x"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+                           std::string("<!--"), std::string("<![CDATA[ x"), std::string("<?xml version='1.0'?><a/>")}) {
+    HtmlDocumentModel d = Load(page);
+    EXPECT_EQ(d.node(d.root).tag, "HTML");
+    EXPECT_NE(d.Body(), kNoNode);
+  }
+}
+
+TEST(HtmlDocument, TextAsTheOldBrowserRendersIt) {
+  struct Case {
+    const char* page;
+    const char* text;
+  } cases[] = {
+      {"<p>  a \r\n b  </p>", "a b"},
+      {"<p>a</p><p>b</p>", "a\r\nb"},
+      {"a<br>b<br><br>c", "a\r\nb\r\n\r\nc"},
+      {"<pre>  a\n  b</pre>", "  a\r\n  b"},
+      {"a&nbsp;&nbsp;b", "a  b"},
+      {"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", "1\t2\r\n3"},
+      {"x<script>var a;</script><style>p{}</style>y", "xy"},
+      {"<div>a<span> b </span>c</div>", "a b c"},
+      {"<select><option>a<option>b</select>z", "a\r\nb\r\nz"},
+  };
+  for (const Case& c : cases) {
+    HtmlDocumentModel doc = Load(c.page);
+    EXPECT_EQ(doc.InnerText(doc.Body()), c.text) << c.page;
+  }
+  EXPECT_EQ(Load("<title>  a   b </title>").Title(), "a b");
+}
+
+TEST(HtmlDocument, MarkupAsTheOldBrowserWritesIt) {
+  HtmlDocumentModel doc = Load(
+      "<p align=\"center\" class='a b'><font color=\"#FF0000\" face=宋体>x &amp; y&nbsp;</font>"
+      "<input type=checkbox checked><br><img src=\"a b.gif\"></p>"
+      "<div style='color:red;FONT-SIZE : 12px'>s</div><script>if (a < b) x();</script>");
+  NodeId p = First(doc, "P");
+  EXPECT_EQ(doc.OuterHtml(p),
+            "<P align=center class=\"a b\"><FONT color=#FF0000 face=宋体>x &amp; y&nbsp;</FONT>"
+            "<INPUT type=checkbox checked><BR><IMG src=\"a b.gif\"></P>");
+  EXPECT_EQ(doc.InnerHtml(First(doc, "DIV")), "s");
+  EXPECT_EQ(doc.OuterHtml(First(doc, "DIV")), "<DIV style=\"COLOR: red; FONT-SIZE: 12px\">s</DIV>");
+  EXPECT_EQ(doc.InnerHtml(First(doc, "SCRIPT")), "if (a < b) x();");
+}
+
+TEST(HtmlDocument, RowsCellsAndFormControls) {
+  HtmlDocumentModel doc = Load(
+      "<table><tfoot><tr><td>f</tfoot><tr><td>b1<td>b2</tr><thead><tr><th>h</thead>"
+      "<tr><td><table><tr><td>n</table></table>"
+      "<form><input name=a><p><select><option>o</select><textarea></textarea>"
+      "<fieldset><button>b</button></fieldset><input name=z></form><form><input name=other></form>");
+  NodeId table = First(doc, "TABLE");
+  std::string rows;
+  for (NodeId r : doc.TableRows(table)) rows += doc.InnerText(r) + "|";
+  EXPECT_EQ(rows, "h|b1\tb2|n|f|");  // head first, foot last, the nested table's row not counted
+  EXPECT_EQ(doc.RowCells(doc.TableRows(table)[1]).size(), 2u);
+  std::string controls;
+  for (NodeId c : doc.FormElements(First(doc, "FORM"))) controls += doc.node(c).tag + " ";
+  EXPECT_EQ(controls, "INPUT SELECT TEXTAREA FIELDSET BUTTON INPUT ");
+}
+
+TEST(HtmlStyle, ColoursAndDeclarations) {
+  struct Case {
+    const char* value;
+    const char* colour;
+  } cases[] = {
+      {"red", "#ff0000"},       {"Navy", "#000080"},      {"#FFCC00", "#ffcc00"}, {"ffcc00", "#ffcc00"},
+      {"#fc0", "#ffcc00"},      {" #00FF00 ", "#00ff00"}, {"", ""},               {"transparent", ""},
+      {"灰度", "#000000"},      {"chucknorris", "#c00000"}, {"#1234567890", "#125690"},
+      {"zz", "#000000"},        {"12", "#010200"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseColour(c.value), c.colour) << c.value;
+  StyleDeclarations d = ParseInlineStyle(" margin-left : 10px;COLOR:Red;;bad; color: blue ");
+  EXPECT_EQ(StyleValue(d, "marginLeft"), "10px");
+  EXPECT_EQ(StyleValue(d, "color"), "blue");
+  EXPECT_EQ(StyleValue(d, "fontSize"), std::nullopt);
+  EXPECT_EQ(StyleCssText(d), "MARGIN-LEFT: 10px; COLOR: Red; COLOR: blue");
+}
+
+// --- The second reader ---------------------------------------------------------
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+// What the second reader prints, from our model: elements in document
+// order without the ones a browser adds, attributes as written, and the
+// body's text without ASCII white space.
+std::string OurLines(const HtmlDocumentModel& doc) {
+  std::string out;
+  for (NodeId id : doc.AllElements()) {
+    const HtmlNode& n = doc.node(id);
+    if (n.tag == "HTML" || n.tag == "HEAD" || n.tag == "BODY" || n.tag == "TBODY") continue;
+    out += "EL\t" + n.tag;
+    for (const auto& [name, value] : n.attributes) out += "\t" + Escape(text::GbkToUtf8Lossy(name + "=" + value));
+    out += "\n";
+  }
+  std::string body = text::GbkToUtf8Lossy(doc.InnerText(doc.Body()));
+  std::string squeezed;
+  for (char c : body)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') squeezed += c;
+  return out + "TEXT\t" + Escape(squeezed) + "\n";
+}
+
+TEST(HtmlDocument, AgreesWithPythonsReader) {
+  velmora::test::TempRoot root;
+  for (const char* name : {"forms.htm", "tables.htm", "fonts.htm", "gbk.htm"}) {
+    const std::string utf8 = Fixture(name);
+    ASSERT_FALSE(utf8.empty()) << name;
+    std::optional<std::string> gbk = text::Utf8ToGbk(utf8);
+    ASSERT_TRUE(gbk) << name;
+    // The page as the editor saved it (GBK, its META says so), and again as
+    // UTF-8 with the META changed to say that.
+    std::string asUtf8 = utf8;
+    for (const char* cs : {"charset=gb2312", "charset=gbk"}) {
+      size_t at = asUtf8.find(cs);
+      if (at != std::string::npos) asUtf8.replace(at, std::strlen(cs), "charset=utf-8");
+    }
+    for (const auto& [bytes, encoding] : {std::pair{*gbk, "gbk"}, std::pair{asUtf8, "utf-8"}}) {
+      std::filesystem::path file = root.root() / "page.htm";
+      velmora::test::WriteFile(file, bytes);
+      std::string python;
+      ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                    (velmora::test::SourceDir() / "tests/peers/html/html_reader.py").string(),
+                                    file.string(), encoding},
+                                   &python),
+                0);
+      std::optional<HtmlDocumentModel> doc = LoadHtml(bytes);
+      ASSERT_TRUE(doc);
+      EXPECT_EQ(OurLines(*doc), python) << name << " " << encoding;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform::automation::html

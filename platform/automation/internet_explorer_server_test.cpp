@@ -1,0 +1,321 @@
+// The simulated browser through its automation members, as the web-page
+// grader reads it; and the same pages in a real browser engine (Debian's
+// chromium, when the set-up script installed it) as the reference for the
+// document object model's standard values.
+#include "platform/automation/internet_explorer_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/automation/automation_testkit.h"
+#include "platform/automation/html_document.h"
+#include "platform/automation/servers.h"
+#include "platform/fs/fs.h"
+#include "platform/text/text.h"
+#include "tests/testkit/temp_root.h"
+
+namespace platform::automation::internet_explorer {
+namespace {
+
+using test::ErrorOf;
+
+ObjectPtr Doc(std::string_view page, const std::string& path = "C:\\KS\\0001\\WEB\\index.htm") {
+  ObjectPtr doc = DocumentFromBytes(page, path);
+  EXPECT_NE(doc, nullptr);
+  return doc;
+}
+
+ObjectPtr Item(const ObjectPtr& collection, int32_t i) { return collection->get("item", {Variant(i), Variant(i)}).ToObject(); }
+
+ObjectPtr Tag(const ObjectPtr& doc, const char* tag, int32_t i = 0) {
+  return Item(doc->get("all").ToObject()->call("tags", {Variant(tag)}).ToObject(), i);
+}
+
+TEST(InternetExplorer, NavigateReadsThePageAtOnce) {
+  velmora::test::TempRoot root;
+  ASSERT_TRUE(fs::CreateDirectories("C:\\KS\\WEB"));
+  ASSERT_TRUE(fs::WriteFileAtomic("C:\\KS\\WEB\\a b.htm", "<title>T</title><p>x"));
+  ObjectPtr browser = createObject("InternetExplorer.Application");
+  EXPECT_FALSE(browser->get("Visible").ToBool());
+  EXPECT_TRUE(browser->get("Document").ToObject() == nullptr);
+  for (const char* url : {"file://C:\\KS\\WEB\\a b.htm", "file:///C:/KS/WEB/a%20b.htm", "C:\\ks\\web\\A B.HTM"}) {
+    browser->call("Navigate", {Variant(url), Variant(int32_t{0}), Variant(""), Variant(""), Variant("")});
+    EXPECT_FALSE(browser->get("Busy").ToBool());
+    EXPECT_EQ(browser->get("ReadyState").ToInt32(), 4);
+    ObjectPtr doc = browser->get("Document").ToObject();
+    ASSERT_NE(doc, nullptr) << url;
+    EXPECT_EQ(doc->get("title").ToText(), "T");
+    EXPECT_EQ(doc->get("mimeType").ToText(), "HTML Document");
+  }
+  browser->call("Navigate", {Variant("file://C:\\KS\\WEB\\missing.htm")});
+  EXPECT_TRUE(browser->get("Document").ToObject() == nullptr);
+}
+
+TEST(InternetExplorer, MimeTypes) {
+  struct Case {
+    const char* path;
+    std::string bytes;
+    const char* mime;
+  } cases[] = {
+      {"a.htm", "<p>x", "HTML Document"},
+      {"a.HTML", "", "HTML Document"},
+      {"a.txt", "<html><body>x", "Text Document"},
+      {"a.htm", "GIF89a....", "GIF Image"},
+      {"a.htm", "\xFF\xD8\xFF\xE0", "JPEG Image"},
+      {"a.htm", std::string("x\0y", 3), "File"},
+      {"a.dat", "<HTML><BODY>x", "HTML Document"},
+      {"a.dat", "plain", "File"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MimeTypeOf(c.path, c.bytes), c.mime) << c.path << " " << c.bytes;
+}
+
+TEST(InternetExplorer, CollectionsAndItems) {
+  ObjectPtr doc = Doc("<p id=a>1</p><p name=b>2</p><p id=b>3</p><div>4</div>");
+  ObjectPtr all = doc->get("all").ToObject();
+  EXPECT_EQ(all->get("length").ToInt32(), 7);  // HTML HEAD BODY P P P DIV
+  ObjectPtr ps = all->call("tags", {Variant("p")}).ToObject();
+  EXPECT_EQ(ps->get("length").ToInt32(), 3);
+  EXPECT_EQ(ps->get("item", {Variant::Int16(1), Variant::Int16(1)}).ToObject()->get("innerText").ToText(), "2");
+  EXPECT_TRUE(ps->get("item", {Variant(int32_t{3})}).IsNull());
+  EXPECT_TRUE(ps->get("item", {Variant(int32_t{-1})}).IsNull());
+  EXPECT_EQ(all->get("item", {Variant("a")}).ToObject()->get("innerText").ToText(), "1");
+  EXPECT_EQ(all->get("item", {Variant("b")}).ToObject()->get("length").ToInt32(), 2);  // two share the name
+  EXPECT_EQ(all->get("item", {Variant("b"), Variant(int32_t{1})}).ToObject()->get("innerText").ToText(), "3");
+  EXPECT_TRUE(all->get("item", {Variant("none")}).IsNull());
+  ObjectPtr p = Item(ps, 0);
+  EXPECT_EQ(p->get("parentElement").ToObject()->get("tagName").ToText(), "BODY");
+  EXPECT_EQ(ErrorOf([&] { p->get("noSuchMember"); }), kErrorUnknownName);
+  EXPECT_EQ(ErrorOf([&] { p->get("rows"); }), kErrorMemberNotFound);
+  EXPECT_EQ(ErrorOf([&] { p->put("id", Variant("x")); }), kErrorMemberNotFound);
+}
+
+TEST(InternetExplorer, PropertiesWithTheBrowsersTypesAndDefaults) {
+  ObjectPtr doc = Doc(
+      "<body text=red link=lime><table border=1 width=80% cellspacing=0 bgcolor=Blue><tr><td colspan=2 nowrap>x"
+      "</table><hr noshade size=3 width=300><marquee>m</marquee><marquee direction=up loop=2 scrollamount=1>n"
+      "</marquee><img src=\"../img/a.gif\" width=20><a href=\"b.htm#top\">l</a><input name=q>"
+      "<p style=\"margin-left: 10px; COLOR:red\" onclick=\"go()\" data-x=7>s</p>",
+      "C:\\KS\\0001\\WEB\\index.htm");
+  ObjectPtr table = Tag(doc, "TABLE");
+  Variant border = table->get("border");
+  EXPECT_EQ(border.type(), VariantType::kInt32);
+  EXPECT_EQ(border.ToInt32(), 1);
+  EXPECT_EQ(table->get("width").ToText(), "80%");
+  EXPECT_EQ(table->get("cellSpacing").type(), VariantType::kInt32);
+  EXPECT_EQ(table->get("cellPadding").ToText(), "");
+  EXPECT_EQ(table->get("bgColor").ToText(), "#0000ff");
+  EXPECT_EQ(table->get("align").ToText(), "");
+  ObjectPtr td = Tag(doc, "TD");
+  EXPECT_EQ(td->get("colSpan").ToInt32(), 2);
+  EXPECT_EQ(td->get("rowSpan").ToInt32(), 1);
+  EXPECT_TRUE(td->get("noWrap").ToBool());
+  ObjectPtr hr = Tag(doc, "HR");
+  EXPECT_TRUE(hr->get("noShade").ToBool());
+  EXPECT_EQ(hr->get("size").ToInt32(), 3);
+  ObjectPtr m0 = Tag(doc, "MARQUEE"), m1 = Tag(doc, "MARQUEE", 1);
+  EXPECT_EQ(m0->get("direction").ToText(), "left");
+  EXPECT_EQ(m0->get("behavior").ToText(), "scroll");
+  EXPECT_EQ(m0->get("scrollAmount").ToInt32(), 6);
+  EXPECT_EQ(m0->get("scrollDelay").ToInt32(), 85);
+  EXPECT_EQ(m0->get("loop").ToInt32(), -1);
+  EXPECT_EQ(m1->get("direction").ToText(), "up");
+  EXPECT_EQ(m1->get("loop").ToInt32(), 2);
+  EXPECT_EQ(m1->get("scrollAmount").ToInt32(), 1);
+  EXPECT_EQ(Tag(doc, "IMG")->get("src").ToText(), "file:///C:/KS/0001/img/a.gif");
+  EXPECT_EQ(Tag(doc, "A")->get("href").ToText(), "file:///C:/KS/0001/WEB/b.htm#top");
+  EXPECT_EQ(Tag(doc, "INPUT")->get("type").ToText(), "text");
+  ObjectPtr p = Tag(doc, "P");
+  ObjectPtr style = p->get("style").ToObject();
+  EXPECT_EQ(style->get("marginLeft").ToText(), "10px");
+  EXPECT_EQ(style->get("color").ToText(), "red");
+  EXPECT_EQ(style->get("fontSize").ToText(), "");
+  EXPECT_EQ(style->get("cssText").ToText(), "MARGIN-LEFT: 10px; COLOR: red");
+  EXPECT_EQ(p->get("onclick").ToText(), "go()");
+  EXPECT_EQ(p->get("data-x").ToText(), "7");
+  EXPECT_EQ(p->call("getAttribute", {Variant("onclick")}).ToText(), "go()");
+  EXPECT_EQ(doc->get("bgColor").ToText(), "#ffffff");
+  EXPECT_EQ(doc->get("fgColor").ToText(), "#ff0000");
+  EXPECT_EQ(doc->get("linkColor").ToText(), "#00ff00");
+  EXPECT_EQ(doc->get("vlinkColor").ToText(), "#800080");
+  EXPECT_EQ(doc->get("alinkColor").ToText(), "#0000ff");
+  EXPECT_EQ(doc->get("URL").ToText(), "file:///C:/KS/0001/WEB/index.htm");
+}
+
+TEST(InternetExplorer, TablesAndForms) {
+  ObjectPtr doc = Doc(
+      "<table><tr><td rowspan=2>a<td>b<tr><td>c</table>"
+      "<form><input><select size=2><option>x<option selected>y</select><textarea></textarea></form>");
+  ObjectPtr table = Tag(doc, "TABLE");
+  ObjectPtr rows = table->get("rows").ToObject();
+  ASSERT_EQ(rows->get("length").ToInt32(), 2);
+  ObjectPtr cells = Item(rows, 0)->get("cells").ToObject();
+  EXPECT_EQ(cells->get("length").ToInt32(), 2);
+  EXPECT_EQ(Item(cells, 0)->get("rowSpan").ToInt32(), 2);
+  ObjectPtr form = Tag(doc, "FORM");
+  EXPECT_EQ(form->get("length").ToInt32(), 3);
+  EXPECT_EQ(form->get("item", {Variant(int32_t{1})}).ToObject()->get("tagName").ToText(), "SELECT");
+  ObjectPtr select = Tag(doc, "SELECT");
+  EXPECT_EQ(select->get("options").ToObject()->get("length").ToInt32(), 2);
+  EXPECT_EQ(select->get("selectedIndex").ToInt32(), 1);
+  EXPECT_EQ(Item(select->get("options").ToObject(), 1)->get("innerText").ToText(), "y");
+  EXPECT_EQ(doc->get("forms").ToObject()->get("length").ToInt32(), 1);
+}
+
+// --- The real browser as the reference -------------------------------------------
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Squeezed(const std::string& gbk) {
+  std::string out;
+  for (char c : text::GbkToUtf8Lossy(gbk))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') out += c;
+  return out;
+}
+
+// The facts the Chromium probe prints, read from our document through its
+// automation members (the element list's attributes from the model, which
+// the automation members reflect).
+std::string OurFacts(std::string_view bytes) {
+  std::optional<html::HtmlDocumentModel> model = html::LoadHtml(bytes);
+  ObjectPtr doc = DocumentFromBytes(bytes, "C:\\KS\\page.htm");
+  ObjectPtr all = doc->get("all").ToObject();
+  const int32_t n = all->get("length").ToInt32();
+  std::vector<ObjectPtr> els;
+  std::string out;
+  for (int32_t i = 0; i < n; ++i) {
+    els.push_back(Item(all, i));
+    out += "EL\t" + std::to_string(i) + "\t" + els.back()->get("tagName").ToText();
+    for (const auto& [name, value] : model->node(model->AllElements()[static_cast<size_t>(i)]).attributes)
+      out += "\t" + Escape(text::GbkToUtf8Lossy(name + "=" + value));
+    out += "\n";
+  }
+  for (const char* t : {"TABLE", "TBODY", "TR", "TD", "TH", "FORM", "INPUT", "SELECT", "OPTION", "FONT", "MARQUEE",
+                        "IMG", "A", "P", "DIV", "SPAN", "HR", "EMBED", "LI", "BGSOUND", "TEXTAREA"})
+    out += std::string("COUNT\t") + t + "\t" +
+           std::to_string(all->call("tags", {Variant(t)}).ToObject()->get("length").ToInt32()) + "\n";
+  const std::vector<std::string> texts = {"P", "TD", "TH", "FONT", "A", "LI", "H1", "B", "I", "U",
+                                          "SPAN", "CAPTION", "BUTTON", "DIV", "TITLE"};
+  for (int32_t i = 0; i < n; ++i) {
+    std::string tag = els[static_cast<size_t>(i)]->get("tagName").ToText();
+    if (std::find(texts.begin(), texts.end(), tag) != texts.end())
+      out += "TEXT\t" + std::to_string(i) + "\t" + Escape(Squeezed(els[static_cast<size_t>(i)]->get("innerText").ToText())) + "\n";
+  }
+  ObjectPtr tables = all->call("tags", {Variant("TABLE")}).ToObject();
+  for (int32_t t = 0; t < tables->get("length").ToInt32(); ++t) {
+    ObjectPtr rows = Item(tables, t)->get("rows").ToObject();
+    int32_t count = rows->get("length").ToInt32();
+    out += "ROWS\t" + std::to_string(t) + "\t" + std::to_string(count);
+    for (int32_t r = 0; r < count; ++r) {
+      ObjectPtr cells = Item(rows, r)->get("cells").ToObject();
+      std::string c;
+      for (int32_t j = 0; j < cells->get("length").ToInt32(); ++j) {
+        ObjectPtr cell = Item(cells, j);
+        c += (j ? "," : "") + std::to_string(cell->get("colSpan").ToInt32()) + "x" +
+             std::to_string(cell->get("rowSpan").ToInt32());
+      }
+      out += "\t" + c;
+    }
+    out += "\n";
+  }
+  ObjectPtr forms = doc->get("forms").ToObject();
+  for (int32_t f = 0; f < forms->get("length").ToInt32(); ++f) {
+    ObjectPtr form = Item(forms, f);
+    int32_t count = form->get("length").ToInt32();
+    out += "FORM\t" + std::to_string(f) + "\t" + std::to_string(count);
+    for (int32_t j = 0; j < count; ++j)
+      out += "\t" + form->get("item", {Variant(j)}).ToObject()->get("tagName").ToText();
+    out += "\n";
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const html::NodeId id = model->AllElements()[static_cast<size_t>(i)];
+    const ObjectPtr& e = els[static_cast<size_t>(i)];
+    std::string tag = e->get("tagName").ToText();
+    if (model->Attribute(id, "bgcolor")) {
+      // The BODY's colour is the document's, the default white when the
+      // attribute names none.
+      out += "BGCOLOR\t" + std::to_string(i) + "\t" +
+             (tag == "BODY" ? doc->get("bgColor").ToText() : e->get("bgColor").ToText()) + "\n";
+    }
+    if (tag == "FONT" && model->Attribute(id, "color"))
+      out += "COLOR\t" + std::to_string(i) + "\t" + e->get("color").ToText() + "\n";
+    if (model->Attribute(id, "style")) {
+      ObjectPtr style = e->get("style").ToObject();
+      for (const char* p : {"marginLeft", "left", "top", "width", "height", "letterSpacing", "position", "visibility",
+                            "zIndex"}) {
+        std::string v = style->get(p).ToText();
+        if (!v.empty()) out += "STYLE\t" + std::to_string(i) + "\t" + p + "\t" + Escape(v) + "\n";
+      }
+    }
+  }
+  return out;
+}
+
+// Where our document deliberately differs from the real browser's, and how
+// the comparison reads both:
+//
+// | value                 | ours (the old browser's form)    | Chromium               | compared as              |
+// |-----------------------|----------------------------------|------------------------|--------------------------|
+// | tagName               | upper case, also "O:P" and such  | upper case             | as given                 |
+// | innerText             | CR LF between blocks, tab        | LF, tab                | all white space removed  |
+// |                       | between cells                    |                        |                          |
+// | bgColor, color        | "#rrggbb" read from the          | the attribute's text;  | the computed colour in   |
+// |                       | attribute, "" for none           | the colour is computed | "#rrggbb"                |
+// | document.bgColor      | "#ffffff" without a BODY colour  | ""                     | only with an attribute   |
+// | src, href             | "file:///C:/..." from the page's | file URL of the copy   | not compared             |
+// |                       | Windows path                     |                        |                          |
+// | colours in style      | as written                       | "rgb(r, g, b)"         | not compared             |
+// | attribute names       | lower case                       | lower case             | as given                 |
+// | attribute order       | as written                       | as written             | as given                 |
+// | characters not in GBK | "?"                              | the character          | fixtures use GBK ones    |
+// | document.all          | elements only                    | elements only          | as given (the probe      |
+// |                       |                                  |                        | script left out)         |
+TEST(InternetExplorerAgainstChromium, EditorMadePages) {
+  velmora::test::TempRoot root;
+  int checked = 0;
+  for (const char* name : {"forms.htm", "tables.htm", "fonts.htm", "gbk.htm"}) {
+    std::ifstream in(velmora::test::SourceDir() / "tests/fixtures/html" / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::optional<std::string> gbk = text::Utf8ToGbk(s.str());
+    ASSERT_TRUE(gbk) << name;
+    std::filesystem::path file = root.root() / name;
+    velmora::test::WriteFile(file, *gbk);
+    std::string chromium;
+    int rc = velmora::test::Run(
+        {velmora::test::Python(), (velmora::test::SourceDir() / "tests/peers/html/chromium_dom.py").string(), file.string()},
+        &chromium);
+    if (rc == 77) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+    ASSERT_EQ(rc, 0) << name;
+    std::string ours = OurFacts(*gbk);
+    // Line by line, so that a difference names its fact.
+    std::istringstream a(ours), b(chromium);
+    std::string la, lb;
+    int line = 0;
+    while (true) {
+      bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
+      if (!ga && !gb) break;
+      ++line;
+      EXPECT_EQ(la, lb) << name << " line " << line;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+}
+
+}  // namespace
+}  // namespace platform::automation::internet_explorer
