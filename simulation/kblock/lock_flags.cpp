@@ -35,6 +35,11 @@ LockFlags& Flags() {
   return LocalFlags();
 }
 
+bool FlagsInUse() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_flags != nullptr;
+}
+
 void ReleaseFlags() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_released = true;

@@ -25,6 +25,8 @@ static_assert(sizeof(LockFlags) == 16);
 // mapped (the lock then holds in this process only).
 __attribute__((visibility("default"))) LockFlags& Flags();
 
+// True once this process has mapped the shared block.
+bool FlagsInUse();
 // Unmaps the block (the last act of the unload step); later calls get the
 // process-local values.
 void ReleaseFlags();

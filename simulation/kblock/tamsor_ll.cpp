@@ -22,9 +22,12 @@ void FilterThisProcess() {
   if (app && QThread::currentThread() == app->thread()) tamsor::InstallAppFilter(app);
 }
 
-// Undoes the lock when the library leaves the process.
+// Undoes the lock when the library leaves a process that used it. A process
+// that only loaded the library (the grading dispatcher through Pontrax)
+// leaves the lock of the others alone.
 struct UnloadCleanup {
   ~UnloadCleanup() {
+    if (!tamsor::FlagsInUse()) return;
     CTamsorLL::DisableTaskKeys(0, 0);
     CTamsorLL::DisableTaskMmanager(0, 0);
     CTamsorLL::UnInstallHook();

@@ -6,7 +6,8 @@
 // value, which every process's filter honours. The Task Manager policy is
 // the value "DisableTaskMgr" in the registry store. There is no taskbar
 // window ("Shell_traywnd"), so DisableTaskBar reports "not enabled" (1).
-// When a process unloads the library it undoes the lock for everybody:
+// When a process that used the lock unloads the library it undoes the lock
+// for everybody:
 // task keys and beep cleared, policy removed, hook removed, taskbar shown.
 #pragma once
 
