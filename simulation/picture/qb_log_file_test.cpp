@@ -14,40 +14,17 @@
 #include "platform/fs/fs.h"
 #include "platform/ui/ui.h"
 #include "simulation/picture/qb_log_file.h"
+#include "simulation/picture/sim_fixture_testutil.h"
 #include "tests/testkit/temp_root.h"
 
 namespace pontrax {
 namespace {
 
 namespace fsys = std::filesystem;
-using velmora::test::Python;
 
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-std::vector<std::vector<std::string>> PeerRead(const fsys::path& file, std::string* head, int first = 0) {
-  std::string output;
-  const std::string peer = (velmora::test::SourceDir() / "simulation/picture/sim_log_peer.py").string();
-  EXPECT_EQ(velmora::test::Run({Python(), peer, "read", file.string(), std::to_string(first)}, &output), 0) << output;
-  std::istringstream in(output);
-  std::getline(in, *head);
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> cells;
-    std::istringstream cellIn(line);
-    for (std::string cell; std::getline(cellIn, cell, '\t');) cells.push_back(cell);
-    rows.push_back(cells);
-  }
-  return rows;
-}
+using test::Hex;
+using test::PeerRead;
 
 class QbLogFileTest : public ::testing::Test {
  protected:
@@ -107,7 +84,7 @@ TEST_F(QbLogFileTest, PeersFileReadByUs) {
             Hex("动作" + std::to_string(i) + std::string(1, '\0')) + "\"]";
   list += "]";
   const std::string peer = (velmora::test::SourceDir() / "simulation/picture/sim_log_peer.py").string();
-  ASSERT_EQ(velmora::test::Run({Python(), peer, "write", Native().string(), list}), 0);
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), peer, "write", Native().string(), list}), 0);
   CQbLogFile log;
   ASSERT_TRUE(log.Open(path_.c_str(), true));
   EXPECT_EQ(log.GetCount(), 1203);
