@@ -153,6 +153,27 @@ TEST_F(WorkstationCheckTest, WithoutTheMarkerTheMarkAloneCounts) {
                         PadVerdictLine("Excel操作题", false));
 }
 
+// The practice edition works on drive D: a copy of the archive, the paper
+// unpacked there, the preference template taken from the program folder.
+TEST_F(WorkstationCheckTest, PracticeEditionOnDriveD) {
+  MakePaper({Practical("Photoshop操作题", 64)}, true);
+  ASSERT_TRUE(platform::fs::WriteFileAtomic("C:\\Velmora\\AdobePhotoshopCS预置.psp", std::string(7000, 'p')));
+  Script("history\t50\ncategory\t4\tPhotoshop操作题\t10\t10\n");
+  int32_t passed = -1;
+  std::string report;
+  ASSERT_TRUE(RunWorkstationCheck(&passed, &report, "C:\\Korvessa\\Korvessa.exe", kKey));
+  EXPECT_EQ(passed, 1);
+  EXPECT_EQ(velmora::test::ReadFile(root_.root() / "calls.txt"), "D:\\HLTESTMARKENVPAPER\\\t" + std::to_string(kKey) + "\t152\n");
+  EXPECT_FALSE(fsys::exists(root_.drive('d') / "HLTESTMARKENVPAPER"));
+  EXPECT_FALSE(fsys::exists(root_.drive('d') / "HLTestMarkEnvPaper.hlc"));
+  EXPECT_TRUE(fsys::exists(program_ / "HLTestMarkEnvPaper.hlc"));
+  EXPECT_EQ(fsys::file_size(root_.drive('d') / "EXAM" / "P_R.txt"), 50u);
+  std::string settings;
+  EXPECT_EQ(reg::GetString(reg::HKEY_CURRENT_USER, "Software\\Adobe\\Photoshop\\8.0", "SettingsFilePath", &settings),
+            reg::kOk);
+  EXPECT_EQ(settings, "D:\\HLTESTMARKENVPAPER\\");
+}
+
 TEST_F(WorkstationCheckTest, EarlyFailures) {
   int32_t passed = -1;
   std::string report;
