@@ -29,6 +29,6 @@ __attribute__((visibility("default"))) LockFlags& Flags();
 bool FlagsInUse();
 // Unmaps the block (the last act of the unload step); later calls get the
 // process-local values.
-void ReleaseFlags();
+__attribute__((visibility("default"))) void ReleaseFlags();
 
 }  // namespace tamsor

@@ -24,11 +24,24 @@ namespace reg = platform::registry;
 
 const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
-// One system root for the program: the shared block is named inside it.
+// One system root for the program (the lock block is named inside it),
+// removed after the last test together with the lock block.
+velmora::test::TempRoot* g_root = nullptr;
 velmora::test::TempRoot& Root() {
-  static velmora::test::TempRoot* root = new velmora::test::TempRoot;
-  return *root;
+  if (!g_root) g_root = new velmora::test::TempRoot;
+  return *g_root;
 }
+class RootEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    // The lock block goes first, so that leaving the process touches no
+    // registry in a removed root.
+    tamsor::ReleaseFlags();
+    delete g_root;
+    g_root = nullptr;
+  }
+};
+const auto* const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 
 class TamsorTest : public ::testing::Test {
  protected:

@@ -26,10 +26,24 @@ namespace {
 
 const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
+// One system root for the program (the lock block is named inside it),
+// removed after the last test together with the lock block.
+velmora::test::TempRoot* g_root = nullptr;
 velmora::test::TempRoot& Root() {
-  static auto* root = new velmora::test::TempRoot;  // one root: the lock block is named inside it
-  return *root;
+  if (!g_root) g_root = new velmora::test::TempRoot;
+  return *g_root;
 }
+class RootEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    // The lock block goes first, so that leaving the process touches no
+    // registry in a removed root.
+    tamsor::ReleaseFlags();
+    delete g_root;
+    g_root = nullptr;
+  }
+};
+const auto* const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 
 struct Exports {
   platform::module::Library library{"Pontrax.dll"};
