@@ -14,6 +14,7 @@
 #include "simulation/kblock/lock_flags.h"
 #include "simulation/kblock/tamsor_ll.h"
 #include "simulation/kblock/task_key_filter.h"
+#include "simulation/kblock/lock_root_testutil.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -24,24 +25,7 @@ namespace reg = platform::registry;
 
 const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
-// One system root for the program (the lock block is named inside it),
-// removed after the last test together with the lock block.
-velmora::test::TempRoot* g_root = nullptr;
-velmora::test::TempRoot& Root() {
-  if (!g_root) g_root = new velmora::test::TempRoot;
-  return *g_root;
-}
-class RootEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    // The lock block goes first, so that leaving the process touches no
-    // registry in a removed root.
-    tamsor::ReleaseFlags();
-    delete g_root;
-    g_root = nullptr;
-  }
-};
-const auto* const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+velmora::test::TempRoot& Root() { return tamsor::test::LockRoot(); }
 
 class TamsorTest : public ::testing::Test {
  protected:
