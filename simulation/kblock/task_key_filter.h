@@ -1,0 +1,38 @@
+// The key hook inside the project's own windows: an application-wide Qt
+// event filter that asks the shared lock values (lock_flags.h) about every
+// key event.
+//
+// KeyDecision is the hook procedure as a pure function: the task-key group
+// is Ctrl+Esc, Alt+Tab, Alt+Esc and either Windows key; any other Esc is
+// the Esc group; everything else passes. A swallowed press beeps when the
+// beep flag is set (releases are silent). The filter acts only while a hook
+// is installed (the shared hook value is nonzero), whichever process
+// installed it.
+#pragma once
+
+#include <functional>
+
+class QCoreApplication;
+
+namespace tamsor {
+
+enum class KeyGroup { kOther, kTask, kEscape };
+enum class Key { kOther, kEscape, kTab, kWindows };
+
+struct KeyVerdict {
+  bool swallow = false;
+  bool beep = false;
+};
+
+__attribute__((visibility("default"))) KeyGroup ClassifyKey(Key key, bool ctrlDown, bool altDown);
+__attribute__((visibility("default"))) KeyVerdict KeyDecision(Key key, bool ctrlDown, bool altDown, bool press, bool taskFlag, bool escFlag,
+                       bool beepFlag);
+
+// Installs the filter on the application once (call on its thread); true
+// when it is installed after the call. No application: false.
+__attribute__((visibility("default"))) bool InstallAppFilter(QCoreApplication* app);
+
+// Tests count beeps instead of sounding them; nullptr restores the beep.
+__attribute__((visibility("default"))) void SetBeepForTests(std::function<void()> beep);
+
+}  // namespace tamsor
