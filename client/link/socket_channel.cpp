@@ -112,8 +112,9 @@ bool CSocketChannel::Start(bool keepAlive) {
   }
   if (keepAlive) {
     awaiting_ = false;
+    const uint32_t startTick = platform::time::TickCount();
     try {
-      keepAlive_ = std::thread([this] { KeepAliveLoop(); });
+      keepAlive_ = std::thread([this, startTick] { KeepAliveLoop(startTick); });
     } catch (...) {
     }
   }
@@ -353,9 +354,10 @@ void CSocketChannel::Run() {
   }
 }
 
-bool CSocketChannel::WaitOrStop(uint32_t ms) {
+bool CSocketChannel::WaitOrStop(uint32_t ms) { return WaitUntilOrStop(platform::time::TickCount(), ms); }
+
+bool CSocketChannel::WaitUntilOrStop(uint32_t start, uint32_t ms) {
   auto& clock = platform::time::CurrentClock();
-  const uint32_t start = clock.TickCount();
   std::unique_lock lock(stopMutex_);
   while (!stopping_) {
     uint32_t elapsed = clock.TickCount() - start;
@@ -366,8 +368,12 @@ bool CSocketChannel::WaitOrStop(uint32_t ms) {
   return false;
 }
 
-void CSocketChannel::KeepAliveLoop() {
-  while (WaitOrStop(kKeepAliveIntervalMs)) KeepAliveProbe();
+void CSocketChannel::KeepAliveLoop(uint32_t startTick) {
+  // Probes fall due every interval from the start, however long one takes.
+  for (uint32_t due = kKeepAliveIntervalMs;; due += kKeepAliveIntervalMs) {
+    if (!WaitUntilOrStop(startTick, due)) return;
+    KeepAliveProbe();
+  }
 }
 
 }  // namespace client

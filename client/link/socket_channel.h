@@ -119,7 +119,9 @@ class CSocketChannel {
   // closes, errs, stalls past the limit, or the channel stops.
   bool ReadExactly(char* buffer, size_t size);
   int WaitReady(bool write, uint32_t timeoutMs) const;
-  void KeepAliveLoop();
+  void KeepAliveLoop(uint32_t startTick);
+  // Waits until ms after start (ticks of the injectable clock).
+  bool WaitUntilOrStop(uint32_t start, uint32_t ms);
   bool Start(bool keepAlive);
 
   std::atomic<int> fd_{-1};
