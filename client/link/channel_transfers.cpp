@@ -12,14 +12,12 @@
 #include "client/link/socket_channel.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
-#include "platform/time/clock.h"
 
 namespace client {
 
 namespace {
 constexpr uint32_t kPieceWriteMs = 9000;
 constexpr uint32_t kHeaderWriteMs = 3000;
-constexpr uint32_t kReceivePauseMs = 300;
 constexpr size_t kReceiveChunk = 64 * 1024;
 
 bool IsDrivePath(std::string_view p) {
@@ -106,8 +104,8 @@ bool CSocketChannel::TargetAllowed(std::string_view target) const {
 }
 
 void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
+  // No pause before the header is completed: it is read whole below.
   receiving_ = true;
-  platform::time::Sleep(kReceivePauseMs);
   char header[kFrameSize] = {};
   std::memcpy(header, head, std::min(headSize, kFrameSize));
   if (headSize < kFrameSize && !ReadExactly(header + headSize, kFrameSize - headSize)) {
