@@ -243,7 +243,10 @@ int CSocketChannel::ReadFrame(char* buffer, size_t size, uint32_t timeoutMs) {
     peers_.remove(from);
     if (n >= 0) peers_.push_back(from);
   }
-  if (n <= 0) return -1;
+  if (n < 0) return -1;
+  // An empty datagram is a message of its own, not a closed connection:
+  // with smart addressing it is the sender's address alone.
+  if (n == 0 && !smart_) return 0;
   if (smart_) std::memcpy(buffer, &from.sa, kAddressSize);
   return static_cast<int>(n + static_cast<ssize_t>(offset));
 }
