@@ -1,4 +1,5 @@
-// The Velmora program itself, started from a shell as the exam room does:
+// The Velmora program itself, started from a shell as the exam room does
+// (each test in a system root of its own, where one copy may run):
 // a second copy exits 0 and hands the first WM_CLIENT_OPEN_LOGIN with
 // wParam 1; a refused practice start ends with 0 at once.
 #include <gtest/gtest.h>
