@@ -94,6 +94,7 @@ bool CSocketChannel::TargetAllowed(std::string_view target) const {
   std::vector<std::string> parts = platform::fs::SplitPath(target);
   for (const std::string& p : parts)
     if (p == ".." || p == ".") return false;
+  std::lock_guard lock(rootsMutex_);
   for (const std::string& root : roots_) {
     if (root.empty() || (root[0] == '/') != native) continue;
     std::vector<std::string> rootParts = platform::fs::SplitPath(root);

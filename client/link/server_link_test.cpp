@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "client/link/client_messages.h"
 #include "client/link/link_frames.h"
@@ -282,7 +283,9 @@ TEST_F(ServerLinkTest, FramesAreDroppedWhileTheOwnerIsGone) {
   for (const Posted& p : recorder_.All()) EXPECT_NE(p.id, WM_CLIENT_OPEN_LOGIN);
   auto sent = server_.Events();
   for (size_t i = events; i < sent.size(); ++i) {
-    if (sent[i].kind == "comm") EXPECT_NE(sent[i].Field("code"), "5204");
+    if (sent[i].kind == "comm") {
+      EXPECT_NE(sent[i].Field("code"), "5204");
+    }
   }
 }
 
@@ -512,6 +515,27 @@ TEST_F(ServerLinkTest, KeepAliveAnsweredKeepsTheLink) {
   }
   Settle();
   for (const Posted& p : recorder_.All()) EXPECT_NE(p.id, WM_CLIENT_LINK_EVENT);
+}
+
+TEST_F(ServerLinkTest, AKeepAliveDuringALongSendIsNotAnswered) {
+  // The server stops reading, so the client's send of a large file stays
+  // in progress; its 1200 meanwhile waits the full second (on the injected
+  // clock) and is dropped.
+  platform::time::SetClock(&clock_);
+  ASSERT_TRUE(link_.StartWatch());
+  fs::path source = root_.root() / "out" / "big";
+  WriteBytes(source, std::string(24u << 20, 'b'));  // beyond what the socket buffers hold
+  ASSERT_TRUE(server_.Command("hold client=last"));
+  size_t events = server_.EventCount();
+  std::thread sender([&] { EXPECT_TRUE(link_.SendFile(0, NativeText(source), "D:\\up\\big", "SCRL")); });
+  ASSERT_TRUE(WaitFor([&] { return link_.IsSendingFile(); }));
+  ASSERT_TRUE(Comm("1200", "COMM OK?"));
+  ASSERT_TRUE(WaitFor([&] { return clock_.slept() >= 1000; })) << "the keep-alive was not held back";
+  ASSERT_TRUE(server_.Command("resume client=last"));
+  sender.join();
+  ASSERT_TRUE(server_.WaitEvent("file", {}, events));
+  Settle();
+  for (const ServerEvent& e : server_.Events()) EXPECT_NE(e.Field("code"), "5201");
 }
 
 // --- discovery and many clients -------------------------------------------

@@ -46,7 +46,10 @@ void CSocketChannel::SetSmartAddressing(bool flag) {
   if (!IsStarted()) smart_ = flag;
 }
 
-void CSocketChannel::SetReceiveRoots(std::vector<std::string> roots) { roots_ = std::move(roots); }
+void CSocketChannel::SetReceiveRoots(std::vector<std::string> roots) {
+  std::lock_guard lock(rootsMutex_);
+  roots_ = std::move(roots);
+}
 
 bool CSocketChannel::CreateServerSocket(const char* service, int family, int type, uint32_t options) {
   if (IsOpen()) return false;

@@ -138,6 +138,7 @@ class CSocketChannel {
   std::list<CSocketAddress> peers_;
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
+  mutable std::mutex rootsMutex_;  // the owner may change them while started
   std::vector<std::string> roots_;
   uint32_t stallLimitMs_ = 30000;
   std::string broadcastService_ = "2013";

@@ -19,6 +19,7 @@ scripted by the test on standard input, one command a line:
   stall client=ID type=T target=HEX length=N send=N
   keepalive answer=0|1
   udp host=H port=P code=CODE text=HEX
+  hold client=ID / resume client=ID          stop / go on reading from it
   close client=ID
   quit
 
@@ -90,6 +91,8 @@ class Client:
         self.number = number
         self.sock = sock
         self.send_lock = threading.Lock()
+        self.reading = threading.Event()
+        self.reading.set()
 
     def send(self, data):
         with self.send_lock:
@@ -135,6 +138,7 @@ class Server:
     def client_loop(self, c):
         try:
             while True:
+                c.reading.wait()
                 frame = recv_exactly(c.sock, FRAME)
                 if frame is None:
                     break
@@ -142,7 +146,14 @@ class Server:
                     ftype = frame[4:8].split(b"\0", 1)[0].decode("latin-1")
                     (length,) = struct.unpack("<i", frame[8:12])
                     target = frame[12:].split(b"\0", 1)[0]
-                    content = recv_exactly(c.sock, max(length, 0)) if length > 0 else b""
+                    content = bytearray()
+                    while len(content) < length:
+                        c.reading.wait()
+                        piece = recv_exactly(c.sock, min(length - len(content), 1 << 16))
+                        if piece is None:
+                            content = None
+                            break
+                        content += piece
                     if content is None:
                         break
                     emit("file", client=c.number, type=ftype or "-", length=length, target=target.hex() or "-",
@@ -233,6 +244,10 @@ class Server:
                 elif op == "stall":
                     c.send(file_header(fields["type"], int(fields["length"]), bytes.fromhex(fields["target"])))
                     c.send(b"s" * int(fields["send"]))
+                elif op == "hold":
+                    c.reading.clear()
+                elif op == "resume":
+                    c.reading.set()
                 elif op == "close":
                     c.sock.shutdown(socket.SHUT_RDWR)
                 else:
