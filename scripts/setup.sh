@@ -20,6 +20,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gstreamer1.0-plugins-ugly gstreamer1.0-x gstreamer1.0-tools sox
   chromium
+  chrony socat
 )
 
 missing=()

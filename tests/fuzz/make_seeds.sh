@@ -141,4 +141,29 @@ printf 'abc' > "$tmp/abc.wav"
 $py "$mc" write "$tmp/abc.wav" "$tmp/abc.hl" 1 2 3 x.wav
 head -c 100 "$tmp/abc.hl" > "$d/short_header.hl"
 
+# Exam-server frames, written by the server emulator's own frame builders.
+d=$(seeds link_frame)
+PYTHONPATH=tests/peers/examserver $py - "$d" <<'PY'
+import sys
+from exam_server import comm_frame, file_header
+d = sys.argv[1] + "/"
+seeds = {
+    "keepalive": comm_frame("1200", b"COMM OK?"),
+    "address": comm_frame("1202", b" 192.168.0.10 "),
+    "version": comm_frame("1502", b"kaowu,,4711"),
+    "vererr": comm_frame("1502", b"VERERR"),
+    "showmsg": comm_frame("1502", "SHOWMSG服务器维护".encode("gbk")),
+    "missing": comm_frame("5304", b"FILE_PHOT_ERROR"),
+    "letters": comm_frame("12A4", b"x"),
+    "fulltext": comm_frame("1210", b"9" * 1032),
+    "short_datagram": comm_frame("1202", b" 10.0.0.1")[:17],
+    "file_paper": file_header("6001", 5000, b"D:\\KS\\0001\\paper.hlc"),
+    "file_folder": file_header("QUIZ", 0, b"D:\\KS\\up\\"),
+    "file_climb": file_header("6004", 10, b"D:\\KS\\..\\WINDOWS\\evil.dll"),
+    "file_negative": file_header("SCRL", -1, b"C:\\x"),
+    "file_unterminated": b"FILE6002" + b"\xff\xff\xff\x7f" + b"A" * 1028,
+}
+for name, data in seeds.items():
+    open(d + name, "wb").write(data)
+PY
 echo "seeds written under $fuzz"

@@ -1,0 +1,170 @@
+// CClientMainDlg: the hidden main window of Velmora. It lives from start to
+// end of the process, owns the server links, the tray icon and the machine
+// layers, and answers the client's window messages (WM_CLIENT_…) on the
+// message bus: every dialog talks to it only by messages.
+//
+// It is never shown. Its title "VelmoraV5.0" is also the name under which
+// a second copy finds it (a local socket in the system root's run folder):
+// the second copy hands it WM_CLIENT_OPEN_LOGIN with wParam 1.
+//
+// The process ends only through ExitClient (or EndProcess), which calls the
+// exit function (std::_Exit by default; tests replace it).
+//
+// The handlers of the server requests and transfers, the client update, the
+// practice and review start, the workstation set-up and the database are
+// seams here: they answer as the message table says and change nothing
+// until those parts land beside this class.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/machine_layers.h"
+#include "client/link/server_link.h"
+#include "platform/qt/message_bus.h"
+#include "platform/qt/tray.h"
+#include "platform/qt/window_timer.h"
+
+class QLocalServer;
+class QMenu;
+
+namespace client {
+
+inline constexpr const char* kMainWindowTitle = "VelmoraV5.0";
+inline constexpr const char* kTrayTip = "VelmoraClient V5.0";
+
+// Tray icon states of SetTrayIcon.
+enum TrayState { kTrayAdd = 0, kTrayRemove = 1, kTrayNoServer = 2, kTrayConnecting = 4, kTrayRegistered = 5,
+                 kTrayFailed = 6 };
+
+// Commands of the main dialog (buttons and the tray menu).
+enum : int {
+  kCmdOk = 1,
+  kCmdCancel = 2,
+  kCmdSearchServer = 1001,
+  kCmdStartDiscovery = 1039,
+  kCmdTrayOpenLogin = 32774,
+  kCmdTraySetServerAddress = 32771,
+  kCmdTrayCheckEnvironment = 32773,
+  kCmdTrayExit = 32772,
+};
+
+class CClientMainDlg : public QDialog {
+ public:
+  using ExitFunction = std::function<void(int code)>;
+
+  explicit CClientMainDlg(QWidget* parent = nullptr);
+  ~CClientMainDlg() override;
+
+  // Layers and the exit (before OnInitDialog; null keeps the defaults).
+  void SetDisplay(DisplayModes* display) { display_ = display; }
+  void SetPower(PowerControl* power) { power_ = power; }
+  void SetExitFunction(ExitFunction exit) { exit_ = std::move(exit); }
+  // The tray records instead of showing (tests).
+  platform::ui::Tray& tray() { return *tray_; }
+
+  // The start-up; true.
+  bool OnInitDialog();
+  platform::ui::WindowHandle handle() const { return handle_; }
+
+  // Every message of the table (what the bus delivers).
+  platform::ui::LParam OnMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  void OnCommand(int id);
+
+  // Public operations other dialogs use.
+  int GetStartMode() const;
+  int ShowMessage(const std::string& text, int mode, int seconds);
+  void ExitClient(int code);
+  void EndProcess();
+  void CloseAllDialogs();
+  void SetTrayIcon(int state);
+  void SetExamDisplayMode();
+  void RestoreDisplayMode();
+  bool IsDatabaseConnected() const { return databaseConnected_; }
+  bool IsServerConnected() const { return serverConnected_; }
+
+  // Exam screen template for a desktop size (422, 421 or 354).
+  static int ExamScreenTemplate(int width, int height);
+  // Target of the exam display mode for a screen size.
+  static std::pair<int, int> ExamDisplaySize(int width, int height);
+
+  // State the tests look at.
+  int startMode() const { return startMode_; }
+  bool loginShown() const { return loginShown_; }
+  void SetLoginShown(bool shown) { loginShown_ = shown; }
+  void SetUpdateRunning(bool running) { updateRunning_ = running; }
+  int trayIconId() const { return trayIconId_; }
+  // The tray menu as built now: (command id, enabled) in order, 0 = separator.
+  std::vector<std::pair<int, bool>> TrayMenuItems() const;
+  const std::string& programFolder() const { return programFolder_; }
+  CServerLink& serverLink() { return serverLink_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void accept() override {}  // OnOK
+  void reject() override {}  // OnCancel
+
+ private:
+  platform::ui::LParam OnOpenLogin(platform::ui::WParam wParam);
+  platform::ui::LParam OnChildClosed(platform::ui::WParam code);
+  void OnTrayNotify(platform::ui::LParam mouseMessage);
+  bool ActivateOpenDialog();
+  bool PrepareLogin();
+  bool CheckEnvironmentAndShowLogin();
+  void OnOpenExamScreen();
+  void EndDuplicateInstance();
+  void ListenAsMainWindow();
+  void LogMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  std::unique_ptr<QMenu> BuildTrayMenu() const;
+
+  // Seams (see the header comment).
+  bool RegisterControls() { return true; }
+  bool ConnectDatabase(const std::string& address) { (void)address; return false; }
+  void CloseDatabase() { databaseConnected_ = false; }
+  bool LoadTestSettings() { return false; }
+  void ConnectToServer() {}
+  void ReconnectToServer() {}
+  void OnStartDiscovery() {}
+  void OnSearchServer() {}
+  void DisconnectFromServer();
+  void RemoveHostsBlock() {}
+
+  platform::ui::WindowHandle handle_ = 0;
+  std::unique_ptr<platform::ui::Tray> tray_;
+  std::unique_ptr<platform::ui::WindowTimer> connectTimer_, reconnectTimer_;
+  QLocalServer* windowName_ = nullptr;
+  RecordingDisplay defaultDisplay_{1024, 768};
+  RecordingPower defaultPower_;
+  DisplayModes* display_ = nullptr;
+  PowerControl* power_ = nullptr;
+  ExitFunction exit_;
+
+  CServerLink serverLink_;
+  CServerLink discoveryLinks_[1];
+  CServerLink* discoveryLinkInUse_ = nullptr;
+
+  // The dialogs the main dialog opens (none until their parts land).
+  QPointer<QDialog> loginDialog_, examScreen_, updateNotice_;
+
+  int savedWidth_ = 0, savedHeight_ = 0;
+  bool hiddenOnce_ = false;
+  bool updateRunning_ = false;
+  bool loginWanted_ = false;
+  bool loginShown_ = false;
+  bool databaseConnected_ = false;
+  bool serverConnected_ = false;
+  bool linkUp_ = false;
+  int serverSide_ = 0;
+  int startMode_ = 0;
+  int trayIconId_ = 0;
+  std::string programFolder_, serverAddress_, newVersion_, lastError_;
+  std::string serverPort_ = "2012";
+};
+
+}  // namespace client

@@ -1,0 +1,241 @@
+// The main dialog on the offscreen platform: child results and exit codes,
+// the tray menu, the display mode by desktop size, the machine layers, the
+// keys and close command it ignores, and the start modes it acts on.
+#include "client/app/client_main_dlg.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "client/app/message_box_dlg.h"
+#include "client/link/client_messages.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "platform/qt/window_timer.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+
+namespace client {
+namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+
+class MainDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::fs::SetSystemRoot(root_.root());
+    previousTimers_ = platform::ui::SetTimerSource(&timers_);
+    platform::process::SetCommandLine("Velmora.exe");
+    dialog_ = std::make_unique<CClientMainDlg>();
+    dialog_->SetDisplay(&display_);
+    dialog_->SetPower(&power_);
+    dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+  }
+  void TearDown() override {
+    dialog_.reset();
+    platform::ui::SetTimerSource(previousTimers_);
+  }
+  // Answers the next message box by letting its countdown run out; its text.
+  std::shared_ptr<std::string> ExpireNextBox() {
+    auto text = std::make_shared<std::string>();
+    QTimer::singleShot(0, [this, text] {
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 30000));
+      if (auto* box = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget())) *text = box->logic().text();
+      timers_.Advance(60000);
+    });
+    return text;
+  }
+
+  velmora::test::TempRoot root_;
+  platform::time::FakeClock clock_;
+  platform::ui::ClockTimers timers_{clock_};
+  platform::ui::TimerSource* previousTimers_ = nullptr;
+  RecordingDisplay display_{1366, 768};
+  RecordingPower power_;
+  std::vector<int> exits_;
+  std::unique_ptr<CClientMainDlg> dialog_;
+};
+
+TEST_F(MainDlgTest, ExamModeStartsHiddenWithTheTrayIcon) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->startMode(), 100);
+  EXPECT_EQ(dialog_->windowTitle(), "VelmoraV5.0");
+  EXPECT_FALSE(dialog_->isVisible());
+  EXPECT_TRUE(exits_.empty());
+  ASSERT_FALSE(dialog_->tray().calls().empty());
+  EXPECT_EQ(dialog_->tray().calls().front().kind, platform::ui::Tray::Call::kAdd);
+  EXPECT_EQ(dialog_->tray().calls().front().tip, "VelmoraClient V5.0");
+  EXPECT_EQ(dialog_->trayIconId(), 200);
+  EXPECT_EQ(dialog_->programFolder().back(), '\\');
+}
+
+TEST_F(MainDlgTest, StartModesOtherThanExamEndTheClient) {
+  // Refused practice: ends at once with 0; review: cannot start yet, 0.
+  for (const char* line : {"Velmora.exe [HLX]1,x[HLY]", "Velmora.exe [HLS]D:\\KS,1[HLE]"}) {
+    exits_.clear();
+    platform::process::SetCommandLine(line);
+    CClientMainDlg dialog;
+    dialog.SetDisplay(&display_);
+    dialog.SetPower(&power_);
+    dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
+    dialog.OnInitDialog();
+    ASSERT_FALSE(exits_.empty()) << line;
+    EXPECT_EQ(exits_.front(), 0) << line;
+  }
+}
+
+TEST_F(MainDlgTest, ChildResultCodes) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  struct {
+    uintptr_t code;
+    std::vector<int> exits;
+    intptr_t result;
+  } cases[] = {
+      {0, {}, 0}, {101, {}, 0}, {100, {}, 0}, {200, {0}, 0}, {300000, {300000}, 0}, {312345, {312345}, 0},
+      {7, {}, 1},  // unlisted in exam mode: dialogs closed, the client stays
+  };
+  for (const auto& c : cases) {
+    exits_.clear();
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, c.code, 0), c.result) << c.code;
+    EXPECT_EQ(exits_, c.exits) << c.code;
+  }
+  // 400: the mismatch message, then 0.
+  exits_.clear();
+  auto text = ExpireNextBox();
+  dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, 400, 0);
+  EXPECT_EQ(*text, "客户端版本与服务器版本不一致，请安装相匹配的客户端软件和服务器软件。软件即将退出。");
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  // Unlisted outside the exam mode ends with 1.
+  exits_.clear();
+  platform::process::SetCommandLine("Velmora.exe [HLS]x[HLE]");
+  dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, 7, 0);
+  EXPECT_EQ(exits_, std::vector<int>{1});
+}
+
+TEST_F(MainDlgTest, TrayMenuIsGreyedWhileTheLoginIsShown) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  const std::vector<std::pair<int, bool>> open = {{32774, true}, {0, false}, {32771, true},
+                                                  {32773, true}, {0, false}, {32772, true}};
+  auto items = dialog_->TrayMenuItems();
+  ASSERT_EQ(items.size(), open.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (open[i].first) {
+      EXPECT_EQ(items[i], open[i]) << i;
+    }
+  }
+  dialog_->SetLoginShown(true);
+  for (auto& [id, enabled] : dialog_->TrayMenuItems()) {
+    if (id) {
+      EXPECT_FALSE(enabled) << id;
+    }
+  }
+  // "退出" from a greyed menu does nothing; from an open one it exits with 0.
+  dialog_->tray().ScriptChoice(kCmdTrayExit);
+  dialog_->OnMessage(WM_CLIENT_TRAY_NOTIFY, 0, platform::ui::WM_RBUTTONUP);
+  EXPECT_TRUE(exits_.empty());
+  dialog_->SetLoginShown(false);
+  dialog_->tray().ScriptChoice(kCmdTrayExit);
+  dialog_->OnMessage(WM_CLIENT_TRAY_NOTIFY, 0, platform::ui::WM_MOUSEMOVE);  // ignored, choice stays
+  EXPECT_TRUE(exits_.empty());
+  dialog_->OnMessage(WM_CLIENT_TRAY_NOTIFY, 0, platform::ui::WM_LBUTTONUP);
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  // The exit removed the tray icon.
+  EXPECT_EQ(dialog_->tray().calls().back().kind, platform::ui::Tray::Call::kRemove);
+}
+
+TEST_F(MainDlgTest, TrayStates) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  const struct {
+    int state, icon;
+  } cases[] = {{2, 200}, {4, 286}, {5, 296}, {6, 390}, {3, 390}, {7, 390}};
+  for (const auto& c : cases) {
+    dialog_->SetTrayIcon(c.state);
+    EXPECT_EQ(dialog_->trayIconId(), c.icon) << c.state;
+  }
+}
+
+TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
+  const struct {
+    int w, h, targetW, targetH, tmpl;
+  } cases[] = {
+      {1366, 768, 1024, 768, 354}, {1920, 1080, 1440, 900, 422}, {1280, 1024, 1280, 1024, 421},
+      {1440, 900, 1440, 900, 422}, {1024, 768, 1024, 768, 354},  {800, 600, 1024, 768, 354},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(CClientMainDlg::ExamDisplaySize(c.w, c.h), std::make_pair(c.targetW, c.targetH));
+    EXPECT_EQ(CClientMainDlg::ExamScreenTemplate(c.w, c.h), c.tmpl);
+    RecordingDisplay display(c.w, c.h);
+    CClientMainDlg dialog;
+    dialog.SetDisplay(&display);
+    dialog.SetExitFunction([](int) {});
+    dialog.OnInitDialog();
+    dialog.SetExamDisplayMode();
+    const bool changes = c.w != c.targetW || c.h != c.targetH;
+    EXPECT_EQ(display.applied().size(), changes ? 1u : 0u);
+    EXPECT_EQ(display.broadcasts(), changes ? 1 : 0);
+    EXPECT_EQ(display.Width(), c.targetW);
+    dialog.RestoreDisplayMode();
+    EXPECT_EQ(display.Width(), c.w);
+    EXPECT_EQ(display.Height(), c.h);
+    EXPECT_EQ(display.broadcasts(), changes ? 2 : 0);
+  }
+  // A display that refuses the mode still gets the broadcast.
+  RecordingDisplay refusing(1920, 1080);
+  refusing.refuse = true;
+  CClientMainDlg dialog;
+  dialog.SetDisplay(&refusing);
+  dialog.SetExitFunction([](int) {});
+  dialog.OnInitDialog();
+  dialog.SetExamDisplayMode();
+  EXPECT_EQ(refusing.Width(), 1920);
+  EXPECT_EQ(refusing.broadcasts(), 1);
+}
+
+TEST_F(MainDlgTest, RebootAndPowerOffAreOnlyRecorded) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  platform::ui::MessageBus::Post(dialog_->handle(), WM_CLIENT_REBOOT);
+  platform::ui::MessageBus::Post(dialog_->handle(), WM_CLIENT_SHUT_DOWN);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return power_.requests().size() == 2; }, 30000));
+  EXPECT_EQ(power_.requests()[0], PowerControl::kReboot);
+  EXPECT_EQ(power_.requests()[1], PowerControl::kPowerOff);
+  EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(MainDlgTest, CloseCommandAndEscDoNotCloseIt) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->show();  // shown here only to receive the events
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  EXPECT_FALSE(dialog_->close());
+  QTest::keyClick(dialog_.get(), Qt::Key_Escape);
+  QTest::keyClick(dialog_.get(), Qt::Key_Return);
+  EXPECT_TRUE(dialog_->isVisible());
+  dialog_->OnCommand(kCmdOk);
+  dialog_->OnCommand(kCmdCancel);
+  dialog_->OnCommand(1000);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(MainDlgTest, OpenLoginDuringAnUpdateOnlyTellsSo) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->SetUpdateRunning(true);
+  auto text = ExpireNextBox();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 1, 0), 0);
+  EXPECT_EQ(*text, "客户端正在更新过程中，请耐心等待。");
+  EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(MainDlgTest, OpenLoginWithoutADatabaseEndsWithOne) {
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  auto text = ExpireNextBox();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
+  EXPECT_EQ(*text, "无法连接到考试数据库。请检测网络。重新启动。");
+  EXPECT_EQ(exits_, std::vector<int>{1});
+}
+
+}  // namespace
+}  // namespace client

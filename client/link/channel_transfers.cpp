@@ -1,0 +1,248 @@
+// The whole-file transfers of CSocketChannel: a "FILE" header frame, then
+// exactly `length` content bytes on the same stream.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "client/link/link_frames.h"
+#include "client/link/socket_channel.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
+
+namespace client {
+
+namespace {
+constexpr uint32_t kPieceWriteMs = 9000;
+constexpr uint32_t kHeaderWriteMs = 3000;
+constexpr size_t kReceiveChunk = 64 * 1024;
+
+bool IsDrivePath(std::string_view p) {
+  return p.size() >= 3 && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':' && platform::fs::IsSeparator(p[2]);
+}
+
+bool SameComponent(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Percent of done in total, whole, without overflow.
+int Percent(uint64_t done, uint64_t total) { return total ? static_cast<int>(done * 100 / total) : 100; }
+
+struct Temp {
+  std::filesystem::path target, temp;
+  int fd = -1;
+};
+
+// Opens a temporary file beside the target; the target is replaced only
+// when the content is complete.
+bool OpenBeside(std::string_view target, Temp& t) {
+  if (platform::fs::EndsWithSeparator(target)) return false;
+  auto native = platform::fs::ToNative(target);
+  if (!native || native->filename().empty()) return false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(*native, ec)) return false;
+  t.target = *native;
+  t.temp = native->parent_path() / ("." + native->filename().string() + ".velmora-part");
+  t.fd = ::open(t.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return t.fd >= 0;
+}
+
+bool Finish(Temp& t, bool complete) {
+  if (t.fd < 0) return false;
+  bool ok = ::close(t.fd) == 0 && complete;
+  t.fd = -1;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(t.temp, t.target, ec);
+  if (!ok || ec) std::filesystem::remove(t.temp, ec);
+  return ok && !ec;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool CSocketChannel::MakeFolders(std::string_view path) {
+  size_t last = platform::fs::LastSeparator(path);
+  if (last == std::string_view::npos) return true;
+  std::string prefix(path.substr(0, last + 1));
+  return platform::fs::IsDirectory(prefix) || platform::fs::CreateDirectories(prefix);
+}
+
+bool CSocketChannel::DeleteFolderTree(std::string_view path) { return platform::fs::RemoveTree(path); }
+
+bool CSocketChannel::TargetAllowed(std::string_view target) const {
+  const bool native = !target.empty() && target[0] == '/';
+  if (!native && !IsDrivePath(target)) return false;
+  std::vector<std::string> parts = platform::fs::SplitPath(target);
+  for (const std::string& p : parts)
+    if (p == ".." || p == ".") return false;
+  std::lock_guard lock(rootsMutex_);
+  for (const std::string& root : roots_) {
+    if (root.empty() || (root[0] == '/') != native) continue;
+    std::vector<std::string> rootParts = platform::fs::SplitPath(root);
+    if (parts.size() <= rootParts.size()) continue;
+    if (std::equal(rootParts.begin(), rootParts.end(), parts.begin(), SameComponent)) return true;
+  }
+  return false;
+}
+
+void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
+  // No pause before the header is completed: it is read whole below.
+  receiving_ = true;
+  char header[kFrameSize] = {};
+  std::memcpy(header, head, std::min(headSize, kFrameSize));
+  if (headSize < kFrameSize && !ReadExactly(header + headSize, kFrameSize - headSize)) {
+    OnNotify(kNoticeReceiveFailed, 0, 0);
+    receiving_ = false;
+    return;
+  }
+  const FileHeader h = ParseFileHeader(header);
+  const uint64_t length = h.length > 0 ? static_cast<uint64_t>(h.length) : 0;
+  const bool allowed = h.length >= 0 && TargetAllowed(h.target);
+  if (allowed && platform::fs::LastSeparator(h.target) > 0 && platform::fs::LastSeparator(h.target) != std::string::npos)
+    MakeFolders(h.target);
+  if (allowed && platform::fs::GetAttributes(h.target) == platform::fs::kAttrDirectory) {
+    if (length == 0) {
+      OnNotify(kNoticeReceived, 100, h.kind);
+      receiving_ = false;
+      return;
+    }
+    DeleteFolderTree(h.target);
+  }
+  Temp file;
+  const bool open = allowed && OpenBeside(h.target, file);
+  bool complete = true;
+  if (length > 0) {
+    OnNotify(kNoticeProgress, 0, 0);
+    std::vector<char> buffer(kReceiveChunk);
+    uint64_t received = 0;
+    int reported = 0;
+    bool writeFailed = false;
+    while (received < length) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(length - received, buffer.size()));
+      if (!ReadExactly(buffer.data(), std::min<size_t>(want, kFrameSize))) {
+        complete = false;
+        break;
+      }
+      size_t got = std::min<size_t>(want, kFrameSize);
+      // Take whatever else has already arrived, up to the chunk.
+      if (want > got) {
+        ssize_t more = ::recv(fd_.load(), buffer.data() + got, want - got, MSG_DONTWAIT);
+        if (more > 0) got += static_cast<size_t>(more);
+      }
+      if (open && !writeFailed && !WriteAll(file.fd, buffer.data(), got)) writeFailed = true;
+      received += got;
+      int percent = Percent(received, length);
+      if (percent > reported) {
+        reported = percent;
+        OnNotify(kNoticeProgress, percent, 0);
+      }
+    }
+    complete = complete && !writeFailed;
+  }
+  const bool done = open && Finish(file, complete);
+  if (!done && open) Finish(file, false);
+  if (done)
+    OnNotify(kNoticeReceived, 100, h.kind);
+  else
+    OnNotify(kNoticeReceiveFailed, 0, 0);
+  receiving_ = false;
+}
+
+bool CSocketChannel::SendFile(size_t rootLength, std::string_view source, std::string_view target,
+                              std::string_view type) {
+  if (!platform::fs::Exists(source)) return false;
+  const int kind = SendingFileKind(type);
+  sending_ = true;
+  bool ok;
+  if (platform::fs::GetAttributes(source) == platform::fs::kAttrDirectory)
+    ok = SendFolder(rootLength, source, target, type);
+  else
+    ok = SendOneFile(source, target, type, kind);
+  sending_ = false;
+  return ok;
+}
+
+bool CSocketChannel::SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind) {
+  std::string content;
+  std::string stream;
+  if (!platform::fs::ReadWholeFile(source, content) || content.size() > 0x7FFFFFFF ||
+      !BuildFileHeader(type, static_cast<int32_t>(content.size()), target, stream)) {
+    OnNotify(kNoticeSendFailed, 100, kind);
+    return false;
+  }
+  stream += content;
+  content.clear();
+  content.shrink_to_fit();
+  const uint64_t total = stream.size();
+  const size_t pieces = stream.size() / kFrameSize;
+  int reported = 0;
+  for (size_t i = 0; i < pieces; ++i) {
+    if (WriteFrame(stream.data() + i * kFrameSize, kFrameSize, kPieceWriteMs) != static_cast<int>(kFrameSize)) {
+      OnNotify(kNoticeSendFailed, 100, kind);
+      return false;
+    }
+    int percent = static_cast<int>(static_cast<uint64_t>(i) * 104000 / total);
+    if (percent > reported) {
+      reported = percent;
+      OnNotify(kNoticeProgress, percent, kind);
+    }
+  }
+  const size_t rest = stream.size() % kFrameSize;
+  if (rest > 0 && WriteFrame(stream.data() + pieces * kFrameSize, rest, kPieceWriteMs) != static_cast<int>(rest)) {
+    OnNotify(kNoticeSendFailed, 100, kind);
+    return false;
+  }
+  OnNotify(kNoticeSent, 100, kind);
+  return true;
+}
+
+bool CSocketChannel::SendFolderHeader(std::string_view target, std::string_view type) {
+  std::string frame;
+  std::string path(target);
+  path += '\\';
+  if (!BuildFileHeader(type, 0, path, frame) ||
+      WriteFrame(frame.data(), frame.size(), kHeaderWriteMs) != static_cast<int>(kFrameSize)) {
+    OnNotify(kNoticeSendFailed, 100, 0);
+    return false;
+  }
+  OnNotify(kNoticeSent, 100, 0);
+  return true;
+}
+
+bool CSocketChannel::SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot,
+                                std::string_view type) {
+  const std::string_view relative = folder.substr(std::min(rootLength, folder.size()));
+  bool ok = SendFolderHeader(std::string(targetRoot) + std::string(relative), type);
+  const int kind = SendingFileKind(type);
+  for (const platform::fs::FindData& entry : platform::fs::FindFiles(std::string(folder) + "\\*.*")) {
+    const std::string path = std::string(folder) + "\\" + entry.name;
+    if (entry.attributes & platform::fs::kAttrDirectory) {
+      ok = SendFolder(rootLength, path, targetRoot, type) && ok;
+    } else {
+      const std::string target = std::string(targetRoot) + path.substr(std::min(rootLength, path.size()));
+      ok = SendOneFile(path, target, type, kind) && ok;
+    }
+  }
+  return ok;
+}
+
+}  // namespace client

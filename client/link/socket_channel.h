@@ -1,0 +1,147 @@
+// CSocketChannel: one IPv4 stream or datagram socket with a watch thread
+// that reads 1040-byte frames and hands them to virtual handlers, a peer
+// list for datagram sockets, time-limited reads and writes, and whole-file
+// transfers announced by a "FILE" header frame.
+//
+// Stream reads always return whole frames: the pieces of a frame split by
+// TCP are put together (with a time limit once a frame has begun). Files
+// are received only under the receive roots the owner sets; any other
+// target, one holding "..", or a root itself is refused, its content read
+// off the connection and notice 10 raised. A file arrives beside its target
+// and replaces it only when complete. A sender that stalls in the middle of
+// a file meets the stall limit. Threads stop cooperatively: Stop asks them
+// to end and joins them.
+//
+// Handlers run on the watch thread (OnDataReceived, OnEvent, receiving
+// notices) or on the caller's thread (sending notices). A derived class
+// must call Stop in its own destructor, before its handlers go.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "client/link/socket_address.h"
+
+namespace client {
+
+// Option bits of CreateServerSocket.
+enum : uint32_t { kSocketReuseAddress = 0x04, kSocketBroadcast = 0x20 };
+inline constexpr uint32_t kNoTimeLimit = 0xFFFFFFFF;
+
+enum ChannelEvent { kEventConnected = 0, kEventConnectFailed = 1, kEventAbandoned = 2, kEventZeroLength = 3 };
+enum ChannelNotice {
+  kNoticeProgress = 7,
+  kNoticeReceived = 8,
+  kNoticeSent = 9,
+  kNoticeReceiveFailed = 10,
+  kNoticeSendFailed = 11,
+};
+
+class CSocketChannel {
+ public:
+  CSocketChannel();
+  virtual ~CSocketChannel();
+  CSocketChannel(const CSocketChannel&) = delete;
+  CSocketChannel& operator=(const CSocketChannel&) = delete;
+
+  bool IsOpen() const { return fd_.load() >= 0; }
+  bool IsStarted() const { return watch_.joinable(); }
+  bool IsServer() const { return server_; }
+  bool IsBroadcast() const { return broadcast_; }
+  bool IsSmartAddressing() const { return smart_; }
+  bool IsReceivingFile() const { return receiving_.load(); }
+  bool IsSendingFile() const { return sending_.load(); }
+  void SetServer(bool flag);
+  void SetSmartAddressing(bool flag);
+
+  bool CreateServerSocket(const char* service, int family, int type, uint32_t options);
+  bool ConnectTo(const char* host, const char* service, int family, int type);
+  bool StartWithKeepAlive();
+  bool StartWatch();
+  void Stop();
+  void CloseSocket();
+
+  bool GetSockName(CSocketAddress& address) const;
+  bool GetPeerName(CSocketAddress& address) const;
+  void AddPeer(const CSocketAddress& address);
+  void RemovePeer(const CSocketAddress& address);
+  std::vector<CSocketAddress> Peers() const;
+
+  // 0: nothing in time (or bad arguments); -1: error or closed; else bytes.
+  int ReadFrame(char* buffer, size_t size, uint32_t timeoutMs);
+  // 0: not open, no buffer or not writable in time; -1: error; else bytes.
+  int WriteFrame(const char* buffer, size_t size, uint32_t timeoutMs);
+
+  bool SendCommand(size_t length, const char* text, const char* code);
+  bool BroadcastCommand(const char* text, const char* code);
+  bool SendFile(size_t rootLength, std::string_view source, std::string_view target, std::string_view type);
+  bool SendFolderHeader(std::string_view target, std::string_view type);
+
+  // Where received files may go (path texts; none: every file is refused).
+  void SetReceiveRoots(std::vector<std::string> roots);
+  // Longest wait for the next bytes of a frame or file that has begun.
+  void SetStallLimit(uint32_t ms) { stallLimitMs_ = ms; }
+  // The port broadcasts go to ("2013").
+  void SetBroadcastService(std::string service) { broadcastService_ = std::move(service); }
+
+  // Folder helpers of the transfers (path texts).
+  static bool MakeFolders(std::string_view path);
+  static bool DeleteFolderTree(std::string_view path);
+
+ protected:
+  virtual void OnDataReceived(const char* buffer, int length) { (void)buffer, (void)length; }
+  virtual void OnError(int kind) { (void)kind; }
+  virtual void OnEvent(int kind) { (void)kind; }
+  virtual void OnNotify(int code, int value, int extra) { (void)code, (void)value, (void)extra; }
+  virtual void Run();
+  // One keep-alive probe (every 6 s while a keep-alive runs).
+  virtual void KeepAliveProbe() {}
+
+  // Waits ms by the injectable clock; false when the channel stops first.
+  bool WaitOrStop(uint32_t ms);
+  bool Stopping() const { return stopping_.load(); }
+  void SetAwaitingAnswer(bool flag) { awaiting_ = flag; }
+  bool AwaitingAnswer() const { return awaiting_.load(); }
+
+ private:
+  void ReceiveFile(const char* head, size_t headSize);
+  bool SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot, std::string_view type);
+  bool SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind);
+  bool TargetAllowed(std::string_view target) const;
+  // Reads exactly size bytes of a begun frame or file; false when the peer
+  // closes, errs, stalls past the limit, or the channel stops.
+  bool ReadExactly(char* buffer, size_t size);
+  int WaitReady(bool write, uint32_t timeoutMs) const;
+  void KeepAliveLoop(uint32_t startTick);
+  // Waits until ms after start (ticks of the injectable clock).
+  bool WaitUntilOrStop(uint32_t start, uint32_t ms);
+  bool Start(bool keepAlive);
+
+  std::atomic<int> fd_{-1};
+  std::thread watch_;
+  std::thread keepAlive_;
+  bool server_ = false;
+  std::atomic<bool> receiving_{false}, sending_{false};
+  bool smart_ = false;
+  std::atomic<bool> broadcast_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> awaiting_{false};
+  bool datagram_ = false;
+  mutable std::mutex peersMutex_;
+  std::list<CSocketAddress> peers_;
+  std::mutex stopMutex_;
+  std::condition_variable stopCv_;
+  mutable std::mutex rootsMutex_;  // the owner may change them while started
+  std::vector<std::string> roots_;
+  uint32_t stallLimitMs_ = 30000;
+  std::string broadcastService_ = "2013";
+};
+
+}  // namespace client
