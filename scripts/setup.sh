@@ -17,6 +17,7 @@ PACKAGES=(
   openssl gzip
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev
   python3-psd-tools
+  unrtf libreoffice-writer-nogui
 )
 
 missing=()

@@ -32,6 +32,7 @@ struct CharState {
   int colour = 0, highlight = 0;
   int vertical = 0;  // 1 super, 2 sub
   int offset = 0;    // half points, + up
+  bool dbch = false;  // the text is double-byte: \ab and \ai apply
   bool operator==(const CharState&) const = default;
 };
 
@@ -700,6 +701,13 @@ class Reader {
     else if (w == "f") ch.font = p;
     else if (w == "fs") ch.halfPoints = hasParam && p > 0 ? p : 24;
     else if (w == "b") ch.bold = on;
+    else if (w == "dbch") ch.dbch = true;
+    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch") ch.dbch = false;
+    else if (w == "ab") {
+      if (ch.dbch) ch.bold = on;
+    } else if (w == "ai") {
+      if (ch.dbch) ch.italic = on;
+    }
     else if (w == "i") ch.italic = on;
     else if (w == "ul") ch.underline = on;
     else if (w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave") ch.underline = on;

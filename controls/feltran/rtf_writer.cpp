@@ -56,7 +56,7 @@ class Writer {
                std::to_string(c.blue()) + ";";
       out += "}\r\n";
     }
-    out += "\\viewkind4\\uc2 ";
+    out += "\\viewkind4\\uc1 ";
     out += body_;
     out += "}\r\n";
     return out;
@@ -177,7 +177,13 @@ class Writer {
     // (fontFamily() of this Qt fails on a format without families.)
     const QStringList families = f.fontFamilies().toStringList();
     const QString family = families.isEmpty() || families.first().isEmpty() ? QString(kDefaultFont) : families.first();
-    body_ += "\\plain\\f" + std::to_string(FontIndex(family));
+    // The font and its emphasis also as the double-byte (\dbch) font, which
+    // readers such as Word and LibreOffice use for Chinese text.
+    const std::string font = std::to_string(FontIndex(family));
+    body_ += "\\plain\\dbch\\af" + font;
+    if (f.fontWeight() >= QFont::Bold) body_ += "\\ab";
+    if (f.fontItalic()) body_ += "\\ai";
+    body_ += "\\loch\\f" + font;
     const double points = f.fontPointSize();
     body_ += "\\fs" + std::to_string(points > 0 ? int(std::lround(points * 2)) : 24);
     if (f.fontWeight() >= QFont::Bold) body_ += "\\b";
@@ -242,12 +248,13 @@ class Writer {
       body_.push_back(char(u));
       return;
     }
-    body_ += "\\u" + std::to_string(u > 0x7FFF ? int(u) - 65536 : int(u));
+    // As RichEdit writes on a GBK system: GBK characters as their two bytes
+    // in a charset-134 font, everything else as \uN with one fallback.
     const auto gbk = (u >= 0xD800 && u <= 0xDFFF) ? std::nullopt : GbkOf(u);
     if (gbk && gbk->size() == 2) {
       for (unsigned char b : *gbk) AppendHexByte(body_, b);
     } else {
-      body_ += "??";  // \uc2: two fallback characters
+      body_ += "\\u" + std::to_string(u > 0x7FFF ? int(u) - 65536 : int(u)) + "?";
     }
   }
 

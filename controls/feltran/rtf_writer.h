@@ -2,9 +2,9 @@
 //
 // The output begins "{\rtf1\ansi\ansicpg936\deff0..." and its first inner
 // group is the font table, then the colour table: joined texts rely on
-// that order. Characters GBK has are written as \uN followed by their GBK
-// bytes as \'hh (\uc2, or \uc1 for single bytes), so both Unicode readers
-// and GBK readers get the text; other characters as \uN?. Paragraphs,
+// that order. As RichEdit does on a GBK system, characters GBK has are
+// written as their two bytes (\'hh\'hh) in fonts of charset 134 (GB2312);
+// other characters as \uN with "?" for readers without Unicode. Paragraphs,
 // tables (\trowd \cellx \intbl \cell \row), bullets (\pn), tab stops and
 // pictures (\pict\pngblip) are written in the forms the reader takes.
 #pragma once
