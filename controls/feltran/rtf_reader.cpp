@@ -31,7 +31,7 @@ struct CharState {
   bool bold = false, italic = false, underline = false, strike = false, hidden = false;
   int colour = 0, highlight = 0;
   int vertical = 0;  // 1 super, 2 sub
-  int offset = 0;    // half points, + up
+  int offset = 0;    // twips, + up
   bool dbch = false;  // the text is double-byte: \ab and \ai apply
   bool operator==(const CharState&) const = default;
 };
@@ -719,8 +719,8 @@ class Reader {
     else if (w == "super") ch.vertical = 1;
     else if (w == "sub") ch.vertical = 2;
     else if (w == "nosupersub") ch.vertical = 0;
-    else if (w == "up") ch.offset = hasParam ? p : 6;
-    else if (w == "dn") ch.offset = -(hasParam ? p : 6);
+    else if (w == "up") ch.offset = std::clamp(hasParam ? p : 6, -32767, 32767) * 10;
+    else if (w == "dn") ch.offset = -std::clamp(hasParam ? p : 6, -32767, 32767) * 10;
     else if (w == "pard") pa = ParaState{};
     else if (w == "ql") pa.align = 0;
     else if (w == "qc") pa.align = 1;

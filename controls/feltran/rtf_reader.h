@@ -33,7 +33,7 @@ struct ReadResult {
 ReadResult Read(std::string_view rtf, QTextCursor& cursor);
 
 // The user property of a character format that keeps the raised or
-// lowered offset (\up, \dn) in half points, for the writer.
+// lowered offset of the baseline in twips (\up and \dn in half points).
 inline constexpr int kOffsetProperty = 0x100000 + 1;  // QTextFormat::UserProperty + 1
 
 // Twips per pixel of the document (the screen of 96 pixels per inch).

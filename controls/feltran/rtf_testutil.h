@@ -75,7 +75,7 @@ inline std::unique_ptr<QTextDocument> RichDocument() {
   song.setForeground(QColor(0, 0, 255));
   QTextCharFormat sup = plain;
   sup.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-  sup.setProperty(feltran::rtf::kOffsetProperty, 8);
+  sup.setProperty(feltran::rtf::kOffsetProperty, 80);
   QTextCharFormat marked = plain;
   marked.setFontUnderline(true);
   marked.setForeground(QColor(255, 0, 0));

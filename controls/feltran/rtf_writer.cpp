@@ -195,7 +195,7 @@ class Writer {
       body_ += "\\highlight" + std::to_string(ColourIndex(f.background().color()));
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) body_ += "\\super";
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) body_ += "\\sub";
-    const int offset = f.intProperty(kOffsetProperty);
+    const int offset = int(std::lround(f.intProperty(kOffsetProperty) / 10.0));  // half points
     if (offset > 0) body_ += "\\up" + std::to_string(offset);
     if (offset < 0) body_ += "\\dn" + std::to_string(-offset);
     body_ += ' ';
