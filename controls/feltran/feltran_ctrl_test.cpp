@@ -49,6 +49,15 @@ class FeltranControl : public ::testing::Test, velmora::test::WithApplication {
     dialog_.resize(420, 320);
     dialog_.show();
   }
+  // The scripted dialogs reach a control built into this program; the
+  // module's control keeps its own (Qt) dialogs.
+  void UseControlOfThisProgram() {
+    auto* local = new feltran::CFeltranCtrl(&dialog_);
+    local->setGeometry(0, 0, 400, 300);
+    local->show();
+    feltran_.Attach(local);
+    control_ = local;
+  }
   feltran::CRichEditorWnd* Editor() { return static_cast<feltran::CFeltranCtrl*>(control_)->editor(); }
   std::string Txt() {
     std::vector<Variant> args{Variant("")};
@@ -211,6 +220,7 @@ TEST_F(FeltranControl, DisplayOnlySetUp) {
 
 TEST_F(FeltranControl, SaveAndLoadAlwaysAskForTheFile) {
   feltran::test::ScriptedDialogs dialogs;
+  UseControlOfThisProgram();
   const std::string file = (root_->root() / "answer.rtf").string();
   std::vector<Variant> args{Variant("C:\\given.rtf")};
   dialogs.fileNames.push_back(std::nullopt);  // cancelled
@@ -240,6 +250,7 @@ TEST_F(FeltranControl, SaveAndLoadAlwaysAskForTheFile) {
 
 TEST_F(FeltranControl, InsertionsReportMissingServersAndRespectReadOnly) {
   feltran::test::ScriptedDialogs dialogs;
+  UseControlOfThisProgram();
   std::vector<Variant> progId{Variant("Word.Document")};
   control_->invoke(9, progId);
   std::vector<Variant> empty{Variant("")};

@@ -292,7 +292,9 @@ class Reader {
   // Places the cursor for content of the current paragraph: into the
   // right table cell, or out of a table that has ended.
   void EnterText() {
-    if (Top().para.inTable) {
+    // After a row only a new row definition continues the table.
+    const bool tableEnded = table_ && rowEnded_ && !nextRowDefined_;
+    if (Top().para.inTable && !tableEnded) {
       EnsureCell();
     } else if (table_) {
       FlushText();
@@ -393,6 +395,7 @@ class Reader {
       return;
     }
     if (rowEnded_) {
+      nextRowDefined_ = false;
       table_->appendRows(1);
       ++row_;
       column_ = 0;
@@ -446,6 +449,7 @@ class Reader {
     cursor_.movePosition(QTextCursor::NextBlock);
     table_ = nullptr;
     cellx_.clear();
+    nextRowDefined_ = false;
   }
 
   void InsertPicture() {
@@ -738,6 +742,7 @@ class Reader {
     else if (w == "trowd") {
       FlushText();
       cellx_.clear();
+      if (table_ && rowEnded_) nextRowDefined_ = true;
     } else if (w == "cellx") {
       if (cellx_.size() < 63) cellx_.push_back(p);
     } else if (w == "bin" && hasParam) SkipBinary(p, nullptr);
@@ -782,7 +787,7 @@ class Reader {
   QTextTable* table_ = nullptr;
   std::vector<int> cellx_;
   int row_ = 0, column_ = 0;
-  bool rowEnded_ = false, cellPlaced_ = false, widthsSet_ = false;
+  bool rowEnded_ = false, cellPlaced_ = false, widthsSet_ = false, nextRowDefined_ = false;
   Picture picture_;
   std::string warning_;
 };
