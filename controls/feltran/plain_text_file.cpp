@@ -60,6 +60,8 @@ std::string LinesOfFile(std::string_view bytes, std::string_view endOfLine) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // Text mode turns CR LF into LF; then a line ending in CR LF loses both.
+    if (end != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     out += line;
     out += endOfLine;
