@@ -21,6 +21,7 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-x gstreamer1.0-tools sox
   chromium
   chrony socat
+  unrtf libreoffice-writer-nogui
 )
 
 missing=()

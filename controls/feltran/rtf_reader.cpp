@@ -1,0 +1,802 @@
+#include "controls/feltran/rtf_reader.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "controls/feltran/rtf_code_page.h"
+
+namespace feltran::rtf {
+namespace {
+
+// Groups nested deeper than this share the state of the deepest one; RTF
+// from real writers stays far below it.
+constexpr size_t kMaxDepth = 1000;
+constexpr size_t kMaxTabs = 64;
+
+struct CharState {
+  int font = -1;
+  int halfPoints = 24;
+  bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+  int colour = 0, highlight = 0;
+  int vertical = 0;  // 1 super, 2 sub
+  int offset = 0;    // twips, + up
+  bool dbch = false;  // the text is double-byte: \ab and \ai apply
+  bool operator==(const CharState&) const = default;
+};
+
+struct ParaState {
+  int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
+  int li = 0, fi = 0, ri = 0, sb = 0, sa = 0;
+  std::vector<int> tabs;
+  bool inTable = false, bullet = false;
+};
+
+enum class Dest { kText, kSkip, kFontTable, kColourTable, kPict, kPn };
+
+struct Group {
+  CharState ch;
+  ParaState para;
+  Dest dest = Dest::kText;
+  int uc = 1;
+};
+
+struct FontEntry {
+  QString name;
+  int codePage = 0;  // 0: the document's
+};
+
+struct Picture {
+  enum Kind { kNone, kPng, kJpeg, kDib, kOther } kind = kNone;
+  std::string bytes;
+  int nibble = -1;
+  int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A DIB as stored in \dibitmap (header and bits) made into a BMP file.
+std::string BmpFromDib(const std::string& dib) {
+  if (dib.size() < 40) return {};
+  const auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(dib[at])) | uint32_t(uint8_t(dib[at + 1])) << 8 | uint32_t(uint8_t(dib[at + 2])) << 16 |
+           uint32_t(uint8_t(dib[at + 3])) << 24;
+  };
+  const uint32_t headerSize = u32(0);
+  if (headerSize < 12 || headerSize > dib.size()) return {};
+  uint32_t bitCount = 0, colours = 0, compression = 0;
+  if (headerSize == 12) {
+    bitCount = uint8_t(dib[10]) | uint8_t(dib[11]) << 8;
+  } else {
+    bitCount = uint8_t(dib[14]) | uint8_t(dib[15]) << 8;
+    compression = u32(16);
+    colours = u32(32);
+  }
+  if (colours == 0 && bitCount <= 8) colours = 1u << bitCount;
+  if (colours > 256) colours = 256;
+  uint32_t paletteBytes = colours * (headerSize == 12 ? 3 : 4);
+  if (compression == 3 && headerSize == 40) paletteBytes += 12;
+  const uint32_t offset = 14 + headerSize + paletteBytes;
+  const uint32_t size = 14 + uint32_t(dib.size());
+  std::string bmp = "BM";
+  for (uint32_t v : {size, 0u, offset})
+    for (int i = 0; i < 4; ++i) bmp.push_back(char((v >> (8 * i)) & 0xFF));
+  return bmp + dib;
+}
+
+QImage Placeholder(int width, int height) {
+  QImage image(std::clamp(width, 8, 2000), std::clamp(height, 8, 2000), QImage::Format_RGB32);
+  image.fill(QColor(0xC0, 0xC0, 0xC0));
+  QPainter painter(&image);
+  painter.setPen(QColor(0x80, 0x80, 0x80));
+  painter.drawRect(0, 0, image.width() - 1, image.height() - 1);
+  painter.drawLine(0, 0, image.width() - 1, image.height() - 1);
+  painter.drawLine(0, image.height() - 1, image.width() - 1, 0);
+  return image;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view in, QTextCursor& cursor) : in_(in), cursor_(cursor) {}
+
+  ReadResult Run() {
+    ReadResult result;
+    if (!in_.starts_with("{\\rtf")) {
+      result.wasRtf = false;
+      QString text = QString::fromUtf8(DecodeBytes(std::string(in_), 936));
+      text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+      text.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+      cursor_.insertText(text);
+      return result;
+    }
+    cursor_.beginEditBlock();
+    Parse();
+    FlushBytes();
+    FlushText();
+    LeaveTable();
+    ApplyBlockFormat();
+    cursor_.endEditBlock();
+    result.warning = warning_;
+    return result;
+  }
+
+ private:
+  Group& Top() { return stack_.back(); }
+
+  void Warn(const std::string& text) {
+    if (warning_.empty()) warning_ = text;
+  }
+
+  void Parse() {
+    size_t depth = 0;  // real depth, including groups past kMaxDepth
+    bool started = false;
+    while (pos_ < in_.size()) {
+      const char c = in_[pos_];
+      if (c == '{') {
+        ++pos_;
+        FlushBytes();
+        ++depth;
+        if (!started) {
+          started = true;
+          stack_.push_back(Group{});
+        } else if (stack_.size() < kMaxDepth) {
+          stack_.push_back(Top());
+          if (Top().dest == Dest::kPict) Top().dest = Dest::kSkip;  // nothing nests inside a picture
+        } else {
+          Warn("groups nested too deeply");
+        }
+        starPending_ = false;
+        skipChars_ = 0;
+      } else if (c == '}') {
+        ++pos_;
+        FlushBytes();
+        if (depth == 0) break;
+        if (depth <= stack_.size()) PopGroup();
+        --depth;
+        skipChars_ = 0;
+        if (depth == 0) {
+          if (pos_ < in_.size() && in_.find_first_not_of(" \t\r\n\0", pos_) != std::string_view::npos)
+            Warn("text after the end of the document");
+          return;
+        }
+      } else if (c == '\\') {
+        ++pos_;
+        ControlWord();
+      } else if (c == '\r' || c == '\n') {
+        ++pos_;
+      } else if (c == '\t') {
+        ++pos_;
+        if (Skipping()) continue;
+        FlushBytes();
+        AppendText(QString(QLatin1Char('\t')));
+      } else {
+        ++pos_;
+        Byte(c);
+      }
+    }
+    if (depth > 0) Warn("unbalanced braces: the document ends inside a group");
+  }
+
+  void PopGroup() {
+    if (stack_.empty()) return;
+    const Group leaving = stack_.back();
+    if (stack_.size() == 1) return;  // the document group's state ends with the document
+    stack_.pop_back();
+    if (leaving.dest == Dest::kPict && Top().dest != Dest::kPict) InsertPicture();
+    if (leaving.dest == Dest::kFontTable && Top().dest != Dest::kFontTable) EndFontName();
+  }
+
+  bool Skipping() {
+    if (Top().dest == Dest::kSkip) return true;
+    if (skipChars_ > 0) {
+      --skipChars_;
+      return true;
+    }
+    return false;
+  }
+
+  // One byte of text (literal or \'hh) in the destination.
+  void Byte(char c) {
+    switch (Top().dest) {
+      case Dest::kSkip:
+      case Dest::kPn:
+        return;
+      case Dest::kPict: {
+        const int v = HexValue(c);
+        if (v < 0) return;
+        if (picture_.nibble < 0) {
+          picture_.nibble = v;
+        } else {
+          picture_.bytes.push_back(char(picture_.nibble << 4 | v));
+          picture_.nibble = -1;
+        }
+        return;
+      }
+      case Dest::kFontTable:
+        if (c == ';') {
+          EndFontName();
+        } else {
+          fontName_.push_back(c);
+        }
+        return;
+      case Dest::kColourTable:
+        if (c == ';') {
+          colours_.push_back(colourSet_ ? QColor(red_, green_, blue_) : QColor());
+          red_ = green_ = blue_ = 0;
+          colourSet_ = false;
+        }
+        return;
+      case Dest::kText:
+        if (skipChars_ > 0) {
+          --skipChars_;
+          return;
+        }
+        if (Top().ch.hidden) return;
+        bytes_.push_back(c);
+        return;
+    }
+  }
+
+  void EndFontName() {
+    if (fontNumber_ < 0) return;
+    std::string name = fontName_;
+    while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    FontEntry& entry = fonts_[fontNumber_];
+    entry.codePage = fontCodePage_;
+    entry.name = QString::fromUtf8(DecodeBytes(name, fontCodePage_ ? fontCodePage_ : codePage_));
+    fontName_.clear();
+    fontNumber_ = -1;
+  }
+
+  int CurrentCodePage() {
+    const int font = Top().ch.font >= 0 ? Top().ch.font : defaultFont_;
+    const auto it = fonts_.find(font);
+    if (it != fonts_.end() && it->second.codePage) return it->second.codePage;
+    return codePage_;
+  }
+
+  void FlushBytes() {
+    if (bytes_.empty()) return;
+    const std::string utf8 = DecodeBytes(bytes_, CurrentCodePage());
+    bytes_.clear();
+    AppendText(QString::fromUtf8(utf8));
+  }
+
+  void AppendText(const QString& text) {
+    if (Top().dest != Dest::kText || Top().ch.hidden) return;
+    EnterText();
+    if (!(pendingState_ == Top().ch)) FlushText();
+    if (pending_.isEmpty()) pendingState_ = Top().ch;
+    pending_ += text;
+  }
+
+  // Places the cursor for content of the current paragraph: into the
+  // right table cell, or out of a table that has ended.
+  void EnterText() {
+    // After a row only a new row definition continues the table.
+    const bool tableEnded = table_ && rowEnded_ && !nextRowDefined_;
+    if (Top().para.inTable && !tableEnded) {
+      EnsureCell();
+    } else if (table_) {
+      FlushText();
+      LeaveTable();
+    }
+  }
+
+  QTextCharFormat CharFormat(const CharState& s) {
+    QTextCharFormat f;
+    const int font = s.font >= 0 ? s.font : defaultFont_;
+    const auto it = fonts_.find(font);
+    if (it != fonts_.end() && !it->second.name.isEmpty()) f.setFontFamilies(QStringList{it->second.name});
+    f.setFontPointSize(std::clamp(s.halfPoints, 2, 3276) / 2.0);
+    f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(s.italic);
+    f.setFontUnderline(s.underline);
+    f.setFontStrikeOut(s.strike);
+    if (s.colour > 0 && s.colour < int(colours_.size()) && colours_[s.colour].isValid())
+      f.setForeground(colours_[s.colour]);
+    if (s.highlight > 0 && s.highlight < int(colours_.size()) && colours_[s.highlight].isValid())
+      f.setBackground(colours_[s.highlight]);
+    if (s.vertical == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (s.vertical == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (s.offset != 0) f.setProperty(kOffsetProperty, s.offset);
+    return f;
+  }
+
+  void FlushText() {
+    if (pending_.isEmpty()) return;
+    cursor_.insertText(pending_, CharFormat(pendingState_));
+    pending_.clear();
+    blockHasContent_ = true;
+  }
+
+  QTextBlockFormat BlockFormat(const ParaState& p) {
+    QTextBlockFormat f;
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft | Qt::AlignAbsolute, Qt::AlignHCenter,
+                                               Qt::AlignRight | Qt::AlignAbsolute, Qt::AlignJustify};
+    f.setAlignment(kAlign[p.align]);
+    f.setLeftMargin(p.li / kTwipsPerPixel);
+    f.setTextIndent(p.fi / kTwipsPerPixel);
+    f.setRightMargin(p.ri / kTwipsPerPixel);
+    f.setTopMargin(p.sb / kTwipsPerPixel);
+    f.setBottomMargin(p.sa / kTwipsPerPixel);
+    QList<QTextOption::Tab> tabs;
+    for (int t : p.tabs) tabs.append(QTextOption::Tab(t / kTwipsPerPixel, QTextOption::LeftTab));
+    f.setTabPositions(tabs);
+    return f;
+  }
+
+  // The paragraph properties in force at the paragraph's end format it.
+  void ApplyBlockFormat() {
+    const ParaState& p = Top().para;
+    cursor_.setBlockFormat(BlockFormat(p));
+    if (p.bullet) {
+      const QTextBlock block = cursor_.block();
+      if (list_ && listBlock_ >= 0 && block.previous().isValid() && block.previous().blockNumber() == listBlock_ &&
+          block.previous().textList() == list_) {
+        list_->add(block);
+      } else {
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::ListDisc);
+        list_ = cursor_.createList(lf);
+      }
+      listBlock_ = block.blockNumber();
+    }
+  }
+
+  void EndParagraph() {
+    FlushBytes();
+    EnterText();
+    FlushText();
+    ApplyBlockFormat();
+    cursor_.insertBlock();
+    // The new paragraph takes its own properties when it ends, not the
+    // ones Qt copies from the paragraph before.
+    if (QTextList* list = cursor_.currentList()) list->remove(cursor_.block());
+    cursor_.setBlockFormat(QTextBlockFormat());
+    blockHasContent_ = false;
+  }
+
+  void EnsureCell() {
+    if (!table_) {
+      FlushText();
+      QTextTableFormat tf;
+      tf.setBorder(1);
+      tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      tf.setCellPadding(2);
+      tf.setCellSpacing(0);
+      tf.setBorderCollapse(true);
+      const int columns = std::clamp(int(cellx_.size()), 1, 63);
+      table_ = cursor_.insertTable(1, columns, tf);
+      row_ = column_ = 0;
+      rowEnded_ = false;
+      cellPlaced_ = true;
+      widthsSet_ = false;
+      cursor_ = table_->cellAt(0, 0).firstCursorPosition();
+      return;
+    }
+    if (rowEnded_) {
+      nextRowDefined_ = false;
+      table_->appendRows(1);
+      ++row_;
+      column_ = 0;
+      rowEnded_ = false;
+      cellPlaced_ = false;
+    }
+    if (column_ >= table_->columns()) {
+      if (column_ >= 63) column_ = table_->columns() - 1;  // keeps absurd rows bounded
+      else table_->appendColumns(column_ - table_->columns() + 1);
+      cellPlaced_ = false;
+    }
+    if (!cellPlaced_) {
+      cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
+      cellPlaced_ = true;
+    }
+  }
+
+  void EndCell() {
+    FlushBytes();
+    EnsureCell();
+    FlushText();
+    cursor_.setBlockFormat(BlockFormat(Top().para));
+    ++column_;
+    cellPlaced_ = false;
+  }
+
+  void EndRow() {
+    FlushBytes();
+    FlushText();
+    if (!table_) return;
+    if (!widthsSet_ && !cellx_.empty()) {
+      QTextTableFormat tf = table_->format();
+      QList<QTextLength> widths;
+      int left = 0;
+      for (int x : cellx_) {
+        widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - left) / kTwipsPerPixel));
+        left = x;
+      }
+      while (widths.size() < table_->columns()) widths.append(QTextLength());
+      widths.resize(table_->columns());
+      tf.setColumnWidthConstraints(widths);
+      table_->setFormat(tf);
+      widthsSet_ = true;
+    }
+    rowEnded_ = true;
+  }
+
+  void LeaveTable() {
+    if (!table_) return;
+    cursor_ = table_->lastCursorPosition();
+    cursor_.movePosition(QTextCursor::NextBlock);
+    table_ = nullptr;
+    cellx_.clear();
+    nextRowDefined_ = false;
+  }
+
+  void InsertPicture() {
+    Picture pic = std::move(picture_);
+    picture_ = Picture{};
+    QImage image;
+    const QByteArray data(pic.bytes.data(), qsizetype(pic.bytes.size()));
+    if (pic.kind == Picture::kPng) image.loadFromData(data, "PNG");
+    if (pic.kind == Picture::kJpeg) image.loadFromData(data, "JPEG");
+    if (pic.kind == Picture::kDib) {
+      const std::string bmp = BmpFromDib(pic.bytes);
+      image.loadFromData(QByteArray(bmp.data(), qsizetype(bmp.size())), "BMP");
+    }
+    double width = pic.goalw > 0 ? pic.goalw / kTwipsPerPixel : 0;
+    double height = pic.goalh > 0 ? pic.goalh / kTwipsPerPixel : 0;
+    if (image.isNull()) {
+      if (width <= 0) width = pic.picw > 0 && pic.picw < 4000 ? pic.picw : 32;
+      if (height <= 0) height = pic.pich > 0 && pic.pich < 4000 ? pic.pich : 32;
+      image = Placeholder(int(width), int(height));
+      if (pic.kind != Picture::kOther) Warn("a picture could not be read");
+    }
+    if (width <= 0) width = image.width();
+    if (height <= 0) height = image.height();
+    width = width * std::clamp(pic.scalex, 1, 1000) / 100.0;
+    height = height * std::clamp(pic.scaley, 1, 1000) / 100.0;
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("feltran-pict:%1").arg(++serial);
+    cursor_.document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.merge(CharFormat(Top().ch));
+    f.setName(name);
+    f.setWidth(width);
+    f.setHeight(height);
+    EnterText();
+    FlushText();
+    cursor_.insertImage(f);
+    blockHasContent_ = true;
+  }
+
+  // Reads a control word or symbol after its backslash.
+  void ControlWord() {
+    if (pos_ >= in_.size()) return;
+    const char c = in_[pos_];
+    if (!IsLetter(c)) {
+      ++pos_;
+      Symbol(c);
+      return;
+    }
+    const size_t start = pos_;
+    while (pos_ < in_.size() && IsLetter(in_[pos_]) && pos_ - start < 32) ++pos_;
+    const std::string_view word = in_.substr(start, pos_ - start);
+    bool hasParam = false;
+    long long param = 0;
+    bool negative = false;
+    if (pos_ < in_.size() && in_[pos_] == '-' && pos_ + 1 < in_.size() && in_[pos_ + 1] >= '0' && in_[pos_ + 1] <= '9') {
+      negative = true;
+      ++pos_;
+    }
+    int digits = 0;
+    while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9') {
+      if (digits < 10) param = param * 10 + (in_[pos_] - '0');
+      ++digits;
+      ++pos_;
+      hasParam = true;
+    }
+    if (negative) param = -param;
+    if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+    const int p = int(std::clamp<long long>(param, INT32_MIN, INT32_MAX));
+    Word(word, hasParam, p);
+  }
+
+  void Symbol(char c) {
+    switch (c) {
+      case '\'': {
+        if (pos_ + 2 > in_.size()) {
+          pos_ = in_.size();
+          Warn("a \\' escape is cut at the end");
+          return;
+        }
+        const int hi = HexValue(in_[pos_]), lo = HexValue(in_[pos_ + 1]);
+        pos_ += 2;
+        if (hi < 0 || lo < 0) {
+          Warn("a \\' escape without two hex digits");
+          return;
+        }
+        Byte(char(hi << 4 | lo));
+        return;
+      }
+      case '*':
+        starPending_ = true;
+        return;
+      case '\\':
+      case '{':
+      case '}':
+        Byte(c);
+        return;
+      case '~':
+        TextChar(QChar(0x00A0));
+        return;
+      case '_':
+        TextChar(QChar(0x2011));
+        return;
+      case '-':
+        return;  // optional hyphen
+      case '\r':
+      case '\n':
+        Paragraph();
+        return;
+      case '\t':
+        TextChar(QChar('\t'));
+        return;
+      default:
+        return;
+    }
+  }
+
+  void TextChar(QChar ch) {
+    FlushBytes();
+    if (Skipping() || Top().dest != Dest::kText) return;
+    AppendText(QString(ch));
+  }
+
+  void Paragraph() {
+    FlushBytes();
+    if (Top().dest != Dest::kText) return;
+    skipChars_ = 0;
+    EndParagraph();
+  }
+
+  // Destinations that hold no text of the document.
+  static bool IsSkippedDestination(std::string_view w) {
+    static constexpr std::string_view kSkipped[] = {
+        "info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+        "footnote", "annotation", "pntext", "nonshppict", "listtable", "listoverridetable", "revtbl", "rsidtbl",
+        "xmlnstbl", "fldinst", "themedata", "colorschememapping", "latentstyles", "datastore", "generator",
+        "object", "objdata", "shpinst", "template", "filetbl", "private", "txe", "bkmkstart", "bkmkend",
+        "pgdsctbl", "listtext", "author", "title", "subject", "operator", "keywords", "comment", "doccomm",
+        "fchars", "lchars", "mmathPr", "userprops", "xe", "tc", "atnid", "atnauthor", "pnseclvl"};
+    return std::find(std::begin(kSkipped), std::end(kSkipped), w) != std::end(kSkipped);
+  }
+
+  void Word(std::string_view w, bool hasParam, int p) {
+    const bool star = starPending_;
+    starPending_ = false;
+    if (w != "bin") FlushBytes();
+    Group& g = Top();
+    if (g.dest == Dest::kSkip) {
+      if (w == "bin" && hasParam) SkipBinary(p, nullptr);
+      return;
+    }
+
+    // Destinations first: they decide what the rest of the group is.
+    if (w == "fonttbl") {
+      g.dest = Dest::kFontTable;
+      return;
+    }
+    if (w == "colortbl") {
+      g.dest = Dest::kColourTable;
+      colours_.clear();
+      red_ = green_ = blue_ = 0;
+      colourSet_ = false;
+      return;
+    }
+    if (w == "pict") {
+      g.dest = Dest::kPict;
+      picture_ = Picture{};
+      return;
+    }
+    if (w == "shppict" || w == "shprslt" || w == "fldrslt" || w == "field") return;  // read on
+    if (w == "pn") {
+      g.dest = Dest::kPn;
+      return;
+    }
+    if (IsSkippedDestination(w) || (star && g.dest != Dest::kPn)) {
+      g.dest = Dest::kSkip;
+      return;
+    }
+
+    if (g.dest == Dest::kFontTable) {
+      if (w == "f") {
+        if (fontNumber_ >= 0) EndFontName();
+        fontNumber_ = p;
+        fontCodePage_ = 0;
+        fontName_.clear();
+      } else if (w == "fcharset") {
+        fontCodePage_ = CodePageOfCharset(p, codePage_);
+      } else if (w == "cpg") {
+        fontCodePage_ = p;
+      } else if (w == "u") {
+        fontName_ += EncodeUtf16Unit(p, fontCodePage_ ? fontCodePage_ : codePage_);
+      }
+      return;
+    }
+    if (g.dest == Dest::kColourTable) {
+      if (w == "red") red_ = std::clamp(p, 0, 255), colourSet_ = true;
+      if (w == "green") green_ = std::clamp(p, 0, 255), colourSet_ = true;
+      if (w == "blue") blue_ = std::clamp(p, 0, 255), colourSet_ = true;
+      return;
+    }
+    if (g.dest == Dest::kPict) {
+      if (w == "pngblip") picture_.kind = Picture::kPng;
+      else if (w == "jpegblip") picture_.kind = Picture::kJpeg;
+      else if (w == "dibitmap") picture_.kind = Picture::kDib;
+      else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "wbitmap" || w == "pmmetafile")
+        picture_.kind = Picture::kOther;
+      else if (w == "picw") picture_.picw = p;
+      else if (w == "pich") picture_.pich = p;
+      else if (w == "picwgoal") picture_.goalw = p;
+      else if (w == "pichgoal") picture_.goalh = p;
+      else if (w == "picscalex") picture_.scalex = p;
+      else if (w == "picscaley") picture_.scaley = p;
+      else if (w == "bin" && hasParam) SkipBinary(p, &picture_.bytes);
+      return;
+    }
+    if (g.dest == Dest::kPn) {
+      if (w == "pnlvlblt") g.para.bullet = true, ParentPara().bullet = true;
+      return;
+    }
+
+    // Text destination.
+    if (w == "u") {
+      if (skipChars_ > 0) --skipChars_;
+      else AppendUnit(p);
+      skipChars_ = g.uc;
+      return;
+    }
+    if (skipChars_ > 0) {
+      --skipChars_;
+      if (w == "bin" && hasParam) SkipBinary(p, nullptr);
+      return;
+    }
+    CharState& ch = g.ch;
+    ParaState& pa = g.para;
+    const bool on = !hasParam || p != 0;
+    if (w == "par" || w == "sect" || w == "page") Paragraph();
+    else if (w == "line") TextChar(QChar::LineSeparator);
+    else if (w == "tab") TextChar(QChar('\t'));
+    else if (w == "cell" || w == "nestcell") {
+      if (pa.inTable) EndCell();
+      else TextChar(QChar('\t'));
+    } else if (w == "row" || w == "nestrow") EndRow();
+    else if (w == "emdash") TextChar(QChar(0x2014));
+    else if (w == "endash") TextChar(QChar(0x2013));
+    else if (w == "bullet") TextChar(QChar(0x2022));
+    else if (w == "lquote") TextChar(QChar(0x2018));
+    else if (w == "rquote") TextChar(QChar(0x2019));
+    else if (w == "ldblquote") TextChar(QChar(0x201C));
+    else if (w == "rdblquote") TextChar(QChar(0x201D));
+    else if (w == "uc") g.uc = std::clamp(p, 0, 16);
+    else if (w == "ansicpg") codePage_ = p > 0 ? p : 1252;
+    else if (w == "deff") defaultFont_ = p;
+    else if (w == "plain") ch = CharState{};
+    else if (w == "f") ch.font = p;
+    else if (w == "fs") ch.halfPoints = hasParam && p > 0 ? p : 24;
+    else if (w == "b") ch.bold = on;
+    else if (w == "dbch") ch.dbch = true;
+    else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch") ch.dbch = false;
+    else if (w == "ab") {
+      if (ch.dbch) ch.bold = on;
+    } else if (w == "ai") {
+      if (ch.dbch) ch.italic = on;
+    }
+    else if (w == "i") ch.italic = on;
+    else if (w == "ul") ch.underline = on;
+    else if (w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave") ch.underline = on;
+    else if (w == "ulnone") ch.underline = false;
+    else if (w == "strike") ch.strike = on;
+    else if (w == "v") ch.hidden = on;
+    else if (w == "cf") ch.colour = p;
+    else if (w == "highlight" || w == "cb" || w == "chcbpat") ch.highlight = p;
+    else if (w == "super") ch.vertical = 1;
+    else if (w == "sub") ch.vertical = 2;
+    else if (w == "nosupersub") ch.vertical = 0;
+    else if (w == "up") ch.offset = std::clamp(hasParam ? p : 6, -32767, 32767) * 10;
+    else if (w == "dn") ch.offset = -std::clamp(hasParam ? p : 6, -32767, 32767) * 10;
+    else if (w == "pard") pa = ParaState{};
+    else if (w == "ql") pa.align = 0;
+    else if (w == "qc") pa.align = 1;
+    else if (w == "qr") pa.align = 2;
+    else if (w == "qj") pa.align = 3;
+    else if (w == "li") pa.li = p;
+    else if (w == "fi") pa.fi = p;
+    else if (w == "ri") pa.ri = p;
+    else if (w == "sb") pa.sb = p;
+    else if (w == "sa") pa.sa = p;
+    else if (w == "tx") {
+      if (pa.tabs.size() < kMaxTabs) pa.tabs.push_back(p);
+    } else if (w == "intbl") pa.inTable = true;
+    else if (w == "ls") pa.bullet = p > 0;
+    else if (w == "trowd") {
+      FlushText();
+      cellx_.clear();
+      if (table_ && rowEnded_) nextRowDefined_ = true;
+    } else if (w == "cellx") {
+      if (cellx_.size() < 63) cellx_.push_back(p);
+    } else if (w == "bin" && hasParam) SkipBinary(p, nullptr);
+  }
+
+  ParaState& ParentPara() { return stack_.size() >= 2 ? stack_[stack_.size() - 2].para : Top().para; }
+
+  void AppendUnit(int value) {
+    const char16_t unit = char16_t(value < 0 ? value + 65536 : value);
+    AppendText(QString(QChar(unit)));
+  }
+
+  void SkipBinary(int count, std::string* into) {
+    size_t n = count < 0 ? 0 : size_t(count);
+    if (n > in_.size() - pos_) {
+      Warn("a \\bin runs past the end");
+      n = in_.size() - pos_;
+    }
+    if (into) into->append(in_.substr(pos_, n));
+    pos_ += n;
+  }
+
+  std::string_view in_;
+  size_t pos_ = 0;
+  QTextCursor& cursor_;
+  std::vector<Group> stack_;
+  std::map<int, FontEntry> fonts_;
+  std::vector<QColor> colours_;
+  int red_ = 0, green_ = 0, blue_ = 0;
+  bool colourSet_ = false;
+  int codePage_ = 1252, defaultFont_ = 0;
+  int fontNumber_ = -1, fontCodePage_ = 0;
+  std::string fontName_;
+  bool starPending_ = false;
+  int skipChars_ = 0;
+  std::string bytes_;
+  QString pending_;
+  CharState pendingState_;
+  bool blockHasContent_ = false;
+  QTextList* list_ = nullptr;
+  int listBlock_ = -1;
+  QTextTable* table_ = nullptr;
+  std::vector<int> cellx_;
+  int row_ = 0, column_ = 0;
+  bool rowEnded_ = false, cellPlaced_ = false, widthsSet_ = false, nextRowDefined_ = false;
+  Picture picture_;
+  std::string warning_;
+};
+
+}  // namespace
+
+ReadResult Read(std::string_view rtf, QTextCursor& cursor) {
+  if (cursor.hasSelection()) cursor.removeSelectedText();
+  return Reader(rtf, cursor).Run();
+}
+
+}  // namespace feltran::rtf
