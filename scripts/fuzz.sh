@@ -87,7 +87,9 @@ dict=()
 
 # Sanitizer reports abort (afl-fuzz sets its own ASAN_OPTIONS otherwise);
 # leaks are looked for in the replay below, not in each run.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:detect_odr_violation=0:allocator_may_return_null=1
+# A smaller quarantine and shorter allocation stacks: the paper target spends
+# a third of its time in the allocator otherwise.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:detect_odr_violation=0:allocator_may_return_null=1:quarantine_size_mb=64:malloc_context_size=10
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0
 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 \
   afl-fuzz -V "$seconds" -m none -t 2000 -i "$corpus/seeds" -o "$out" "${dict[@]}" -- "$program" \

@@ -11,9 +11,10 @@
 // the empty input once (lazy set-up: codecs, the system root), starts the
 // fork server there, and then takes inputs from afl-fuzz's shared memory in
 // a persistent loop, VELMORA_FUZZ_LOOP (default 1000) inputs per process.
-// Each input gets a heap copy of exactly its size. A target keeps no state
-// from one input to the next (it rewrites the files it reads), so the loop
-// sees what separate processes would; afl-fuzz's "stability" shows it.
+// Each input gets a heap copy of exactly its size and starts with empty
+// drives (fuzz_kit.h BeginInput); a target keeps no other state from one
+// input to the next, so the loop sees what separate processes would
+// (afl-fuzz's "stability" shows how far that holds).
 //
 // A fault is the sanitizer's report and exit; the driver itself fails only
 // when an input cannot be read or the default folders hold no seed.
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include <unistd.h>  // read(), used by the AFL++ test-case macros
+
+#include "tests/fuzz/fuzz_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -53,6 +56,7 @@ void AddFolder(const fsys::path& folder, std::vector<fsys::path>& files) {
 }
 
 void RunBytes(const uint8_t* data, size_t size) {
+  velmora::fuzz::BeginInput();
   // A copy of exactly the input's size, so that a read past its end is seen.
   std::vector<uint8_t> exact(data, data + size);
   LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
