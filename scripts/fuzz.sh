@@ -15,8 +15,9 @@
 # (default 4); VELMORA_FUZZ_NO_BUILD=1 skips the build and VELMORA_FUZZ_BIN
 # names another program folder (both for scripts/fuzz_campaigns.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+# VELMORA_FUZZ_TOP: the clone, when this script runs from a copy.
+top=${VELMORA_FUZZ_TOP:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$top"
 
 build=${VELMORA_FUZZ_BUILD:-$top/build/fuzz}
 jobs=${VELMORA_FUZZ_JOBS:-4}

@@ -4,18 +4,28 @@
 # (default 30 minutes, 3 at a time, every folder of tests/fuzz with seeds).
 # Builds the targets once (scripts/fuzz.sh --build), copies the program
 # folder into the output folder, so later builds in the clone do not touch
-# running campaigns, then runs scripts/fuzz.sh for each target at nice 19.
+# running campaigns, then runs scripts/fuzz.sh for each target at nice 19
+# (VELMORA_FUZZ_NICE).
 # The output folder is VELMORA_FUZZ_OUT (default fuzz-out beside the clone):
 #   <out>/<target>/          afl-fuzz's findings, afl.log, leaks.log
 #   <out>/logs/<target>.log  the campaign's own output
 #   <out>/summary.md         a table of every finished campaign (rewritten as
 #                            each one ends): minutes, executions, execs/s,
 #                            edges, stability, crashes, hangs, leaks
-# Safe to leave running:
+# Safe to leave running: it runs from a copy of itself and of fuzz.sh in
+# <out>/scripts, so edits and checkouts in the clone do not reach it:
 #   setsid nohup scripts/fuzz_campaigns.sh 30 3 >/work/fuzz-out.log 2>&1 &
 set -uo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
+if [ -z "${VELMORA_FUZZ_TOP:-}" ]; then
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  out=${VELMORA_FUZZ_OUT:-$(dirname "$top")/fuzz-out}
+  mkdir -p "$out/scripts"
+  cp "$top/scripts/fuzz_campaigns.sh" "$top/scripts/fuzz.sh" "$out/scripts/"
+  VELMORA_FUZZ_TOP=$top VELMORA_FUZZ_OUT=$out exec bash "$out/scripts/fuzz_campaigns.sh" "$@"
+fi
+top=$VELMORA_FUZZ_TOP
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$top"
 minutes=${1:-30}
 parallel=${2:-3}
 shift $(( $# < 2 ? $# : 2 ))
@@ -28,7 +38,7 @@ mkdir -p "$out/logs"
 out=$(cd "$out" && pwd)
 
 echo "$(date -u +%FT%TZ) building ${#targets[@]} targets"
-nice -n 19 scripts/fuzz.sh --build "${targets[@]}" || { echo "build failed" >&2; exit 1; }
+"$here/fuzz.sh" --build "${targets[@]}" || { echo "build failed" >&2; exit 1; }
 build=${VELMORA_FUZZ_BUILD:-$top/build/fuzz}
 rm -rf "$out/bin"
 cp -a "$build/bin" "$out/bin"
@@ -38,6 +48,9 @@ summary() {
   local file=$out/summary.md
   {
     echo "# Fuzzing campaigns ($(cat "$out/build"), written $(date -u +%FT%TZ))"
+    echo
+    echo "Edges: found / the coverage map's size (the GCC pass does not count a program's edges)."
+    echo "Leaks: 1 when the LeakSanitizer replay of the queue failed (logs in <target>/leaks.log)."
     echo
     echo "| target | minutes | execs_done | execs_per_sec | edges found / total | stability | saved_crashes | saved_hangs | leaks |"
     echo "|---|---|---|---|---|---|---|---|---|"
@@ -49,7 +62,7 @@ summary() {
       [ -f "$out/$t/leaks" ] && leaks=$(cat "$out/$t/leaks")
       echo "| $t | $(( $(f run_time) / 60 )) | $(f execs_done) | $(f execs_per_sec) | $(f edges_found) / $(f total_edges) | $(f stability) | $(f saved_crashes) | $(f saved_hangs) | $leaks |"
     done
-  } >"$file.tmp" && mv "$file.tmp" "$file"
+  } >"$file.$BASHPID" && mv "$file.$BASHPID" "$file"
 }
 
 run_one() {
@@ -57,10 +70,11 @@ run_one() {
   mkdir -p "$out/$t"
   echo "$(date -u +%FT%TZ) start $t"
   VELMORA_FUZZ_OUT=$out VELMORA_FUZZ_NO_BUILD=1 VELMORA_FUZZ_BIN=$out/bin \
-    nice -n 19 scripts/fuzz.sh "$t" $(( minutes * 60 )) >"$out/logs/$t.log" 2>&1
+    nice -n "${VELMORA_FUZZ_NICE:-19}" "$here/fuzz.sh" "$t" $(( minutes * 60 )) >"$out/logs/$t.log" 2>&1
   local rc=$?
   touch "$out/$t/done"
   echo "$(date -u +%FT%TZ) end $t (exit $rc): $(grep '^target ' "$out/logs/$t.log" || tail -1 "$out/logs/$t.log")"
+  summary
 }
 
 running=0
@@ -68,7 +82,6 @@ for t in "${targets[@]}"; do
   if [ "$running" -ge "$parallel" ]; then
     wait -n
     running=$((running - 1))
-    summary
   fi
   run_one "$t" &
   running=$((running + 1))
