@@ -54,9 +54,11 @@ summary() {
     echo
     echo "| target | minutes | execs_done | execs_per_sec | edges found / total | stability | saved_crashes | saved_hangs | leaks |"
     echo "|---|---|---|---|---|---|---|---|---|"
-    for t in "${targets[@]}"; do
+    # Every finished campaign in the folder, this run's and earlier ones'.
+    for done in "$out"/*/done; do
+      local t=$(basename "$(dirname "$done")")
       local stats=$out/$t/default/fuzzer_stats
-      [ -f "$out/$t/done" ] && [ -f "$stats" ] || continue
+      [ -f "$stats" ] || continue
       f() { sed -n "s/^$1 *: *//p" "$stats"; }
       local leaks=?
       [ -f "$out/$t/leaks" ] && leaks=$(cat "$out/$t/leaks")
