@@ -55,12 +55,14 @@ summary() {
     echo "| target | minutes | execs_done | execs_per_sec | edges found / total | stability | saved_crashes | saved_hangs | leaks |"
     echo "|---|---|---|---|---|---|---|---|---|"
     # Every finished campaign in the folder, this run's and earlier ones'.
-    for done in "$out"/*/done; do
-      local t=$(basename "$(dirname "$done")")
-      local stats=$out/$t/default/fuzzer_stats
+    # (Its names are local: the caller's loop has a t of its own.)
+    local marker t stats leaks
+    for marker in "$out"/*/done; do
+      t=$(basename "$(dirname "$marker")")
+      stats=$out/$t/default/fuzzer_stats
       [ -f "$stats" ] || continue
       f() { sed -n "s/^$1 *: *//p" "$stats"; }
-      local leaks=?
+      leaks=?
       [ -f "$out/$t/leaks" ] && leaks=$(cat "$out/$t/leaks")
       echo "| $t | $(( $(f run_time) / 60 )) | $(f execs_done) | $(f execs_per_sec) | $(f edges_found) / $(f total_edges) | $(f stability) | $(f saved_crashes) | $(f saved_hangs) | $leaks |"
     done
