@@ -9,12 +9,20 @@
 #   mended faults, kept for ever) and an optional <name>.dict.
 #   Normal builds register the program with CTest (label "fuzz"): it replays
 #   every seed and crash input with LeakSanitizer on. With VELMORA_FUZZ=ON
-#   (compiled by afl-g++, see scripts/fuzz.sh) the same program is the
-#   AFL++ harness, run as "fuzz_<name> @@".
+#   (compiled by afl-g++-fast, see scripts/fuzz.sh) the same program run
+#   without arguments is the AFL++ persistent-mode harness; the target
+#   velmora_fuzz_programs builds them all.
 # velmora_tests() calls it with its own LIBS (or FUZZ_LIBS when given), so a
 # folder's fuzz files join the build like its tests.
 
 set(VELMORA_FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+
+function(velmora_fuzz_programs_target)
+  get_property(programs GLOBAL PROPERTY VELMORA_FUZZ_PROGRAMS)
+  add_custom_target(velmora_fuzz_programs DEPENDS ${programs})
+endfunction()
+# Once every folder has added its targets.
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velmora_fuzz_programs_target)
 
 function(velmora_fuzz_targets)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})

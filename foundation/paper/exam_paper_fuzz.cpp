@@ -1,15 +1,28 @@
 // Fuzz target: the paper files. The input is three parts (fuzz_kit.h): the
 // paper key (its first byte; none: no key), SysMenu.tts and KSSJ.TTS. Every
-// getter of CExamPaper is called for every category and question the files
-// state (the first 8 of each, and one past the end), as the client and the
-// dispatcher do. Every getter opens and looks up its files again, so the
-// limits keep an input at a few hundred file opens.
+// getter of CExamPaper is called for the categories and questions the files
+// state, as the client and the dispatcher do: the edges of each range (-1,
+// 0, 1, the last, one and two past the end). Every getter opens and looks up
+// its files again (about 2 ms under the sanitizers), so an input costs a few
+// hundred file opens at most; the middle of a range adds nothing the edges
+// do not reach.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "foundation/paper/exam_paper.h"
 #include "tests/fuzz/fuzz_kit.h"
+
+namespace {
+
+// The indexes tried for a range of count: its edges, in order.
+std::set<int> Edges(int count) {
+  count = std::clamp(count, 0, 1 << 24);
+  return {-1, 0, 1, count - 1, count, count + 1};
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace foundation;
@@ -31,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KSHEAD head{};
   paper.GetKSHEAD(&head);
   std::string out;
-  for (int c = -1; c <= std::min(categories, 8); ++c) {
+  for (int c : Edges(categories)) {
     SysMenuRecord record{};
     paper.GetSysmenu(c, &record);
     int questions = 0;
     paper.GetQuestionCount(c, &questions);
     paper.GetObjectiveQuizDoneCount(c);
-    for (int q = -1; q <= std::min(questions, 8); ++q) {
+    for (int q : Edges(questions)) {
       int done = 0;
       paper.CheckQuestionHaveDone(c, q, &done);
       paper.GetQuestion_Rtf(c, q, &out);

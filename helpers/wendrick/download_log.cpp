@@ -147,6 +147,8 @@ class OpenLog {
   bool Append(const std::string& record) {
     LogHeader updated = header_;
     if (static_cast<int64_t>(updated.endOffset) + static_cast<int64_t>(record.size()) > INT32_MAX) return false;
+    // A count already at its largest cannot count one more record.
+    if (updated.recordCount == INT32_MAX) return false;
     if (!WriteAt(file_, header_.endOffset, record.data(), record.size())) return false;
     updated.endOffset += static_cast<int32_t>(record.size());
     updated.recordCount += 1;

@@ -19,6 +19,12 @@ fsys::path& RootPath() {
   return root;
 }
 
+// The drives handed out since the root was made.
+std::string& UsedDrives() {
+  static std::string used;
+  return used;
+}
+
 pid_t& Owner() {
   static pid_t owner = 0;
   return owner;
@@ -64,9 +70,22 @@ fsys::path Drive(char letter) {
   std::string d = "drive_";
   d += static_cast<char>(letter | 0x20);
   fsys::path folder = Root() / d;
+  if (UsedDrives().find(d.back()) == std::string::npos) UsedDrives() += d.back();
   std::error_code ec;
   fsys::create_directories(folder, ec);
   return folder;
+}
+
+void BeginInput() {
+  if (UsedDrives().empty()) return;
+  for (char letter : UsedDrives()) {
+    const fsys::path folder = Root() / (std::string("drive_") + letter);
+    std::error_code ec;
+    std::vector<fsys::path> entries;
+    for (const auto& entry : fsys::directory_iterator(folder, ec)) entries.push_back(entry.path());
+    for (const auto& entry : entries) RemoveFile(entry);
+  }
+  platform::fs::EnsureSystemLayout();
 }
 
 void WriteFile(const fsys::path& path, std::string_view bytes) {

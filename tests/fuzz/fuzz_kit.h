@@ -3,9 +3,9 @@
 //
 // The root (drives, known folders, an empty registry) is made on first use
 // in the temporary folder and removed when the process ends, or is the
-// folder VELMORA_FUZZ_ROOT names (kept: a fuzzing campaign starts a process
-// per input). Each input overwrites the files it needs, so nothing of one
-// input reaches the next unless a target keeps it on purpose.
+// folder VELMORA_FUZZ_ROOT names (kept for a whole campaign). The driver
+// calls BeginInput before every input, which empties the drives the earlier
+// inputs used: each input meets the same files as in a fresh process.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,8 @@ inline constexpr std::string_view kPartSeparator = "\n@@part@@\n";
 const std::filesystem::path& Root();
 // The native folder of a drive ("drive_d" for 'D'), made on first use.
 std::filesystem::path Drive(char letter);
+// Empties the drives that Drive() handed out (the system layout stays).
+void BeginInput();
 // Replaces a native file with the bytes, creating its folder.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // Removes a native file or folder tree, read-only or not.

@@ -4,23 +4,42 @@
 //   fuzz_<name>                 every file of the target's seeds/ and
 //                               crashes/ folders (at least one seed needed)
 //   fuzz_<name> PATH...         the files given, and the files of the
-//                               folders given (AFL++ runs it with @@)
+//                               folders given
+//
+// Built by afl-g++-fast (VELMORA_FUZZ=ON, scripts/fuzz.sh), the program run
+// without arguments is the AFL++ harness instead: it initialises once, runs
+// the empty input once (lazy set-up: codecs, the system root), starts the
+// fork server there, and then takes inputs from afl-fuzz's shared memory in
+// a persistent loop, VELMORA_FUZZ_LOOP (default 1000) inputs per process.
+// Each input gets a heap copy of exactly its size and starts with empty
+// drives (fuzz_kit.h BeginInput); a target keeps no other state from one
+// input to the next, so the loop sees what separate processes would
+// (afl-fuzz's "stability" shows how far that holds).
 //
 // A fault is the sanitizer's report and exit; the driver itself fails only
 // when an input cannot be read or the default folders hold no seed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include <unistd.h>  // read(), used by the AFL++ test-case macros
+
+#include "tests/fuzz/fuzz_kit.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 // The target's input folder (tests/fuzz/<name>), given by its build.
 extern "C" const char velmora_fuzz_corpus[];
+
+#ifdef __AFL_HAVE_MANUAL_CONTROL
+__AFL_FUZZ_INIT();
+#endif
 
 namespace {
 
@@ -36,6 +55,13 @@ void AddFolder(const fsys::path& folder, std::vector<fsys::path>& files) {
   files.insert(files.end(), found.begin(), found.end());
 }
 
+void RunBytes(const uint8_t* data, size_t size) {
+  velmora::fuzz::BeginInput();
+  // A copy of exactly the input's size, so that a read past its end is seen.
+  std::vector<uint8_t> exact(data, data + size);
+  LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+}
+
 bool RunFile(const fsys::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -43,16 +69,32 @@ bool RunFile(const fsys::path& path) {
     return false;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A copy of exactly the input's size, so that a read past its end is seen.
-  std::vector<uint8_t> exact(bytes);
-  LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+  RunBytes(bytes.data(), bytes.size());
   return true;
 }
 
+
 }  // namespace
+
+#ifdef __AFL_HAVE_MANUAL_CONTROL
+// At global scope: the AFL++ macros declare the runtime's C functions.
+int RunPersistent() {
+  RunBytes(nullptr, 0);
+  __AFL_INIT();
+  const uint8_t* buffer = __AFL_FUZZ_TESTCASE_BUF;
+  unsigned loops = 1000;
+  if (const char* given = std::getenv("VELMORA_FUZZ_LOOP"); given != nullptr && std::atoi(given) > 0)
+    loops = static_cast<unsigned>(std::atoi(given));
+  while (__AFL_LOOP(loops)) RunBytes(buffer, __AFL_FUZZ_TESTCASE_LEN);
+  return 0;
+}
+#endif
 
 int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+#ifdef __AFL_HAVE_MANUAL_CONTROL
+  if (argc <= 1) return RunPersistent();
+#endif
   std::vector<fsys::path> files;
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) {
