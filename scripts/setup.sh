@@ -17,6 +17,8 @@ PACKAGES=(
   openssl gzip
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev
   python3-psd-tools
+  python3-openpyxl python3-docx
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/automation/excel_server.h"
 #include "platform/automation/photoshop_server.h"
 #include "platform/text/text.h"
 
@@ -20,6 +21,7 @@ struct Table {
   std::vector<Entry> entries;
   Table() {
     for (auto& [progId, factory] : photoshop::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : excel::BuiltInServers()) entries.push_back({progId, factory});
   }
 };
 
