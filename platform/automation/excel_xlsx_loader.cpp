@@ -212,7 +212,8 @@ class Reader {
   void ReadName(const Node* dn) {
     NameModel n;
     std::string name = AttrOr(dn, "name", "");
-    if (name.rfind("_xlnm.", 0) == 0) name = name.substr(6);
+    // Built-in names; LibreOffice also writes them as "_xlnm_Print_Titles".
+    if (name.rfind("_xlnm.", 0) == 0 || name.rfind("_xlnm_", 0) == 0) name = name.substr(6);
     n.name = Gbk(name);
     n.refersTo = Gbk("=" + Text(dn));
     if (auto local = Attr(dn, "localSheetId")) n.sheet = std::atoi(local->c_str()) + 1;
@@ -266,7 +267,15 @@ class Reader {
       std::string part = refs.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       size_t bang = part.rfind('!');
       if (bang != std::string::npos) part = part.substr(bang + 1);
-      if (auto range = ParseRange(part)) part = Address(*range);  // "1:2" is reported as "$1:$2"
+      if (auto range = ParseRange(part)) {
+        // Reported as "$1:$2" / "$A:$B", also when written as "$A$1:$IV$2"
+        // (the last column of the old file format) or with a row
+        // relative.
+        if (range->first.column == 1 && (range->last.column == 256 || range->last.column == kMaxColumns))
+          range->last.column = kMaxColumns;
+        if (range->first.row == 1 && (range->last.row == 65536 || range->last.row == kMaxRows)) range->last.row = kMaxRows;
+        part = Address(*range);
+      }
       out += (out.empty() ? "" : ",") + part;
       if (comma == std::string::npos) break;
       start = comma + 1;
