@@ -5,6 +5,7 @@
 
 #include "platform/automation/excel_server.h"
 #include "platform/automation/photoshop_server.h"
+#include "platform/automation/word_server.h"
 #include "platform/text/text.h"
 
 namespace platform::automation {
@@ -22,6 +23,7 @@ struct Table {
   Table() {
     for (auto& [progId, factory] : photoshop::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : excel::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : word::BuiltInServers()) entries.push_back({progId, factory});
   }
 };
 
