@@ -232,7 +232,7 @@ std::vector<ChartModel> ReadCharts(const Package& package, const std::string& dr
   for (Node* frame : Descendants(drawing->Root(), "graphicFrame")) {
     Node* ref = Path(frame, "graphic/graphicData/chart");
     if (!ref) continue;
-    auto rel = rels.find(AttrOr(ref, "id", ""));
+    auto rel = rels.find(RelId(ref));
     if (rel == rels.end() || rel->second.external) continue;
     std::optional<std::string> chartBytes = package.Read(rel->second.target, nullptr);
     if (!chartBytes) continue;

@@ -168,7 +168,7 @@ class Reader {
     model_.date1904 = AttrBool(Child(workbook->Root(), "workbookPr"), "date1904", false);
 
     for (Node* sheet : Children(Child(workbook->Root(), "sheets"), "sheet")) {
-      std::string id = AttrOr(sheet, "id", "");
+      std::string id = RelId(sheet);
       auto rel = rels.find(id);
       if (rel == rels.end() || rel->second.external) return Fail("the workbook names a sheet it does not contain");
       if (rel->second.type != "worksheet") continue;  // chart sheets and dialogs are not worksheets
@@ -417,7 +417,7 @@ class Reader {
     }
     // Drawing order follows the sheet's own <drawing> element.
     if (Node* drawing = Child(root, "drawing")) {
-      auto rel = rels.find(AttrOr(drawing, "id", ""));
+      auto rel = rels.find(RelId(drawing));
       if (rel != rels.end() && !rel->second.external && package_.Has(rel->second.target))
         sheet.charts = xlsx::ReadCharts(package_, rel->second.target, theme_);
     }

@@ -96,6 +96,18 @@ std::string AttrOr(const Node* node, std::string_view name, std::string_view fal
   return v ? *v : std::string(fallback);
 }
 
+std::string RelId(const Node* node) {
+  if (!node) return {};
+  for (xmlAttr* a = node->properties; a; a = a->next) {
+    if (!a->ns || !a->name || std::string_view(reinterpret_cast<const char*>(a->name)) != "id") continue;
+    xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+    std::string out = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return out;
+  }
+  return {};
+}
+
 double AttrNumber(const Node* node, std::string_view name, double fallback) {
   std::optional<std::string> v = Attr(node, name);
   if (!v || v->empty()) return fallback;

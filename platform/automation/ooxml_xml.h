@@ -50,6 +50,9 @@ std::vector<Node*> Descendants(const Node* node, std::string_view name);
 // An attribute by local name; nullopt when absent.
 std::optional<std::string> Attr(const Node* node, std::string_view name);
 std::string AttrOr(const Node* node, std::string_view name, std::string_view fallback);
+// The relationship id of an element ("r:id"), which some elements carry
+// beside an unprefixed "id" of their own; "" when absent.
+std::string RelId(const Node* node);
 // Numeric and boolean attributes ("1", "true", "on" are true); the fallback
 // when absent or not a number.
 double AttrNumber(const Node* node, std::string_view name, double fallback);

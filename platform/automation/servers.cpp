@@ -5,6 +5,7 @@
 
 #include "platform/automation/excel_server.h"
 #include "platform/automation/photoshop_server.h"
+#include "platform/automation/powerpoint_server.h"
 #include "platform/automation/word_server.h"
 #include "platform/text/text.h"
 
@@ -24,6 +25,7 @@ struct Table {
     for (auto& [progId, factory] : photoshop::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : excel::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : word::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : powerpoint::BuiltInServers()) entries.push_back({progId, factory});
   }
 };
 

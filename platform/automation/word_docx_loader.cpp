@@ -594,11 +594,11 @@ class Reader {
     }
     for (Node* ref : Children(sectPr, "headerReference")) {
       std::string type = AttrOr(ref, "type", "default");
-      (type == "first" ? s.firstHeader : s.header) = PartText(AttrOr(ref, "id", ""));
+      (type == "first" ? s.firstHeader : s.header) = PartText(RelId(ref));
     }
     for (Node* ref : Children(sectPr, "footerReference")) {
       std::string type = AttrOr(ref, "type", "default");
-      (type == "first" ? s.firstFooter : s.footer) = PartText(AttrOr(ref, "id", ""));
+      (type == "first" ? s.firstFooter : s.footer) = PartText(RelId(ref));
     }
     model_.sections.push_back(s);
   }
