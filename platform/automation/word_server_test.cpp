@@ -189,6 +189,39 @@ TEST_F(WordProcessor, WpsReadsTheSameFile) {
   EXPECT_TRUE(RunningWordProcessor(Processor::kWps).documents.empty());
 }
 
+TEST_F(WordProcessor, LegacyDocReadsTheSame) {
+  // LibreOffice itself writes the .doc from the python-docx file.
+  fsys::path out = root_->root() / "doc";
+  std::string output;
+  ASSERT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_->root() / "profile").string(),
+                                "--headless", "--convert-to", "doc", "--outdir", out.string(), path_},
+                               &output),
+            0)
+      << output;
+  std::string docPath = (out / "answer.doc").string();
+  std::string before = velmora::test::ReadFile(docPath);
+  ObjectPtr a = Open();
+  ObjectPtr b = createObject(kWordProgId)->get("Documents").ToObject()->call("Open", {docPath}).ToObject();
+  EXPECT_EQ(velmora::test::ReadFile(docPath), before);  // the original is not changed
+  for (auto [start, end] : {std::pair{0, 3}, std::pair{7, 9}, std::pair{14, 16}}) {
+    ObjectPtr ra = a->call("Range", {start, end}).ToObject(), rb = b->call("Range", {start, end}).ToObject();
+    SCOPED_TRACE(start);
+    EXPECT_EQ(ra->get("Text").ToText(), rb->get("Text").ToText());
+    for (const char* m : {"Bold", "Italic", "Size", "Color", "Underline", "StrikeThrough", "Superscript"})
+      EXPECT_TRUE(Get(ra, std::string("Font.") + m) == Get(rb, std::string("Font.") + m)) << m;
+    for (const char* m : {"Alignment", "LineSpacingRule", "LineSpacing", "FirstLineIndent", "LeftIndent"})
+      EXPECT_TRUE(Get(ra, std::string("ParagraphFormat.") + m) == Get(rb, std::string("ParagraphFormat.") + m)) << m;
+  }
+  EXPECT_EQ(Get(a, "Tables.Count").ToInt32(), Get(b, "Tables.Count").ToInt32());
+  ObjectPtr ta = a->get("Tables").ToObject()->get("Item", {1}).ToObject();
+  ObjectPtr tb = b->get("Tables").ToObject()->get("Item", {1}).ToObject();
+  EXPECT_EQ(Get(ta->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText(),
+            Get(tb->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText());
+  // LibreOffice snaps a page of nearly A4 size to A4 (841.7 to 841.9 points) on the way through .doc.
+  for (const char* m : {"TopMargin", "LeftMargin", "Orientation", "PageWidth"})
+    EXPECT_NEAR(Get(a, std::string("PageSetup.") + m).ToDouble(), Get(b, std::string("PageSetup.") + m).ToDouble(), 0.25) << m;
+}
+
 TEST_F(WordProcessor, BadFilesCannotBeOpened) {
   fsys::path dir = root_->root() / "bad";
   std::string output;
