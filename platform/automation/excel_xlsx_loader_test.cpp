@@ -52,15 +52,19 @@ class LegacyWorkbook : public ::testing::Test {
     std::string output;
     ASSERT_EQ(velmora::test::Run({velmora::test::Python(), Peer("xlsx_writer.py").string(), xlsx_.string()}, &output), 0)
         << output;
-    // LibreOffice itself writes the .xls (a converter of its own, not ours).
+  }
+  // LibreOffice itself writes the .xls (a converter of its own, not ours).
+  static fsys::path WriteXls() {
     fsys::path out = root_->root() / "xls";
-    ASSERT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_->root() / "profile").string(),
+    std::string output;
+    EXPECT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_->root() / "profile").string(),
                                   "--headless", "--convert-to", "xls", "--outdir", out.string(), xlsx_.string()},
                                  &output),
               0)
         << output;
-    xls_ = root_->root() / fsys::path(u8"答案.xls");  // a non-ASCII name, as papers use
-    fsys::rename(out / "answer.xls", xls_);
+    fsys::path xls = root_->root() / fsys::path(u8"答案.xls");  // a non-ASCII name, as papers use
+    fsys::rename(out / "answer.xls", xls);
+    return xls;
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -80,14 +84,15 @@ class LegacyWorkbook : public ::testing::Test {
   }
 
   static velmora::test::TempRoot* root_;
-  static fsys::path xlsx_, xls_;
+  static fsys::path xlsx_;
   office::ConverterSettings saved_;
 };
 
 velmora::test::TempRoot* LegacyWorkbook::root_ = nullptr;
-fsys::path LegacyWorkbook::xlsx_, LegacyWorkbook::xls_;
+fsys::path LegacyWorkbook::xlsx_;
 
 TEST_F(LegacyWorkbook, XlsGivesTheSameMembersAsXlsx) {
+  fsys::path xls_ = WriteXls();
   std::string before = velmora::test::ReadFile(xls_);
   ObjectPtr a = Open(xlsx_);
   ObjectPtr b = Open(xls_);
@@ -141,6 +146,8 @@ TEST_F(LegacyWorkbook, XlsGivesTheSameMembersAsXlsx) {
 }
 
 TEST_F(LegacyWorkbook, MissingOrHangingConverterCannotOpen) {
+  fsys::path xls_ = root_->root() / "legacy.xls";  // its name alone sends it to the converter
+  fsys::copy_file(xlsx_, xls_, fsys::copy_options::overwrite_existing);
   office::Converter().program = (root_->root() / "no-such-office").string();
   EXPECT_EQ(ErrorOf([&] { Open(xls_); }), kErrorException);
 

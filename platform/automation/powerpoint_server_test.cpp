@@ -26,13 +26,14 @@ class Presentation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = new velmora::test::TempRoot();
-    for (const char* name : {"answer.pptx", "answer.ppt"}) {
-      std::string output;
-      ASSERT_EQ(velmora::test::Run({velmora::test::Python(), Peer("pptx_writer.py").string(), (root_->root() / name).string()},
-                                   &output),
-                0)
-          << output;
-    }
+    Write("answer.pptx");
+  }
+  static void Write(const char* name) {
+    std::string output;
+    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), Peer("pptx_writer.py").string(), (root_->root() / name).string()},
+                                 &output),
+              0)
+        << output;
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -136,6 +137,7 @@ TEST_F(Presentation, SlidesShapesAndText) {
 }
 
 TEST_F(Presentation, LegacyPptReadsTheSame) {
+  Write("answer.ppt");
   ObjectPtr a = Open("answer.pptx");
   ObjectPtr b = Open("answer.ppt");
   EXPECT_EQ(At(a, {kSlides, kCount}).ToInt32(), At(b, {kSlides, kCount}).ToInt32());

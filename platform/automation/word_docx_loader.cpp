@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -441,12 +442,18 @@ class Reader {
       if (name != "shape" && name != "rect" && name != "roundrect" && name != "oval") continue;
       ShapeModel s;
       std::string style = AttrOr(shape, "style", "");
+      // A length of the CSS style in points ("12pt", "1in", "2cm", "10mm", "16px").
       auto css = [&](const std::string& key) -> double {
         size_t at = style.find(key + ":");
         if (at == std::string::npos) return 0;
-        double v = std::atof(style.c_str() + at + key.size() + 1);
-        if (style.compare(at + key.size() + 1, std::string::npos, "") != 0 && style.find("in", at) == at + key.size() + 1)
-          v *= 72;
+        const char* begin = style.c_str() + at + key.size() + 1;
+        char* unit = nullptr;
+        double v = std::strtod(begin, &unit);
+        std::string_view u(unit, std::min<size_t>(2, std::strlen(unit)));
+        if (u == "in") return v * 72;
+        if (u == "cm") return v * 72 / 2.54;
+        if (u == "mm") return v * 72 / 25.4;
+        if (u == "px") return v * 0.75;
         return v;
       };
       s.name = Gbk(AttrOr(shape, "id", ""));
