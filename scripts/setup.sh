@@ -21,7 +21,9 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-x gstreamer1.0-tools sox
   chromium
   chrony socat
-  unrtf libreoffice-writer-nogui
+  unrtf
+  python3-openpyxl python3-docx
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
 )
 
 missing=()

@@ -4,7 +4,10 @@
 #include <utility>
 
 #include "platform/automation/internet_explorer_server.h"
+#include "platform/automation/excel_server.h"
 #include "platform/automation/photoshop_server.h"
+#include "platform/automation/powerpoint_server.h"
+#include "platform/automation/word_server.h"
 #include "platform/text/text.h"
 
 namespace platform::automation {
@@ -22,6 +25,9 @@ struct Table {
   Table() {
     for (auto& [progId, factory] : photoshop::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : internet_explorer::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : excel::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : word::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : powerpoint::BuiltInServers()) entries.push_back({progId, factory});
   }
 };
 

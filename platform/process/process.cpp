@@ -120,6 +120,12 @@ bool Process::Terminate() {
   return process::Terminate(pid_);
 }
 
+bool Process::TerminateGroup() {
+  if (exitCode_ || pid_ <= 1) return false;
+  if (getpgid(pid_) != pid_) return Terminate();
+  return ::kill(-pid_, SIGKILL) == 0;
+}
+
 std::optional<Process> Start(const std::vector<std::string>& argv, const StartOptions& options) {
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<std::string> args = argv;
@@ -154,7 +160,12 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.ownGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = -1;
   int r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())

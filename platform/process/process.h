@@ -20,6 +20,9 @@ struct StartOptions {
   std::string workDir;       // path text ("" = current directory)
   bool hideWindow = true;    // no meaning without a desktop; kept for callers
   std::vector<std::string> extraEnv;  // "NAME=value"
+  // The child leads a process group of its own, so that TerminateGroup
+  // also ends the processes it starts.
+  bool ownGroup = false;
 };
 
 class Process {
@@ -34,6 +37,9 @@ class Process {
   uint32_t Wait(uint32_t timeoutMs);
   std::optional<int> exitCode() const { return exitCode_; }
   bool Terminate();
+  // Ends the process and every process of its group, when it was started
+  // with ownGroup; otherwise as Terminate.
+  bool TerminateGroup();
 
  private:
   pid_t pid_ = -1;

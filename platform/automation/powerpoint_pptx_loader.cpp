@@ -1,0 +1,671 @@
+#include "platform/automation/powerpoint_pptx_loader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/automation/ooxml_colors.h"
+#include "platform/automation/ooxml_package.h"
+#include "platform/automation/ooxml_xml.h"
+
+namespace platform::automation::powerpoint {
+
+using namespace ooxml;
+
+namespace {
+
+constexpr double kEmu = 12700;
+
+double Points(const Node* n, std::string_view attr, double fallback = 0) {
+  auto v = Attr(n, attr);
+  return v ? std::atof(v->c_str()) / kEmu : fallback;
+}
+
+int32_t AutoShapeType(const std::string& prst) {
+  static const std::map<std::string, int32_t> m = {
+      {"rect", 1}, {"parallelogram", 2}, {"trapezoid", 3}, {"diamond", 4}, {"roundRect", 5}, {"octagon", 6},
+      {"triangle", 7}, {"rtTriangle", 8}, {"ellipse", 9}, {"hexagon", 10}, {"plus", 11}, {"pentagon", 12},
+      {"can", 13}, {"cube", 14}, {"bevel", 15}, {"foldedCorner", 16}, {"smileyFace", 17}, {"donut", 18},
+      {"noSmoking", 19}, {"blockArc", 20}, {"heart", 21}, {"lightningBolt", 22}, {"sun", 23}, {"moon", 24},
+      {"arc", 25}, {"bracketPair", 26}, {"bracePair", 27}, {"plaque", 28}, {"leftBracket", 29},
+      {"rightBracket", 30}, {"leftBrace", 31}, {"rightBrace", 32}, {"rightArrow", 33}, {"leftArrow", 34},
+      {"upArrow", 35}, {"downArrow", 36}, {"leftRightArrow", 37}, {"upDownArrow", 38}, {"quadArrow", 39},
+      {"star5", 92}, {"star4", 91}, {"star8", 93}, {"star16", 94}, {"star24", 95}, {"star32", 96},
+      {"flowChartProcess", 61}, {"flowChartDecision", 63}, {"flowChartTerminator", 69}, {"wave", 103},
+      {"cloudCallout", 108}, {"wedgeRectCallout", 105}, {"wedgeRoundRectCallout", 106}, {"wedgeEllipseCallout", 107}};
+  auto it = m.find(prst);
+  return it == m.end() ? 1 : it->second;
+}
+
+struct Context {
+  const Package* package;
+  std::string part;
+  std::map<std::string, Relationship> rels;
+  Theme theme;
+};
+
+ColorModel ReadColor(const Node* fill, const Theme& theme) {
+  ColorModel c;
+  if (Node* srgb = Child(fill, "srgbClr")) {
+    c.rgb = RgbNumber(AttrOr(srgb, "val", "")).value_or(0);
+  } else if (Node* scheme = Child(fill, "schemeClr")) {
+    std::string name = AttrOr(scheme, "val", "");
+    c.rgb = theme.ByName(name);
+    c.type = 2;
+    static const std::map<std::string, int32_t> schemes = {{"bg1", 1}, {"tx1", 2}, {"dk1", 2}, {"lt1", 1},
+                                                           {"accent1", 6}, {"accent2", 7}, {"hlink", 7}};
+    auto it = schemes.find(name);
+    c.schemeColor = it == schemes.end() ? 0 : it->second;
+  } else if (Node* sys = Child(fill, "sysClr")) {
+    c.rgb = RgbNumber(AttrOr(sys, "lastClr", "000000")).value_or(0);
+  } else if (Node* pr = Child(fill, "prstClr")) {
+    std::string v = AttrOr(pr, "val", "black");
+    c.rgb = v == "white" ? 16777215 : v == "red" ? 255 : v == "blue" ? 16711680 : v == "green" ? 32768 : 0;
+  }
+  return c;
+}
+
+double Alpha(const Node* fill) {
+  for (Node* color : Children(fill))
+    if (Node* alpha = Child(color, "alpha")) return 1 - AttrNumber(alpha, "val", 100000) / 100000;
+  return 0;
+}
+
+// A fill element's parent (spPr, bgPr, tcPr): the fill it holds, or nullopt when none.
+std::optional<FillModel> ReadFill(const Node* parent, const Theme& theme) {
+  FillModel f;
+  if (Child(parent, "noFill")) {
+    f.visible = false;
+    return f;
+  }
+  if (Node* solid = Child(parent, "solidFill")) {
+    f.visible = true;
+    f.type = msoFillSolid;
+    f.foreColor = ReadColor(solid, theme);
+    f.transparency = Alpha(solid);
+    return f;
+  }
+  if (Node* grad = Child(parent, "gradFill")) {
+    f.visible = true;
+    f.type = msoFillGradient;
+    std::vector<Node*> stops = Children(Child(grad, "gsLst"), "gs");
+    if (!stops.empty()) f.foreColor = ReadColor(stops.front(), theme);
+    if (stops.size() > 1) f.backColor = ReadColor(stops.back(), theme);
+    f.gradientColorType = stops.size() > 2 ? 3 : 2;  // msoGradientPresetColors / TwoColors
+    f.gradientStyle = Child(grad, "path") ? 7 : 1;     // msoGradientFromCenter / Horizontal
+    f.gradientVariant = 1;
+    return f;
+  }
+  if (Node* patt = Child(parent, "pattFill")) {
+    f.visible = true;
+    f.type = msoFillPatterned;
+    f.foreColor = ReadColor(Child(patt, "fgClr"), theme);
+    f.backColor = ReadColor(Child(patt, "bgClr"), theme);
+    f.pattern = 1;
+    return f;
+  }
+  if (Node* blip = Child(parent, "blipFill")) {
+    f.visible = true;
+    f.type = Child(blip, "tile") ? msoFillTextured : msoFillPicture;
+    if (f.type == msoFillTextured) f.textureType = 2;  // msoTextureUserDefined
+    return f;
+  }
+  if (Child(parent, "grpFill")) {
+    f.visible = true;
+    f.type = msoFillBackground;
+    return f;
+  }
+  return std::nullopt;
+}
+
+LineModel ReadLine(const Node* spPr, const Node* style, const Theme& theme) {
+  LineModel l;
+  Node* ln = Child(spPr, "ln");
+  if (Node* ref = Child(style, "lnRef"); ref && AttrNumber(ref, "idx", 0) > 0) {
+    l.visible = true;
+    l.foreColor = ReadColor(ref, theme);
+  }
+  if (!ln) return l;
+  if (Attr(ln, "w")) l.weight = Points(ln, "w");
+  if (Child(ln, "noFill")) l.visible = false;
+  if (Node* solid = Child(ln, "solidFill")) {
+    l.visible = true;
+    l.foreColor = ReadColor(solid, theme);
+    l.transparency = Alpha(solid);
+  }
+  if (auto dash = ChildVal(ln, "prstDash")) {
+    static const std::map<std::string, int32_t> dashes = {
+        {"solid", 1}, {"sysDot", 3}, {"sysDash", 10}, {"dash", 4}, {"dashDot", 5}, {"lgDash", 7},
+        {"lgDashDot", 8}, {"lgDashDotDot", 9}, {"dot", 3}, {"sysDashDot", 5}, {"sysDashDotDot", 6}};
+    auto it = dashes.find(*dash);
+    l.dashStyle = it == dashes.end() ? 1 : it->second;
+  }
+  std::string cmpd = AttrOr(ln, "cmpd", "sng");
+  l.style = cmpd == "dbl" ? 2 : cmpd == "thickThin" ? 4 : cmpd == "thinThick" ? 3 : cmpd == "tri" ? 5 : 1;
+  auto arrow = [](const Node* end, int32_t& style, int32_t& length, int32_t& width) {
+    if (!end) return;
+    static const std::map<std::string, int32_t> styles = {{"none", 1}, {"triangle", 2}, {"stealth", 3},
+                                                          {"diamond", 4}, {"oval", 5}, {"arrow", 6}};
+    auto it = styles.find(AttrOr(end, "type", "none"));
+    style = it == styles.end() ? 1 : it->second;
+    std::string len = AttrOr(end, "len", "med"), w = AttrOr(end, "w", "med");
+    length = len == "sm" ? 1 : len == "lg" ? 3 : 2;
+    width = w == "sm" ? 1 : w == "lg" ? 3 : 2;
+  };
+  arrow(Child(ln, "headEnd"), l.beginArrowheadStyle, l.beginArrowheadLength, l.beginArrowheadWidth);
+  arrow(Child(ln, "tailEnd"), l.endArrowheadStyle, l.endArrowheadLength, l.endArrowheadWidth);
+  return l;
+}
+
+void ReadRunProps(const Node* rPr, FontModel& f, const Theme& theme) {
+  if (!rPr) return;
+  if (Attr(rPr, "sz")) f.size = AttrNumber(rPr, "sz", f.size * 100) / 100;
+  if (Attr(rPr, "b")) f.bold = AttrBool(rPr, "b", false);
+  if (Attr(rPr, "i")) f.italic = AttrBool(rPr, "i", false);
+  if (Node* solid = Child(rPr, "solidFill")) f.color = ReadColor(solid, theme);
+  if (Node* latin = Child(rPr, "latin"); latin && !AttrOr(latin, "typeface", "").empty()) {
+    f.nameAscii = Gbk(AttrOr(latin, "typeface", ""));
+    f.name = f.nameAscii;
+  }
+  if (Node* ea = Child(rPr, "ea"); ea && !AttrOr(ea, "typeface", "").empty()) f.name = Gbk(AttrOr(ea, "typeface", ""));
+}
+
+TextFrameModel ReadTextBody(const Node* body, const Theme& theme) {
+  TextFrameModel t;
+  Node* pr = Child(body, "bodyPr");
+  t.marginLeft = Points(pr, "lIns", 7.2);
+  t.marginRight = Points(pr, "rIns", 7.2);
+  t.marginTop = Points(pr, "tIns", 3.6);
+  t.marginBottom = Points(pr, "bIns", 3.6);
+  std::string anchor = AttrOr(pr, "anchor", "t");
+  t.verticalAnchor = anchor == "ctr" ? 3 : anchor == "b" ? 4 : anchor == "just" ? 2 : 1;
+  if (AttrBool(pr, "anchorCtr", false)) t.horizontalAnchor = 2;
+  t.wordWrap = AttrOr(pr, "wrap", "square") != "none";
+  std::string vert = AttrOr(pr, "vert", "horz");
+  t.orientation = vert == "vert" || vert == "eaVert" ? 5 : vert == "vert270" ? 2 : 1;
+  t.autoSize = Child(pr, "spAutoFit") ? 1 : 0;
+  FontModel listDefault;
+  if (Node* def = Path(body, "lstStyle/lvl1pPr/defRPr")) ReadRunProps(def, listDefault, theme);
+  for (Node* p : Children(body, "p")) {
+    TextParagraphModel para;
+    Node* pPr = Child(p, "pPr");
+    std::string algn = AttrOr(pPr, "algn", "l");
+    para.alignment = algn == "ctr" ? ppAlignCenter : algn == "r" ? ppAlignRight : algn == "just" ? ppAlignJustify
+                     : algn == "dist" ? ppAlignDistribute : ppAlignLeft;
+    FontModel paragraphFont = listDefault;
+    ReadRunProps(Child(pPr, "defRPr"), paragraphFont, theme);
+    for (Node* r : Children(p)) {
+      std::string_view name = Name(r);
+      if (name != "r" && name != "br" && name != "fld") continue;
+      RunModel run;
+      run.font = paragraphFont;
+      ReadRunProps(Child(r, "rPr"), run.font, theme);
+      run.text = name == "br" ? "\v" : Gbk(Text(Child(r, "t")));
+      para.runs.push_back(run);
+    }
+    t.paragraphs.push_back(para);
+  }
+  return t;
+}
+
+int32_t ActionOf(const std::string& action, bool hasTarget) {
+  if (action.find("jump=nextslide") != std::string::npos) return 1;
+  if (action.find("jump=previousslide") != std::string::npos) return 2;
+  if (action.find("jump=firstslide") != std::string::npos) return 3;
+  if (action.find("jump=lastslideviewed") != std::string::npos) return 5;
+  if (action.find("jump=lastslide") != std::string::npos) return 4;
+  if (action.find("jump=endshow") != std::string::npos) return 6;
+  if (action.rfind("ppaction://macro", 0) == 0) return 8;
+  if (action.rfind("ppaction://program", 0) == 0) return 9;
+  if (action.rfind("ppaction://customshow", 0) == 0) return 10;
+  if (action.rfind("ppaction://ole", 0) == 0) return 11;
+  if (action.rfind("ppaction://media", 0) == 0) return 12;
+  return hasTarget || action.rfind("ppaction://hlink", 0) == 0 ? 7 : 0;
+}
+
+void ReadAction(const Node* link, const Context& c, ActionSettingModel& a) {
+  if (!link) return;
+  std::string action = AttrOr(link, "action", "");
+  auto rel = c.rels.find(RelId(link));
+  bool hasTarget = rel != c.rels.end();
+  a.action = ActionOf(action, hasTarget);
+  if (hasTarget) {
+    if (rel->second.external) a.hyperlink.address = Gbk(rel->second.target);
+    else a.hyperlink.subAddress = Gbk(rel->second.target);
+  }
+  a.hyperlink.screenTip = Gbk(AttrOr(link, "tooltip", ""));
+  a.animateAction = AttrBool(link, "highlightClick", false);
+  if (Node* snd = Child(link, "snd")) a.soundName = Gbk(AttrOr(snd, "name", ""));
+  if (a.action == 8) a.run = Gbk(action.substr(action.find("name=") == std::string::npos ? action.size() : action.find("name=") + 5));
+}
+
+ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapePtr>& byId);
+
+void ReadNonVisual(const Node* nv, ShapeModel& s, const Context& c, std::map<std::string, ShapePtr>& byId,
+                   const ShapePtr& self) {
+  Node* cNvPr = Child(nv, "cNvPr");
+  s.name = Gbk(AttrOr(cNvPr, "name", ""));
+  s.alternativeText = Gbk(AttrOr(cNvPr, "descr", ""));
+  byId[AttrOr(cNvPr, "id", "")] = self;
+  ReadAction(Child(cNvPr, "hlinkClick"), c, s.actions[0]);
+  ReadAction(Child(cNvPr, "hlinkHover"), c, s.actions[1]);
+  if (Node* ph = Path(nv, "nvPr/ph")) {
+    s.type = msoPlaceholder;
+    static const std::map<std::string, int32_t> types = {
+        {"title", 1}, {"body", 2}, {"ctrTitle", 3}, {"subTitle", 4}, {"dt", 16}, {"sldNum", 13},
+        {"ftr", 15}, {"hdr", 14}, {"obj", 7}, {"chart", 8}, {"tbl", 12}, {"pic", 18}, {"media", 10}};
+    auto it = types.find(AttrOr(ph, "type", "body"));
+    s.placeholderType = it == types.end() ? 2 : it->second;
+  }
+}
+
+void ReadXfrm(const Node* xfrm, ShapeModel& s) {
+  if (!xfrm) return;
+  s.left = Points(Child(xfrm, "off"), "x");
+  s.top = Points(Child(xfrm, "off"), "y");
+  s.width = Points(Child(xfrm, "ext"), "cx");
+  s.height = Points(Child(xfrm, "ext"), "cy");
+  s.rotation = AttrNumber(xfrm, "rot", 0) / 60000;
+  s.horizontalFlip = AttrBool(xfrm, "flipH", false);
+  s.verticalFlip = AttrBool(xfrm, "flipV", false);
+}
+
+ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapePtr>& byId) {
+  auto s = std::make_shared<ShapeModel>();
+  std::string_view kind = Name(n);
+  Node* spPr = Child(n, "spPr");
+  Node* style = Child(n, "style");
+  if (kind == "sp" || kind == "cxnSp") {
+    ReadNonVisual(Child(n, kind == "sp" ? "nvSpPr" : "nvCxnSpPr"), *s, c, byId, s);
+    if (s->type != msoPlaceholder && AttrBool(Path(n, "nvSpPr/cNvSpPr"), "txBox", false)) s->type = msoTextBox;
+    ReadXfrm(Child(spPr, "xfrm"), *s);
+    std::string prst = AttrOr(Child(spPr, "prstGeom"), "prst", "rect");
+    s->autoShapeType = AutoShapeType(prst);
+    if (kind == "cxnSp" || prst == "line" || prst.find("Connector") != std::string::npos) {
+      s->type = msoLine;
+      s->connector = kind == "cxnSp";
+      s->autoShapeType = -2;
+    }
+    if (auto fill = ReadFill(spPr, c.theme)) {
+      s->fill = *fill;
+    } else if (Node* ref = Child(style, "fillRef"); ref && AttrNumber(ref, "idx", 0) > 0) {
+      s->fill.visible = true;
+      s->fill.foreColor = ReadColor(ref, c.theme);
+    }
+    s->line = ReadLine(spPr, style, c.theme);
+    if (Node* body = Child(n, "txBody")) s->textFrame = ReadTextBody(body, c.theme);
+  } else if (kind == "pic") {
+    ReadNonVisual(Child(n, "nvPicPr"), *s, c, byId, s);
+    if (s->type != msoPlaceholder) s->type = msoPicture;
+    ReadXfrm(Child(spPr, "xfrm"), *s);
+    s->autoShapeType = 1;
+    s->lockAspectRatio = AttrBool(Path(n, "nvPicPr/cNvPicPr/picLocks"), "noChangeAspect", false);
+    s->line = ReadLine(spPr, style, c.theme);
+    if (Node* blip = Path(n, "blipFill/blip")) {
+      auto rel = c.rels.find(AttrOr(blip, "embed", ""));
+      if (rel != c.rels.end() && !rel->second.external) s->mediaFile = rel->second.target;
+    }
+  } else if (kind == "graphicFrame") {
+    ReadNonVisual(Child(n, "nvGraphicFramePr"), *s, c, byId, s);
+    ReadXfrm(Child(n, "xfrm"), *s);
+    s->autoShapeType = -2;
+    if (Node* tbl = Path(n, "graphic/graphicData/tbl")) {
+      s->type = msoTable;
+      TableModel t;
+      for (Node* g : Children(Child(tbl, "tblGrid"), "gridCol")) t.columnWidths.push_back(Points(g, "w"));
+      for (Node* tr : Children(tbl, "tr")) {
+        t.rowHeights.push_back(Points(tr, "h"));
+        std::vector<ShapePtr> row;
+        for (Node* tc : Children(tr, "tc")) {
+          auto cell = std::make_shared<ShapeModel>();
+          cell->autoShapeType = 1;
+          if (Node* body = Child(tc, "txBody")) cell->textFrame = ReadTextBody(body, c.theme);
+          else cell->textFrame = TextFrameModel();
+          if (auto fill = ReadFill(Child(tc, "tcPr"), c.theme)) cell->fill = *fill;
+          row.push_back(cell);
+        }
+        t.cells.push_back(row);
+      }
+      s->table = t;
+    }
+  } else if (kind == "grpSp") {
+    ReadNonVisual(Child(n, "nvGrpSpPr"), *s, c, byId, s);
+    s->type = msoGroup;
+    s->autoShapeType = -2;
+    ReadXfrm(Path(n, "grpSpPr/xfrm"), *s);
+    for (Node* child : Children(n)) {
+      std::string_view ck = Name(child);
+      if (ck == "sp" || ck == "pic" || ck == "graphicFrame" || ck == "grpSp" || ck == "cxnSp")
+        s->groupItems.push_back(ReadShape(child, c, byId));
+    }
+  } else {
+    return nullptr;
+  }
+  return s;
+}
+
+std::vector<ShapePtr> ReadShapeTree(const Node* tree, const Context& c, std::map<std::string, ShapePtr>& byId) {
+  std::vector<ShapePtr> shapes;
+  for (Node* n : Children(tree)) {
+    std::string_view kind = Name(n);
+    if (kind == "AlternateContent") {
+      Node* use = Child(n, "Fallback");
+      for (Node* inner : Children(use))
+        if (ShapePtr s = ReadShape(inner, c, byId)) shapes.push_back(s);
+      continue;
+    }
+    if (ShapePtr s = ReadShape(n, c, byId)) shapes.push_back(s);
+  }
+  int32_t z = 1;
+  for (const ShapePtr& s : shapes) s->zOrderPosition = z++;
+  return shapes;
+}
+
+// The old model's effect number of a transition element.
+int32_t TransitionEffect(const Node* effect) {
+  std::string kind(Name(effect));
+  std::string dir = AttrOr(effect, "dir", "");
+  if (kind == "fade") return AttrBool(effect, "thruBlk", false) ? 3849 : 1793;
+  if (kind == "cut") return 257;
+  if (kind == "random") return 513;
+  if (kind == "blinds") return dir == "vert" ? 770 : 769;
+  if (kind == "checker") return dir == "vert" ? 1026 : 1025;
+  if (kind == "cover") {
+    static const std::map<std::string, int32_t> m = {{"l", 1281}, {"u", 1282}, {"r", 1283}, {"d", 1284},
+                                                     {"lu", 1285}, {"ru", 1286}, {"ld", 1287}, {"rd", 1288}};
+    auto it = m.find(dir.empty() ? "l" : dir);
+    return it == m.end() ? 1281 : it->second;
+  }
+  if (kind == "dissolve") return 1537;
+  if (kind == "pull") {
+    static const std::map<std::string, int32_t> m = {{"l", 2049}, {"u", 2050}, {"r", 2051}, {"d", 2052}};
+    auto it = m.find(dir.empty() ? "l" : dir);
+    return it == m.end() ? 2049 : it->second;
+  }
+  if (kind == "randomBar") return dir == "vert" ? 2306 : 2305;
+  if (kind == "strips") {
+    static const std::map<std::string, int32_t> m = {{"lu", 2561}, {"ru", 2562}, {"ld", 2563}, {"rd", 2564}};
+    auto it = m.find(dir.empty() ? "lu" : dir);
+    return it == m.end() ? 2561 : it->second;
+  }
+  if (kind == "wipe") {
+    static const std::map<std::string, int32_t> m = {{"r", 2817}, {"d", 2818}, {"l", 2819}, {"u", 2820}};
+    auto it = m.find(dir.empty() ? "l" : dir);
+    return it == m.end() ? 2819 : it->second;
+  }
+  if (kind == "zoom") return dir == "in" ? 3073 : 3074;
+  if (kind == "split") {
+    bool vert = AttrOr(effect, "orient", "horz") == "vert";
+    bool in = dir == "in";
+    return vert ? (in ? 3588 : 3587) : (in ? 3586 : 3585);
+  }
+  if (kind == "circle") return 3845;
+  if (kind == "diamond") return 3846;
+  if (kind == "plus") return 3847;
+  if (kind == "wedge") return 3848;
+  if (kind == "newsflash") return 3850;
+  return -2;  // an effect the old model has no number for
+}
+
+TransitionModel ReadTransition(const Node* slide) {
+  TransitionModel t;
+  Node* tr = Child(slide, "transition");
+  if (!tr) {
+    for (Node* alt : Children(slide, "AlternateContent"))
+      if (Node* fallback = Child(alt, "Fallback"); fallback && Child(fallback, "transition")) tr = Child(fallback, "transition");
+  }
+  if (!tr) return t;
+  std::string spd = AttrOr(tr, "spd", "fast");
+  t.speed = spd == "slow" ? 1 : spd == "med" ? 2 : 3;
+  t.advanceOnClick = AttrBool(tr, "advClick", true);
+  if (Attr(tr, "advTm")) {
+    t.advanceOnTime = true;
+    t.advanceTime = AttrNumber(tr, "advTm", 0) / 1000;
+  }
+  for (Node* e : Children(tr)) {
+    std::string_view kind = Name(e);
+    if (kind == "sndAc") {
+      if (Node* snd = Path(e, "stSnd/snd")) t.soundName = Gbk(AttrOr(snd, "name", ""));
+      t.loopSoundUntilNext = AttrBool(Child(e, "stSnd"), "loop", false);
+      continue;
+    }
+    if (kind == "extLst") continue;
+    t.entryEffect = TransitionEffect(e);
+  }
+  if (t.entryEffect == 0 && !Children(tr).empty()) t.entryEffect = 0;
+  return t;
+}
+
+// Entrance effects of the timing tree as the old animation settings: the
+// shape is animated, with an effect number for the presets the old model
+// knows and an order by appearance.
+void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
+  Node* timing = Child(slide, "timing");
+  if (!timing) return;
+  int32_t order = 0;
+  for (Node* ctn : Descendants(timing, "cTn")) {
+    if (AttrOr(ctn, "presetClass", "") != "entr") continue;
+    int preset = static_cast<int>(AttrNumber(ctn, "presetID", 0));
+    int sub = static_cast<int>(AttrNumber(ctn, "presetSubtype", 0));
+    std::vector<Node*> targets = Descendants(ctn, "spTgt");
+    if (targets.empty()) continue;
+    auto it = byId.find(AttrOr(targets[0], "spid", ""));
+    if (it == byId.end()) continue;
+    AnimationModel& a = it->second->animation;
+    if (a.animate) continue;
+    a.animate = true;
+    a.animationOrder = ++order;
+    a.advanceMode = AttrOr(ctn, "nodeType", "clickEffect") == "clickEffect" ? 1 : 2;
+    switch (preset) {
+      case 1: a.entryEffect = 3844; break;  // appear
+      case 2: a.entryEffect = sub == 8 ? 3329 : sub == 1 ? 3330 : sub == 2 ? 3331 : 3332; break;  // fly in
+      case 3: a.entryEffect = sub == 5 ? 770 : 769; break;   // blinds
+      case 4: a.entryEffect = sub == 16 ? 3073 : 3074; break;  // box
+      case 5: a.entryEffect = sub == 5 ? 1026 : 1025; break;   // checkerboard
+      case 9: a.entryEffect = 1537; break;                     // dissolve
+      case 10: a.entryEffect = 1793; break;                    // fade
+      case 14: a.entryEffect = sub == 5 ? 2306 : 2305; break;  // random bars
+      case 22: a.entryEffect = sub == 8 ? 2819 : sub == 2 ? 2817 : sub == 1 ? 2820 : 2818; break;  // wipe
+      case 24: a.entryEffect = 513; break;                                                       // random
+      default: a.entryEffect = -2; break;
+    }
+  }
+}
+
+int32_t LayoutNumber(const std::string& type) {
+  static const std::map<std::string, int32_t> m = {
+      {"title", 1}, {"obj", 2}, {"tx", 2}, {"twoObj", 3}, {"twoColTx", 3}, {"tbl", 4}, {"txAndChart", 5},
+      {"chartAndTx", 6}, {"orgChart", 7}, {"chart", 8}, {"txAndClipArt", 9}, {"clipArtAndTx", 10},
+      {"titleOnly", 11}, {"blank", 12}, {"txAndObj", 13}, {"objAndTx", 14}, {"objOnly", 16}, {"obj", 16},
+      {"txOverObj", 19}, {"fourObj", 24}, {"vertTx", 25}, {"secHead", 33}, {"twoTxTwoObj", 29}, {"cust", 32}};
+  auto it = m.find(type);
+  return it == m.end() ? 2 : it->second;
+}
+
+class Reader {
+ public:
+  Reader(const Package& package, std::string* error) : package_(package), error_(error) {}
+
+  std::optional<PresentationModel> Read() {
+    std::string main = package_.RelatedPart("", "officeDocument");
+    if (main.empty()) main = "ppt/presentation.xml";
+    auto pres = Parse(main);
+    if (!pres) return std::nullopt;
+    Node* root = pres->Root();
+    auto rels = package_.Relationships(main);
+    theme_ = DefaultTheme();
+    PageSetupModel& ps = model_.pageSetup;
+    if (Node* sz = Child(root, "sldSz")) {
+      ps.slideWidth = Points(sz, "cx", 720);
+      ps.slideHeight = Points(sz, "cy", 540);
+      static const std::map<std::string, int32_t> sizes = {
+          {"screen4x3", 1}, {"letter", 2}, {"A4", 3}, {"35mm", 4}, {"overhead", 5}, {"banner", 6},
+          {"custom", 7}, {"ledger", 10}, {"A3", 9}, {"B4ISO", 11}, {"B5ISO", 12}, {"screen16x9", 15},
+          {"screen16x10", 16}};
+      auto it = sizes.find(AttrOr(sz, "type", "custom"));
+      ps.slideSize = it == sizes.end() ? 7 : it->second;
+      ps.slideOrientation = ps.slideWidth >= ps.slideHeight ? 2 : 1;
+    }
+    if (Node* notes = Child(root, "notesSz")) ps.notesOrientation = Points(notes, "cx") > Points(notes, "cy") ? 2 : 1;
+    ps.firstSlideNumber = static_cast<int32_t>(AttrNumber(root, "firstSlideNum", 1));
+    for (Node* m : Children(Child(root, "sldMasterIdLst"), "sldMasterId")) {
+      auto rel = rels.find(RelId(m));
+      if (rel == rels.end() || rel->second.external || !package_.Has(rel->second.target)) continue;
+      ReadMaster(rel->second.target);
+      break;
+    }
+    for (Node* s : Children(Child(root, "sldIdLst"), "sldId")) {
+      auto rel = rels.find(RelId(s));
+      if (rel == rels.end() || rel->second.external) return Fail("the presentation names a slide it does not contain");
+      SlideModel slide;
+      slide.slideId = static_cast<int32_t>(AttrNumber(s, "id", 256));
+      if (!ReadSlide(rel->second.target, slide)) return std::nullopt;
+      model_.slides.push_back(std::move(slide));
+    }
+    SlideShowSettingsModel& show = model_.slideShowSettings;
+    show.endingSlide = static_cast<int32_t>(model_.slides.size());
+    for (const auto& [id, rel] : rels) {
+      if (rel.type != "presProps" || rel.external || !package_.Has(rel.target)) continue;
+      auto props = Parse(rel.target);
+      if (!props) return std::nullopt;
+      if (Node* showPr = Child(props->Root(), "showPr")) {
+        show.loopUntilStopped = AttrBool(showPr, "loop", false);
+        show.showWithNarration = AttrBool(showPr, "showNarration", false);
+        show.showWithAnimation = AttrBool(showPr, "showAnimation", true);
+        show.showType = Child(showPr, "browse") ? 2 : Child(showPr, "kiosk") ? 3 : 1;
+        if (Node* range = Child(showPr, "sldRg")) {
+          show.rangeType = 2;  // ppShowSlideRange
+          show.startingSlide = static_cast<int32_t>(AttrNumber(range, "st", 1));
+          show.endingSlide = static_cast<int32_t>(AttrNumber(range, "end", show.endingSlide));
+        }
+        if (Child(showPr, "custShow")) show.rangeType = 3;
+      }
+    }
+    return std::move(model_);
+  }
+
+ private:
+  std::nullopt_t Fail(const std::string& why) {
+    if (error_ && error_->empty()) *error_ = why;
+    return std::nullopt;
+  }
+
+  std::unique_ptr<XmlDocument> Parse(const std::string& part) {
+    std::string why;
+    std::optional<std::string> bytes = package_.Read(part, &why);
+    if (!bytes) {
+      Fail(why);
+      return nullptr;
+    }
+    auto doc = ParseXml(*bytes, &why);
+    if (!doc) Fail(part + ": " + why);
+    return doc;
+  }
+
+  void KeepMedia(const std::map<std::string, Relationship>& rels) {
+    for (const auto& [id, rel] : rels) {
+      if (rel.external || (rel.type != "image" && rel.type != "media" && rel.type != "audio" && rel.type != "video"))
+        continue;
+      bool known = false;
+      for (const auto& m : model_.media) known = known || m.first == rel.target;
+      if (known || !package_.Has(rel.target)) continue;
+      if (auto bytes = package_.Read(rel.target, nullptr)) model_.media.emplace_back(rel.target, std::move(*bytes));
+    }
+  }
+
+  void ReadMaster(const std::string& part) {
+    auto doc = Parse(part);
+    if (!doc) return;
+    Context c{&package_, part, package_.Relationships(part), theme_};
+    for (const auto& [id, rel] : c.rels)
+      if (rel.type == "theme" && !rel.external && package_.Has(rel.target))
+        if (auto theme = Parse(rel.target)) theme_ = c.theme = ReadTheme(theme->Root());
+    Node* cSld = Child(doc->Root(), "cSld");
+    std::map<std::string, ShapePtr> byId;
+    model_.master.shapes = ReadShapeTree(Child(cSld, "spTree"), c, byId);
+    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_)) model_.master.background = *fill;
+    else model_.master.background.visible = true, model_.master.background.foreColor.rgb = 16777215;
+    ReadHeadersFooters(model_.master.shapes, doc->Root(), model_.master.headersFooters);
+  }
+
+  // Header and footer placeholders: visible when the slide has them.
+  static void ReadHeadersFooters(const std::vector<ShapePtr>& shapes, const Node* root, HeadersFootersModel& hf) {
+    for (const ShapePtr& s : shapes) {
+      if (s->type != msoPlaceholder) continue;
+      HeaderFooterModel* target = s->placeholderType == 16 ? &hf.dateAndTime
+                                  : s->placeholderType == 13 ? &hf.slideNumber
+                                  : s->placeholderType == 15 ? &hf.footer
+                                  : s->placeholderType == 14 ? &hf.header
+                                                             : nullptr;
+      if (!target) continue;
+      target->visible = true;
+      if (s->textFrame) target->text = s->textFrame->Text();
+    }
+    if (Node* flags = Child(root, "hf")) {
+      hf.dateAndTime.visible = hf.dateAndTime.visible && AttrBool(flags, "dt", true);
+      hf.slideNumber.visible = hf.slideNumber.visible && AttrBool(flags, "sldNum", true);
+      hf.footer.visible = hf.footer.visible && AttrBool(flags, "ftr", true);
+      hf.header.visible = hf.header.visible && AttrBool(flags, "hdr", true);
+    }
+  }
+
+  bool ReadSlide(const std::string& part, SlideModel& slide) {
+    auto doc = Parse(part);
+    if (!doc) return false;
+    Node* root = doc->Root();
+    Context c{&package_, part, package_.Relationships(part), theme_};
+    KeepMedia(c.rels);
+    Node* cSld = Child(root, "cSld");
+    slide.name = Gbk(AttrOr(cSld, "name", ""));
+    // Unnamed slides are named as the application names new ones.
+    if (slide.name.empty()) slide.name = "Slide" + std::to_string(model_.slides.size() + 1);
+    slide.displayMasterShapes = AttrBool(root, "showMasterSp", true);
+    std::map<std::string, ShapePtr> byId;
+    slide.shapes = ReadShapeTree(Child(cSld, "spTree"), c, byId);
+    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_)) {
+      slide.background = *fill;
+      slide.followMasterBackground = false;
+    } else {
+      slide.background = model_.master.background;
+    }
+    slide.transition = ReadTransition(root);
+    ReadAnimations(root, byId);
+    for (const auto& [id, rel] : c.rels)
+      if (rel.type == "slideLayout" && !rel.external && package_.Has(rel.target))
+        if (auto layout = Parse(rel.target)) slide.layout = LayoutNumber(AttrOr(layout->Root(), "type", "obj"));
+    slide.headersFooters = model_.master.headersFooters;
+    HeadersFootersModel own;
+    ReadHeadersFooters(slide.shapes, root, own);
+    for (auto [mine, master] : {std::pair{&own.dateAndTime, &slide.headersFooters.dateAndTime},
+                                std::pair{&own.slideNumber, &slide.headersFooters.slideNumber},
+                                std::pair{&own.footer, &slide.headersFooters.footer},
+                                std::pair{&own.header, &slide.headersFooters.header}})
+      *master = *mine;
+    int32_t steps = 1;
+    for (const ShapePtr& s : slide.shapes) steps += s->animation.animate && s->animation.advanceMode == 1 ? 1 : 0;
+    slide.printSteps = steps;
+    return true;
+  }
+
+  const Package& package_;
+  std::string* error_;
+  PresentationModel model_;
+  Theme theme_;
+};
+
+}  // namespace
+
+std::optional<PresentationModel> LoadPptx(std::string_view bytes, std::string* error) {
+  std::string why;
+  std::unique_ptr<Package> package = Package::Open(bytes, &why);
+  if (!package) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  Reader reader(*package, &why);
+  std::optional<PresentationModel> model = reader.Read();
+  if (!model && error) *error = why.empty() ? "cannot read the presentation" : why;
+  return model;
+}
+
+}  // namespace platform::automation::powerpoint

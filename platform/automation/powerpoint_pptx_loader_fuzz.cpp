@@ -1,0 +1,13 @@
+// Fuzz target: the pptx reader. The input is the file.
+#include <cstdint>
+#include <string>
+
+#include "platform/automation/powerpoint_pptx_loader.h"
+#include "tests/fuzz/fuzz_kit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string error;
+  if (!platform::automation::powerpoint::LoadPptx(velmora::fuzz::AsText(data, size), &error) && error.empty())
+    __builtin_trap();  // a refusal always says why
+  return 0;
+}
