@@ -131,7 +131,7 @@ TEST_F(TabrelMarker, CellValuesAndFormulas) {
   ExpectLines({{SHEET "CellValue(A2=S:张三 B2=N:85.5 C2=B:T D2=D:2024-03-15)", 1.0},
                {SHEET "CellValue(A2=张三 C3=B:FALSE D2=D:2024年3月15日)", 1.0},
                {SHEET "CellValue(A2=S:李四 B2=N:85.5)", 0.0},
-               {SHEET "CellValue(D2=DT:2024-03-15 00:00)", 1.0},
+               {SHEET "CellValue(D2=\"DT:2024-03-15 00:00\")", 1.0},
                {SHEET "CellValue(D2=D:2024-03-16)", 0.0},
                {SHEET "CellValue(D2=D:2024-13-40)", 0.0},
                {SHEET "CellValue(C2=B:yes)", 0.0},
@@ -158,12 +158,12 @@ TEST_F(TabrelMarker, CellUnitModeAveragesOverCells) {
 }
 
 TEST_F(TabrelMarker, RangeFormats) {
-  ExpectLines({{CELLS("A1") "Font(Bold=真 Italic=真 Size=14 Color=RGB:255,0,0 Name=黑体)", 1.0},
+  ExpectLines({{CELLS("A1") "Font(Bold=真 Italic=真 Size=14 Color=\"RGB:255,0,0\" Name=黑体)", 1.0},
                {CELLS("A1") "Font(Bold=假 Size=12)", 0.0},
                {CELLS("B1") "Font(Strikethrough=真 Name=Arial)", 1.0},
                {CELLS("A5:B5") "Font(Bold=真)", 1.0},
-               {CELLS("A1") "Interior(Color=RGB:255,255,0)", 1.0},
-               {CELLS("A1") "Interior(Color=RGB:0,0,255)", 0.0},
+               {CELLS("A1") "Interior(Color=\"RGB:255,255,0\")", 1.0},
+               {CELLS("A1") "Interior(Color=\"RGB:0,0,255\")", 0.0},
                {CELLS("A3") "RangeFormat(WrapText=真 HorizontalAlignment=-4108)", 1.0},
                {CELLS("A3") "RangeFormat(WrapText=假)", 0.0},
                {CELLS("A4") "RangeFormat(Locked=假 ShrinkToFit=真)", 1.0},
@@ -172,7 +172,9 @@ TEST_F(TabrelMarker, RangeFormats) {
                {CELLS("A2") "RangeFormat(CommentText=差)", 0.0},
                {CELLS("D3") "RangeFormat(NumberFormatLocal=0.00%)", 1.0},
                {CELLS("D3") "RangeFormat(NumberFormatLocal=0.0%)", 0.0},
-               {CELLS("B2:B5") "FormatConditions(Type1=1 Operator=1 Formula1=60 Formula2=80)", 1.0},
+               {CELLS("B2:B5") "FormatConditions(Type1=1 Operator=1)", 1.0},
+               // The application writes the condition's formulas with their "=".
+               {CELLS("B2:B5") "FormatConditions(Type1=1 Formula1=60)", 0.5},
                {CELLS("B2:B5") "FormatConditions(Operator=1)", 0.0},
                {CELLS("B2:B5") "FormatConditions(Type3=1 Type1=1)", 0.0},
                {CELLS("A1:B2") "AutoFit(Width Height)", 1.0},
@@ -184,9 +186,9 @@ TEST_F(TabrelMarker, RangeFormats) {
 }
 
 TEST_F(TabrelMarker, Borders) {
-  ExpectLines({{CELLS("A2") "BorderEdgeLeft(LineStyle=1 Color=RGB:0,0,255)", 1.0},
+  ExpectLines({{CELLS("A2") "BorderEdgeLeft(LineStyle=1 Color=\"RGB:0,0,255\")", 1.0},
                {CELLS("A2") "BorderEdgeLeft(LineStyle=-4119)", 0.0},
-               {CELLS("A2") "BorderEdgeBottom(LineStyle=-4119 Color=RGB:255,0,0)", 1.0},
+               {CELLS("A2") "BorderEdgeBottom(LineStyle=-4119 Color=\"RGB:255,0,0\")", 1.0},
                {CELLS("A2") "BorderEdgeTop(Weight=-4138)", 1.0},
                {CELLS("A2") "BorderEdgeTop(Weight=2)", 0.0},
                {CELLS("A2") "BorderEdgeRight(LineStyle=-4115)", 1.0},
