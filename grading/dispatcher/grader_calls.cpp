@@ -15,6 +15,7 @@
 
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
+#include "graders/office/tabrel/mark_mso_xls.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
@@ -39,7 +40,6 @@ using SimulationEntry = double (*)(const char* ruleText, const char* folders, co
 // their questions are logged as missing and score 0.
 constexpr const char* kMissingWindows = "Windows判分模块缺失\r\n";
 constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
-constexpr const char* kMissingExcel = "Excel判分模块缺失\r\n";
 constexpr const char* kMissingPowerPoint = "PowerPoint判分模块缺失\r\n";
 constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
 constexpr const char* kMissingNetwork = "网络设置判分模块缺失\r\n";
@@ -175,14 +175,19 @@ double CMarkDispatcher::GradeWord(const std::string&) {
   return 0.0;
 }
 
-double CMarkDispatcher::GradeExcel(const std::string&) {
+double CMarkDispatcher::GradeExcel(const std::string& ruleText) {
   const int n = GetExcelVersion();
   if (!IsOneOf(n, {8, 9, 11, 12, 13, 14, 15})) {
     WriteLog("\r\n 无法识别的Office Excel版本。\r\n");
     return 0.0;
   }
-  GraderMissing(kMissingExcel);
-  return 0.0;
+  // The spreadsheet grader is linked: its class is built here for one
+  // question, and its log text copied before it goes.
+  CQbxMarkMsoXLS grader;
+  grader.m_bVerbose = m_bShowErrors;
+  double r = grader.Mark(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
+  WriteLog(std::string(grader.m_pLogText->data(), static_cast<size_t>(grader.m_LogLength)));
+  return r;
 }
 
 double CMarkDispatcher::GradePowerPoint(const std::string&) {

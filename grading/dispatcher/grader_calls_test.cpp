@@ -188,7 +188,9 @@ TEST_F(GraderCallsTest, OfficeVersionGates) {
        "\r\n 无法识别的Office PowerPoint版本。\r\n", 1},
       // Known versions whose grader is not part of this build.
       {&CMarkDispatcher::GradeWord, "Word.Application\\CurVer", "Word.Application.11", "Word判分模块缺失\r\n", 0},
-      {&CMarkDispatcher::GradeExcel, "Excel.Application\\CurVer", "Excel.Application.15", "Excel判分模块缺失\r\n", 0},
+      // A known spreadsheet version is graded by the linked Tabrel: the rule
+      // "x" is no rule it knows, and its log is the (empty) report.
+      {&CMarkDispatcher::GradeExcel, "Excel.Application\\CurVer", "Excel.Application.15", "", 0},
   };
   for (const Gate& g : gates) {
     SetClassesRoot(g.key, g.value);
