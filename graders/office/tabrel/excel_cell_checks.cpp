@@ -11,22 +11,6 @@
 #include "platform/text/text.h"
 
 namespace tabrel {
-namespace {
-
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-}  // namespace
-
 double CQbxMarkExcel::CheckCellList(const CRuleScriptToken* item, bool formulaMode) {
   int n = m_pCurLine->GetArgumentCount(item);
   if (n <= 0) return 1.0;
@@ -99,7 +83,7 @@ double CQbxMarkExcel::TestCellValue(const ObjectPtr& cell, const CRuleScriptToke
       match = actual.IsBSTR() && value.Compare(actual.GetBSTRText().c_str(), typed.m_Value.c_str());
       break;
     case CTypedCellValue::kBool: {
-      const std::string flag = Upper(Trim(typed.m_Value));
+      const std::string flag = platform::text::UpperAscii(TrimBlanks(typed.m_Value));
       bool want;
       if (flag == "T" || flag == "TRUE") {
         want = true;
@@ -118,14 +102,14 @@ double CQbxMarkExcel::TestCellValue(const ObjectPtr& cell, const CRuleScriptToke
 }
 
 double CQbxMarkExcel::TestCellFormula(const ObjectPtr& cell, const CRuleScriptToken* argument) {
-  const std::string expected = Trim(argument->GetValue());
+  const std::string expected = TrimBlanks(argument->GetValue());
   office::CXlsFontItemValue value;
   value.SetItem(argument->GetRawText().c_str());
   const Variant formula = GetMember(cell, "Formula");
   if (formula.type() != platform::automation::VariantType::kText) return 0.0;
   std::string text = formula.ToText();
   if (text.empty() || text[0] != '=') return 0.0;
-  text = Trim(text.substr(1));
+  text = TrimBlanks(text.substr(1));
   std::string unquoted;
   for (char c : text)
     if (c != '"') unquoted += c;
@@ -133,7 +117,7 @@ double CQbxMarkExcel::TestCellFormula(const ObjectPtr& cell, const CRuleScriptTo
   size_t start = 0;
   while (true) {
     const size_t cut = expected.find("$$$", start);
-    const std::string alternative = Trim(expected.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    const std::string alternative = TrimBlanks(expected.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
     if (value.Compare(unquoted.c_str(), alternative.c_str())) return 1.0;
     if (cut == std::string::npos) return 0.0;
     start = cut + 3;

@@ -16,10 +16,7 @@ namespace {
 using platform::text::EqualsNoCase;
 
 std::string UpperNormalized(const std::string& text) {
-  std::string s = office::NormalizeText(text.c_str(), true, true, true, true);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
+  return platform::text::UpperAscii(office::NormalizeText(text.c_str(), true, true, true, true));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "graders/office/base/value_conversions.h"
 #include "graders/office/base/xls_item_values.h"
 #include "graders/office/tabrel/mark_excel.h"
+#include "graders/office/tabrel/typed_cell_value.h"
 #include "platform/text/text.h"
 
 namespace tabrel {
@@ -28,13 +29,6 @@ const char* PaperSizeName(int32_t size) {
   if (size == 257) return "16K";
   if (size == 259) return "B5";
   return "";
-}
-
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ double CQbxMarkExcel::CheckPageSetup(const CRuleScriptToken* item) {
                        "Orientation"))
       return page.Compare(AsLong(GetMember(setup, name)));
     if (a->IsNameOneOf("PaperSize"))
-      return EqualsNoCase(PaperSizeName(AsLong(GetMember(setup, "PaperSize"))), Trim(a->GetValue())) &&
+      return EqualsNoCase(PaperSizeName(AsLong(GetMember(setup, "PaperSize"))), TrimBlanks(a->GetValue())) &&
              *PaperSizeName(AsLong(GetMember(setup, "PaperSize"))) != 0;
     return std::nullopt;
   });
@@ -118,7 +112,7 @@ double CQbxMarkExcel::CheckAutoFilter(const CRuleScriptToken* item) {
     if (AsLong(GetMember(m_Sheet, "AutoFilterMode")) == 0) return 0.0;
     ObjectPtr filter = GetObject(m_Sheet, "AutoFilter");
     filters = GetObject(filter, "Filters");
-    address = Trim(GetMember(GetObject(filter, "Range"), "Address", {true, true, 1, false}).ToText());
+    address = TrimBlanks(GetMember(GetObject(filter, "Range"), "Address", {true, true, 1, false}).ToText());
   } catch (...) {
     return 0.0;
   }
@@ -131,7 +125,7 @@ double CQbxMarkExcel::CheckAutoFilter(const CRuleScriptToken* item) {
     ShowRuleError("筛选知识点必须出现关键属性位置", "提示");
     return 0.0;
   }
-  const std::string where = Trim(position->GetValue());
+  const std::string where = TrimBlanks(position->GetValue());
   // "$A$1:$D$20": single-letter columns, as the filter writes them.
   const size_t colon = address.find(':');
   if (colon == std::string::npos || where.size() < 2) return 0.0;

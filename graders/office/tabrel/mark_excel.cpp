@@ -24,10 +24,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 bool ContainsXls(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper.find("XLS") != std::string::npos;
+  return platform::text::UpperAscii(text).find("XLS") != std::string::npos;
 }
 
 std::string Format(const char* format, double value) {

@@ -8,13 +8,14 @@
 #include "platform/text/text.h"
 
 namespace tabrel {
-namespace {
 
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t");
+std::string TrimBlanks(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
+
+namespace {
 
 // Reads digits at pos (1..max of them) into value.
 bool Digits(const std::string& text, size_t& pos, size_t max, int& value) {
@@ -89,19 +90,19 @@ bool CTypedCellValue::Parse(const std::string& text) {
 }
 
 bool ParseDateText(const std::string& text, SDateTime& out) {
-  const std::string t = Trim(text);
+  const std::string t = TrimBlanks(text);
   size_t pos = 0;
   return DatePart(t, pos, out) && pos == t.size();
 }
 
 bool ParseTimeText(const std::string& text, SDateTime& out) {
-  const std::string t = Trim(text);
+  const std::string t = TrimBlanks(text);
   size_t pos = 0;
   return TimePart(t, pos, out) && pos == t.size();
 }
 
 bool ParseDateTimeText(const std::string& text, SDateTime& out) {
-  const std::string t = Trim(text);
+  const std::string t = TrimBlanks(text);
   size_t pos = 0;
   if (!DatePart(t, pos, out)) return false;
   size_t blanks = pos;

@@ -27,6 +27,9 @@ class CTypedCellValue {
   std::string m_Value = "0";
 };
 
+// The text without blanks, tabs, CR and LF at either end.
+std::string TrimBlanks(const std::string& text);
+
 bool ParseDateText(const std::string& text, SDateTime& out);
 bool ParseTimeText(const std::string& text, SDateTime& out);
 bool ParseDateTimeText(const std::string& text, SDateTime& out);
