@@ -1,5 +1,5 @@
 // The IP configuration read for real, inside a network namespace of this
-// test program with a dummy adapter configured by ip (iproute2) to known
+// test program with a virtual adapter configured by ip (iproute2) to known
 // addresses, masks and a default gateway, and a resolver file of the test.
 #include "graders/office/hestlor/ip_config.h"
 
@@ -18,10 +18,14 @@ class IpConfigInNamespace : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "no network namespace of our own (needs root)";
-    Tool({"ip", "link", "add", "hst0", "type", "dummy"});
+    // A veth pair: the dummy driver is not in every kernel. The peer has no
+    // IPv4 address and is therefore no adapter of the list.
+    if (velmora::test::Run({"ip", "link", "add", "hst0", "type", "veth", "peer", "name", "hst1"}) != 0)
+      GTEST_SKIP() << "no virtual adapter in this kernel";
     Tool({"ip", "addr", "add", "192.168.10.25/24", "dev", "hst0"});
     Tool({"ip", "addr", "add", "10.1.2.3/8", "dev", "hst0"});
     Tool({"ip", "link", "set", "hst0", "up"});
+    Tool({"ip", "link", "set", "hst1", "up"});
     Tool({"ip", "link", "set", "lo", "up"});
     Tool({"ip", "route", "add", "default", "via", "192.168.10.1", "dev", "hst0"});
     resolver_ = (root_.root() / "resolv.conf").string();
