@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-wqy-zenhei fontconfig xvfb xauth
   python3 curl wget lftp procps
   wrk python3-pyftpdlib nginx vsftpd
-  liblnk-utils
+  liblnk-utils iproute2
   openssl gzip
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim libzip-dev unzip zip uuid-dev
   python3-psd-tools

@@ -15,6 +15,7 @@
 
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
+#include "graders/office/hestlor/mark_other.h"
 #include "graders/office/tabrel/mark_mso_xls.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
 #include "grading/dispatcher/dispatcher_text.h"
@@ -38,7 +39,6 @@ using SimulationEntry = double (*)(const char* ruleText, const char* folders, co
 
 // Graders linked into the dispatcher that are not part of this build yet:
 // their questions are logged as missing and score 0.
-constexpr const char* kMissingWindows = "Windows判分模块缺失\r\n";
 constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
 constexpr const char* kMissingPowerPoint = "PowerPoint判分模块缺失\r\n";
 constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
@@ -160,9 +160,14 @@ void CMarkDispatcher::GraderMissing(const char* line) {
   m_GraderMissing = true;
 }
 
-double CMarkDispatcher::GradeWindows(const std::string&) {
-  GraderMissing(kMissingWindows);
-  return 0.0;
+// The Windows-operation grader is linked: its class is built here for one
+// question, with the dispatcher's error-display switch.
+double CMarkDispatcher::GradeWindows(const std::string& ruleText) {
+  CQbxMarkOther grader;
+  grader.m_bVerbose = m_bShowErrors;
+  double r = grader.MarkWin(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
+  WriteLog(std::string(grader.m_pLogText->data(), static_cast<size_t>(grader.m_LogLength)));
+  return r;
 }
 
 double CMarkDispatcher::GradeWord(const std::string&) {

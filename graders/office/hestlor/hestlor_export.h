@@ -1,0 +1,5 @@
+// Visibility of Hestlor's exported class: the dispatcher links it by import
+// and builds it on its own stack.
+#pragma once
+
+#define HESTLOR_API __attribute__((visibility("default")))

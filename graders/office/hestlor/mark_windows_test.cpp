@@ -1,0 +1,188 @@
+// The file and folder items on a tree made with real tools (cp, mv, mkdir,
+// chmod, setfattr, zip), and the line log of the marker.
+#include "graders/office/hestlor/mark_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "graders/office/hestlor/hestlor_testkit.h"
+
+namespace hestlor::test {
+namespace {
+
+class FileItems : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    velmora::test::WriteFile(InAnswer("a.txt"), "123456789");
+    Tool({"mkdir", InAnswer("b.txt")});
+    velmora::test::WriteFile(InAnswer("sub/c.txt"), "c");
+    velmora::test::WriteFile(InAnswer("hidden.txt"), "h");
+    Tool({"setfattr", "-n", "user.DOSATTRIB", "-v", "\"0x2\"", InAnswer("hidden.txt")});
+    velmora::test::WriteFile(InAnswer("ro.txt"), "r");
+    Tool({"chmod", "444", InAnswer("ro.txt")});
+    Tool({"cp", InAnswer("a.txt"), InAnswer("copy.txt")});
+    velmora::test::WriteFile(InAnswer("old.txt"), "moved");
+    Tool({"mv", InAnswer("old.txt"), InAnswer("new.txt")});
+    Tool({"mkdir", InAnswer("olddir")});
+    Tool({"mv", InAnswer("olddir"), InAnswer("newdir")});
+    velmora::test::WriteFile(InAnswer("note.txt"), "a b\r\n\"abc\"\tdef");
+    velmora::test::WriteFile(InAnswer("src/1.txt"), "1");
+    velmora::test::WriteFile(InAnswer("src/2.txt"), "2");
+    velmora::test::WriteFile(InAnswer("src/deep/3.dat"), "3");
+    velmora::test::WriteFile(InAnswer("other/4.txt"), "4");
+    velmora::test::WriteFile(InAnswer("文件/五.txt"), "5");
+    // Archives made by zip from the answer folder, so names are src/...
+    std::error_code ignored;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(InAnswer(""));
+    velmora::test::Run({"zip", "-qr", "x.zip", "src"});
+    velmora::test::Run({"zip", "-qr", "cn.zip", Utf8("文件")});
+    std::filesystem::current_path(cwd, ignored);
+    velmora::test::WriteFile(InAnswer("fake.zip"), "not an archive, src/1.txt src/2.txt");
+  }
+};
+
+TEST_F(FileItems, RuleLinesOnTheTree) {
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      {"ExistFile(a.txt)", 1},
+      {"ExistFile", 1},
+      {"existfile(A.TXT)", 1},
+      {"CreateFile(*.txt)", 1},
+      {"ExistFile(a.txt, CRC=CBF43926)", 1},
+      {"ExistFile(a.txt, CRC=cbf43926)", 1},
+      {"ExistFile(a.txt, CRC=12345678)", 0},
+      {"ExistFile(missing.txt, CRC=CBF43926)", 0},
+      {"ExistFile(a.txt, b.txt)", 0.5},
+      {"ExistFile(sub\\c.txt, sub/c.txt)", 1},
+      {"ExistFile(文件\\五.txt)", 1},
+      {"NotExistFile(b.txt)", 1},
+      {"DeleteFile(a.txt)", 0},
+      {"NotExistFile(old.txt, a.txt)", 0.5},
+      {"ExistDir(sub, b.txt)", 1},
+      {"ExistDir(a.txt)", 0},
+      {"NotExistDir(olddir)", 1},
+      {"NotExistDir(olddir, a.txt)", 1},
+      {"NotExistDir(sub, a.txt)", 0.5},
+      {"DeleteDir(sub)", 0},
+      {"StrictDeleteFile(sub\\gone.txt)", 1},
+      {"StrictDeleteFile(gonedir\\gone.txt)", 0},
+      {"StrictDeleteFile(sub\\c.txt)", 0},
+      {"StrictDeleteFolder(olddir)", 1},
+      {"StrictDeleteFolder(sub)", 0},
+      {"FileAttr(ro.txt=+R-H)", 1},
+      {"FileAttr(hidden.txt=+R-H)", 0},
+      {"FileAttr(hidden.txt=+h-r)", 1},
+      {"FileAttr(sub=+D, a.txt=-D-R)", 1},
+      {"FileAttr(hidden.txt=+H+X)", 1},
+      {"FileAttr(missing.txt=+R)", 0},
+      {"FileCopy(a.txt, copy.txt)", 1},
+      {"CopyFile(a.txt, note.txt)", 0},
+      {"FileCopy(a.txt)", 0},
+      {"FileMove(old.txt, new.txt)", 1},
+      {"RenFile(a.txt, copy.txt)", 0},
+      {"FileMove(old.txt, new.txt, x)", 0},
+      {"FileMove(old.txt, CRC=1, new.txt, CRC=0)", 0},
+      {"FileMove(new.txt, CRC=1)", 0},
+      {"DirMove(olddir, newdir)", 1},
+      {"RenDir(sub, newdir)", 0},
+      {"FileContent(F=note.txt, IncludeText=abc)", 1},
+      {"FileContent(F=note.txt, Text=ababcdef)", 1},
+      {"FileContent(F=note.txt, Text=abc, IncludeText=bcd)", 1},
+      {"FileContent(F=note.txt, IncludeText=xyz)", 0},
+      {"FileContent(F=missing.txt, IncludeText=a)", 0},
+      {"ZipFile(x.zip, src, *.txt)", 1},
+      {"ZipFile(x.zip, src, *.*)", 1},
+      {"ZipFile(cn.zip, 文件, *.txt)", 1},
+      {"ZipFile(x.zip, other, *.*)", 0},
+      {"ZipFile(fake.zip, src, *.txt)", 0},
+      {"ZipFile(x.zip, src)", 0},
+      {"ZipFile(x.zip, src, *.none)", 0},
+      {"ZipFile(missing.zip, src, *.txt)", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << Utf8(c.line);
+  }
+  // The checksums of the move form as Python computes them.
+  std::string crc;
+  Tool({velmora::test::Python(), Peer(), "crc", InAnswer("new.txt")}, &crc);
+  crc.resize(crc.find_last_not_of("\r\n") + 1);
+  EXPECT_DOUBLE_EQ(Grade("&10 FileMove(old.txt, CRC=1, new.txt, CRC=" + crc + ")\r\n"), 1);
+  EXPECT_DOUBLE_EQ(Grade("&10 FileMove(a.txt, CRC=CBF43926, new.txt, CRC=" + crc + ")\r\n"), 0);
+}
+
+TEST_F(FileItems, LineLogAndWeights) {
+  std::string log;
+  EXPECT_DOUBLE_EQ(Grade("&2 ExistFile(a.txt, b.txt)\r\n", &log), 0.1);
+  EXPECT_EQ(log, std::string(CQbxMarkWindows::kHeader) + "考试文件夹中文件是否存在：\t完成50.00%\r\n");
+  EXPECT_DOUBLE_EQ(Grade("&5 FileAttr(hidden.txt=+R-H)\r\n", &log), 0);
+  EXPECT_EQ(log, std::string(CQbxMarkWindows::kHeader) + "改文件属性是否正确：\t此项操作不正确！完成 0.00%\r\n");
+  EXPECT_DOUBLE_EQ(Grade("&5 NotExistDir(sub, olddir)\r\n", &log), 0.25);
+  EXPECT_EQ(log, std::string(CQbxMarkWindows::kHeader) + "考试文件夹中文件夹是不否存在：\t此项操作正确完成50.00%\r\n");
+  EXPECT_DOUBLE_EQ(Grade("&5 FileCopy(a.txt, copy.txt)\r\n&5 StrictDeleteFile(sub\\c.txt)\r\n", &log), 0.5);
+  EXPECT_EQ(log, std::string(CQbxMarkWindows::kHeader) + "文件拷贝是否正确：\t此项操作正确！完成100.00%\r\n完成 0.00%\r\n");
+}
+
+TEST_F(FileItems, UnknownItemScoresNothingAndSaysSoWhenVerbose) {
+  std::string log;
+  office::g_bShowMessages = true;
+  EXPECT_DOUBLE_EQ(Grade("&5 ExistFiles(a.txt)\r\n&5 ExistFile(a.txt)\r\n", &log), 0.5);
+  office::g_bShowMessages = false;
+  EXPECT_EQ(log, std::string(CQbxMarkWindows::kHeader) + "完成 0.00%\r\n考试文件夹中文件是否存在：\t完成100.00%\r\n");
+  const auto boxes = boxes_.boxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].title, "错误");
+  EXPECT_EQ(boxes[0].text.rfind("错误的阅卷格式", 0), 0u);
+  EXPECT_EQ(boxes[1].title, "本行成绩");
+}
+
+// Snapshot of every path under the answer folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string key = entry.path().string();
+    files[key] = entry.is_regular_file() ? velmora::test::ReadFile(entry.path()) : "<dir>";
+  }
+  return files;
+}
+
+TEST_F(FileItems, BadInputChangesNothing) {
+  velmora::test::WriteFile(root_.drive('D') / "secret.txt", "s");
+  const auto before = Snapshot(InAnswer(""));
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      // ".." never leaves the drive: the drive's root is as far as it goes.
+      {"ExistFile(..\\..\\..\\..\\..\\..\\etc\\passwd)", 0},
+      {"NotExistFile(..\\..\\..\\..\\..\\..\\etc\\passwd)", 1},
+      {"ExistFile(..\\..\\..\\..\\..\\secret.txt)", 1},
+      {"ExistFile(C:\\x.txt)", 0},
+      {"FileCopy(/etc/hostname, ..\\..\\..\\nothing)", 0},
+      // No Shell Folders key in the store: the desktop is the drive's root.
+      {"ExistDesktopFile(a.txt)", 0},
+      {"NotExistDesktopFile(a.txt)", 1},
+      {"ExistFavoriteFile(a.txt)", 0},
+      {"FileAttr(=+R)", 0},
+      {"FileAttr(ro.txt)", 0},  // not written file=flags
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
+
+  // A file locked by another open: its checksum cannot be taken.
+  platform::fs::File lock;
+  ASSERT_TRUE(lock.Open("D:\\KS\\0001\\WIN1\\a.txt", platform::fs::kAccessRead | platform::fs::kAccessWrite,
+                        platform::fs::kShareNone, platform::fs::kOpenExisting));
+  EXPECT_DOUBLE_EQ(Grade("&10 ExistFile(a.txt, CRC=CBF43926)\r\n"), 0);
+  EXPECT_DOUBLE_EQ(Grade("&10 FileCopy(a.txt, copy.txt)\r\n"), 0);
+  lock.Close();
+  EXPECT_EQ(Snapshot(InAnswer("")), before);
+}
+
+}  // namespace
+}  // namespace hestlor::test
