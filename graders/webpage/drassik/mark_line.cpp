@@ -26,13 +26,13 @@ struct CheckRow {
 // document itself (m_Document), "字体;文字" judges the range itself
 // (m_RangeName).
 const CheckRow kChecks[] = {
-    {"网页", nullptr, nullptr, nullptr},
-    {"水平线", "水平线", "水平线定位范围不对", nullptr},
-    {"样式表", "样式表", "样式表定位范围不对", nullptr},
-    {"脚本", "脚本", "脚本定位范围不对", nullptr},
+    {"网页", nullptr, nullptr, &CWebPageMarker::MarkPage},
+    {"水平线", "水平线", "水平线定位范围不对", &CWebPageMarker::MarkHorizontalLine},
+    {"样式表", "样式表", "样式表定位范围不对", &CWebPageMarker::MarkStyleSheet},
+    {"脚本", "脚本", "脚本定位范围不对", &CWebPageMarker::MarkScript},
     {"表格", "表格", "表格定位范围不对", &CWebPageMarker::MarkTable},
-    {"表格内容", "表格内容", "表格定位范围不对", nullptr},
-    {"嵌套表格内容", "嵌套表格内容", "嵌套表格定位范围不对", nullptr},
+    {"表格内容", "表格内容", "表格定位范围不对", &CWebPageMarker::MarkTableContent},
+    {"嵌套表格内容", "嵌套表格内容", "嵌套表格定位范围不对", &CWebPageMarker::MarkNestedTableContent},
     {"字幕;屏幕", "字幕", "字幕定位范围不对", nullptr},
     {"图片", "图片", "图片定位范围不对", nullptr},
     {"视频;Video", "视频;Video", "视频定位范围不对", nullptr},
@@ -41,7 +41,7 @@ const CheckRow kChecks[] = {
     {"字体;文字", nullptr, nullptr, nullptr},
     {"表单", "表单", "表单范围不对", nullptr},
     {"HTML文本", "HTML文本", "HTML文本范围不对", nullptr},
-    {"动画D", "动画D", "动画D范围不对", nullptr},
+    {"动画D", "动画D", "动画D范围不对", &CWebPageMarker::MarkAnimation},
     {"拆分合并单元格D", "拆分合并单元格D", "拆分合并单元格D范围不对！", nullptr},
     {"嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D范围不对！", nullptr},
     {"保存网页D", "保存网页D", "保存网页D范围不对", nullptr},
