@@ -139,6 +139,12 @@ class CWebPageMarker {
   CQbxMarkCollect MarkScript(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestScriptElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
 
+  // The marquee check "字幕;屏幕" and the image check "图片".
+  CQbxMarkCollect MarkMarquee(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestMarqueeElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkImage(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestImageElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
   ObjectPtr m_Browser;
