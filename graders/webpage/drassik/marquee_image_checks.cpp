@@ -1,6 +1,5 @@
-// The marquee check "字幕;屏幕" (MARQUEE) and the image check "图片"
-// (IMG): element checks whose size rows fall back on the attribute text of
-// the element's tag.
+// The marquee check "字幕;屏幕" (MARQUEE), the image check "图片" and the
+// video check "视频;Video" (both IMG; a clip is an IMG with a dynsrc).
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +19,7 @@ using platform::automation::VariantType;
 using ItemResult = CWebPageMarker::ItemResult;
 
 constexpr int kThreshold = 90;
+constexpr const char* kEndlessLoop = "9999999";
 
 // The text of a VARIANT property: a 32-bit integer in decimal, else its
 // text conversion.
@@ -98,6 +98,10 @@ CQbxMarkCollect CWebPageMarker::MarkImage(const char* rangeText, CQbxStringLinkQ
   return MarkElements("IMG", kThreshold, rangeText, args, &CWebPageMarker::TestImageElement);
 }
 
+CQbxMarkCollect CWebPageMarker::MarkVideo(const char* rangeText, CQbxStringLinkQueue& args) {
+  return MarkElements("IMG", kThreshold, rangeText, args, &CWebPageMarker::TestVideoElement);
+}
+
 CQbxMarkCollect CWebPageMarker::TestMarqueeElement(int index, CQbxStringLinkQueue& args, bool rangeMode) {
   auto own = [](CQbxMarkRuleItemValue& item, const ObjectPtr& marquee) -> ItemResult {
     const char* name = item.GetNameString();
@@ -154,6 +158,46 @@ CQbxMarkCollect CWebPageMarker::TestImageElement(int index, CQbxStringLinkQueue&
     if (NameIsOneOf(name, "宽度")) return Held(ImageSizeHolds(item, image, "width", "width"));
     if (NameIsOneOf(name, "高度")) return Held(ImageSizeHolds(item, image, "height", "height"));
     if (NameIsOneOf(name, "对齐")) return Held(KeywordHolds(item, ReadText(image, "align")));
+    return ItemResult::kUnknownName;
+  };
+  return TestElement("IMG", index, args, rangeMode, ElementRows(), own);
+}
+
+CQbxMarkCollect CWebPageMarker::TestVideoElement(int index, CQbxStringLinkQueue& args, bool rangeMode) {
+  auto own = [](CQbxMarkRuleItemValue& item, const ObjectPtr& clip) -> ItemResult {
+    const char* name = item.GetNameString();
+    if (NameIsOneOf(name, "文件;src;dynsrc")) {
+      if (item.CodeIsEQL()) item.SetCompareCode(CompareCodeTail);
+      std::string dynsrc = ReadText(clip, "dynsrc");
+      return Held(!dynsrc.empty() && item.Compare(dynsrc.c_str()));
+    }
+    if (NameIsOneOf(name, "替代文字;替代文字")) {
+      std::string alt = ReadText(clip, "alt");
+      return Held(!alt.empty() && item.Compare(alt.c_str()));
+    }
+    if (NameIsOneOf(name, "边框粗细")) {
+      Variant border = ReadValue(clip, "border");
+      int32_t n = border.type() == VariantType::kInt32 ? border.ToInt32()
+                                                        : static_cast<int32_t>(std::atol(VariantText(border).c_str()));
+      return Held(item.Compare(n));
+    }
+    if (NameIsOneOf(name, "水平间距")) return Held(item.Compare(ReadLong(clip, "hspace")));
+    if (NameIsOneOf(name, "垂直间距")) return Held(item.Compare(ReadLong(clip, "vspace")));
+    if (NameIsOneOf(name, "宽度") || NameIsOneOf(name, "高度")) {
+      std::string w = NumberText(ReadValue(clip, NameIsOneOf(name, "宽度") ? "width" : "height"));
+      std::string v = item.GetValueString();
+      return Held(!v.empty() && item.Compare(static_cast<int32_t>(std::atol(w.c_str())), v.c_str()));
+    }
+    if (NameIsOneOf(name, "对齐")) return Held(KeywordHolds(item, ReadText(clip, "align")));
+    if (NameIsOneOf(name, "循环次数;循环;Loop")) {
+      std::string t = VariantText(ReadValue(clip, "loop"));
+      std::string v = item.GetValueString();
+      if (NameIsOneOf(v.c_str(), "不限;继续;-1")) v = kEndlessLoop;
+      long n = platform::text::EqualsNoCase(t, "infinite") ? std::atol(kEndlessLoop) : std::atol(t.c_str());
+      return Held(!v.empty() && item.Compare(static_cast<int32_t>(n), v.c_str()));
+    }
+    if (NameIsOneOf(name, "播放;start")) return Held(KeywordHolds(item, ReadText(clip, "start")));
+    // "循环延迟" is a name the check knows but cannot test.
     return ItemResult::kUnknownName;
   };
   return TestElement("IMG", index, args, rangeMode, ElementRows(), own);

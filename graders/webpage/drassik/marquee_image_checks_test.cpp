@@ -79,10 +79,32 @@ TEST_F(MarqueeImageChecksTest, Image) {
   EXPECT_EQ(Counts(&CWebPageMarker::MarkImage, "", "宽度=1 存在=真"), "0%:OK=0 Total=2 Lost=0 CompletePercent=0\r\n");
 }
 
+// Clips as the editors inserted them: IMG with dynsrc, loop and start.
+TEST_F(MarqueeImageChecksTest, Video) {
+  Open(R"(<HTML><BODY>
+<IMG src="still.gif">
+<IMG dynsrc="media/clip.avi" start="mouseover" loop="infinite" alt="片头" border=1 hspace=2 vspace=3 width=320 height=240 align=absMiddle>
+<IMG dynsrc="second.avi" start="fileopen,mouseover" loop="-1">
+</BODY></HTML>)");
+  const Case cases[] = {
+      {"文件==clip.avi", "文件==clip.avi dynsrc@>media 替代文字=片头 边框粗细=1 水平间距=2 垂直间距=3", 1.0},
+      {"文件==clip.avi", "宽度=320 高度=240 对齐=绝对垂直居中 循环次数=不限 循环=继续 Loop=-1 播放=mouseover", 1.0},
+      {"文件==clip.avi", "播放=鼠标悬停 播放=打开文件 宽度= 宽度!= 循环=3", 0.2},
+      {"文件==clip.avi", "循环延迟=1 文件==clip.avi", 1.0 / 3},  // lost + 1
+      {"序号=2", "循环次数=-1 播放=fileopen 播放=0", 1.0 / 3},  // -1 means endless; no row for the pair
+      {"文件==none.avi", "存在=真 宽度=320", 0.0},
+  };
+  Expect(&CWebPageMarker::MarkVideo, cases);
+  Open("<html><body><img src=a.gif><img src=b.gif></body></html>");
+  EXPECT_EQ(Counts(&CWebPageMarker::MarkVideo, "文件==clip.avi", "存在=真 宽度=1"),
+            "0%:OK=0 Total=2 Lost=0 CompletePercent=0\r\n");
+}
+
 TEST_F(MarqueeImageChecksTest, RuleLines) {
   Put("page.htm", kPage);
   EXPECT_EQ(Grade("打开(page.htm)\r\n&1 R::字幕(序号=1) 屏幕(方向=up 重复=5)\r\n"), 1.0);
   EXPECT_EQ(Grade("打开(page.htm)\r\n&1 R::图片(index=1) 图片(宽度=120 文件==logo.gif)\r\n"), 0.5);
+  EXPECT_EQ(Grade("打开(page.htm)\r\n&1 R::Video() 视频(存在=真)\r\n"), 1.0);
 }
 
 }  // namespace

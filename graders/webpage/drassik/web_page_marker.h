@@ -144,6 +144,9 @@ class CWebPageMarker {
   CQbxMarkCollect TestMarqueeElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
   CQbxMarkCollect MarkImage(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestImageElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  // The video check "视频;Video": an IMG with a dynamic source.
+  CQbxMarkCollect MarkVideo(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestVideoElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
 
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
