@@ -148,6 +148,10 @@ class CWebPageMarker {
   CQbxMarkCollect MarkVideo(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestVideoElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
 
+  // The hyperlink check "超链接;链接;HREF".
+  CQbxMarkCollect MarkHyperlink(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestLinkElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
   ObjectPtr m_Browser;
