@@ -42,4 +42,23 @@ std::string SqueezePageText(const std::string& page) {
   return platform::text::LowerAscii(out);
 }
 
+bool FirstLineIndentHolds(const CWebPageMarker& engine, const ObjectPtr& paragraph, const std::string& value) {
+  if (!paragraph) return false;
+  std::string text;
+  for (char c : CWebPageMarker::ReadText(paragraph, "innerText"))
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text += c;
+  text = platform::text::LowerAscii(text);
+  std::string raw;
+  if (!engine.ReadPageFile(raw)) return false;
+  std::string page = SqueezePageText(raw);
+  size_t at = page.find(text);
+  if (at == std::string::npos) return false;
+  std::string before = page.substr(0, at);
+  for (size_t p = before.find("<p"); p != std::string::npos; p = before.find("<p")) before = before.substr(p + 2);
+  size_t close = before.find('>');
+  if (close == 0) return false;
+  std::string tagText = close == std::string::npos ? std::string() : before.substr(0, close);
+  return ContainsIgnoringQuotes(tagText, "style=text-indent: " + value);
+}
+
 }  // namespace drassik

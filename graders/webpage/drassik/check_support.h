@@ -27,4 +27,11 @@ platform::automation::ObjectPtr ItemAt(const platform::automation::ObjectPtr& co
 // lower-cased.
 std::string SqueezePageText(const std::string& page);
 
+// The first-line indent of a paragraph as the page file writes it: the
+// paragraph's text is found in the squeezed page text and the attributes of
+// the last "<p" before it must hold "style=text-indent: value" (quotes,
+// blanks and tabs ignored, case counts).
+bool FirstLineIndentHolds(const CWebPageMarker& engine, const platform::automation::ObjectPtr& paragraph,
+                          const std::string& value);
+
 }  // namespace drassik

@@ -37,7 +37,7 @@ const CheckRow kChecks[] = {
     {"图片", "图片", "图片定位范围不对", &CWebPageMarker::MarkImage},
     {"视频;Video", "视频;Video", "视频定位范围不对", &CWebPageMarker::MarkVideo},
     {"超链接;链接;HREF", "超链接;链接;HREF", "链接范围不对", &CWebPageMarker::MarkHyperlink},
-    {"段落;段落格式", "段落;段落范围", "段落范围不对", nullptr},
+    {"段落;段落格式", "段落;段落范围", "段落范围不对", &CWebPageMarker::MarkParagraph},
     {"字体;文字", nullptr, nullptr, nullptr},
     {"表单", "表单", "表单范围不对", nullptr},
     {"HTML文本", "HTML文本", "HTML文本范围不对", nullptr},

@@ -24,15 +24,6 @@ constexpr char kNestedPrefix[] = "嵌套表格";
 
 std::string Lower(const std::string& s) { return platform::text::LowerAscii(s); }
 
-// The squeezed page text (SqueezePageText); false when the page file
-// cannot be read.
-bool SqueezedPage(const CWebPageMarker& engine, std::string& out) {
-  std::string page;
-  if (!engine.ReadPageFile(page)) return false;
-  out = drassik::SqueezePageText(page);
-  return true;
-}
-
 // The working state of one content test.
 struct CellState {
   ObjectPtr table;     // the table whose rows are addressed
@@ -112,26 +103,6 @@ bool ColourHolds(CQbxMarkRuleItemValue& item, const std::string& text) {
   return item.Compare(actual, std::to_string(expected).c_str());
 }
 
-// "首行缩进": the style of the paragraph tag before the P probe's text in
-// the page file.
-bool IndentHolds(const CWebPageMarker& engine, CQbxMarkRuleItemValue& item, const CellState& s) {
-  if (!s.paragraph) return false;
-  std::string text;
-  for (char c : CWebPageMarker::ReadText(s.paragraph, "innerText"))
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text += c;
-  text = Lower(text);
-  std::string page;
-  if (!SqueezedPage(engine, page)) return false;
-  size_t at = page.find(text);
-  if (at == std::string::npos) return false;
-  std::string before = page.substr(0, at);
-  for (size_t p = before.find("<p"); p != std::string::npos; p = before.find("<p")) before = before.substr(p + 2);
-  size_t close = before.find('>');
-  if (close == 0) return false;
-  std::string tagText = close == std::string::npos ? std::string() : before.substr(0, close);
-  return ContainsIgnoringQuotes(tagText, std::string("style=text-indent: ") + item.GetRealValueString());
-}
-
 // "高度"/"宽度": the picture's property, the animation's, or the IMG tag text.
 bool PictureSizeHolds(CQbxMarkRuleItemValue& item, const CellState& s, const char* member, const char* attribute) {
   std::string tagText;
@@ -206,7 +177,7 @@ ItemResult CellItem(CWebPageMarker& engine, const char* name, CQbxMarkRuleItemVa
     size_t at = html.find("<FONT color=");
     return Held(ColourHolds(item, at == std::string::npos ? html : html.substr(at + 12, 7)));
   }
-  if (NameIsOneOf(name, "首行缩进")) return Held(IndentHolds(engine, item, s));
+  if (NameIsOneOf(name, "首行缩进")) return Held(drassik::FirstLineIndentHolds(engine, s.paragraph, value));
   if (NameIsOneOf(name, "动画")) {
     std::string dynsrc = E::ReadText(s.image, "dynsrc");
     std::string src = E::ReadText(s.embed, "src");

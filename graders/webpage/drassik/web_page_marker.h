@@ -152,6 +152,13 @@ class CWebPageMarker {
   CQbxMarkCollect MarkHyperlink(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestLinkElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
 
+  // The paragraph format check "段落;段落格式"; SameLengthUnit tells
+  // whether two sizes carry the same unit (cm, 厘米, px — a bare number —
+  // or mm).
+  CQbxMarkCollect MarkParagraph(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestParagraphElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  static bool SameLengthUnit(const char* actual, const char* expected);
+
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
   ObjectPtr m_Browser;
