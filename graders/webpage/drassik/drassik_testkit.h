@@ -53,10 +53,23 @@ class WebPageTest : public ::testing::Test {
   platform::ui::MessageSink* previousSink_ = nullptr;
 };
 
+// One row of a check's table of cases: range, function arguments and the
+// expected completion.
+struct CheckCase {
+  const char* range;
+  const char* args;
+  double completion;
+};
+
 // A page opened in one engine's browser and named checks run on it
 // directly.
 class CheckTest : public WebPageTest {
  protected:
+  template <size_t N>
+  void Expect(CWebPageMarker::Check check, const CheckCase (&cases)[N]) {
+    for (const CheckCase& c : cases)
+      EXPECT_NEAR(Completion(check, c.range, c.args), c.completion, 1e-12) << c.range << " | " << c.args;
+  }
   // Opens the page (written into the answer folder) in a fresh browser.
   void Open(const std::string& page, const std::string& name = "page.htm") {
     Put(name, page);

@@ -17,25 +17,11 @@ constexpr const char* kPage = R"(<HTML><BODY>
 </BODY></HTML>
 )";
 
-struct Case {
-  const char* range;
-  const char* args;
-  double completion;
-};
-
-class HyperlinkCheckTest : public CheckTest {
- protected:
-  template <size_t N>
-  void Expect(const Case (&cases)[N]) {
-    for (const Case& c : cases)
-      EXPECT_NEAR(Completion(&CWebPageMarker::MarkHyperlink, c.range, c.args), c.completion, 1e-12)
-          << c.range << " | " << c.args;
-  }
-};
+class HyperlinkCheckTest : public CheckTest {};
 
 TEST_F(HyperlinkCheckTest, Links) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "超链接==news.htm 链接@>WEB1/news 文本=新闻 text@>新", 1.0},
       {"", "超链接==other.htm 文本=旧闻 图片==logo.gif 链接到文本=新闻", 0.0},  // no "#", no picture
       {"文本=新闻", "href==news.htm", 1.0},
@@ -49,7 +35,7 @@ TEST_F(HyperlinkCheckTest, Links) {
       {"序号=2", "链接到文本=第三章", 0.0},
       {"序号=9", "存在=真", 0.0},
   };
-  Expect(cases);
+  Expect(&CWebPageMarker::MarkHyperlink, cases);
   EXPECT_EQ(Counts(&CWebPageMarker::MarkHyperlink, "", "目标=_blank 文本=新闻"),
             "33%:OK=1 Total=2 Lost=1 CompletePercent=33\r\n");
 }

@@ -21,24 +21,11 @@ constexpr const char* kPage = R"(<HTML><HEAD><TITLE>字幕和图片</TITLE></HEA
 </BODY></HTML>
 )";
 
-struct Case {
-  const char* range;
-  const char* args;
-  double completion;
-};
-
-class MarqueeImageChecksTest : public CheckTest {
- protected:
-  template <size_t N>
-  void Expect(CWebPageMarker::Check check, const Case (&cases)[N]) {
-    for (const Case& c : cases)
-      EXPECT_NEAR(Completion(check, c.range, c.args), c.completion, 1e-12) << c.range << " | " << c.args;
-  }
-};
+class MarqueeImageChecksTest : public CheckTest {};
 
 TEST_F(MarqueeImageChecksTest, Marquee) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       // The old browser's defaults: left, scroll, 6, 85, endless.
       {"", "方向==左 方向=left 表现方式=scroll 速度数量=6 速度延迟=85 重复=连续 重复=-1", 1.0},
       {"", "文本=欢迎光临 字体==宋体 字号=4 颜色=#ff0000", 1.0},  // the FONT around it
@@ -61,7 +48,7 @@ TEST_F(MarqueeImageChecksTest, Marquee) {
 
 TEST_F(MarqueeImageChecksTest, Image) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "文件==logo.gif src==logo.gif 文件=images 替代文字==标志", 1.0},
       {"", "文件==photo.jpg 替代文字=标", 0.0},
       {"", "宽度==50% 对齐==绝对垂直居中 对齐=absmiddle 水平间距=5 垂直间距=6 边框粗细=2", 1.0},
@@ -86,7 +73,7 @@ TEST_F(MarqueeImageChecksTest, Video) {
 <IMG dynsrc="media/clip.avi" start="mouseover" loop="infinite" alt="片头" border=1 hspace=2 vspace=3 width=320 height=240 align=absMiddle>
 <IMG dynsrc="second.avi" start="fileopen,mouseover" loop="-1">
 </BODY></HTML>)");
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"文件==clip.avi", "文件==clip.avi dynsrc@>media 替代文字=片头 边框粗细=1 水平间距=2 垂直间距=3", 1.0},
       {"文件==clip.avi", "宽度=320 高度=240 对齐=绝对垂直居中 循环次数=不限 循环=继续 Loop=-1 播放=mouseover", 1.0},
       {"文件==clip.avi", "播放=鼠标悬停 播放=打开文件 宽度= 宽度!= 循环=3", 0.2},

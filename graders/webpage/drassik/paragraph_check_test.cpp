@@ -16,25 +16,11 @@ constexpr const char* kPage = R"(<HTML><BODY>
 </BODY></HTML>
 )";
 
-struct Case {
-  const char* range;
-  const char* args;
-  double completion;
-};
-
-class ParagraphCheckTest : public CheckTest {
- protected:
-  template <size_t N>
-  void Expect(const Case (&cases)[N]) {
-    for (const Case& c : cases)
-      EXPECT_NEAR(Completion(&CWebPageMarker::MarkParagraph, c.range, c.args), c.completion, 1e-12)
-          << c.range << " | " << c.args;
-  }
-};
+class ParagraphCheckTest : public CheckTest {};
 
 TEST_F(ParagraphCheckTest, Formats) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "对齐=居中对齐 对齐=center 首行缩进=2em 左边距=10 文本前缩进=10px 右边距=1cm 上边距=12", 1.0},
       {"", "行距=双倍 行间距=200% 字间距=3 单字间距=3px", 1.0},
       {"", "首行缩进=2EM 右边距=1厘米 行距=1.5倍 左边距=11 字间距=3pt", 0.0},
@@ -46,7 +32,7 @@ TEST_F(ParagraphCheckTest, Formats) {
       {"序号=3", "存在=真", 0.0},
       {"", "存在=假 存在!=假 序号=0", 1.0 / 3},
   };
-  Expect(cases);
+  Expect(&CWebPageMarker::MarkParagraph, cases);
   EXPECT_EQ(Counts(&CWebPageMarker::MarkParagraph, "", "颜色=红色 对齐=center"),
             "33%:OK=1 Total=2 Lost=1 CompletePercent=33\r\n");
   EXPECT_TRUE(CWebPageMarker::SameLengthUnit(" 10 ", "10px"));

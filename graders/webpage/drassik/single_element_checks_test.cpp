@@ -11,7 +11,6 @@
 namespace drassik::test {
 namespace {
 
-using Check = CWebPageMarker::Check;
 
 constexpr const char* kPage = R"(<HTML><HEAD>
 <META http-equiv="Content-Type" content="text/html; charset=gb2312">
@@ -41,28 +40,11 @@ MsgBox "hi"
 </BODY></HTML>
 )";
 
-struct Case {
-  const char* range;
-  const char* args;
-  double completion;
-};
-
-class SingleElementChecksTest : public CheckTest {
- protected:
-  void Expect(Check check, const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-      EXPECT_NEAR(Completion(check, cases[i].range, cases[i].args), cases[i].completion, 1e-12)
-          << cases[i].range << " | " << cases[i].args;
-  }
-  template <size_t N>
-  void Expect(Check check, const Case (&cases)[N]) {
-    Expect(check, cases, N);
-  }
-};
+class SingleElementChecksTest : public CheckTest {};
 
 TEST_F(SingleElementChecksTest, Animation) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "文件==movie.swf src==movie.swf 文件@>movie.swf", 1.0},  // == becomes "ends with"
       {"", "文件==other.swf 文件=@x.swf", 0.0},
       {"", "透明设置=transparent 透明设置=trans 透明设置=TRANSPARENT", 1.0},
@@ -82,7 +64,7 @@ TEST_F(SingleElementChecksTest, Animation) {
 
 TEST_F(SingleElementChecksTest, HorizontalLine) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       // A plain HR: no colour (black), shaded, no alignment.
       {"", "颜色=黑色 实线=假 无阴影=假 高度=0", 1.0},
       {"", "宽度=100%", 0.0},  // no width written: skipped
@@ -103,7 +85,7 @@ TEST_F(SingleElementChecksTest, HorizontalLine) {
 
 TEST_F(SingleElementChecksTest, StyleSheet) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "文本@>font-size:12pt 文本@>#FF0000 存在=真", 1.0},
       {"", "文本@>font-size:14pt", 0.0},
       {"序号=1", "存在=真", 0.0},
@@ -117,7 +99,7 @@ TEST_F(SingleElementChecksTest, StyleSheet) {
 
 TEST_F(SingleElementChecksTest, Script) {
   Open(kPage);
-  const Case cases[] = {
+  const CheckCase cases[] = {
       {"", "javascript=真 js=true vbscript=假 vbs=F 文本@>alert", 1.0},
       {"序号=1", "vbscript=真 javascript=假 文本@>MsgBox", 1.0},
       {"序号=1", "javascript=真", 0.0},
