@@ -159,6 +159,10 @@ class CWebPageMarker {
   CQbxMarkCollect TestParagraphElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
   static bool SameLengthUnit(const char* actual, const char* expected);
 
+  // The HTML text check "HTML文本"; the range's "标签名" names the tag.
+  CQbxMarkCollect MarkHtmlText(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestHtmlTextElement(int index, CQbxStringLinkQueue& args, const char* tag, bool rangeMode);
+
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
   ObjectPtr m_Browser;
