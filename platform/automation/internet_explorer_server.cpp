@@ -416,6 +416,10 @@ class ElementObject : public Object {
         if (!v || v->empty()) return r.defaultInt;
         char* end = nullptr;
         long n = std::strtol(v->c_str(), &end, 10);
+        // A sound's or a clip's endless loop stays the word the page wrote.
+        if (end == v->c_str() && text::EqualsNoCase(*v, "infinite") &&
+            (page_->model.IsTag(id_, "BGSOUND") || page_->model.IsTag(id_, "IMG")))
+          return *v;
         if (end == v->c_str()) return r.defaultInt;
         return static_cast<int32_t>(n);
       }

@@ -126,6 +126,14 @@ TEST(InternetExplorer, PropertiesWithTheBrowsersTypesAndDefaults) {
   EXPECT_EQ(m1->get("direction").ToText(), "up");
   EXPECT_EQ(m1->get("loop").ToInt32(), 2);
   EXPECT_EQ(m1->get("scrollAmount").ToInt32(), 1);
+  // An endless sound or clip keeps its word; a marquee's reads as -1.
+  ObjectPtr sounds = Doc("<bgsound src=a.mid loop=INFINITE><img dynsrc=c.avi loop=infinite>"
+                         "<img dynsrc=d.avi loop=x><marquee loop=infinite>m</marquee>",
+                         "C:\\KS\\a.htm");
+  EXPECT_EQ(Tag(sounds, "BGSOUND")->get("loop").ToText(), "INFINITE");
+  EXPECT_EQ(Tag(sounds, "IMG")->get("loop").ToText(), "infinite");
+  EXPECT_EQ(Tag(sounds, "IMG", 1)->get("loop").ToInt32(), 1);
+  EXPECT_EQ(Tag(sounds, "MARQUEE")->get("loop").ToInt32(), -1);
   EXPECT_EQ(Tag(doc, "IMG")->get("src").ToText(), "file:///C:/KS/0001/img/a.gif");
   EXPECT_EQ(Tag(doc, "A")->get("href").ToText(), "file:///C:/KS/0001/WEB/b.htm#top");
   EXPECT_EQ(Tag(doc, "INPUT")->get("type").ToText(), "text");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/lextorn/mark_rule_text_line.h"
 #include "graders/webpage/drassik/web_page_marker.h"
 #include "platform/fs/fs.h"
 #include "platform/time/clock.h"
@@ -50,6 +51,47 @@ class WebPageTest : public ::testing::Test {
   platform::time::FakeClock clock_;
   platform::ui::RecordingSink boxes_;
   platform::ui::MessageSink* previousSink_ = nullptr;
+};
+
+// One row of a check's table of cases: range, function arguments and the
+// expected completion.
+struct CheckCase {
+  const char* range;
+  const char* args;
+  double completion;
+};
+
+// A page opened in one engine's browser and named checks run on it
+// directly.
+class CheckTest : public WebPageTest {
+ protected:
+  template <size_t N>
+  void Expect(CWebPageMarker::Check check, const CheckCase (&cases)[N]) {
+    for (const CheckCase& c : cases)
+      EXPECT_NEAR(Completion(check, c.range, c.args), c.completion, 1e-12) << c.range << " | " << c.args;
+  }
+  // Opens the page (written into the answer folder) in a fresh browser.
+  void Open(const std::string& page, const std::string& name = "page.htm") {
+    Put(name, page);
+    ASSERT_TRUE(platform::fs::SetCurrentDirectory(kAnswerFolder));
+    ASSERT_TRUE(engine_.StartBrowser());
+    ASSERT_EQ(engine_.MarkLine(("打开(" + name + ")").c_str(), nullptr), 1.0);
+  }
+  CQbxMarkCollect Run(CWebPageMarker::Check check, const char* range, const char* args) {
+    CQbxStringLinkQueue list;
+    CQbxMarkRuleTextLine::SpliteArgument(list, args);
+    return (engine_.*check)(range, list);
+  }
+  // "percent%:ok/total/lost" of the check.
+  std::string Counts(CWebPageMarker::Check check, const char* range, const char* args) {
+    CQbxMarkCollect c = Run(check, range, args);
+    return std::to_string(c.GetCompletePercent()) + "%:" + std::string(c.Dump(false));
+  }
+  double Completion(CWebPageMarker::Check check, const char* range, const char* args) {
+    return Run(check, range, args).GetCompleted();
+  }
+
+  CWebPageMarker engine_;
 };
 
 }  // namespace drassik::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/lextorn/mark_rule_text_line.h"
+#include "graders/webpage/drassik/check_support.h"
 #include "graders/webpage/drassik/web_page_marker.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -70,8 +71,7 @@ CQbxMarkCollect CWebPageMarker::TestElement(const char* tag, int index, CQbxStri
     const char* name = item.GetNameString();
     if (NameIsOneOf(name, "存在")) {
       if (!rangeMode) {
-        const char* expected = NameIsOneOf(item.GetRealValueString(), "true;T;真;存在") ? "1" : "0";
-        if (item.Compare(int32_t{1}, expected)) counter.AddOk(1);
+        if (item.Compare(int32_t{1}, drassik::ExpectedFlag(item))) counter.AddOk(1);
       }
       continue;
     }

@@ -11,29 +11,14 @@
 namespace drassik::test {
 namespace {
 
-class TableCheckTest : public WebPageTest {
+class TableCheckTest : public CheckTest {
  protected:
-  // Opens the page (written into the answer folder) in a fresh browser.
-  void Open(const std::string& page) {
-    Put("page.htm", page);
-    ASSERT_TRUE(platform::fs::SetCurrentDirectory(kAnswerFolder));
-    ASSERT_TRUE(engine_.StartBrowser());
-    ASSERT_EQ(engine_.MarkLine("打开(page.htm)", nullptr), 1.0);
-  }
-  CQbxMarkCollect Table(const char* range, const char* args) {
-    CQbxStringLinkQueue list;
-    CQbxMarkRuleTextLine::SpliteArgument(list, args);
-    return engine_.MarkTable(range, list);
-  }
-  // "ok/total/lost" of the check.
   std::string Counts(const char* range, const char* args) {
-    CQbxMarkCollect c = Table(range, args);
-    CQbxMarkCollect probe = c;
-    return std::to_string(c.GetCompletePercent()) + "%:" + std::string(probe.Dump(false));
+    return CheckTest::Counts(&CWebPageMarker::MarkTable, range, args);
   }
-  double Completion(const char* range, const char* args) { return Table(range, args).GetCompleted(); }
-
-  CWebPageMarker engine_;
+  double Completion(const char* range, const char* args) {
+    return CheckTest::Completion(&CWebPageMarker::MarkTable, range, args);
+  }
 };
 
 // Three tables: the first holds a nested one (index 1), the third is

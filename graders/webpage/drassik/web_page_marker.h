@@ -111,6 +111,57 @@ class CWebPageMarker {
   // The table property check ("表格") and its element test.
   CQbxMarkCollect MarkTable(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestTableElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  // One table property row of "表格" on a table; without the page-text
+  // alignment "对齐" compares only the own alignment and the parent's tag.
+  ItemResult TableProperty(const char* name, CQbxMarkRuleItemValue& item, const ObjectPtr& table,
+                           bool pageTextAlignment);
+  // The table content checks "表格内容" and "嵌套表格内容" (a cell of a
+  // table, or of the table nested in it) with their element tests.
+  CQbxMarkCollect MarkTableContent(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestTableContent(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkNestedTableContent(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestNestedTableContent(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The page-properties check "网页" on the document itself (MarkPage is
+  // its entry in the check table; the range is not looked at).
+  CQbxMarkCollect MarkPageProperties(CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkPage(const char* rangeText, CQbxStringLinkQueue& args);
+
+  // Single-element checks: the animation "动画D" (EMBED), the horizontal
+  // line "水平线" (HR), the style sheet "样式表" (STYLE) and the script
+  // "脚本" (SCRIPT), each with its element test.
+  CQbxMarkCollect MarkAnimation(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestEmbedElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkHorizontalLine(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestHrElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkStyleSheet(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestStyleElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkScript(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestScriptElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The marquee check "字幕;屏幕" and the image check "图片".
+  CQbxMarkCollect MarkMarquee(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestMarqueeElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkImage(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestImageElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  // The video check "视频;Video": an IMG with a dynamic source.
+  CQbxMarkCollect MarkVideo(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestVideoElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The hyperlink check "超链接;链接;HREF".
+  CQbxMarkCollect MarkHyperlink(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestLinkElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The paragraph format check "段落;段落格式"; SameLengthUnit tells
+  // whether two sizes carry the same unit (cm, 厘米, px — a bare number —
+  // or mm).
+  CQbxMarkCollect MarkParagraph(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestParagraphElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  static bool SameLengthUnit(const char* actual, const char* expected);
+
+  // The HTML text check "HTML文本"; the range's "标签名" names the tag.
+  CQbxMarkCollect MarkHtmlText(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestHtmlTextElement(int index, CQbxStringLinkQueue& args, const char* tag, bool rangeMode);
 
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;

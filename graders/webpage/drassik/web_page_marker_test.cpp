@@ -215,7 +215,7 @@ TEST_F(MarkLineTest, RangesAndCheckNames) {
       {"R::表格() 表格(行数=2) 没有这个(a=1)", 1.0 / 3},  // an unknown check: total 1, lost 1
       {"水平线(宽度=1)", 1.0},             // needs the range 水平线
       {"R::屏幕() 字幕(a=1)", 1.0},        // 字幕 needs the range 字幕 itself
-      {"R::表格() 表格(行数=2) 网页(标题=x)", 1.0 / 3},  // no page properties in this build: unknown
+      {"R::表格() 表格(行数=2) 网页(标题=x)", 0.5},  // any range: the title is no x
       {"", 1.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(Line(c.line), c.completion, 1e-12) << c.line;

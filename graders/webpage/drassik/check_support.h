@@ -1,0 +1,37 @@
+// Small routines the named checks share: the text form of a VARIANT
+// property, the held/failed result of a row, the element at a position of
+// a collection and the page text as the raw-text tests search it.
+#pragma once
+
+#include <string>
+
+#include "graders/webpage/drassik/web_page_marker.h"
+
+namespace drassik {
+
+// Integers in decimal, reals with "%f", texts as they are, anything else "".
+std::string VariantText(const platform::automation::Variant& v);
+
+inline CWebPageMarker::ItemResult Held(bool held) {
+  return held ? CWebPageMarker::ItemResult::kHeld : CWebPageMarker::ItemResult::kFailed;
+}
+
+// "1" when the item's value means true ("true;T;真;存在", any case), else
+// "0": the expected text of "存在" and of the yes/no rows.
+const char* ExpectedFlag(CQbxMarkRuleItemValue& item);
+
+// The element at position i of a collection, or null.
+platform::automation::ObjectPtr ItemAt(const platform::automation::ObjectPtr& collection, int i);
+
+// The page text without LF, CR, blanks, tabs and "<br>" (lower case only),
+// lower-cased.
+std::string SqueezePageText(const std::string& page);
+
+// The first-line indent of a paragraph as the page file writes it: the
+// paragraph's text is found in the squeezed page text and the attributes of
+// the last "<p" before it must hold "style=text-indent: value" (quotes,
+// blanks and tabs ignored, case counts).
+bool FirstLineIndentHolds(const CWebPageMarker& engine, const platform::automation::ObjectPtr& paragraph,
+                          const std::string& value);
+
+}  // namespace drassik
