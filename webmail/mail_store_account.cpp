@@ -14,8 +14,8 @@ void CMailStore::LoadAccount(std::string_view webFolder) {
     // By position: whatever the three children are called.
     std::string* fields[3] = {&login, &mail, &keyword};
     for (std::string* field : fields) {
-      doc.FindChildElem();
-      *field = doc.GetChildData();
+      doc.FindElem();
+      *field = doc.GetData();
     }
   }
   // A document that was not read from the file never replaces it.
