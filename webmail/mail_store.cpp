@@ -96,18 +96,38 @@ bool CMailStore::IntoAccount() {
   return doc.IntoElem();
 }
 
+namespace {
+
+// XML 1.0 has no place for control characters other than tab, line feed
+// and carriage return: written as references they make the whole file
+// unreadable, so they are left out of every text the store writes. GBK
+// trail bytes are never below 0x40, so this is byte-safe.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+  return out;
+}
+
+}  // namespace
+
 std::string CMailStore::Child(const char* name) {
   doc.FindChildElem(name);
   return doc.GetChildData();
 }
 
-void CMailStore::Append(const char* name, std::string_view text) { doc.AddChildElem(name, text); }
+void CMailStore::Append(const char* name, std::string_view text) { doc.AddChildElem(name, XmlText(text)); }
+
+void CMailStore::SetText(std::string_view text) { doc.SetData(XmlText(text)); }
+
+void CMailStore::SetAttribute(const char* name, std::string_view value) { doc.SetAttrib(name, XmlText(value)); }
 
 void CMailStore::AppendAttachment(int index, std::string_view name, std::string_view path,
                                   const std::string* size) {
-  if (!doc.AddChildElem(mb::kAttachments[index], name)) return;
-  doc.SetChildAttrib(mb::kPathName, path);
-  if (size) doc.SetChildAttrib(mb::kSize, *size);
+  if (!doc.AddChildElem(mb::kAttachments[index], XmlText(name))) return;
+  doc.SetChildAttrib(mb::kPathName, XmlText(path));
+  if (size) doc.SetChildAttrib(mb::kSize, XmlText(*size));
 }
 
 }  // namespace webmail

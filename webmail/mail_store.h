@@ -142,8 +142,11 @@ class CMailStore {
   // The text of the next child with that name after the child position, or
   // of the child position when there is none (the forward search).
   std::string Child(const char* name);
-  // Appends a child with a text to the current element.
+  // Appends a child with a text to the current element; texts written
+  // lose the control characters XML cannot hold.
   void Append(const char* name, std::string_view text);
+  void SetText(std::string_view text);  // of the current element
+  void SetAttribute(const char* name, std::string_view value);
   void AppendAttachment(int index, std::string_view name, std::string_view path, const std::string* size);
 
   bool WriteNewLetter(const CLetter& letter, bool draft);

@@ -35,7 +35,7 @@ bool CMailStore::SaveAccount(std::string_view newLogin, std::string_view newMail
       {mb::kLogin, newLogin}, {mb::kMail, newMail}, {mb::kKeyword, newKeyword}};
   for (const auto& [name, text] : fields) {
     doc.ResetMainPos();
-    if (doc.FindElem(name)) doc.SetData(text);
+    if (doc.FindElem(name)) SetText(text);
   }
   return true;
 }
@@ -63,7 +63,7 @@ void CMailStore::ReadIdCounter() {
 bool CMailStore::SaveTopic(std::string_view label, const CLetter& letter) {
   const int position = mb::FolderByDisplay(label);
   if (!Authoring() || position == 0 || !IntoFolder(position) || !ToFolderGroup()) return false;
-  doc.SetAttrib(mb::kCount, letter.id);
+  SetAttribute(mb::kCount, letter.id);
   IntoFolder(position);
   doc.InsertElem(mb::FolderAt(position).letter);
   Append(mb::kId, letter.id);
