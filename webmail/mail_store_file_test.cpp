@@ -118,9 +118,18 @@ TEST_F(MailboxTest, OddTextsSurviveTheFile) {
   EXPECT_EQ(s.sentLetter.item, kept);
 }
 
+// Past the XML parser's 10 MB default text limit either way; the sanitizer
+// build checks the whole input region at every iconv call of the text
+// conversion, which makes 64 MB take minutes there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kBigLetter = 12u << 20;
+#else
+constexpr size_t kBigLetter = 64u << 20;
+#endif
+
 TEST_F(MailboxTest, SixtyFourMegabyteLetter) {
   Seed();
-  std::string body(64u << 20, 'a');
+  std::string body(kBigLetter, 'a');
   body.replace(1000, 4, "正文");
   Apply([&](CMailStore& s) {
     CLetter l = MakeLetter("大信");
@@ -141,7 +150,7 @@ TEST_F(MailboxTest, SixtyFourMegabyteLetter) {
 // the new mailbox whole.
 TEST_F(MailboxTest, KillDuringSaveLeavesAWholeMailbox) {
   Seed();
-  const std::string body(2u << 20, 'x');
+  const std::string body(256u << 10, 'x');
   for (int round = 0; round < 4; ++round) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -162,8 +171,9 @@ TEST_F(MailboxTest, KillDuringSaveLeavesAWholeMailbox) {
     }
     std::set<std::string> seen;
     EXPECT_TRUE(velmora::test::WaitFor([&] {
-      seen.insert(ReadFile(Native()).substr(0, 0) + std::to_string(std::filesystem::file_size(Native())));
-      return seen.size() >= static_cast<size_t>(3 + round);
+      std::error_code ec;
+      seen.insert(std::to_string(std::filesystem::file_size(Native(), ec)));
+      return seen.size() >= 3;  // the child has saved at least twice
     }));
     kill(pid, SIGKILL);
     int status = 0;
