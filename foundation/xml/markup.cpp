@@ -204,7 +204,8 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
   }
   xmlResetLastError();
   xmlDocPtr doc = xmlReadMemory(utf8Body->data(), static_cast<int>(utf8Body->size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
+                                    XML_PARSE_HUGE);
   if (!doc || !xmlDocGetRootElement(doc)) {
     if (doc) xmlFreeDoc(doc);
     m_Error = LastLibxmlError();
@@ -228,6 +229,8 @@ std::string CMarkup::Serialise(bool asGbk) const {
   if (!m_Doc) return body;
   for (xmlNodePtr n = m_Doc->children; n; n = n->next) {
     xmlBufferPtr buffer = xmlBufferCreate();
+    // Grown by doubling: the default exact growth is quadratic on large texts.
+    xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buffer, asGbk ? "GBK" : "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (ctx) {
       xmlSaveTree(ctx, n);
