@@ -12,6 +12,10 @@
 #   tests hold while they run (CTest runs no two holders at once). The folder's fuzz targets
 #   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
 #   LIBS when not given.
+# velmora_grader_library(<Name> <export source>)
+#   a plug-in grader library lib<Name>.so of the export source over a static
+#   library <name>_core (lower case) of the folder's other sources, which the
+#   tests link; both keep their symbols hidden but for the exports.
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraFuzz.cmake)
 
@@ -105,3 +109,21 @@ endfunction()
 
 # The linker for every target (cmake/Linker.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/Linker.cmake)
+
+function(velmora_grader_library name export)
+  string(TOLOWER ${name} lower)
+  velmora_sources(srcs)
+  list(FILTER srcs EXCLUDE REGEX "/${export}$")
+  add_library(${lower}_core STATIC ${srcs})
+  set_target_properties(${lower}_core PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${lower}_core PUBLIC velmora_grading_support velmora_foundation velmora_platform)
+  add_library(${name} SHARED ${export})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${lower}_core)
+endfunction()

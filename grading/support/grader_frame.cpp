@@ -60,7 +60,7 @@ double CGraderFrame::RunLines(const char* ruleText, const char* answerFolder, ch
   m_AnswerFolder = answerFolder ? answerFolder : "";
   m_Sections.SetRuleText(m_RuleText.c_str());
   m_RuleText = m_Sections.FindItem('D');
-  m_Script.Load(m_RuleText.c_str(), 1);
+  m_Script.Load(m_RuleText.c_str(), m_Options.scriptMode);
 
   bool stopped = false, fatal = false;
   for (int i = 0; i < m_Script.GetLineCount(); ++i) {

@@ -12,8 +12,8 @@
 // Run(ruleText, answerFolder, callerKey, report):
 //  1. A wrong caller key returns 0.0 at once: nothing is read or written.
 //  2. The rule text ("&&D&&\r\n" + the question's rule text) is split with
-//     CSectionText::SetRuleText; section D is parsed in mode 1 ("->" is a
-//     token of its own).
+//     CSectionText::SetRuleText; section D is parsed in the options' mode
+//     (1 unless set: "->" is a token of its own).
 //  3. Every line with a first token is evaluated: m_LineError := 0,
 //     m_LineScore := EvaluateLine(), and the line's report line goes to
 //     m_RuleReport. A stop code (m_StopError) ends the loop with the result
@@ -47,6 +47,7 @@ namespace grading {
 struct GraderFrameOptions {
   RuleGroupOptions groups = RuleGroupOptions::PlugIn();
   bool writeRuleReport = true;  // pto.txt in the answer folder
+  int scriptMode = 1;            // CRuleScript::Load mode of section D
 };
 
 class CGraderFrame {

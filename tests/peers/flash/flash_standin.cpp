@@ -17,8 +17,12 @@
 //                               writes there the description of the open
 //                               document, <DOMDocument name="NAME"
 //                               content="CONTENT"/>, CONTENT being the
-//                               document's text; exits 0, or 3 when no
-//                               document is open or the script has no save.
+//                               document's text; a document whose text is
+//                               itself an element ("<" first) is described
+//                               by that element (so tests can give the
+//                               Flash grader a whole description tree);
+//                               exits 0, or 3 when no document is open or
+//                               the script has no save.
 // Paths are Windows texts of the system root ($VELMORA_ROOT).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -98,8 +102,10 @@ int RunScript(const std::string& script) {
   std::string content;
   fs::ReadWholeFile(document, content);
   while (!content.empty() && static_cast<unsigned char>(content.back()) <= ' ') content.pop_back();
-  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DOMDocument name=\"" + Stem(document) +
-                          "\" content=\"" + content + "\"/>\n";
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string xml = !content.empty() && content[0] == '<'
+                              ? head + content + "\n"
+                              : head + "<DOMDocument name=\"" + Stem(document) + "\" content=\"" + content + "\"/>\n";
   return fs::WriteFileAtomic(output, xml) ? 0 : 3;
 }
 

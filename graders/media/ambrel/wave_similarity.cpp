@@ -1,0 +1,47 @@
+#include "graders/media/ambrel/wave_similarity.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ambrel {
+namespace {
+
+template <class T>
+bool Within(const std::vector<T>& v, long long from, long long n) {
+  return n >= 1 && from >= 0 && static_cast<unsigned long long>(from) <= v.size() &&
+         static_cast<unsigned long long>(n) <= v.size() - static_cast<size_t>(from);
+}
+
+}  // namespace
+
+double Similarity(const std::vector<double>& a, long long aFrom, const std::vector<double>& b, long long bFrom,
+                  long long n) {
+  if (!Within(a, aFrom, n) || !Within(b, bFrom, n)) return 0.0;
+  double ab = 0, aa = 0, bb = 0;
+  for (long long k = 0; k < n; ++k) {
+    const double x = a[static_cast<size_t>(aFrom + k)], y = b[static_cast<size_t>(bFrom + k)];
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  const double norm = std::sqrt(aa * bb);
+  return norm > 0 ? ab / norm : 0.0;
+}
+
+double SlidingSimilarity(const std::vector<double>& a, long long aFrom, long long positions,
+                         const std::vector<double>& b, long long bFrom, long long n) {
+  double best = 0;
+  for (long long shift = 0; shift < positions; ++shift) {
+    if (!Within(a, aFrom + shift, n)) break;
+    best = std::fmax(best, std::fabs(Similarity(a, aFrom + shift, b, bFrom, n)));
+  }
+  return best;
+}
+
+bool SameBytes(const std::vector<unsigned char>& a, long long aFrom, const std::vector<unsigned char>& b,
+               long long bFrom, long long n) {
+  if (!Within(a, aFrom, n) || !Within(b, bFrom, n)) return false;
+  return std::memcmp(a.data() + aFrom, b.data() + bFrom, static_cast<size_t>(n)) == 0;
+}
+
+}  // namespace ambrel

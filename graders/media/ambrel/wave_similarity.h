@@ -1,0 +1,26 @@
+// Similarity of sample runs, as the wave checks measure it.
+//
+// Similarity(a, aFrom, b, bFrom, n): Σ a·b / sqrt(Σ a² · Σ b²) over n
+// samples of each run (no mean removed); 0 when a run would reach outside
+// its array, when n < 1 or when a run is all zeros.
+// SlidingSimilarity(a, aFrom, positions, b, bFrom, n): the largest |
+// Similarity| of a shifted by 0 … positions − 1 against the same run of b;
+// shifts whose run would reach past the end of a are left out.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace ambrel {
+
+double Similarity(const std::vector<double>& a, long long aFrom, const std::vector<double>& b, long long bFrom,
+                  long long n);
+double SlidingSimilarity(const std::vector<double>& a, long long aFrom, long long positions,
+                         const std::vector<double>& b, long long bFrom, long long n);
+
+// True when bytes [aFrom, aFrom + n) of a equal bytes [bFrom, bFrom + n) of
+// b; false when either run reaches outside its array or n < 1.
+bool SameBytes(const std::vector<unsigned char>& a, long long aFrom, const std::vector<unsigned char>& b,
+               long long bFrom, long long n);
+
+}  // namespace ambrel
