@@ -11,6 +11,7 @@
 #include "client/db/sql_format.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
+#include "platform/qt/message_bus.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 
@@ -71,7 +72,8 @@ bool CClientMainDlg::ConnectDatabase(const std::string& address) {
   for (int waits = 0; databaseName_.empty();) {
     if (waits >= 300) return fail("数据库连接字获取失败。");
     platform::time::Sleep(100);
-    QCoreApplication::processEvents();
+    // Window messages only: the reply comes as one; timers and input wait.
+    QCoreApplication::sendPostedEvents(nullptr, ui::WindowMessageEvent::EventType());
     ++waits;
     if (waits > 30 && waits % 30 == 1) RequestVersion();
   }
