@@ -216,9 +216,20 @@ ui::LParam CClientMainDlg::OnMessage(uint32_t id, ui::WParam wParam, ui::LParam 
     case WM_CLIENT_SHUT_DOWN: power_->Request(PowerControl::kPowerOff); return 1;
     case WM_CLIENT_TRAY_NOTIFY: OnTrayNotify(lParam); return 1;
     case WM_CLIENT_CHILD_CLOSED: return OnChildClosed(wParam);
-    // Server requests, the update and the check mark: their handlers join
-    // this table with their parts; until then they answer as listed.
-    case WM_CLIENT_REQUEST_CHECK_MARK:
+    case WM_CLIENT_VERSION_REPLY: return OnVersionReply(reinterpret_cast<const char*>(wParam));
+    case WM_CLIENT_REQUEST_PAPER:
+    case WM_CLIENT_REQUEST_PHOTO:
+    case WM_CLIENT_REQUEST_SAVED_PAPER: return OnRequestFile(id, wParam, lParam) ? 1 : 0;
+    case WM_CLIENT_HAND_UP: return OnHandUp(reinterpret_cast<const char*>(wParam)) ? 1 : 0;
+    case WM_CLIENT_MISSING_FILE: OnMissingFile(reinterpret_cast<const char*>(wParam)); return 1;
+    case WM_CLIENT_REQUEST_CHECK_MARK: {
+      const char* text = reinterpret_cast<const char*>(wParam);
+      const std::string mark = text ? text : "";
+      serverLink_.SendCommand(mark.size(), mark.c_str(), "1304");
+      return 0;
+    }
+    // The uploads, the link events and the update join this table with
+    // their handlers; until then they answer as listed.
     case WM_CLIENT_MARK_CONFIRMED: return 0;
     default: return 1;
   }

@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "client/app/machine_layers.h"
+#include "client/app/server_requests.h"
+#include "client/db/exam_site_connection.h"
+#include "client/db/exam_site_records.h"
 #include "client/link/server_link.h"
 #include "platform/qt/message_bus.h"
 #include "platform/qt/tray.h"
@@ -86,6 +89,25 @@ class CClientMainDlg : public QDialog {
   void SetExamDisplayMode();
   void RestoreDisplayMode();
   bool IsDatabaseConnected() const { return databaseConnected_; }
+  // The exam-site account (a setting; the defaults are the site's standard).
+  void SetDatabaseAccount(const db::ExamSiteAccount& account) { databaseAccount_ = account; }
+  MYSQL* databaseHandle() const { return database_.handle(); }
+  const EnvRuleInfo& testSettings() const { return testSettings_; }
+  const std::string& databaseName() const { return databaseName_; }
+  int paperKey() const { return paperKey_; }
+  const std::string& lastError() const { return lastError_; }
+  void SetServerAddress(const std::string& address) { serverAddress_ = address; }
+  // The server's TCP port is "2012"; tests point it elsewhere.
+  void SetServerPort(const std::string& port) { serverPort_ = port; }
+
+  // Server requests and the database (see server_requests.h for the texts).
+  bool OpenServerLink();
+  void RequestVersion();
+  int OnVersionReply(const char* text);
+  // Waits (dispatching messages) for the database name, then connects.
+  bool ConnectDatabase(const std::string& address);
+  bool CloseDatabase();
+  bool LoadTestSettings();
   bool IsServerConnected() const { return serverConnected_; }
 
   // Exam screen template for a desktop size (422, 421 or 354).
@@ -125,9 +147,10 @@ class CClientMainDlg : public QDialog {
 
   // Seams (see the header comment).
   bool RegisterControls() { return true; }
-  bool ConnectDatabase(const std::string& address) { (void)address; return false; }
-  void CloseDatabase() { databaseConnected_ = false; }
-  bool LoadTestSettings() { return false; }
+  bool SendFileRequest(const FileRequest& request);
+  bool OnRequestFile(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  bool OnHandUp(const char* examineeId);
+  void OnMissingFile(const char* text);
   void ConnectToServer() {}
   void ReconnectToServer() {}
   void OnStartDiscovery() {}
@@ -165,6 +188,11 @@ class CClientMainDlg : public QDialog {
   int trayIconId_ = 0;
   std::string programFolder_, serverAddress_, newVersion_, lastError_;
   std::string serverPort_ = "2012";
+  db::ExamSiteAccount databaseAccount_;
+  db::ExamSiteConnection database_;
+  EnvRuleInfo testSettings_{};
+  std::string databaseName_;
+  int paperKey_ = 0;
 };
 
 }  // namespace client

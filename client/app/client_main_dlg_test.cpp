@@ -37,6 +37,7 @@ class MainDlgTest : public ::testing::Test {
   void TearDown() override {
     dialog_.reset();
     platform::ui::SetTimerSource(previousTimers_);
+    platform::time::SetClock(nullptr);
   }
   // Answers the next message box by letting its countdown run out; its text.
   std::shared_ptr<std::string> ExpireNextBox() {
@@ -230,6 +231,7 @@ TEST_F(MainDlgTest, OpenLoginDuringAnUpdateOnlyTellsSo) {
 }
 
 TEST_F(MainDlgTest, OpenLoginWithoutADatabaseEndsWithOne) {
+  platform::time::SetClock(&clock_);  // the wait for the database name
   ASSERT_TRUE(dialog_->OnInitDialog());
   auto text = ExpireNextBox();
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);

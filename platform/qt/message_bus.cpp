@@ -1,5 +1,7 @@
 #include "platform/qt/message_bus.h"
 
+#include <QPointer>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -59,11 +61,12 @@ bool Attachment::eventFilter(QObject* watched, QEvent* event) {
   // A closed window takes no more messages (a hidden one still does).
   if (event->type() == QEvent::Close && event->isAccepted() && window_->isWidgetType()) {
     // The close may still be refused by the window itself: look after it.
+    // The window may be destroyed before the queued look runs.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-          auto* w = static_cast<QWidget*>(window_);
-          if (!w->isVisible()) MessageBus::Detach(handle_);
+        [this, window = QPointer<QObject>(window_)] {
+          if (!window) return;
+          if (!static_cast<QWidget*>(window.data())->isVisible()) MessageBus::Detach(handle_);
         },
         Qt::QueuedConnection);
   }

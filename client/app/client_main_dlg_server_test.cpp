@@ -1,0 +1,185 @@
+// The main dialog's server requests and database connection against the
+// exam-server emulator (tests/peers/examserver) and a real MariaDB server.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "client/app/client_main_dlg.h"
+#include "client/app/message_box_dlg.h"
+#include "client/link/client_messages.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "platform/qt/message_bus.h"
+#include "platform/qt/window_timer.h"
+#include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+
+namespace client {
+namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+
+using velmora::test::ExamServerPeer;
+using velmora::test::ServerEvent;
+
+class MainDlgServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::fs::SetSystemRoot(root_.root());
+    previousTimers_ = platform::ui::SetTimerSource(&timers_);
+    platform::process::SetCommandLine("Velmora.exe");
+    ASSERT_TRUE(peer_.running());
+    dialog_ = std::make_unique<CClientMainDlg>();
+    dialog_->SetDisplay(&display_);
+    dialog_->SetPower(&power_);
+    dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    velmora::test::WriteFile(
+        *platform::fs::ToNative(dialog_->programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
+    dialog_->SetServerAddress("127.0.0.1");
+    dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
+    ASSERT_TRUE(dialog_->OpenServerLink());
+    ASSERT_TRUE(peer_.WaitEvent("connected"));
+  }
+  void TearDown() override {
+    dialog_.reset();
+    platform::ui::SetTimerSource(previousTimers_);
+    platform::time::SetClock(nullptr);
+  }
+
+  bool UseDatabase() {
+    std::string why;
+    if (!site_.Create("velmora_maindlg", &why)) return false;
+    db::ExamSiteAccount account;
+    account.user = site_.user();
+    account.password = site_.password();
+    account.port = site_.port();
+    dialog_->SetDatabaseAccount(account);
+    return true;
+  }
+
+  // The frames with a code the emulator received so far.
+  std::vector<std::string> Texts(const std::string& code) {
+    std::vector<std::string> texts;
+    for (const ServerEvent& e : peer_.Events())
+      if (e.kind == "comm" && e.Field("code") == code) texts.push_back(e.Bytes("text"));
+    return texts;
+  }
+  std::optional<ServerEvent> WaitComm(const std::string& code) {
+    return peer_.WaitEvent("comm", [&](const ServerEvent& e) { return e.Field("code") == code; });
+  }
+  // Answers the next message box by letting its countdown run out; its text.
+  std::shared_ptr<std::string> ExpireNextBox() {
+    auto text = std::make_shared<std::string>();
+    QTimer::singleShot(0, [this, text] {
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 30000));
+      if (auto* box = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget())) *text = box->logic().text();
+      timers_.Advance(60000);
+    });
+    return text;
+  }
+
+  velmora::test::TempRoot root_;
+  platform::time::FakeClock clock_;
+  platform::ui::ClockTimers timers_{clock_};
+  platform::ui::TimerSource* previousTimers_ = nullptr;
+  RecordingDisplay display_{1366, 768};
+  RecordingPower power_;
+  std::vector<int> exits_;
+  ExamServerPeer peer_;
+  velmora::test::ExamSiteTestDb site_;
+  std::unique_ptr<CClientMainDlg> dialog_;
+};
+
+TEST_F(MainDlgServerTest, VersionReplyNamesTheDatabaseAndThePaperRequestsFollowTheSettings) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, EnvValue21) values ('E1', 'D:\\\\KS', 2)"));
+  dialog_->RequestVersion();
+  auto request = WaitComm("1501");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Bytes("text"), "V5.0A");
+  ASSERT_TRUE(peer_.Command("comm code=1502 text=" + ExamServerPeer::Hex(site_.database() + ",,123")));
+  ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1")) << dialog_->lastError();
+  EXPECT_EQ(dialog_->databaseName(), site_.database());
+  EXPECT_EQ(dialog_->paperKey(), 123 - kPaperKeyOffset);
+  ASSERT_TRUE(dialog_->LoadTestSettings()) << dialog_->lastError();
+  EXPECT_STREQ(dialog_->testSettings().PaperFolder, "D:\\KS");
+
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PAPER, 12, 5), 1);
+  auto paper = WaitComm("1303");
+  ASSERT_TRUE(paper);
+  // The emulator reports the text up to its first zero byte.
+  EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\00120005\\00120005.HLC");
+
+  ASSERT_TRUE(site_.Sql("update testenvset set EnvValue21=1"));
+  ASSERT_TRUE(dialog_->LoadTestSettings());
+  size_t from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PAPER, 12, 5), 1);
+  auto single = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
+  EXPECT_EQ(std::stoi(single->Field("size")), 1040);
+
+  EXPECT_TRUE(dialog_->CloseDatabase());
+  EXPECT_FALSE(dialog_->IsDatabaseConnected());
+}
+
+TEST_F(MainDlgServerTest, VersionReplyWithOneCommaEndsWithOne) {
+  auto text = ExpireNextBox();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_VERSION_REPLY, reinterpret_cast<uintptr_t>("db,123"), 0), 0);
+  EXPECT_EQ(exits_, std::vector<int>{1});
+  EXPECT_EQ(*text, "发现客户端与服务器版本不配套。请安装最新版软件（或补丁包）。并给服务器和客户端安装最新补丁包。点击确定退出软件。");
+  EXPECT_EQ(dialog_->databaseName(), "");
+}
+
+TEST_F(MainDlgServerTest, NoDatabaseNameResendsTheRequestAndGivesUp) {
+  platform::time::SetClock(&clock_);
+  EXPECT_FALSE(dialog_->ConnectDatabase("127.0.0.1"));
+  EXPECT_EQ(dialog_->lastError(), "数据库连接字获取失败。");
+  EXPECT_EQ(dialog_->trayIconId(), 390);
+  EXPECT_EQ(clock_.slept(), 30000u);
+  // The 31st, 61st, ... 271st waits ask again.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Texts("1501").size() >= 9; }, 30000));
+  EXPECT_EQ(Texts("1501").size(), 9u);
+}
+
+TEST_F(MainDlgServerTest, DatabaseDownGivesTheConnectText) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  db::ExamSiteAccount account;
+  account.user = site_.user();
+  account.port = 1;  // nothing listens there
+  dialog_->SetDatabaseAccount(account);
+  ASSERT_TRUE(peer_.Command("comm code=1502 text=" + ExamServerPeer::Hex(site_.database() + ",,9")));
+  EXPECT_FALSE(dialog_->ConnectDatabase("127.0.0.1"));
+  EXPECT_EQ(dialog_->lastError().rfind("数据库连接失败 ： ", 0), 0u);
+  EXPECT_NE(dialog_->lastError().find(":200"), std::string::npos) << dialog_->lastError();
+  EXPECT_EQ(dialog_->trayIconId(), 390);
+  EXPECT_FALSE(dialog_->ConnectDatabase(""));
+  EXPECT_EQ(dialog_->lastError(), "需要服务器数据库IP!Can't Connect");
+}
+
+TEST_F(MainDlgServerTest, MissingFileTextsAndHandUp) {
+  struct Case {
+    const char* text;
+    const char* box;
+  } cases[] = {
+      {"file_test_error", "请检查考生试卷是否存在。或是否已给考生分配试卷号（非随机试卷情况下）。重新登录。"},
+      {"FILE_ANWS_ERROR", "请检查考生备份试卷是否存在。重新登录。"},
+  };
+  for (const Case& c : cases) {
+    auto box = ExpireNextBox();
+    dialog_->OnMessage(WM_CLIENT_MISSING_FILE, reinterpret_cast<uintptr_t>(c.text), 0);
+    EXPECT_EQ(*box, c.box);
+  }
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_HAND_UP, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  auto hand = WaitComm("1301");
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(hand->Bytes("text"), "0001");
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,40 @@
+#include "client/db/exam_site_connection.h"
+
+#include "client/db/sql_format.h"
+
+namespace client::db {
+
+bool ExamSiteConnection::Open(const std::string& host, const std::string& database,
+                              const ExamSiteAccount& account, std::string* error) {
+  if (handle_) {
+    *error = "数据库已连接!Can't Connect";
+    return false;
+  }
+  if (host.empty()) {
+    *error = "需要服务器数据库IP!Can't Connect";
+    return false;
+  }
+  MYSQL* handle = mysql_init(nullptr);
+  if (!handle) {
+    *error = PrintfText("数据库连接失败 ： %s:%d", "out of memory", 0);
+    return false;
+  }
+  mysql_options(handle, MYSQL_SET_CHARSET_NAME, "gbk");
+  if (!mysql_real_connect(handle, host.c_str(), account.user.c_str(), account.password.c_str(), database.c_str(),
+                          account.port, nullptr, CLIENT_FOUND_ROWS)) {
+    *error = PrintfText("数据库连接失败 ： %s:%d", mysql_error(handle), static_cast<int>(mysql_errno(handle)));
+    mysql_close(handle);
+    return false;
+  }
+  handle_ = handle;
+  return true;
+}
+
+void ExamSiteConnection::Close() {
+  if (!handle_) return;
+  mysql_close(handle_);
+  handle_ = nullptr;
+  mysql_library_end();
+}
+
+}  // namespace client::db

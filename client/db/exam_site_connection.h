@@ -1,0 +1,41 @@
+// ExamSiteConnection: the main dialog's one connection to the exam-site
+// database. Open sets the character set "gbk" and connects with
+// CLIENT_FOUND_ROWS, so that an update that matches its row counts as one
+// affected row even when the values were already stored. The account is a
+// setting (ExamSiteAccount) whose defaults are the site's standard ones.
+// Failures leave the client's own texts:
+//   "需要服务器数据库IP!Can't Connect", "数据库已连接!Can't Connect",
+//   "数据库连接失败 ： %s:%d" (library error text and number).
+#pragma once
+
+#include <mysql.h>
+
+#include <string>
+
+namespace client::db {
+
+struct ExamSiteAccount {
+  std::string user = "root";
+  std::string password = "mipqel";
+  unsigned port = 3306;
+};
+
+class ExamSiteConnection {
+ public:
+  ExamSiteConnection() = default;
+  ~ExamSiteConnection() { Close(); }
+  ExamSiteConnection(const ExamSiteConnection&) = delete;
+  ExamSiteConnection& operator=(const ExamSiteConnection&) = delete;
+
+  bool Open(const std::string& host, const std::string& database, const ExamSiteAccount& account,
+            std::string* error);
+  // mysql_close, then the client library's end; nothing when not open.
+  void Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+  MYSQL* handle() const { return handle_; }
+
+ private:
+  MYSQL* handle_ = nullptr;
+};
+
+}  // namespace client::db

@@ -1,0 +1,146 @@
+// The fixed records that carry exam-site rows through the client: the test
+// settings (EnvRuleInfo, one testenvset row), an exam slot (EnvRuleEntry,
+// one sceneno row), a candidate (StudentInfoRecord, one StudentInfo row), a
+// computer (ComputerRecord) and an elective module (ElectModRecord).
+//
+// Their byte layout is fixed (the environment rule library fills the first
+// two as well): texts are zero-terminated GBK in fixed arrays, integers are
+// int32 little-endian, no padding beyond what the layout names. The two blob
+// slots of StudentInfoRecord hold 32 bits; a 64-bit pointer does not fit, so
+// they carry the blob lengths and the bytes stay with the CExamSiteDb that
+// read them (FirstBlob / SecondBlob).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+struct EnvRuleInfo {
+  char ExamID[21];
+  char EnvText1[21];
+  char EnvText2[51];
+  char EnvText3[41];
+  char unused134[2];
+  int32_t EnvValue4;
+  int32_t EnvValue5;
+  int32_t EnvValue6;   // 1: a mock exam
+  char EnvText7[21];
+  char EnvText8[43];
+  int32_t EnvValue9;   // minimum minutes before an early hand-in
+  int32_t EnvValue10;  // latest entry in minutes after the slot's start
+  int32_t EnvValue11;  // typing minutes
+  int32_t EnvValue12;  // exam length in minutes
+  int32_t EnvValue13;
+  char EnvText14[41];
+  char PaperFolder[129];
+  char EnvText16[42];  // paper identification
+  int32_t EnvValue17;
+  char EnvText18[21];
+  char EnvText19[51];
+  char EnvText20[52];  // title of the exam screen
+  int32_t EnvValue21;  // number of elective modules
+  char TestSets[129];  // one-character settings read by position
+  char EnvText23[259];
+  int32_t EnvValue24;  // required character count of the typing question
+  int32_t EnvValue25;  // 1 loads the input-method list
+};
+
+struct EnvRuleEntry {
+  char Testflag[21];
+  char TestCCID[11];
+  int32_t Year;
+  int32_t Month;
+  int32_t Day;
+  int32_t SceneValue5;
+  int32_t SceneValue6;
+  int32_t SceneValue7;   // hour at which the slot ends
+  int32_t SceneValue8;   // minute at which the slot ends
+  int32_t SceneValue9;   // lowest paper number of a random draw
+  int32_t SceneValue10;  // highest paper number of a random draw
+  int32_t SceneValue11;  // State: 0 not started, 1 the active slot
+};
+
+struct StudentInfoRecord {
+  char testflag[21];
+  char ExamineeID[41];
+  char ExamCertID[41];
+  char ExamineeName[41];
+  char Sex[3];
+  char SchoolName[41];
+  char CompanyName[41];
+  char ExamDate[21];
+  char StartTime[11];
+  char EndTime[11];
+  char ExamRoomID[11];
+  char ClientID[11];
+  char IpAddr[16];
+  char WSDirect[41];
+  char TestCCID[11];
+  char StudentText15[11];
+  char StudentText16[11];  // the exam screen keeps the hand-in end time here
+  int32_t CurrCode;        // 0 new, 1 ready, 2 in the exam, 3 finished, 5 make-up
+  char StudentText18[4];
+  int32_t Code;            // 2 resume after a power failure, 3 moved to this computer
+  int32_t StudentValue20;
+  int32_t TestID;          // the paper number
+  char StudentText22[36];
+  uint32_t secondBlobSize;  // column 24 (bytes held by the reading CExamSiteDb)
+  uint32_t firstBlobSize;   // column 23
+  char StudentText25[12];
+  int32_t StudentValue26;
+  int32_t StudentValue27;
+  char StudentText28[8];
+  int32_t EMkCode;         // elective module code
+  int32_t ExtraMinutes;    // minutes added to the remaining time
+  char StudentText31[257];
+  char StudentText32[35];
+};
+
+struct ComputerRecord {
+  char IpAddr[16];
+  char ComputerText1[11];
+  char ComputerText2[41];
+  int32_t ComputerValue3;
+  int32_t ComputerValue4;
+  int32_t ComputerValue5;  // converted as a long
+  int32_t ComputerValue6;
+};
+
+struct ElectModRecord {
+  char Testflag[24];
+  int32_t ElectiveMkCode;
+  char ElectModText2[6];
+  char ElectModText3[50];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(EnvRuleInfo) == 972);
+static_assert(offsetof(EnvRuleInfo, EnvValue4) == 136);
+static_assert(offsetof(EnvRuleInfo, EnvText7) == 148);
+static_assert(offsetof(EnvRuleInfo, EnvValue9) == 212);
+static_assert(offsetof(EnvRuleInfo, PaperFolder) == 273);
+static_assert(offsetof(EnvRuleInfo, EnvValue17) == 444);
+static_assert(offsetof(EnvRuleInfo, EnvValue21) == 572);
+static_assert(offsetof(EnvRuleInfo, TestSets) == 576);
+static_assert(offsetof(EnvRuleInfo, EnvText23) == 705);
+static_assert(offsetof(EnvRuleInfo, EnvValue25) == 968);
+static_assert(sizeof(EnvRuleEntry) == 72);
+static_assert(offsetof(EnvRuleEntry, Year) == 32);
+static_assert(offsetof(EnvRuleEntry, SceneValue11) == 68);
+static_assert(sizeof(StudentInfoRecord) == 776);
+static_assert(offsetof(StudentInfoRecord, IpAddr) == 294);
+static_assert(offsetof(StudentInfoRecord, CurrCode) == 384);
+static_assert(offsetof(StudentInfoRecord, Code) == 392);
+static_assert(offsetof(StudentInfoRecord, TestID) == 400);
+static_assert(offsetof(StudentInfoRecord, secondBlobSize) == 440);
+static_assert(offsetof(StudentInfoRecord, StudentText25) == 448);
+static_assert(offsetof(StudentInfoRecord, EMkCode) == 476);
+static_assert(offsetof(StudentInfoRecord, StudentText31) == 484);
+static_assert(offsetof(StudentInfoRecord, StudentText32) == 741);
+static_assert(sizeof(ComputerRecord) == 84);
+static_assert(offsetof(ComputerRecord, ComputerValue3) == 68);
+static_assert(offsetof(ComputerRecord, ComputerValue6) == 80);
+static_assert(offsetof(ElectModRecord, ElectModText2) == 28);
+static_assert(offsetof(ElectModRecord, ElectModText3) == 34);
