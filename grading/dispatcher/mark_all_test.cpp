@@ -425,7 +425,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // that could not be graded at all (its grader missing, an unknown Office
 // version) is graded once: one missing line, no "(Pt0)" line.
 TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
-  auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nx"), Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
+  auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nOPENFILE missing.ppt"),
+                      Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
                       Practical("网页制作题", 31, "&&D&&\r\n打开(missing.htm)")});
   env_.WritePaper(paper, 0x5A);
   for (bool knownVersion : {true, false}) {
@@ -442,7 +443,9 @@ TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
     Marking m = Mark(paper);
     ASSERT_TRUE(m.result);
     for (const MarkResultItem& item : Items(m.buffer)) EXPECT_EQ(item.Score, 0.0f) << item.KindCode;
-    const std::string powerPoint = knownVersion ? "PowerPoint判分模块缺失\r\n" : "无法识别的Office PowerPoint版本。\r\n";
+    // With a known version the linked presentation grader finds no answer.
+    const std::string powerPoint = knownVersion ? "考生答卷不存在。\r\n" : "无法识别的Office PowerPoint版本。\r\n";
+    EXPECT_EQ(m.log.find("PowerPoint判分模块缺失"), std::string::npos) << m.log;
     EXPECT_EQ(Occurrences(m.log, powerPoint), 1u) << m.log;
     EXPECT_EQ(Occurrences(m.log, "PhotoShop_PSD判分模块缺失\r\n"), 1u) << m.log;
     // The web page cannot be opened: the linked grader says so (10000.0).
