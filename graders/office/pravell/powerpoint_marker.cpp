@@ -36,7 +36,7 @@ enum : int32_t {
   kSlideName = 2008, kSlideId = 2009, kSlideIndex = 2018, kSlideHeadersFooters = 2004,
   kSlideTransition = 2005, kShapeGroupItems = 108, kShapeName = 115, kShapeRotation = 117,
   kShapeTextFrame = 121, kShapeHasTextFrame = 2014, kShapeHasTable = 2016, kShapeTable = 2017,
-  kFrameTextRange = 2004, kRangeText = 0, kRangeCharacters = 2013, kShapeFill = 107,
+  kFrameTextRange = 2004, kRangeText = 0, kRangeCharacters = 2013, kShapeFill = 107, kShapeLine = 112,
 };
 
 }  // namespace
@@ -345,7 +345,11 @@ double CQbxMarkPowerPoint::ShapeItem(CRuleScriptToken* item) {
     m_Fill = m_Shape->get(kShapeFill).ToObject();
     return CheckFill(m_Fill, item);
   }
-  // Line, animation and action attributes are not graded by this build.
+  if (EqualsNoCase(rest, "LineFormat")) {
+    m_LineFormat = m_Shape->get(kShapeLine).ToObject();
+    return CheckLineFormat(m_LineFormat, item);
+  }
+  // Animation and action attributes are not graded by this build.
   return 0.0;
 }
 

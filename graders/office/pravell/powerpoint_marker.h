@@ -77,6 +77,7 @@ class CQbxMarkPowerPoint : public CQbxMarkMsoBase {
   // Shape items.
   int FindShape(const foundation::CRuleScriptToken* designator);
   double CheckShape(const Dispatch& shape, const foundation::CRuleScriptToken* item);
+  double CheckLineFormat(const Dispatch& line, const foundation::CRuleScriptToken* item);
 
   // Index argument of a designator: -1 for several arguments or another
   // name, 0 without one, else the "index" value.

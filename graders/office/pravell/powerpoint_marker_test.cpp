@@ -47,6 +47,8 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeFill(ForeColor=16711680 Visible=False)", 5},
       {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(ForeColor=黄色 FollowMasterBackground=False)", 10},
       {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(ForeColor=白色)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(ForeColor=鲜绿 Visible=True)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(ForeColor=红色)", 0},
       // Shapes.
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=2)->Shape(Name=矩形 HasTable=False)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Text=演示标题第二段)->Exist", 10},

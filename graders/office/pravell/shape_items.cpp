@@ -1,5 +1,6 @@
 // Shape items: finding a shape by its index or attributes and the shape
 // attributes themselves.
+#include <cmath>
 #include <cstdlib>
 
 #include "graders/office/base/value_conversions.h"
@@ -65,6 +66,28 @@ double CQbxMarkPowerPoint::CheckShape(const Dispatch& shape, const CRuleScriptTo
     if (a.IsNameOneOf("MediaType")) return NamedValue(4016, v, Int(shape, 2013));
     if (a.IsNameOneOf("Name")) return SameNormalizedText(shape->get(115).ToText().c_str(), v.c_str());
     ShowRuleError("Error Key in  Mark Shape ", "提示");
+    return false;
+  });
+}
+
+double CQbxMarkPowerPoint::CheckLineFormat(const Dispatch& line, const CRuleScriptToken* item) {
+  return WalkAttributes(m_pCurLine, item, 1.0, [&](const CRuleScriptToken& a) {
+    const std::string& v = a.GetValue();
+    if (a.IsNameOneOf("BackColor")) return MatchColor(line->get(100).ToObject(), v.c_str());
+    if (a.IsNameOneOf("ForeColor")) return MatchColor(line->get(108).ToObject(), v.c_str());
+    if (a.IsNameOneOf("BeginArrowheadLength")) return NamedValue(1016, v, Int(line, 101));
+    if (a.IsNameOneOf("EndArrowheadLength")) return NamedValue(1016, v, Int(line, 105));
+    if (a.IsNameOneOf("BeginArrowheadStyle")) return NamedValue(1015, v, Int(line, 102));
+    if (a.IsNameOneOf("EndArrowheadStyle")) return NamedValue(1015, v, Int(line, 106));
+    if (a.IsNameOneOf("BeginArrowheadWidth")) return NamedValue(1014, v, Int(line, 103));
+    if (a.IsNameOneOf("EndArrowheadWidth")) return NamedValue(1014, v, Int(line, 107));
+    if (a.IsNameOneOf("DashStyle")) return NamedValue(1013, v, Int(line, 104));
+    if (a.IsNameOneOf("Pattern")) return NamedValue(1005, v, Int(line, 109));
+    if (a.IsNameOneOf("Style")) return NamedValue(1012, v, Int(line, 110));
+    if (a.IsNameOneOf("Transparency")) return std::fabs(line->get(111).ToDouble() - std::atof(v.c_str())) < 0.2;
+    if (a.IsNameOneOf("Visible")) return TruthValue(v, Int(line, 112));
+    if (a.IsNameOneOf("Weight")) return IsNearDouble(std::atof(v.c_str()), line->get(113).ToDouble(), 95);
+    ShowRuleError("Error Foramt", "提示");
     return false;
   });
 }
