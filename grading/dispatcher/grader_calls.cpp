@@ -5,6 +5,7 @@
 // folder and (most of them) the caller key, and the library is freed right
 // after. A library or export that is missing costs only its question: its
 // message goes to the marking log and the result is 0.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
 #include "graders/office/hestlor/mark_other.h"
+#include "graders/office/pravell/mark_mso_ppt.h"
 #include "graders/office/tabrel/mark_mso_xls.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
 #include "grading/dispatcher/dispatcher_text.h"
@@ -40,7 +42,6 @@ using SimulationEntry = double (*)(const char* ruleText, const char* folders, co
 // Graders linked into the dispatcher that are not part of this build yet:
 // their questions are logged as missing and score 0.
 constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
-constexpr const char* kMissingPowerPoint = "PowerPoint判分模块缺失\r\n";
 constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
 constexpr const char* kMissingNetwork = "网络设置判分模块缺失\r\n";
 
@@ -195,7 +196,10 @@ double CMarkDispatcher::GradeExcel(const std::string& ruleText) {
   return r;
 }
 
-double CMarkDispatcher::GradePowerPoint(const std::string&) {
+// The presentation grader is linked: its class is built here for one
+// question, and the application gets its settling time before the log is
+// read.
+double CMarkDispatcher::GradePowerPoint(const std::string& ruleText) {
   const int n = GetPowerPointVersion();
   if (!IsOneOf(n, {8, 9, 11, 12, 13, 14, 15})) {
     WriteLog("\r\n 无法识别的Office PowerPoint版本。\r\n");
@@ -203,8 +207,12 @@ double CMarkDispatcher::GradePowerPoint(const std::string&) {
     m_GraderMissing = true;  // no grader for this version: grading again changes nothing
     return 0.0;
   }
-  GraderMissing(kMissingPowerPoint);
-  return 0.0;
+  CQbxMarkMsoPPT grader;
+  grader.m_bVerbose = m_bShowErrors ? 1 : 0;
+  double r = grader.Mark(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
+  platform::time::Sleep(2000);
+  WriteLog(std::string(grader.m_pLogText->data(), static_cast<size_t>(std::max(grader.m_LogLength, 0))));
+  return r;
 }
 
 double CMarkDispatcher::GradeWps(const std::string&) {

@@ -425,7 +425,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // that could not be graded at all (its grader missing, an unknown Office
 // version) is graded once: one missing line, no "(Pt0)" line.
 TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
-  auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nx"), Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
+  auto paper = Paper({Practical("PowerPoint操作题", 5, "&&D&&\r\nOPENFILE missing.ppt"),
+                      Practical("PhotoShop操作题", 9, "&&D&&\r\nx"),
                       Practical("网页制作题", 31, "&&D&&\r\n打开(missing.htm)")});
   env_.WritePaper(paper, 0x5A);
   for (bool knownVersion : {true, false}) {
@@ -442,12 +443,16 @@ TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
     Marking m = Mark(paper);
     ASSERT_TRUE(m.result);
     for (const MarkResultItem& item : Items(m.buffer)) EXPECT_EQ(item.Score, 0.0f) << item.KindCode;
-    const std::string powerPoint = knownVersion ? "PowerPoint判分模块缺失\r\n" : "无法识别的Office PowerPoint版本。\r\n";
-    EXPECT_EQ(Occurrences(m.log, powerPoint), 1u) << m.log;
+    // With a known version the linked presentation grader grades the
+    // question (its answer is missing: 0, graded again like any checked
+    // question short of full marks); only an unknown version is ungradable.
+    EXPECT_EQ(m.log.find("PowerPoint判分模块缺失"), std::string::npos) << m.log;
+    if (!knownVersion) EXPECT_EQ(Occurrences(m.log, "无法识别的Office PowerPoint版本。\r\n"), 1u) << m.log;
     EXPECT_EQ(Occurrences(m.log, "PhotoShop_PSD判分模块缺失\r\n"), 1u) << m.log;
     // The web page cannot be opened: the linked grader says so (10000.0).
     EXPECT_EQ(m.log.find("FrontPage判分模块缺失"), std::string::npos) << m.log;
-    EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
+    EXPECT_EQ(Occurrences(m.log, "(Pt0)"), Occurrences(m.log, "PPT操作题阅卷重置(Pt0)")) << m.log;
+    if (!knownVersion) EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
     EXPECT_EQ(env_.sink().boxes().size(), knownVersion ? 0u : 1u);
   }
 }

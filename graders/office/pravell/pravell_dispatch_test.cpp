@@ -1,0 +1,90 @@
+// End to end: a paper with a presentation question (kind 5) marked by the
+// dispatcher, which loads Quillon.dll from the program folder; Quillon
+// grades the question with the linked Pravell on the presentation that
+// LibreOffice wrote (and on its legacy .ppt, which keeps no shape names, so
+// the rules find the ellipse by index).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graders/office/pravell/pravell_testkit.h"
+#include "platform/module/module.h"
+#include "platform/registry/registry.h"
+#include "platform/text/text.h"
+#include "tests/fixtures/paper/paper_fixture.h"
+
+namespace pravell::test {
+namespace {
+
+using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
+                               const char*, int, int, char*);
+
+class PravellThroughQuillon : public PresentationTest {
+ protected:
+  void SetUp() override {
+    PresentationTest::SetUp();
+    namespace reg = platform::registry;
+    reg::HKEY handle = 0;
+    ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "PowerPoint.Application\\CurVer", 0, reg::KEY_WRITE, &handle), 0);
+    reg::SetString(handle, "", "PowerPoint.Application.11");
+    reg::CloseKey(handle);
+  }
+
+  // Marks a paper of one presentation question worth 10 with the rules;
+  // the total, and the marking log in *log.
+  double Mark(const std::string& rules, std::string* log = nullptr) {
+    velmora::test::PaperDescription paper;
+    paper.candidateId = "0001";
+    paper.examFlag = "0123456789012345678";
+    paper.paperNumber = 1;
+    velmora::test::PaperCategory category;
+    category.name = "PowerPoint操作题";
+    category.type = 4;
+    category.kind = 5;
+    velmora::test::PaperQuestion question;
+    question.score = "10";
+    question.tag = "PPT1";
+    question.text = "按要求修改演示文稿。\r\n&&D&&\r\n" + rules + "&&Z&&\r\nPPT1\r\n";
+    category.questions.push_back(question);
+    paper.categories.push_back(category);
+    std::string error;
+    EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
+        << error;
+    platform::module::Library quillon("Quillon.dll");
+    EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
+    auto mark = quillon.Function<QuillonExport>("Quillon");
+    if (!mark) return -1;
+    std::vector<uint8_t> results(52 + 100, 0);
+    std::vector<char> text(65536, 0);
+    double total = -1;
+    char ticket[] = "0001";
+    char speed[33] = {};
+    EXPECT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, text.data(), 0, 0, ticket, "考生",
+                     0, 0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
+    if (log) *log = text.data();
+    return total;
+  }
+};
+
+TEST_F(PravellThroughQuillon, PresentationAndLegacyCopyMarkedAsTheRulesAsk) {
+  PutFixture("answer.pptx", "answer.pptx");
+  PutFixture("answer.ppt", "answer.ppt");
+  for (const char* file : {"answer.pptx", "answer.ppt"}) {
+    const std::string open = std::string("OPENFILE ") + file + "\r\n";
+    std::string log;
+    EXPECT_DOUBLE_EQ(Mark(open + "&6 RANGE::Slide(SlideIndex=2)->RANGE::Shape(index=1)->ShapeFill(ForeColor=蓝色)\r\n"
+                                 "&4 RANGE::Slide(SlideIndex=1)->SlideShowTransition(Speed=慢速)\r\n",
+                          &log),
+                     10.0)
+        << file << "\n" << platform::text::GbkToUtf8Lossy(log);
+    EXPECT_EQ(log.find("PowerPoint判分模块缺失"), std::string::npos);
+    EXPECT_DOUBLE_EQ(Mark(open + "&6 RANGE::Slide(SlideIndex=2)->RANGE::Shape(index=1)->ShapeFill(ForeColor=红色)\r\n"
+                                 "&4 RANGE::Slide(SlideIndex=1)->SlideShowTransition(Speed=慢速)\r\n"),
+                     4.0)
+        << file;
+  }
+}
+
+}  // namespace
+}  // namespace pravell::test
