@@ -16,6 +16,7 @@
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
+#include "graders/wordproc/orvel/mark_office2k.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
 #include "grading/dispatcher/typing_compare.h"
@@ -165,14 +166,23 @@ double CMarkDispatcher::GradeWindows(const std::string&) {
   return 0.0;
 }
 
-double CMarkDispatcher::GradeWord(const std::string&) {
+double CMarkDispatcher::GradeWord(const std::string& ruleText) {
   const int n = GetWordVersion();
   if (!IsOneOf(n, {8, 9, 11, 12, 13, 14, 15})) {
     WriteLog("\r\n 无法识别的Office Word版本。\r\n");
     return 0.0;
   }
-  GraderMissing(kMissingWord);
-  return 0.0;
+  // Word 97's grader Orvet lies outside this build.
+  if (n == 8) {
+    GraderMissing(kMissingWord);
+    return 0.0;
+  }
+  CQbxMarkOffice2K grader;
+  grader.m_bVerbose = m_bShowErrors;
+  double r = grader.MarkWord(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
+  if (grader.m_pLogText && grader.m_LogLength > 0)
+    WriteLog(grader.m_pLogText->substr(0, static_cast<size_t>(grader.m_LogLength)));
+  return r;
 }
 
 double CMarkDispatcher::GradeExcel(const std::string&) {
