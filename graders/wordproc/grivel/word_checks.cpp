@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "graders/office/base/value_conversions.h"
+#include "graders/wordproc/grivel/text_range_locator.h"
 #include "graders/wordproc/grivel/word_marker.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -167,24 +168,6 @@ std::string ShapeTextPrepared(const std::string& text) {
 }
 
 }  // namespace
-
-// Walks the item's arguments: test gives whether one holds; a failure of
-// the application makes it not hold.
-static double WalkArguments(const foundation::CRuleScriptLine* line, const CRuleScriptToken* item,
-                   const std::function<bool(const CRuleScriptToken*)>& test) {
-  int n = line->GetArgumentCount(item);
-  if (n <= 0) return 1.0;
-  int held = 0;
-  for (int i = 1; i <= n; ++i) {
-    const CRuleScriptToken* arg = line->GetArgument(item, i);
-    if (!arg) continue;
-    try {
-      if (test(arg)) ++held;
-    } catch (const std::exception&) {
-    }
-  }
-  return static_cast<double>(held) / n;
-}
 
 double CQbxMarkWord::CheckPageSetup(const ObjectPtr& pageSetup, const CRuleScriptToken* item) {
   return WalkArguments(m_pCurLine, item, [&](const CRuleScriptToken* arg) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "graders/office/base/text_pos_map.h"
+#include "graders/wordproc/grivel/text_range_locator.h"
 #include "platform/automation/servers.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -139,60 +139,12 @@ std::string CQbxMarkWord::MakeAnswerPath(const std::string& name) const {
 }
 
 std::pair<int, int> CQbxMarkWord::LocateTextRange(const CRuleScriptToken* designator) {
-  const std::pair<int, int> none{-1, -1};
   if (m_RangeKind != kDocument) {
     ShowRuleError("Must Is Document", "提示");
-    return none;
+    return {-1, -1};
   }
-  office::CTextPosMap map;
-  std::string text = GetDocumentText(m_Document.m_pDispatch, false);
-  map.SetText(text.c_str());
-  int title = m_Document.m_bHasTitle ? 0 : -1;
-  int subTitle = m_Document.m_bHasSubTitle ? (title >= 0 ? 1 : 0) : -1;
-  int author = m_Document.m_bHasAuthor ? std::max(title, subTitle) + 1 : -1;
-  int body = std::max({title, subTitle, author}) + 1;
-
-  const CRuleScriptLine* line = m_pCurLine;
-  int n = line->GetArgumentCount(designator);
-  auto arg = [&](int i) -> std::string {
-    const CRuleScriptToken* t = line->GetArgument(designator, i);
-    return t ? t->GetRawText() : std::string();
-  };
-  if (n <= 0) {
-    ShowRuleError("", "定位范围格式错误");
-    return none;
-  }
-  const CRuleScriptToken* first = line->GetArgument(designator, 1);
-  office::TextRange bytes = office::CTextPosMap::kNotFound;
-  if (first->IsOneOf("Title")) {
-    if (title >= 0) bytes = map.GetLineRange(title);
-  } else if (first->IsOneOf("SubTitle")) {
-    if (subTitle >= 0) bytes = map.GetLineRange(subTitle);
-  } else if (first->IsOneOf("Author")) {
-    if (author >= 0) bytes = map.GetLineRange(author);
-  } else if (first->IsOneOf("Text")) {
-    office::TextRange from = map.GetLineRange(body);
-    if (from.first >= 0) bytes = {from.first, static_cast<int32_t>(text.size())};
-  } else if (first->IsOneOf("Between")) {
-    if (n < 3) {
-      ShowRuleError("", "Between不能少于两个参数");
-      return none;
-    }
-    bytes = map.FindBetween(arg(2).c_str(), arg(3).c_str());
-  } else if (first->IsOneOf("SegMent")) {
-    if (n < 2) {
-      ShowRuleError("", "SegMent不能少于一个参数");
-      return none;
-    }
-    int a = std::atoi(arg(2).c_str());
-    bytes = n >= 3 ? map.GetLinesRange(body + a, body + std::atoi(arg(3).c_str())) : map.GetLineRange(body + a);
-  } else {
-    ShowRuleError("", "错误的范围定位Key");
-    return none;
-  }
-  if (bytes.first < 0) return none;
-  office::TextRange chars = map.ByteRangeToCharRange(bytes.first, bytes.second);
-  return {chars.first, chars.second};
+  HeadingFlags flags{m_Document.m_bHasTitle, m_Document.m_bHasSubTitle, m_Document.m_bHasAuthor};
+  return LocateTextRangeIn(*this, GetDocumentText(m_Document.m_pDispatch, false), flags, designator);
 }
 
 void CQbxMarkWord::DumpRange() {
