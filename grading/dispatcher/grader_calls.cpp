@@ -16,6 +16,7 @@
 #include "foundation/text/number_format.h"
 #include "foundation/text/path_text.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
+#include "graders/wordproc/kelvane/mark_kin_wps.h"
 #include "graders/wordproc/orvel/mark_office2k.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
@@ -42,7 +43,6 @@ constexpr const char* kMissingWindows = "Windows判分模块缺失\r\n";
 constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
 constexpr const char* kMissingExcel = "Excel判分模块缺失\r\n";
 constexpr const char* kMissingPowerPoint = "PowerPoint判分模块缺失\r\n";
-constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
 constexpr const char* kMissingNetwork = "网络设置判分模块缺失\r\n";
 
 std::string PluginRuleText(const std::string& ruleText) { return "&&D&&\r\n" + ruleText; }
@@ -207,9 +207,11 @@ double CMarkDispatcher::GradePowerPoint(const std::string&) {
   return 0.0;
 }
 
-double CMarkDispatcher::GradeWps(const std::string&) {
-  GraderMissing(kMissingWps);
-  return 0.0;
+// The WPS grader is linked; its log is not read.
+double CMarkDispatcher::GradeWps(const std::string& ruleText) {
+  CQbxMarkKinWps grader;
+  grader.m_bVerbose = m_bShowErrors;
+  return grader.Mark(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
 }
 
 // The web-page grader is linked: its class is built here for one question.
