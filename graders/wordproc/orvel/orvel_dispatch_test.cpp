@@ -1,7 +1,8 @@
-// End to end: a paper with a Word question (kind 2) marked by the
-// dispatcher, which loads Quillon.dll from the program folder; Quillon
-// grades it through the linked Orvel, which forwards to Grivel. The answer
-// is a docx written by python-docx and the same document saved as .doc by
+// End to end: a paper with a Word question (kind 2) or a WPS question
+// (kind 21) marked by the dispatcher, which loads Quillon.dll from the
+// program folder; Quillon grades Word through the linked Orvel, which
+// forwards to Grivel, and WPS through the linked Kelvane. The answer is a
+// docx written by python-docx and the same document saved as .doc by
 // LibreOffice.
 #include <gtest/gtest.h>
 
@@ -53,15 +54,15 @@ class OrvelThroughQuillon : public ::testing::Test {
 
   // Marks a paper of one Word question worth 10 with the rules: the total,
   // and the marking log in *log.
-  double Mark(const std::string& rules, std::string* log = nullptr) {
+  double Mark(const std::string& rules, std::string* log = nullptr, int kind = 2) {
     velmora::test::PaperDescription paper;
     paper.candidateId = "0001";
     paper.examFlag = "0123456789012345678";
     paper.paperNumber = 1;
     velmora::test::PaperCategory category;
-    category.name = "Word操作题";
+    category.name = kind == 2 ? "Word操作题" : "WPS操作题";
     category.type = 4;
-    category.kind = 2;
+    category.kind = kind;
     velmora::test::PaperQuestion question;
     question.score = "10";
     question.tag = "W1";
@@ -127,6 +128,18 @@ TEST_F(OrvelThroughQuillon, DocxAndLegacyDocMarkedAsTheRulesAsk) {
 TEST_F(OrvelThroughQuillon, AMissingDocumentScoresNothing) {
   EXPECT_DOUBLE_EQ(Mark(Rules("absent.docx", "格23")), 0.0);
   EXPECT_TRUE(sink_.boxes().empty());  // quiet: the dispatcher never shows rule errors
+}
+
+TEST_F(OrvelThroughQuillon, WpsQuestionThroughKelvane) {
+  const std::string rules =
+      "&0 OPENFILE answer.docx\r\n"
+      "&4 RANGE::TextRange(SegMent,0)->RangeSetting(FontName=黑体, 字号=三号)\r\n"
+      "&3 RANGE::Table->InsertTable(Number=1, RowsCount=2)\r\n"
+      "&3 RANGE::Table->RANGE::TableCell(Addr=C2)->TableCell(Text=格23)\r\n";
+  std::string log;
+  EXPECT_DOUBLE_EQ(Mark(rules, &log, 21), 10.0);
+  EXPECT_EQ(log.find("判分模块缺失"), std::string::npos) << platform::text::GbkToUtf8Lossy(log);
+  EXPECT_DOUBLE_EQ(Mark("&0 OPENFILE answer.docx\r\n&10 RANGE::Table->InsertTable(Number=2)\r\n", nullptr, 21), 0.0);
 }
 
 TEST(Office2KFront, ForwardsWithAnEmptyLog) {
