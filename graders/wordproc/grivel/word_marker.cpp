@@ -7,6 +7,7 @@
 #include "graders/wordproc/grivel/text_range_locator.h"
 #include "platform/automation/servers.h"
 #include "platform/fs/fs.h"
+#include "platform/text/blank_text.h"
 #include "platform/text/text.h"
 
 namespace wordproc {
@@ -22,9 +23,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 }
 
 std::string TrimBoth(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  return std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(s)));
 }
 
 // Documents.Open's positional options before Encoding and Visible.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graders/office/base/value_conversions.h"
+#include "platform/text/blank_text.h"
 #include "platform/ui/ui.h"
 
 namespace wordproc {
@@ -112,10 +113,7 @@ const office::SNamedConstRow g_WordConstRows[] = {
 namespace {
 
 std::string Trimmed(const char* text) {
-  std::string s = text ? text : "";
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  return std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(text ? text : "")));
 }
 
 std::string Upper(std::string s) {

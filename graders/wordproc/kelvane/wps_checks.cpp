@@ -9,6 +9,7 @@
 #include "graders/wordproc/grivel/text_range_locator.h"
 #include "graders/wordproc/grivel/word_vocab.h"
 #include "graders/wordproc/kelvane/wps_marker.h"
+#include "platform/text/blank_text.h"
 
 namespace kelvane {
 
@@ -205,8 +206,7 @@ double CQbxMarkWps::CheckReplace(const ObjectPtr& range, const CRuleScriptToken*
   const std::string& from = m_pCurLine->GetArgument(item, 1)->GetValue();
   const std::string& to = m_pCurLine->GetArgument(item, 2)->GetValue();
   std::string text = range->get("Text").ToText();
-  size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
-  text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  text = std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(text)));
   return text.find(from) == std::string::npos && text.find(to) != std::string::npos ? 1.0 : 0.0;
 }
 

@@ -8,6 +8,7 @@
 #include "graders/wordproc/grivel/word_vocab.h"
 #include "platform/automation/servers.h"
 #include "platform/fs/fs.h"
+#include "platform/text/blank_text.h"
 #include "platform/text/text.h"
 
 namespace kelvane {
@@ -97,8 +98,7 @@ std::string CQbxMarkWps::GetDocumentText(const ObjectPtr& document, bool trim) {
     std::string text =
         document->call("Range", {Variant(0), Variant(static_cast<int32_t>(joined.size()))}).ToObject()->get("Text").ToText();
     if (!trim) return text;
-    size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    return std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(text)));
   } catch (const std::exception&) {
     return {};
   }

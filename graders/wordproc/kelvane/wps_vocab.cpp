@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graders/office/base/value_conversions.h"
+#include "platform/text/blank_text.h"
 
 namespace kelvane {
 
@@ -30,9 +31,7 @@ CWpsConstTable::CWpsConstTable(int32_t group) {
 }
 
 int32_t CWpsConstTable::ColorValueOf(const char* text) const {
-  std::string t = text ? text : "";
-  size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
-  t = b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+  std::string t(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(text ? text : "")));
   if (t.compare(0, 4, "RGB:") == 0) return office::ParseRgbText(t.c_str());
   return GetLong(t.c_str());
 }
