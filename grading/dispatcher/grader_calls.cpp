@@ -20,6 +20,8 @@
 #include "graders/office/pravell/mark_mso_ppt.h"
 #include "graders/office/tabrel/mark_mso_xls.h"
 #include "graders/webpage/drassik/mark_main_fpx.h"
+#include "graders/wordproc/kelvane/mark_kin_wps.h"
+#include "graders/wordproc/orvel/mark_office2k.h"
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/mark_dispatcher.h"
 #include "grading/dispatcher/typing_compare.h"
@@ -42,7 +44,6 @@ using SimulationEntry = double (*)(const char* ruleText, const char* folders, co
 // Graders linked into the dispatcher that are not part of this build yet:
 // their questions are logged as missing and score 0.
 constexpr const char* kMissingWord = "Word判分模块缺失\r\n";
-constexpr const char* kMissingWps = "Wps判分模块缺失\r\n";
 constexpr const char* kMissingNetwork = "网络设置判分模块缺失\r\n";
 
 std::string PluginRuleText(const std::string& ruleText) { return "&&D&&\r\n" + ruleText; }
@@ -171,14 +172,23 @@ double CMarkDispatcher::GradeWindows(const std::string& ruleText) {
   return r;
 }
 
-double CMarkDispatcher::GradeWord(const std::string&) {
+double CMarkDispatcher::GradeWord(const std::string& ruleText) {
   const int n = GetWordVersion();
   if (!IsOneOf(n, {8, 9, 11, 12, 13, 14, 15})) {
     WriteLog("\r\n 无法识别的Office Word版本。\r\n");
     return 0.0;
   }
-  GraderMissing(kMissingWord);
-  return 0.0;
+  // Word 97's grader Orvet lies outside this build.
+  if (n == 8) {
+    GraderMissing(kMissingWord);
+    return 0.0;
+  }
+  CQbxMarkOffice2K grader;
+  grader.m_bVerbose = m_bShowErrors;
+  double r = grader.MarkWord(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
+  if (grader.m_pLogText && grader.m_LogLength > 0)
+    WriteLog(grader.m_pLogText->substr(0, static_cast<size_t>(grader.m_LogLength)));
+  return r;
 }
 
 double CMarkDispatcher::GradeExcel(const std::string& ruleText) {
@@ -215,9 +225,11 @@ double CMarkDispatcher::GradePowerPoint(const std::string& ruleText) {
   return r;
 }
 
-double CMarkDispatcher::GradeWps(const std::string&) {
-  GraderMissing(kMissingWps);
-  return 0.0;
+// The WPS grader is linked; its log is not read.
+double CMarkDispatcher::GradeWps(const std::string& ruleText) {
+  CQbxMarkKinWps grader;
+  grader.m_bVerbose = m_bShowErrors;
+  return grader.Mark(ruleText.c_str(), m_AnswerFolder.c_str(), m_pProgressCtrl);
 }
 
 // The web-page grader is linked: its class is built here for one question.

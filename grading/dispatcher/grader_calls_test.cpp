@@ -186,8 +186,10 @@ TEST_F(GraderCallsTest, OfficeVersionGates) {
       {&CMarkDispatcher::GradeExcel, "Excel.Application\\CurVer", "", "\r\n 无法识别的Office Excel版本。\r\n", 0},
       {&CMarkDispatcher::GradePowerPoint, "PowerPoint.Application\\CurVer", "PowerPoint.Application.10",
        "\r\n 无法识别的Office PowerPoint版本。\r\n", 1},
-      // Known versions whose grader is not part of this build.
-      {&CMarkDispatcher::GradeWord, "Word.Application\\CurVer", "Word.Application.11", "Word判分模块缺失\r\n", 0},
+      // Known versions whose grader is not part of this build (Word 97's Orvet).
+      {&CMarkDispatcher::GradeWord, "Word.Application\\CurVer", "Word.Application.8", "Word判分模块缺失\r\n", 0},
+      // Word 2003 is graded by Orvel: a rule text without a known item scores 0 and logs nothing.
+      {&CMarkDispatcher::GradeWord, "Word.Application\\CurVer", "Word.Application.11", "", 0},
       // A known spreadsheet version is graded by the linked Tabrel: the rule
       // "x" is no rule it knows, and its log is the (empty) report.
       {&CMarkDispatcher::GradeExcel, "Excel.Application\\CurVer", "Excel.Application.15", "", 0},

@@ -169,6 +169,8 @@ class CountObject : public WdObject {
   CountObject(Processor kind, const char* cls, int32_t count) : WdObject(cls, kind) {
     Prop("Count", [count](const auto&) -> Variant { return count; });
   }
+  // WrapFormat also answers its wrap type as Type.
+  void AddType(int32_t type) { Prop("Type", [type](const auto&) -> Variant { return type; }); }
 };
 
 class ParagraphObject;
@@ -345,7 +347,9 @@ class ShapeObject : public WdObject {
     Prop("RelativeHorizontalPosition", [this](const auto&) -> Variant { return s_.relativeHorizontalPosition; });
     Prop("RelativeVerticalPosition", [this](const auto&) -> Variant { return s_.relativeVerticalPosition; });
     Prop("WrapFormat", [this](const auto&) -> Variant {
-      return ObjectPtr(std::make_shared<CountObject>(kind_, "WrapFormat", s_.wrapType));
+      auto wrap = std::make_shared<CountObject>(kind_, "WrapFormat", s_.wrapType);
+      wrap->AddType(s_.wrapType);
+      return ObjectPtr(wrap);
     });
     Prop("TextFrame", [this](const auto&) -> Variant {
       if (s_.type != 17) throw Error(kErrorException, "the shape has no text frame");

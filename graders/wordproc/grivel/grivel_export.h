@@ -1,0 +1,4 @@
+// Visibility of Grivel's exported class: Orvel links it by import.
+#pragma once
+
+#define GRIVEL_API __attribute__((visibility("default")))
