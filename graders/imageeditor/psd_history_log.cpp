@@ -1,5 +1,7 @@
 #include "graders/imageeditor/psd_history_log.h"
 
+#include <algorithm>
+#include <climits>
 #include <numeric>
 
 #include "graders/imageeditor/psd_messages.h"
@@ -129,7 +131,9 @@ bool CPsdHistoryLog::IsEntryInEffect(int k) const {
     }
     if (isMove) {
       slots.push_back(move);
-      selectRun = last == kSelect ? selectRun + move : move;
+      // Clamped to ±INT_MAX: the moves come from the log, and the run is negated below.
+      const long long run = (last == kSelect ? static_cast<long long>(selectRun) : 0) + move;
+      selectRun = static_cast<int>(std::clamp<long long>(run, -INT_MAX, INT_MAX));
       selectedSince = true;
       last = kSelect;
       continue;

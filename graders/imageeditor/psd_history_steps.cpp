@@ -54,7 +54,7 @@ bool IsUndoOrRedo(const std::string& title) { return title == "还原" || title 
 
 // The run of undo and redo steps from index from on, added to n; the index
 // after the run.
-size_t TakeRun(const std::vector<StepAt>& work, size_t from, int& n) {
+size_t TakeRun(const std::vector<StepAt>& work, size_t from, long long& n) {
   size_t j = from;
   for (; j < work.size() && IsUndoOrRedo(work[j].step.title); ++j) n += work[j].step.title == "还原" ? -1 : 1;
   return j;
@@ -136,17 +136,17 @@ void ReplayHistory(std::string_view sessionText, CPsdStepList& list) {
     if (Contains(step.title, "还原")) {
       // The undo and the undo/redo run after it are settled at once; the
       // steps that stay undone leave with them.
-      int n = -1;
+      long long n = -1;  // wide: counts come from the log and must not wrap
       size_t j = TakeRun(work, i + 1, n);
       work.erase(work.begin() + i, work.begin() + j);
       if (n < 0) {
-        size_t k = std::min<size_t>(static_cast<size_t>(-n), i);
+        size_t k = std::min<size_t>(static_cast<size_t>(-static_cast<long long>(n)), i);
         work.erase(work.begin() + (i - k), work.begin() + i);
         i -= k;
       }
       continue;
     }
-    int n = 0;
+    long long n = 0;
     std::string carried;
     if (Contains(step.text, "历史记录状态")) {
       for (std::string_view line : SplitLines(step.text)) {
@@ -159,12 +159,12 @@ void ReplayHistory(std::string_view sessionText, CPsdStepList& list) {
         } else if (Contains(line, "选择 历史记录状态")) {
           n += ReadInt(After(line, "选择 历史记录状态"));
         } else if (Contains(line, "选择 快照")) {
-          n = -static_cast<int>(i + 1);
+          n = -static_cast<long long>(i + 1);
         }
         if (IsCarriedLine(line, true)) carried.append(line).append("\n");
       }
     } else if (size_t snap = Find(step.text, "选择 快照"); snap != npos) {
-      n = -static_cast<int>(i + 1);
+      n = -static_cast<long long>(i + 1);
       for (std::string_view line : SplitLines(std::string_view(step.text).substr(snap)))
         if (IsCarriedLine(line, false)) carried.append(line).append("\n");
     } else {
@@ -178,7 +178,7 @@ void ReplayHistory(std::string_view sessionText, CPsdStepList& list) {
     size_t carriedFrom = work[i].offset;
     size_t j = TakeRun(work, i + 1, n);
     work.erase(work.begin() + i + 1, work.begin() + j);
-    size_t k = std::min<size_t>(n < 0 ? static_cast<size_t>(-n) : 0, i + 1);
+    size_t k = std::min<size_t>(n < 0 ? static_cast<size_t>(-static_cast<long long>(n)) : 0, i + 1);
     work.erase(work.begin() + (i + 1 - k), work.begin() + (i + 1));
     i = i + 1 - k;  // the step after the one that became current
     if (!carried.empty()) {
