@@ -40,19 +40,26 @@ class MainDlgTest : public ::testing::Test {
     platform::time::SetClock(nullptr);
   }
   // Answers the next message box by letting its countdown run out; its text.
+  // Expires the next modal box once it is up, from whatever event loop runs
+  // then (polling, so nothing blocks inside a callback while the box waits).
   std::shared_ptr<std::string> ExpireNextBox() {
     auto text = std::make_shared<std::string>();
-    QTimer::singleShot(0, [this, text] {
-      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 30000));
-      if (auto* box = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget())) *text = box->logic().text();
+    poll_.disconnect();
+    QObject::connect(&poll_, &QTimer::timeout, [this, text] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      if (auto* box = dynamic_cast<CMessageBoxDlg*>(modal)) *text = box->logic().text();
+      poll_.stop();
       timers_.Advance(60000);
     });
+    poll_.start(10);
     return text;
   }
 
   velmora::test::TempRoot root_;
   platform::time::FakeClock clock_;
   platform::ui::ClockTimers timers_{clock_};
+  QTimer poll_;
   platform::ui::TimerSource* previousTimers_ = nullptr;
   RecordingDisplay display_{1366, 768};
   RecordingPower power_;
