@@ -16,6 +16,7 @@
 
 #include "controls/feltran/rtf_testutil.h"
 #include "controls/feltran/rtf_writer.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -93,9 +94,7 @@ class FeltranRtfPeers : public ::testing::Test {
   // Runs LibreOffice on the written file; the converted file's text.
   bool Convert(const std::string& format, const std::string& extension, QString* out) {
     std::string output;
-    const int rc = velmora::test::Run({"/usr/bin/soffice", "-env:UserInstallation=file://" + (folder_ / "profile").string(),
-                                       "--headless", "--convert-to", format, "--outdir", folder_.string(), rtf_.string()},
-                                      &output);
+    const int rc = velmora::test::ConvertWithLibreOffice(rtf_, format, folder_, &output);
     const fs::path converted = folder_ / ("feltran." + extension);
     if (rc != 0 || !fs::exists(converted)) {
       ADD_FAILURE() << "soffice: " << rc << " " << output;

@@ -14,6 +14,7 @@
 #include "platform/automation/office_convert.h"
 #include "platform/automation/servers.h"
 #include "platform/text/text.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::automation::excel {
@@ -57,10 +58,7 @@ class LegacyWorkbook : public ::testing::Test {
   static fsys::path WriteXls() {
     fsys::path out = root_->root() / "xls";
     std::string output;
-    EXPECT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_->root() / "profile").string(),
-                                  "--headless", "--convert-to", "xls", "--outdir", out.string(), xlsx_.string()},
-                                 &output),
-              0)
+    EXPECT_EQ(velmora::test::ConvertWithLibreOffice(xlsx_, "xls", out, &output), 0)
         << output;
     fsys::path xls = root_->root() / fsys::path(u8"答案.xls");  // a non-ASCII name, as papers use
     fsys::rename(out / "answer.xls", xls);

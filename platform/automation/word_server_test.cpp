@@ -10,6 +10,7 @@
 #include "platform/automation/word_docx_loader.h"
 #include "platform/automation/word_model.h"
 #include "platform/automation/servers.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::automation::word {
@@ -193,10 +194,7 @@ TEST_F(WordProcessor, LegacyDocReadsTheSame) {
   // LibreOffice itself writes the .doc from the python-docx file.
   fsys::path out = root_->root() / "doc";
   std::string output;
-  ASSERT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_->root() / "profile").string(),
-                                "--headless", "--convert-to", "doc", "--outdir", out.string(), path_},
-                               &output),
-            0)
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(path_, "doc", out, &output), 0)
       << output;
   std::string docPath = (out / "answer.doc").string();
   std::string before = velmora::test::ReadFile(docPath);

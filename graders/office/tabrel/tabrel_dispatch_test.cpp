@@ -16,6 +16,7 @@
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace tabrel::test {
@@ -150,11 +151,7 @@ TEST_F(TabrelThroughQuillon, ALegacyWorkbookSavedByLibreOffice) {
   // LibreOffice itself writes the .xls (a converter of its own).
   const fsys::path out = files_->root() / "xls";
   std::string output;
-  ASSERT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (files_->root() / "profile").string(),
-                                "--headless", "--convert-to", "xls", "--outdir", out.string(),
-                                (files_->root() / "passing.xlsx").string()},
-                               &output),
-            0)
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(files_->root() / "passing.xlsx", "xls", out, &output), 0)
       << output;
   fsys::copy_file(out / "passing.xls", files_->root() / "passing.xls", fsys::copy_options::overwrite_existing);
   Answer("passing.xls", "answer.xls");

@@ -18,6 +18,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -114,11 +115,7 @@ TEST_F(OrvelThroughQuillon, DocxAndLegacyDocMarkedAsTheRulesAsk) {
 
   // LibreOffice writes the .doc from the python-docx file.
   std::string output;
-  ASSERT_EQ(velmora::test::Run({"soffice", "-env:UserInstallation=file://" + (root_.root() / "profile").string(),
-                                "--headless", "--convert-to", "doc", "--outdir", folder_.string(),
-                                (folder_ / "answer.docx").string()},
-                               &output),
-            0)
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(folder_ / "answer.docx", "doc", folder_, &output), 0)
       << output;
   const std::string before = velmora::test::ReadFile(folder_ / "answer.doc");
   EXPECT_DOUBLE_EQ(Mark(Rules("answer.doc", "格23")), 10.0);

@@ -8,9 +8,10 @@ usage: pptx_writer.py OUT.pptx|OUT.ppt
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import soffice_convert
 
 FODP = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
@@ -63,10 +64,7 @@ def main(out):
     try:
         src = os.path.join(work, "slides.fodp")
         open(src, "w", encoding="utf-8").write(FODP)
-        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
-                        "--convert-to", fmt, "--outdir", work, src], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
-        shutil.copyfile(os.path.join(work, "slides." + fmt), out)
+        shutil.copyfile(soffice_convert.convert(src, fmt, work), out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

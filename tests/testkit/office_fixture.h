@@ -1,0 +1,18 @@
+// Fixtures converted by LibreOffice itself, through
+// tests/peers/office/soffice_convert.py, which keeps every result in a cache
+// keyed by the source's bytes, so a fixture is converted once per machine
+// rather than once per test process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace velmora::test {
+
+// Converts source with soffice's filter ("xls", "doc", "txt:Text") into
+// outdir/<source stem>.<extension>; returns the exit code (0 on success)
+// with the converter's messages in *output when given.
+int ConvertWithLibreOffice(const std::filesystem::path& source, const std::string& filter,
+                           const std::filesystem::path& outdir, std::string* output = nullptr);
+
+}  // namespace velmora::test
