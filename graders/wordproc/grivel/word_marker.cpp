@@ -5,8 +5,6 @@
 #include <exception>
 
 #include "graders/wordproc/grivel/text_range_locator.h"
-#include "platform/automation/servers.h"
-#include "platform/fs/fs.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
 
@@ -27,83 +25,18 @@ std::string TrimBoth(const std::string& s) {
 }
 
 // Documents.Open's positional options before Encoding and Visible.
-std::vector<Variant> OpenArguments(const std::string& path, int32_t readOnly) {
+std::vector<Variant> WordOpenArguments(const std::string& path, int32_t readOnly) {
   return {Variant(path), Variant(0), Variant(readOnly), Variant(0), Variant(""), Variant(""), Variant(1),
           Variant(""), Variant(""), Variant(1), Variant(50001), Variant(1)};
 }
 
 }  // namespace
 
-CQbxMarkWord::CQbxMarkWord() : CQbxMarkBase(office::MarkEnginePolicy::Word()) { m_ParseMode = 1; }
+CQbxMarkWord::CQbxMarkWord() : CQbxMarkWordProcessor(office::MarkEnginePolicy::Word(), "Word.Application", 1) {}
 
 CQbxMarkWord::~CQbxMarkWord() = default;
 
-bool CQbxMarkWord::StartMark(bool force) {
-  if (m_bAppStarted && !force) return true;
-  try {
-    m_Application = platform::automation::createObject("Word.Application");
-    m_bAppStarted = m_Application != nullptr;
-  } catch (const std::exception&) {
-    m_bAppStarted = false;
-  }
-  if (!m_bAppStarted) {
-    ShowRuleError("Not Create", "提示");
-    return false;
-  }
-  try {
-    m_Documents = m_Application->get("Documents").ToObject();
-    if (office::g_bShowMessages) m_Application->put("Visible", Variant(true));
-  } catch (const std::exception&) {
-  }
-  return true;
-}
-
-void CQbxMarkWord::EndMark() {
-  if (!m_Application) return;
-  try {
-    ObjectPtr docs = m_Application->get("Documents").ToObject();
-    for (int pass = 0; pass < 100 && docs; ++pass) {
-      m_Documents = docs;
-      bool last = m_Documents->get("Count").ToInt32() <= 0;
-      if (last) break;
-      m_Document.m_pDispatch = m_Documents->call("Item", {Variant(1)}).ToObject();
-      m_Document.m_pDispatch->call("Close", {Variant(0), Variant(0), Variant(0)});
-      docs = m_Application->get("Documents").ToObject();
-    }
-  } catch (const std::exception&) {
-  }
-  try {
-    m_Application->put("Visible", Variant(true));
-    m_Application->call("Quit", {Variant(0), Variant(0), Variant(0)});
-  } catch (const std::exception&) {
-  }
-  m_bAppStarted = false;
-  m_bDocOpen = false;
-}
-
-bool CQbxMarkWord::OpenDocument(const std::string& path) {
-  StartMark(false);
-  m_Document.ClearFlags();
-  if (path.empty() || !m_Documents) return false;  // grading always passes a path
-  ObjectPtr doc;
-  try {
-    doc = m_Documents->call("Open", OpenArguments(path, 1)).ToObject();
-  } catch (const std::exception&) {
-    ShowRuleError("Open Error!!", "提示");
-  }
-  if (doc) {
-    m_bDocOpen = true;
-    m_Document.m_pDispatch = doc;
-  } else {
-    ShowRuleError("Not Open", "提示");
-    m_bDocOpen = false;
-  }
-  return m_bDocOpen;
-}
-
-void CQbxMarkWord::CloseDocuments() {
-  if (m_Documents) m_Documents->call("Close", {Variant(0), Variant(1), Variant(0)});
-}
+std::vector<Variant> CQbxMarkWord::OpenArguments(const std::string& path) const { return WordOpenArguments(path, 1); }
 
 std::string CQbxMarkWord::GetDocumentText(const ObjectPtr& document, bool trim) {
   if (!document) return {};
@@ -121,7 +54,7 @@ std::string CQbxMarkWord::ReadFileText(const std::string& path) {
   StartMark(false);
   if (!m_Documents) return {};
   try {
-    std::vector<Variant> args = OpenArguments(path, -1);
+    std::vector<Variant> args = WordOpenArguments(path, -1);
     ObjectPtr doc = m_Documents->call("Open", args).ToObject();
     std::string text = GetDocumentText(doc, false);
     doc->call("Close", {Variant(0), Variant(0), Variant(0)});
@@ -129,12 +62,6 @@ std::string CQbxMarkWord::ReadFileText(const std::string& path) {
   } catch (const std::exception&) {
     return {};
   }
-}
-
-std::string CQbxMarkWord::MakeAnswerPath(const std::string& name) const {
-  std::string path = m_AnswerFolder;
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += "\\";
-  return path + name;
 }
 
 std::pair<int, int> CQbxMarkWord::LocateTextRange(const CRuleScriptToken* designator) {
@@ -362,27 +289,7 @@ double CQbxMarkWord::MarkItem(CRuleScriptToken* item, bool* endLine) {
     if (m_RangeKind != kTextRange) return wrongKind("设置段落不适用于非Range范围", "提示");
     return CheckParagraph(m_Range->get("ParagraphFormat").ToObject(), item);
   }
-  if (item->IsOneOf("OPENFILE")) {
-    if (m_bDocOpen) {
-      try {
-        CloseDocuments();
-      } catch (const std::exception&) {
-      }
-      m_bDocOpen = false;
-    }
-    CRuleScriptToken* file = m_pCurLine->Next();
-    double completion = 0.0;
-    if (file) {
-      std::string path = MakeAnswerPath(file->GetRawText());
-      if (platform::fs::Exists(path)) {
-        if (OpenDocument(path)) completion = 1.0;
-      } else {
-        m_bDocOpen = false;
-      }
-    }
-    if (!m_bDocOpen) ShowRuleError("", "文档没有打开");
-    return completion;
-  }
+  if (item->IsOneOf("OPENFILE")) return OpenFileItem(m_pCurLine);
   if (item->IsOneOf("Dump")) {
     DumpRange();
     return 1.0;

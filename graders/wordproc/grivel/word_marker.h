@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "graders/office/base/cell_address.h"
-#include "graders/office/base/mark_base.h"
+#include "graders/wordproc/grivel/word_processor_marker.h"
 #include "graders/wordproc/grivel/word_vocab.h"
 
 namespace wordproc {
@@ -19,28 +19,17 @@ namespace wordproc {
 using platform::automation::ObjectPtr;
 using foundation::CRuleScriptToken;
 
-struct CWordDocument {
-  ObjectPtr m_pDispatch;
-  int32_t m_bHasTitle = 0, m_bHasSubTitle = 0, m_bHasAuthor = 0;
-  void ClearFlags() { m_bHasTitle = m_bHasSubTitle = m_bHasAuthor = 0; }
-};
-
-class CQbxMarkWord : public office::CQbxMarkBase {
+class CQbxMarkWord : public CQbxMarkWordProcessor {
  public:
   enum RangeKind { kNothing = 0, kDocument, kTextRange, kTable, kCell, kBorders, kShape, kInlineShape };
 
   CQbxMarkWord();
   ~CQbxMarkWord() override;
 
-  bool StartMark(bool force) override;
   double GetLineMark() override;
-  void EndMark() override;
 
-  bool OpenDocument(const std::string& path);
-  void CloseDocuments();
   std::string GetDocumentText(const ObjectPtr& document, bool trim);
   std::string ReadFileText(const std::string& path);
-  std::string MakeAnswerPath(const std::string& name) const;
   std::pair<int, int> LocateTextRange(const CRuleScriptToken* designator);
   void DumpRange();
 
@@ -58,18 +47,18 @@ class CQbxMarkWord : public office::CQbxMarkBase {
   void SetTextFormat(const CRuleScriptToken* item);
   std::string GetShapeText(const ObjectPtr& shape);
 
-  ObjectPtr m_Application;
   CWordConstTable m_WordConsts{2005};
   std::string m_SavedText;
   ObjectPtr m_InlineShapes, m_Shapes, m_InlineShape, m_Shape;
   office::CCellAddress m_CellAddress;
   CWordValueNames m_ValueNames;
-  ObjectPtr m_Documents;
-  CWordDocument m_Document;
   ObjectPtr m_Range;
   ObjectPtr m_Tables, m_Table, m_Cell, m_Borders, m_Border;
   ObjectPtr m_PageSetup;
   int32_t m_RangeKind = kNothing;
+
+ protected:
+  std::vector<platform::automation::Variant> OpenArguments(const std::string& path) const override;
 
  private:
   // false: the line ends with 0 at once.

@@ -6,8 +6,6 @@
 
 #include "graders/wordproc/grivel/text_range_locator.h"
 #include "graders/wordproc/grivel/word_vocab.h"
-#include "platform/automation/servers.h"
-#include "platform/fs/fs.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
 
@@ -16,76 +14,13 @@ namespace kelvane {
 using foundation::CRuleScriptLine;
 using platform::automation::Variant;
 
-CQbxMarkWps::CQbxMarkWps() : CQbxMarkBase(office::MarkEnginePolicy::Wps()) { m_ParseMode = 4; }
+CQbxMarkWps::CQbxMarkWps() : CQbxMarkWordProcessor(office::MarkEnginePolicy::Wps(), "Wps.Application", 4) {}
 
 CQbxMarkWps::~CQbxMarkWps() = default;
 
-bool CQbxMarkWps::StartMark(bool force) {
-  if (m_bAppStarted && !force) return true;
-  try {
-    m_Application = platform::automation::createObject("Wps.Application");
-    m_bAppStarted = m_Application != nullptr;
-  } catch (const std::exception&) {
-    m_bAppStarted = false;
-  }
-  if (!m_bAppStarted) {
-    ShowRuleError("Not Create", "提示");
-    return false;
-  }
-  try {
-    m_Documents = m_Application->get("Documents").ToObject();
-    if (office::g_bShowMessages) m_Application->put("Visible", Variant(true));
-  } catch (const std::exception&) {
-  }
-  return true;
-}
-
-void CQbxMarkWps::EndMark() {
-  if (!m_Application) return;
-  try {
-    ObjectPtr docs = m_Application->get("Documents").ToObject();
-    for (int pass = 0; pass < 100 && docs; ++pass) {
-      m_Documents = docs;
-      if (m_Documents->get("Count").ToInt32() <= 0) break;
-      m_Document.m_pDispatch = m_Documents->call("Item", {Variant(1)}).ToObject();
-      m_Document.m_pDispatch->call("Close", {Variant(0), Variant(0), Variant(0)});
-      docs = m_Application->get("Documents").ToObject();
-    }
-  } catch (const std::exception&) {
-  }
-  try {
-    m_Application->put("Visible", Variant(true));
-    m_Application->call("Quit", {Variant(0), Variant(0), Variant(0)});
-  } catch (const std::exception&) {
-  }
-  m_bAppStarted = false;
-  m_bDocOpen = false;
-}
-
-bool CQbxMarkWps::OpenDocument(const std::string& path) {
-  StartMark(false);
-  m_Document.ClearFlags();
-  if (path.empty() || !m_Documents) return false;
-  ObjectPtr doc;
-  try {
-    doc = m_Documents
-              ->call("Open", {Variant(path), Variant(0), Variant(1), Variant(0), Variant(""), Variant(""), Variant(1),
-                              Variant(""), Variant(""), Variant(1), Variant(0), Variant(1), Variant(0), Variant(""),
-                              Variant(0)})
-              .ToObject();
-  } catch (const std::exception&) {
-    ShowRuleError("Open Error!!", "提示");
-  }
-  m_bDocOpen = doc != nullptr;
-  if (m_bDocOpen)
-    m_Document.m_pDispatch = doc;
-  else
-    ShowRuleError("Not Open", "提示");
-  return m_bDocOpen;
-}
-
-void CQbxMarkWps::CloseDocuments() {
-  if (m_Documents) m_Documents->call("Close", {Variant(0), Variant(1), Variant(0)});
+std::vector<Variant> CQbxMarkWps::OpenArguments(const std::string& path) const {
+  return {Variant(path), Variant(0), Variant(1), Variant(0), Variant(""), Variant(""), Variant(1), Variant(""),
+          Variant(""), Variant(1), Variant(0), Variant(1), Variant(0), Variant(""), Variant(0)};
 }
 
 std::string CQbxMarkWps::GetDocumentText(const ObjectPtr& document, bool trim) {
@@ -102,12 +37,6 @@ std::string CQbxMarkWps::GetDocumentText(const ObjectPtr& document, bool trim) {
   } catch (const std::exception&) {
     return {};
   }
-}
-
-std::string CQbxMarkWps::MakeAnswerPath(const std::string& name) const {
-  std::string path = m_AnswerFolder;
-  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += "\\";
-  return path + name;
 }
 
 int CQbxMarkWps::GetParagraphIndex(const CRuleScriptToken* designator) {
@@ -238,21 +167,7 @@ double CQbxMarkWps::MarkItem(CRuleScriptToken* item, bool* endLine, bool* logged
   }
   if (item->IsOneOf("OPENFILE")) {
     *logged = false;
-    if (m_bDocOpen) {
-      try {
-        CloseDocuments();
-      } catch (const std::exception&) {
-      }
-      m_bDocOpen = false;
-    }
-    CRuleScriptToken* file = m_pCurLine->Next();
-    double completion = 0.0;
-    if (file) {
-      std::string path = MakeAnswerPath(file->GetRawText());
-      if (platform::fs::Exists(path) && OpenDocument(path)) completion = 1.0;
-    }
-    if (!m_bDocOpen) ShowRuleError("", "文档没有打开");
-    return completion;
+    return OpenFileItem(m_pCurLine);
   }
   if (item->IsOneOf("RangeSetting", "MarkRange")) {
     if (m_RangeKind != kTextRange) return wrongKind("设置字体不适用于非Range范围", "提示");

@@ -18,7 +18,7 @@ namespace kelvane {
 using foundation::CRuleScriptToken;
 using platform::automation::ObjectPtr;
 
-class CQbxMarkWps : public office::CQbxMarkBase {
+class CQbxMarkWps : public wordproc::CQbxMarkWordProcessor {
  public:
   enum RangeKind { kNothing = 0, kDocument, kTextRange, kParagraph, kPicture, kTable, kCell };
   static constexpr const char* kLogHeader = "Wps操作题-----------------------------\r\n";
@@ -26,14 +26,9 @@ class CQbxMarkWps : public office::CQbxMarkBase {
   CQbxMarkWps();
   ~CQbxMarkWps() override;
 
-  bool StartMark(bool force) override;
   double GetLineMark() override;
-  void EndMark() override;
 
-  bool OpenDocument(const std::string& path);
-  void CloseDocuments();
   std::string GetDocumentText(const ObjectPtr& document, bool trim);
-  std::string MakeAnswerPath(const std::string& name) const;
   int GetParagraphIndex(const CRuleScriptToken* designator);
 
   double CheckPageSetup(const ObjectPtr& pageSetup, const CRuleScriptToken* item);
@@ -51,11 +46,13 @@ class CQbxMarkWps : public office::CQbxMarkBase {
   int32_t m_PictureCount = 0;
   std::string m_Log = kLogHeader;
   int32_t m_RangeKind = kNothing;
-  ObjectPtr m_PageSetup, m_Application;
+  ObjectPtr m_PageSetup;
   std::string m_SavedText;
   ObjectPtr m_Paragraph, m_Range;
-  wordproc::CWordDocument m_Document;
-  ObjectPtr m_Documents, m_Shapes, m_Picture;
+  ObjectPtr m_Shapes, m_Picture;
+
+ protected:
+  std::vector<platform::automation::Variant> OpenArguments(const std::string& path) const override;
 
  private:
   // false: the line ends with 0 at once, without a log line.
