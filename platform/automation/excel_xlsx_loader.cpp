@@ -188,17 +188,7 @@ class Reader {
     return std::nullopt;
   }
 
-  std::unique_ptr<XmlDocument> Parse(const std::string& part) {
-    std::string why;
-    std::optional<std::string> bytes = package_.Read(part, &why);
-    if (!bytes) {
-      Fail(why);
-      return nullptr;
-    }
-    auto doc = ParseXml(*bytes, &why);
-    if (!doc) Fail(part + ": " + why);
-    return doc;
-  }
+  std::unique_ptr<XmlDocument> Parse(const std::string& part) { return ParsePart(package_, part, error_); }
 
   // A shared or inline string: its text, or its runs' texts joined
   // (phonetic runs left out).

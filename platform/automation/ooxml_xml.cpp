@@ -1,5 +1,7 @@
 #include "platform/automation/ooxml_xml.h"
 
+#include "platform/automation/ooxml_package.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -137,5 +139,17 @@ std::string Text(const Node* node) {
 }
 
 std::string Gbk(std::string_view utf8) { return text::Utf8ToGbkLossy(utf8); }
+
+std::unique_ptr<XmlDocument> ParsePart(const Package& package, const std::string& part, std::string* error) {
+  std::string why;
+  std::optional<std::string> bytes = package.Read(part, &why);
+  std::unique_ptr<XmlDocument> doc;
+  if (bytes) {
+    doc = ParseXml(*bytes, &why);
+    if (!doc) why = part + ": " + why;
+  }
+  if (!doc && error && error->empty()) *error = why;
+  return doc;
+}
 
 }  // namespace platform::automation::ooxml

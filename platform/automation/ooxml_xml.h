@@ -37,6 +37,11 @@ class XmlDocument {
 // The parsed part; null with *error set when it is not safe, well-formed XML.
 std::unique_ptr<XmlDocument> ParseXml(std::string_view bytes, std::string* error);
 
+class Package;
+// A part of the package read and parsed; null when it is missing or bad,
+// with the reason in *error unless *error already holds the first one.
+std::unique_ptr<XmlDocument> ParsePart(const Package& package, const std::string& part, std::string* error);
+
 // The element's local name ("c" for "c:chart").
 std::string_view Name(const Node* node);
 // The first child element of that local name; null when there is none.

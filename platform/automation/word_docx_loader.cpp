@@ -238,17 +238,7 @@ class Reader {
     return std::nullopt;
   }
 
-  std::unique_ptr<XmlDocument> Parse(const std::string& part) {
-    std::string why;
-    std::optional<std::string> bytes = package_.Read(part, &why);
-    if (!bytes) {
-      Fail(why);
-      return nullptr;
-    }
-    auto doc = ParseXml(*bytes, &why);
-    if (!doc) Fail(part + ": " + why);
-    return doc;
-  }
+  std::unique_ptr<XmlDocument> Parse(const std::string& part) { return ParsePart(package_, part, error_); }
 
   void ReadThemeFonts(const Node* root) {
     Node* scheme = Path(root, "themeElements/fontScheme");
