@@ -24,6 +24,7 @@
 #include "simulation/kblock/task_key_filter.h"
 #include "simulation/kblock/x11_key_grab.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 #include "tests/testkit/xvfb.h"
 
 namespace tamsor {
@@ -153,6 +154,7 @@ class X11GrabTest : public ::testing::Test {
   void TheGrabGoesOnUnlock();
   void SwallowedPressesBeepOnce();
   void NothingIsGrabbedWithoutTheSetting();
+  void ValuesChangedElsewhereAreFollowed();
 
   Receiver receiver_;
 };
@@ -173,6 +175,11 @@ TEST_F(X11GrabTest, GrabFollowsTheLock) {
   {
     SCOPED_TRACE("swallowed presses beep once");
     SwallowedPressesBeepOnce();
+  }
+  Unlock();
+  {
+    SCOPED_TRACE("values changed in the shared block by another process");
+    ValuesChangedElsewhereAreFollowed();
   }
   Unlock();
   {
@@ -238,6 +245,22 @@ void X11GrabTest::SwallowedPressesBeepOnce() {
   EXPECT_TRUE(Has(receiver_.Type("Tab"), "Tab"));
   EXPECT_EQ(beeps, 1);
   SetBeepForTests(nullptr);
+}
+
+// Another process changes the shared values without calling into this one;
+// the grab follows once the values are read again.
+void X11GrabTest::ValuesChangedElsewhereAreFollowed() {
+  Lock(true, false);
+  EXPECT_FALSE(receiver_.CanGrabEscape());
+  Flags().hook.store(0);
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return receiver_.CanGrabEscape(); }));
+  EXPECT_TRUE(Has(receiver_.Type("ctrl+Escape"), "Escape"));
+  // Typing, not grabbing, looks for the grab's return: a test grab at the
+  // wrong moment would take the key from the backend.
+  Flags().hook.store(12345);
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return !Has(receiver_.Type("ctrl+Escape"), "Escape"); },
+                                     velmora::test::kEventWaitMs, std::chrono::milliseconds(50)));
+  EXPECT_FALSE(receiver_.CanGrabEscape());
 }
 
 void X11GrabTest::NothingIsGrabbedWithoutTheSetting() {
