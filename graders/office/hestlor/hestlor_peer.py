@@ -6,7 +6,7 @@ hestlor_peer.py crc FILE            the CRC-32 of FILE (zlib) as upper-case hex
 hestlor_peer.py reg OUT ROOT SPEC   writes a registry store file (REGEDIT4, GBK,
                                     CR LF) for the root key ROOT from the lines of SPEC:
                                     "key|type|name|value", type one of sz, expand,
-                                    dword (decimal), binary (hex bytes), multi
+                                    dword (decimal), dword_be (decimal, stored big-endian), binary (hex bytes), multi
                                     (texts separated by ";")
 hestlor_peer.py lnk OUT TARGET      writes a shell link (.lnk) to the local
                                     path TARGET, from the published layout
@@ -50,6 +50,8 @@ def write_reg(out, root, spec):
             entry += "=hex(2):" + hex_list(value.encode("gbk") + b"\0")
         elif kind == "dword":
             entry += "=dword:%08x" % int(value)
+        elif kind == "dword_be":
+            entry += "=hex(5):" + hex_list(struct.pack(">I", int(value)))
         elif kind == "binary":
             entry += "=hex:" + hex_list(bytes.fromhex(value))
         elif kind == "multi":

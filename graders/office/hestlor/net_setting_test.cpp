@@ -57,6 +57,7 @@ TEST_F(NetSettingTest, BrowserItems) {
                     kSettings + "|dword|Always Use My Colors|0",
                     kSettings + "|sz|Always Use My Font Face|1",
                     kIs + "\\Url History|dword|DaysToKeep|20",
+                    kIs + "|dword_be|WarnonZoneCrossing|1",
                     kIs + "\\ZoneMap\\Domains\\example.com\\www|dword|https|2",
                     kIs + "\\ZoneMap\\Domains\\bad.example\\www|dword|https|4",
                     kIs + "\\Zones\\2|dword|CurrentLevel|66816",
@@ -100,6 +101,8 @@ TEST_F(NetSettingTest, BrowserItems) {
       {"&1&10&临时文件=30M", true},
       {"&1&10&临时文件=100M", false},
       {"&1&10&提交警告=NO", false},
+      {"&1&10&转换警告=YES", true},  // a big-endian DWORD
+      {"&1&10&转换警告=NO", false},
       {"&1&10&状态栏=YES", true},  // not a browser item: earns its weight
       {"&1&10&主页 =空白", true},   // blanks are removed before reading
   });
