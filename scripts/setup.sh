@@ -22,6 +22,7 @@ PACKAGES=(
   chromium
   chrony socat
   unrtf
+  xdotool
   python3-openpyxl python3-docx
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
 )

@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "simulation/kblock/lock_flags.h"
 #include "simulation/kblock/task_key_filter.h"
+#include "simulation/kblock/x11_key_grab.h"
 
 namespace reg = platform::registry;
 
@@ -32,6 +33,7 @@ struct UnloadCleanup {
     CTamsorLL::DisableTaskMmanager(0, 0);
     CTamsorLL::UnInstallHook();
     CTamsorLL::DisableTaskBar(0);
+    tamsor::StopX11Grab();
     tamsor::ReleaseFlags();
   }
 } g_unloadCleanup;
@@ -48,11 +50,13 @@ int32_t CTamsorLL::InstallHook() {
   int32_t none = 0;
   flags.hook.compare_exchange_strong(none, static_cast<int32_t>(getpid()));
   FilterThisProcess();
+  tamsor::UpdateX11Grab();
   return flags.hook.load() != 0 ? 1 : 0;
 }
 
 int32_t CTamsorLL::UnInstallHook() {
   tamsor::Flags().hook.store(0);
+  tamsor::UpdateX11Grab();
   return tamsor::Flags().hook.load() != 0 ? 1 : 0;
 }
 

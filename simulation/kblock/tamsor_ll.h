@@ -3,8 +3,10 @@
 //
 // On Linux the "low-level hook" is the key filter of the project's own
 // windows (task_key_filter.h): installing it means setting the shared hook
-// value, which every process's filter honours. The Task Manager policy is
-// the value "DisableTaskMgr" in the registry store. There is no taskbar
+// value, which every process's filter honours; where the setting asks for
+// it, the task keys are also grabbed on the X display (x11_key_grab.h),
+// following every change of the hook and the key values. The Task Manager
+// policy is the value "DisableTaskMgr" in the registry store. There is no taskbar
 // window ("Shell_traywnd"), so DisableTaskBar reports "not enabled" (1).
 // When a process that used the lock unloads the library it undoes the lock
 // for everybody:

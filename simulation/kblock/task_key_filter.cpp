@@ -35,18 +35,6 @@ namespace {
 std::mutex g_beepMutex;
 std::function<void()> g_beep;
 
-void Beep() {
-  std::function<void()> beep;
-  {
-    std::lock_guard<std::mutex> lock(g_beepMutex);
-    beep = g_beep;
-  }
-  if (beep)
-    beep();
-  else
-    QApplication::beep();
-}
-
 Key KeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Escape: return Key::kEscape;
@@ -75,7 +63,7 @@ class TaskKeyFilter : public QObject {
     const KeyVerdict v = KeyDecision(KeyOf(key->key()), mods & Qt::ControlModifier, mods & Qt::AltModifier, press,
                                      flags.taskKeys.load() != 0, flags.escape.load() != 0, flags.beep.load() != 0);
     if (!v.swallow) return false;
-    if (v.beep) Beep();
+    if (v.beep) BeepOr([] { QApplication::beep(); });
     event->accept();
     return true;
   }
@@ -90,6 +78,18 @@ bool InstallAppFilter(QCoreApplication* app) {
   installed = new TaskKeyFilter(app);
   app->installEventFilter(installed);
   return true;
+}
+
+void BeepOr(const std::function<void()>& sound) {
+  std::function<void()> beep;
+  {
+    std::lock_guard<std::mutex> lock(g_beepMutex);
+    beep = g_beep;
+  }
+  if (beep)
+    beep();
+  else
+    sound();
 }
 
 void SetBeepForTests(std::function<void()> beep) {

@@ -32,6 +32,10 @@ __attribute__((visibility("default"))) KeyVerdict KeyDecision(Key key, bool ctrl
 // when it is installed after the call. No application: false.
 __attribute__((visibility("default"))) bool InstallAppFilter(QCoreApplication* app);
 
+// Sounds the beep of a swallowed key: the tests' counter when set, else
+// sound().
+void BeepOr(const std::function<void()>& sound);
+
 // Tests count beeps instead of sounding them; nullptr restores the beep.
 __attribute__((visibility("default"))) void SetBeepForTests(std::function<void()> beep);
 

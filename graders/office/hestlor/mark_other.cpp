@@ -4,6 +4,7 @@
 
 #include "graders/office/hestlor/han_zi_score.h"
 #include "graders/office/hestlor/mark_windows.h"
+#include "graders/office/hestlor/net_result_marker.h"
 
 CQbxMarkOther::CQbxMarkOther() : m_LogLength(0), m_pLogText(new std::string), m_bVerbose(false) {}
 
@@ -35,6 +36,16 @@ double CQbxMarkOther::MarkWin(const char* ruleText, const char* answerFolder, pl
 
 double CQbxMarkOther::MarkHanZi(const char* standard, const char* answer) {
   return hestlor::MarkHanZi(standard, answer);
+}
+
+double CQbxMarkOther::MarkNetXiaFQ(const char* ruleText, const char* answerFolder) {
+  try {
+    hestlor::CNetResultMarker marker;
+    marker.Run(ruleText ? ruleText : "", answerFolder ? answerFolder : "");
+    return marker.m_dScore * 0.1;
+  } catch (...) {
+    return 0.0;
+  }
 }
 
 double CQbxMarkOther::MarkMyHanZi(const char* standard, const char* answer) {

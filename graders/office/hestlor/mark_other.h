@@ -6,7 +6,8 @@
 // MarkWin runs a fresh CQbxMarkWindows under the rule-marker base with the
 // message flag set to m_bVerbose (restored afterwards) and returns the
 // fraction of the marks; an exception gives 0 and keeps the previous log.
-// MarkHanZi is the character-overlap score of two texts.
+// MarkHanZi is the character-overlap score of two texts; MarkNetXiaFQ
+// grades browser and mail-client settings (a tenth of the weights earned).
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ class HESTLOR_API CQbxMarkOther {
   unsigned long GetVersion() { return 1; }
   double MarkWin(const char* ruleText, const char* answerFolder, platform::ui::ProgressBar* progress);
   double MarkHanZi(const char* standard, const char* answer);
+  double MarkNetXiaFQ(const char* ruleText, const char* answerFolder);
 
   int m_LogLength;
   std::string* m_pLogText;

@@ -80,5 +80,17 @@ TEST_F(MarkWin, LogAndMessageFlag) {
   EXPECT_TRUE(copy.m_bVerbose);
 }
 
+TEST_F(MarkWin, NetSettingsLeaveTheObjectAsItWas) {
+  CQbxMarkOther grader;
+  velmora::test::WriteFile(InAnswer("a.txt"), "a");
+  grader.MarkWin("&4 ExistFile(a.txt)\r\n", kAnswerFolder, nullptr);
+  const std::string log = *grader.m_pLogText;
+  const int length = grader.m_LogLength;
+  EXPECT_DOUBLE_EQ(grader.MarkNetXiaFQ("&NetResult\r\n&5&4&职称考试=a.txt\r\n&5&4&职称考试=b.txt", kAnswerFolder), 0.4);
+  EXPECT_DOUBLE_EQ(grader.MarkNetXiaFQ(nullptr, nullptr), 0.0);
+  EXPECT_EQ(*grader.m_pLogText, log);
+  EXPECT_EQ(grader.m_LogLength, length);
+}
+
 }  // namespace
 }  // namespace hestlor::test
