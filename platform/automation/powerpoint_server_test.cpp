@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/automation/automation_testkit.h"
 #include "platform/automation/powerpoint_model.h"
 #include "platform/automation/powerpoint_pptx_loader.h"
@@ -25,6 +27,8 @@ fsys::path Peer(const char* name) { return velmora::test::SourceDir() / "tests/p
 class Presentation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // LibreOffice's conversions are kept between test programs and runs.
+    setenv("VELMORA_FIXTURE_CACHE", (velmora::test::BinDir().parent_path() / "fixture-cache").c_str(), 0);
     root_ = new velmora::test::TempRoot();
     Write("answer.pptx");
   }

@@ -1,9 +1,11 @@
 // The presentation marker on presentations that LibreOffice wrote from a
 // text description (tests/peers/office/pptx_writer.py): slide 1 has a fade
 // transition at slow speed, a centred title box "标题框" and a blue
-// rectangle "矩形" with a green outline; slide 2 has a yellow background, a
-// blue ellipse "椭圆" and a 2 x 2 table. Each rule line is marked once
-// with a passing and once with a failing expectation.
+// rectangle "矩形" (2 cm, 5 cm; 5 x 2 cm) with a green outline and the
+// right-aligned bold white 24-point text "下一页"; slide 2 has a yellow
+// background, a blue ellipse "椭圆" that flies in from the left on a click
+// and a 2 x 2 table. Each rule line is marked once with a passing and once
+// with a failing expectation.
 #include <gtest/gtest.h>
 
 #include "graders/office/pravell/pravell_testkit.h"
@@ -70,6 +72,82 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
     const std::string rules = std::string("OPENFILE answer.pptx\r\n") + c.rule + "\r\n";
     EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
   }
+}
+
+// Sizes and positions, stacking, tables, text frames, text ranges, word art
+// and animations, each against what the description set.
+TEST_F(PowerPointMarker, ShapeTextAndAnimationItemsPassAndFail) {
+  const std::string slide1 = "RANGE::Slide(SlideIndex=1)->";
+  const std::string rect = slide1 + "RANGE::Shape(Name=矩形)->";
+  const std::string title = slide1 + "RANGE::Shape(Name=标题框)->";
+  const std::string ellipse = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->";
+  const std::string table = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->";
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      // Geometry in centimetres, compared in whole points (141.7 pt ~ 142).
+      {rect + "Shape(Height>=2CM Width=5CM)", 10}, {rect + "Shape(Height>=2CM)", 10}, {rect + "Shape(Width=5CM)", 10},
+      {rect + "Shape(Height=2CM)", 10}, {rect + "Shape(Left=2厘米 Top=5厘米)", 10},
+      {rect + "Shape(Height=2.5CM)", 0}, {rect + "Shape(Top<4CM Width>6CM)", 0},
+      {slide1 + "RANGE::Shape(Width=5CM)->Shape(Name=矩形)", 10},
+      {rect + "Shape(\"InRect=0CM,0CM,10CM,10CM\")", 10}, {title + "Shape(\"InRect=0CM,0CM,10CM,10CM\")", 0},
+      {rect + "Shape(\"InRect=2CM,5CM,4.8CM,1.95CM\")", 10},  // within the 5 % margin
+      {rect + "Shape(\"InRect=2CM,5CM,4CM,1.5CM\")", 0},
+      // Stacking: the rectangle was drawn last.
+      {rect + "Shape(Zorder=TOP)", 10}, {rect + "Shape(Zorder=BOTTOM)", 0},
+      {title + "Shape(Zorder=Bottom)", 10}, {title + "Shape(Zorder=msoBringToFront)", 0},
+      // A shape that is no picture and has no link loses those attributes.
+      {rect + "Shape(PictureBrightness=0.5 Name=矩形)", 5},
+      {rect + "Shape(Name=矩形 SourceFullName=c:\\a.bmp)", 5},
+      // Tables.
+      {table + "TableText(Rows=2 Cols=2 A1=甲 B1=乙 A2=丙 B2=丁)", 10},
+      {table + "CellText(B1=甲 Columns=3)", 0}, {table + "TableText(C1=甲 A1=甲)", 5},
+      {table + "TableText(A0=甲)", 0}, {table + "TableText()", 10},
+      // Text frames and ranges.
+      {title + "RANGE::TextFrame->TextFrame(WordWrap=True)", 10},
+      {title + "RANGE::TextFrame->TextFrame(WordWrap=False)", 0},
+      {rect + "RANGE::TextRange->TextRange(FontBold=True FontSize=24 FontColor=白色 Alignment=右对齐)", 10},
+      {rect + "RANGE::TextRange->TextRange(FontSize=小二 FontItalic=True Alignment=居中 FontColor=黑色)", 0},
+      {rect + "RANGE::TextRange->TextRange(FontBold=msoTrue FontSize=小四)", 5},
+      {rect + "RANGE::TextRange->TextRange()", 10},
+      {rect + "MasterSlideText(FontBold=True Alignment=ppAlignRight)", 10},
+      {rect + "MasterSlideText(Alignment=居中)", 0},
+      // Word art reads the first run: bold 40-point Arial.
+      {title + "TextEffect(FontBold=True FontName=Arial FontSize=40 Text=演示标题第二段)", 10},
+      {title + "艺术字(FontItalic=True FontSize=20)", 0}, {title + "TextEffectFormat()", 0},
+      // Custom animation.
+      {ellipse + "ShapeAnimationSettings(Animate=True EntryEffect=从左侧飞入 AdvanceMode=单击 AnimationOrder=1)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=ppEffectFlyFromLeft)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=3329)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=从右侧飞入 AdvanceMode=延时)", 0},
+      {rect + "ShapeAnimationSettings(Animate=True)", 0}, {rect + "ShapeAnimationSettings(Animate=False)", 10},
+      {ellipse + "ShapeAnimationSettings()", 10},
+      // Items outside their range score nothing.
+      {slide1 + "TextRange(FontBold=True)", 0}, {slide1 + "MasterSlideText(FontBold=True)", 0},
+  };
+  PutFixture("answer.pptx", "answer.pptx");
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE answer.pptx\r\n&10 " + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
+TEST_F(PowerPointMarker, ShownEntryEffectAndBadCellNames) {
+  PutFixture("answer.pptx", "answer.pptx");
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.pptx\r\n&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->"
+                         "ShapeAnimationSettings(ShowEntryEffect=1 EntryEffect=无效果)\r\n"),
+                   0.5);
+  bool shown = false;
+  for (const auto& box : Boxes()) shown = shown || box.text == "EntryEffectID=3329";
+  EXPECT_TRUE(shown);
+  Grade("OPENFILE answer.pptx\r\n&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->"
+        "TableText(A0=甲)\r\n",
+        nullptr, true);
+  bool named = false;
+  for (const auto& box : Boxes()) named = named || (box.title == "错误的KEY" && box.text.rfind("A0\r\n", 0) == 0);
+  EXPECT_TRUE(named);
 }
 
 // The legacy format keeps no names of these shapes: they are found by index.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "graders/office/pravell/mark_mso_ppt.h"
@@ -25,6 +26,8 @@ class PresentationTest : public ::testing::Test {
   static constexpr const char* kFixtureFolder = "D:\\FIXTURES";
 
   static void SetUpTestSuite() {
+    // LibreOffice's conversions are kept between test programs and runs.
+    setenv("VELMORA_FIXTURE_CACHE", (velmora::test::BinDir().parent_path() / "fixture-cache").c_str(), 0);
     root_ = new velmora::test::TempRoot();
     ASSERT_TRUE(platform::fs::CreateDirectories(kFixtureFolder));
     for (const char* name : {"answer.pptx", "answer.ppt"}) {
