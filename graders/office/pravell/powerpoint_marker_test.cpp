@@ -150,6 +150,68 @@ TEST_F(PowerPointMarker, ShownEntryEffectAndBadCellNames) {
   EXPECT_TRUE(named);
 }
 
+// What LibreOffice does not write into a package (linked pictures with
+// colour adjustments, hyperlink actions, dimming and sounds) on a
+// presentation put straight into the application's model.
+TEST_F(PowerPointMarker, ActionPictureAndLinkItemsOnTheModel) {
+  namespace pp = platform::automation::powerpoint;
+  auto presentation = std::make_shared<pp::PresentationModel>();
+  presentation->path = std::string(kAnswerFolder) + "\\model.pptx";
+  pp::SlideModel slide;
+  auto picture = std::make_shared<pp::ShapeModel>();
+  picture->name = "图片";
+  picture->type = pp::msoPicture;
+  picture->picture.brightness = 0.7;
+  picture->picture.colorType = 2;
+  picture->picture.transparentBackground = true;
+  picture->picture.transparencyColor = 0xFFFFFF;
+  picture->link = pp::LinkModel{"C:\\Pictures\\Logo.BMP", 1};
+  picture->actions[0].action = 7;
+  picture->actions[0].hyperlink.address = "HTTP://WWW.EXAMPLE.COM/INDEX.HTML";
+  picture->actions[0].hyperlink.screenTip = "主页";
+  picture->actions[1].action = 1;
+  picture->actions[1].soundName = "Chimes";
+  picture->animation.animate = true;
+  picture->animation.afterEffect = 2;
+  picture->animation.dimColor.rgb = 255;
+  picture->animation.advanceTime = 1.85;
+  picture->animation.textUnitEffect = 1;
+  picture->animation.soundName = "Whoosh";
+  slide.shapes.push_back(picture);
+  presentation->slides.push_back(slide);
+  platform::automation::powerpoint::RunningPresentationApp().files.push_back(presentation);
+  Put("model.pptx", "");
+
+  const std::string shape = "RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=图片)->";
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      {shape + "Shape(PictureBrightness=0.7 PictureColorType=2 PictureContrast=0.5)", 10},
+      {shape + "Shape(PictureBrightness=0.6 PictureColorType=1)", 0},
+      {shape + "Shape(\"PictureTransparentColor=RGB:255,255,255\")", 10},
+      {shape + "Shape(PictureTransparentColor=白色)", 0},  // a colour name is no "RGB:" text
+      {shape + "Shape(SourceFullName=logo.bmp LinkFormatAutoUpdate=手动)", 10},
+      {shape + "Shape(SourceFullName=banner.bmp LinkFormatAutoUpdate=自动)", 0},
+      {shape + "Shape(LinkFormatSourceFullNam=C:\\Pictures\\Logo.BMP)", 10},
+      {shape + "ShapeActionMouseClick(Action=使用超链接 Hyperlink::Address=www.example.com Hyperlink::ScreenTip=主页)", 10},
+      {shape + "ShapeActionMouseClick(Action=下一张幻灯片 hyperlink::address=other.com)", 0},
+      {shape + "ShapeActionMouseClick(Hyperlink::Colour=red Action=7)", 5},
+      {shape + "ShapeActionMouseOver(Action=ppActionNextSlide SoundName=chimes SoundType=文件)", 10},
+      {shape + "ShapeActionMouseOver(SoundEffect::Name=Beep)", 0},
+      {shape + "ShapeAnimationSettings(AfterEffect=播放后变暗 DimColor=红色 AdvanceTime=2 TextUnitEffect=按字)", 10},
+      {shape + "ShapeAnimationSettings(AfterEffect=隐藏 DimColor=蓝色 TextUnitEffect=整批)", 0},
+      {shape + "ShapeAnimationSettings(SoundName=WHOOSH SoundType=ppSoundFile PlaySettingsStopAfterSlides=1)", 10},
+      {shape + "ShapeAnimationSettings(AdvanceTime=2.1)", 0},  // 1.85 is beyond 10 %
+      {shape + "ShapeAnimationSettings(Wobble=1 Animate=True)", 5},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE model.pptx\r\n&10 " + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
 // The legacy format keeps no names of these shapes: they are found by index.
 TEST_F(PowerPointMarker, LegacyPresentationReadsTheSame) {
   PutFixture("answer.ppt", "answer.ppt");
