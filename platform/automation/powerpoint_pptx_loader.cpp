@@ -443,7 +443,15 @@ TransitionModel ReadTransition(const Node* slide) {
 // brightness and contrast as the old model gives them, 0.5 unchanged.
 void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
   auto rel = c.rels.find(AttrOr(blip, "link", ""));
-  if (rel != c.rels.end() && rel->second.external) s.link = LinkModel{Gbk(rel->second.target)};
+  if (rel != c.rels.end() && rel->second.external) {
+    // A file link as the application names it, with backslashes and a drive.
+    std::string source = rel->second.target;
+    if (source.rfind("file:///", 0) == 0) {
+      source.erase(0, 8);
+      std::replace(source.begin(), source.end(), '/', '\\');
+    }
+    s.link = LinkModel{Gbk(source)};
+  }
   if (Node* lum = Child(blip, "lum")) {
     s.picture.brightness = std::clamp(0.5 + AttrNumber(lum, "bright", 0) / 200000.0, 0.0, 1.0);
     s.picture.contrast = std::clamp(0.5 + AttrNumber(lum, "contrast", 0) / 200000.0, 0.0, 1.0);

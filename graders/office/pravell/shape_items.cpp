@@ -57,7 +57,7 @@ int CQbxMarkPowerPoint::FindShape(const CRuleScriptToken* designator) {
 double CQbxMarkPowerPoint::CheckShape(const Dispatch& shape, const CRuleScriptToken* item) {
   return WalkAttributes(m_pCurLine, item, 1.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("AlternativeText")) return SameNormalizedText(shape->get(131).ToText().c_str(), v.c_str());
+    if (a.IsNameOneOf("AlternativeText")) return SameUpperText(v, shape->get(131).ToText());
     if (a.IsNameOneOf("AutoShapeType")) return NamedValue(1010, v, MemberInt(shape, 101));
     if (a.IsNameOneOf("BlackWhiteMode")) return NamedValue(1009, v, MemberInt(shape, 102));
     if (a.IsNameOneOf("ConnectionSiteCount")) return ExactInteger(v, MemberInt(shape, 104));
