@@ -112,6 +112,19 @@ struct AnimationModel {
   std::string soundName;
 };
 
+struct PictureModel {
+  double brightness = 0.5, contrast = 0.5;
+  int32_t colorType = 1;  // msoPictureAutomatic
+  bool transparentBackground = false;
+  int32_t transparencyColor = 0;
+};
+
+// A linked picture or object: the file it shows and how it is updated.
+struct LinkModel {
+  std::string sourceFullName;
+  int32_t autoUpdate = 2;  // ppUpdateOptionAutomatic
+};
+
 struct ShapeModel;
 using ShapePtr = std::shared_ptr<ShapeModel>;
 
@@ -136,6 +149,8 @@ struct ShapeModel {
   AnimationModel animation;
   ActionSettingModel actions[2];  // mouse click, mouse over
   std::string mediaFile;          // a picture's or media's part name
+  PictureModel picture;
+  std::optional<LinkModel> link;
   int32_t mediaType = 0;
 };
 

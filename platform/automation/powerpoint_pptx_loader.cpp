@@ -1,5 +1,6 @@
 #include "platform/automation/powerpoint_pptx_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -240,6 +241,7 @@ void ReadAction(const Node* link, const Context& c, ActionSettingModel& a) {
 }
 
 ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapePtr>& byId);
+void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s);
 
 void ReadNonVisual(const Node* nv, ShapeModel& s, const Context& c, std::map<std::string, ShapePtr>& byId,
                    const ShapePtr& self) {
@@ -304,6 +306,7 @@ ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapeP
     if (Node* blip = Path(n, "blipFill/blip")) {
       auto rel = c.rels.find(AttrOr(blip, "embed", ""));
       if (rel != c.rels.end() && !rel->second.external) s->mediaFile = rel->second.target;
+      ReadPictureFormat(blip, c, *s);
     }
   } else if (kind == "graphicFrame") {
     ReadNonVisual(Child(n, "nvGraphicFramePr"), *s, c, byId, s);
@@ -434,6 +437,31 @@ TransitionModel ReadTransition(const Node* slide) {
   }
   if (t.entryEffect == 0 && !Children(tr).empty()) t.entryEffect = 0;
   return t;
+}
+
+// A picture's colour adjustments and, for a linked picture, its source;
+// brightness and contrast as the old model gives them, 0.5 unchanged.
+void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
+  auto rel = c.rels.find(AttrOr(blip, "link", ""));
+  if (rel != c.rels.end() && rel->second.external) {
+    // A file link as the application names it, with backslashes and a drive.
+    std::string source = rel->second.target;
+    if (source.rfind("file:///", 0) == 0) {
+      source.erase(0, 8);
+      std::replace(source.begin(), source.end(), '/', '\\');
+    }
+    s.link = LinkModel{Gbk(source)};
+  }
+  if (Node* lum = Child(blip, "lum")) {
+    s.picture.brightness = std::clamp(0.5 + AttrNumber(lum, "bright", 0) / 200000.0, 0.0, 1.0);
+    s.picture.contrast = std::clamp(0.5 + AttrNumber(lum, "contrast", 0) / 200000.0, 0.0, 1.0);
+  }
+  if (Child(blip, "grayscl")) s.picture.colorType = 2;  // msoPictureGrayscale
+  if (Child(blip, "biLevel")) s.picture.colorType = 3;  // msoPictureBlackAndWhite
+  if (Node* change = Child(blip, "clrChange")) {
+    s.picture.transparentBackground = true;
+    s.picture.transparencyColor = ReadColor(Child(change, "clrFrom"), c.theme).rgb;
+  }
 }
 
 // Entrance effects of the timing tree as the old animation settings: the

@@ -367,7 +367,7 @@ class ShapeObject : public PpObject {
     PropId(117, "Rotation", [&m](const auto&) -> Variant { return m.rotation; });
     PropId(118, "PictureFormat", [&m](const auto&) -> Variant {
       if (m.type != msoPicture) throw Error(kErrorException, "the shape is no picture");
-      return ObjectPtr(std::make_shared<PictureFormatObject>());
+      return ObjectPtr(std::make_shared<PictureFormatObject>(m.picture));
     });
     PropId(120, "TextEffect", [&m](const auto&) -> Variant { return ObjectPtr(std::make_shared<TextEffectObject>(m)); });
     PropId(121, "TextFrame", [this](const auto&) -> Variant {
@@ -380,8 +380,9 @@ class ShapeObject : public PpObject {
     PropId(128, "Width", [&m](const auto&) -> Variant { return m.width; });
     PropId(129, "ZOrderPosition", [&m](const auto&) -> Variant { return m.zOrderPosition; });
     PropId(131, "AlternativeText", [&m](const auto&) -> Variant { return m.alternativeText; });
-    PropId(2004, "LinkFormat", [](const auto&) -> Variant {
-      throw Error(kErrorException, "the shape is not linked");
+    PropId(2004, "LinkFormat", [&m](const auto&) -> Variant {
+      if (!m.link) throw Error(kErrorException, "the shape is not linked");
+      return ObjectPtr(std::make_shared<LinkFormatObject>(*m.link));
     });
     PropId(2006, "AnimationSettings", [&m](const auto&) -> Variant {
       return ObjectPtr(std::make_shared<AnimationSettingsObject>(m.animation));
@@ -399,12 +400,19 @@ class ShapeObject : public PpObject {
  private:
   class PictureFormatObject : public PpObject {
    public:
-    PictureFormatObject() : PpObject("PictureFormat") {
-      PropId(100, "Brightness", [](const auto&) -> Variant { return 0.5; });
-      PropId(101, "ColorType", [](const auto&) -> Variant { return 1; });  // msoPictureAutomatic
-      PropId(102, "Contrast", [](const auto&) -> Variant { return 0.5; });
-      PropId(107, "TransparencyColor", [](const auto&) -> Variant { return 0; });
-      PropId(108, "TransparentBackground", [](const auto&) -> Variant { return msoFalse; });
+    explicit PictureFormatObject(PictureModel p) : PpObject("PictureFormat") {
+      PropId(100, "Brightness", [p](const auto&) -> Variant { return p.brightness; });
+      PropId(101, "ColorType", [p](const auto&) -> Variant { return p.colorType; });
+      PropId(102, "Contrast", [p](const auto&) -> Variant { return p.contrast; });
+      PropId(107, "TransparencyColor", [p](const auto&) -> Variant { return p.transparencyColor; });
+      PropId(108, "TransparentBackground", [p](const auto&) -> Variant { return Tri(p.transparentBackground); });
+    }
+  };
+  class LinkFormatObject : public PpObject {
+   public:
+    explicit LinkFormatObject(LinkModel l) : PpObject("LinkFormat") {
+      PropId(2003, "SourceFullName", [l](const auto&) -> Variant { return l.sourceFullName; });
+      PropId(2004, "AutoUpdate", [l](const auto&) -> Variant { return l.autoUpdate; });
     }
   };
   class TextEffectObject : public PpObject {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/automation/automation_testkit.h"
 #include "platform/automation/powerpoint_model.h"
 #include "platform/automation/powerpoint_pptx_loader.h"
@@ -170,6 +172,28 @@ TEST_F(Presentation, WebExportWritesTheMediaFolder) {
   EXPECT_EQ(ErrorOf([&] { p->call(2036, {(out / "x.pptx").string(), 1, 0}); }), kErrorException);
   p->call(2039);
   EXPECT_TRUE(RunningPresentationApp().presentations.empty());
+}
+
+// A linked picture written by hand from the format: its source and colour
+// adjustments come back through LinkFormat and PictureFormat; a shape that
+// is no picture and has no link fails on both.
+TEST_F(Presentation, LinkedPictureAndItsAdjustments) {
+  std::filesystem::copy_file(velmora::test::SourceDir() / "tests/fuzz/powerpoint_pptx_loader/seeds/linked_picture.pptx",
+                             root_->root() / "linked.pptx", std::filesystem::copy_options::overwrite_existing);
+  ObjectPtr slide = At(Open("linked.pptx"), {kSlides, -1}).ToObject();
+  ObjectPtr picture = At(slide, {kShapes, -3}).ToObject();
+  EXPECT_EQ(picture->get(kName).ToText(), "Logo");
+  EXPECT_EQ(picture->get(kType).ToInt32(), msoPicture);
+  EXPECT_EQ(At(picture, {2004, 2003}).ToText(), "C:\\Pictures\\Logo.png");  // LinkFormat.SourceFullName
+  EXPECT_EQ(At(picture, {2004, 2004}).ToInt32(), 2);                              // ppUpdateOptionAutomatic
+  EXPECT_DOUBLE_EQ(At(picture, {118, 100}).ToDouble(), 0.7);                      // Brightness +40 %
+  EXPECT_DOUBLE_EQ(At(picture, {118, 102}).ToDouble(), 0.4);                      // Contrast -20 %
+  EXPECT_EQ(At(picture, {118, 101}).ToInt32(), 2);                                // msoPictureGrayscale
+  EXPECT_EQ(At(picture, {118, 108}).ToInt32(), msoTrue);                          // TransparentBackground
+  EXPECT_EQ(At(picture, {118, 107}).ToInt32(), 0xFFFFFF);
+  ObjectPtr title = At(slide, {kShapes, -1}).ToObject();
+  EXPECT_EQ(ErrorOf([&] { title->get(2004); }), kErrorException);
+  EXPECT_EQ(ErrorOf([&] { title->get(118); }), kErrorException);
 }
 
 TEST_F(Presentation, BadFilesCannotBeOpened) {

@@ -26,7 +26,6 @@ enum : int32_t {
   kSlideIndex = 2018, kShapesCount = 2,
 };
 
-int32_t Int(const Dispatch& object, int32_t id) { return object->get(id).ToInt32(); }
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -58,12 +57,12 @@ double CQbxMarkPowerPoint::CheckPageSetup(const CRuleScriptToken* item) {
   Dispatch setup = m_Presentation->get(kPresPageSetup).ToObject();
   return WalkAttributes(m_pCurLine, item, 1.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("FirstSlideNumber")) return ExactInteger(v, Int(setup, 2003));
-    if (a.IsNameOneOf("NotesOrientation")) return NamedValue(1001, v, Int(setup, 2007));
-    if (a.IsNameOneOf("SlideOrientation")) return NamedValue(1001, v, Int(setup, 2008));
+    if (a.IsNameOneOf("FirstSlideNumber")) return ExactInteger(v, MemberInt(setup, 2003));
+    if (a.IsNameOneOf("NotesOrientation")) return NamedValue(1001, v, MemberInt(setup, 2007));
+    if (a.IsNameOneOf("SlideOrientation")) return NamedValue(1001, v, MemberInt(setup, 2008));
     if (a.IsNameOneOf("SlideHeight")) return IsNearDouble(ParseLengthToPoints(v.c_str()), setup->get(2004).ToDouble(), 94);
     if (a.IsNameOneOf("SlideWidth")) return IsNearDouble(ParseLengthToPoints(v.c_str()), setup->get(2005).ToDouble(), 94);
-    if (a.IsNameOneOf("SlideSize")) return NamedValue(4001, v, Int(setup, 2006));
+    if (a.IsNameOneOf("SlideSize")) return NamedValue(4001, v, MemberInt(setup, 2006));
     ShowRuleError(("错误的页面设置属性::" + a.GetRawText()).c_str(), "提示");
     return false;
   });
@@ -75,7 +74,7 @@ double CQbxMarkPowerPoint::CheckSlideItem(const CRuleScriptToken* item) {
     if (EqualsNoCase(rest, "SlidesCount")) {
       const CRuleScriptToken* count = m_pCurLine->GetArgument(item, 1);
       if (!count || !EqualsNoCase(count->GetName(), "Count")) return 0.0;
-      return Int(m_Slides, kSlidesCount) == std::atoi(count->GetValue().c_str()) ? 1.0 : 0.0;
+      return MemberInt(m_Slides, kSlidesCount) == std::atoi(count->GetValue().c_str()) ? 1.0 : 0.0;
     }
     if (EqualsNoCase(rest, "ExistSlide")) return FindSlide(item) > 0 ? 1.0 : 0.0;
     if (EqualsNoCase(rest, "NotExistSlide")) return FindSlide(item) <= 0 ? 1.0 : 0.0;
@@ -86,7 +85,7 @@ double CQbxMarkPowerPoint::CheckSlideItem(const CRuleScriptToken* item) {
 
 int CQbxMarkPowerPoint::FindSlide(const CRuleScriptToken* designator) {
   try {
-    const int n = Int(m_Slides, kSlidesCount);
+    const int n = MemberInt(m_Slides, kSlidesCount);
     for (int i = 1; i <= n; ++i)
       if (MatchSlide(m_Slides->get(kItem, {Variant(int32_t{i})}).ToObject(), designator) > 0.99) return i;
   } catch (const platform::automation::Error&) {
@@ -97,13 +96,13 @@ int CQbxMarkPowerPoint::FindSlide(const CRuleScriptToken* designator) {
 double CQbxMarkPowerPoint::MatchSlide(const Dispatch& slide, const CRuleScriptToken* designator) {
   return WalkAttributes(m_pCurLine, designator, 1.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("PrintSteps")) return ExactInteger(v, Int(slide, kSlidePrintSteps));
+    if (a.IsNameOneOf("PrintSteps")) return ExactInteger(v, MemberInt(slide, kSlidePrintSteps));
     if (a.IsNameOneOf("Name")) return EqualsNoCase(v, slide->get(kSlideName).ToText());
-    if (a.IsNameOneOf("SlideID")) return ExactInteger(v, Int(slide, kSlideId));
-    if (a.IsNameOneOf("SlideIndex")) return ExactInteger(v, Int(slide, kSlideIndex));
+    if (a.IsNameOneOf("SlideID")) return ExactInteger(v, MemberInt(slide, kSlideId));
+    if (a.IsNameOneOf("SlideIndex")) return ExactInteger(v, MemberInt(slide, kSlideIndex));
     if (a.IsNameOneOf("ShapeCount")) {
       try {
-        return ExactInteger(v, Int(slide->get(kSlideShapes).ToObject(), kShapesCount));
+        return ExactInteger(v, MemberInt(slide->get(kSlideShapes).ToObject(), kShapesCount));
       } catch (const platform::automation::Error&) {
         return false;
       }
@@ -137,9 +136,9 @@ double CQbxMarkPowerPoint::CheckHeadersFooters(const Dispatch& headersFooters, c
 double CQbxMarkPowerPoint::CheckHeaderFooter(const Dispatch& element, const CRuleScriptToken* item) {
   return WalkAttributes(m_pCurLine, item, 1.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("Format")) return ExactInteger(v, Int(element, 2006));
-    if (a.IsNameOneOf("UseFormat")) return TruthValue(v, Int(element, 2005));
-    if (a.IsNameOneOf("Visible")) return TruthValue(v, Int(element, 2003));
+    if (a.IsNameOneOf("Format")) return ExactInteger(v, MemberInt(element, 2006));
+    if (a.IsNameOneOf("UseFormat")) return TruthValue(v, MemberInt(element, 2005));
+    if (a.IsNameOneOf("Visible")) return TruthValue(v, MemberInt(element, 2003));
     if (a.IsNameOneOf("Text")) return Stripped(element->get(2004).ToText()) == Stripped(v);
     return false;
   });
@@ -149,13 +148,13 @@ double CQbxMarkPowerPoint::CheckSlideShowSettings(const CRuleScriptToken* item) 
   Dispatch settings = m_Presentation->get(kPresSlideShowSettings).ToObject();
   return WalkAttributes(m_pCurLine, item, 0.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("EndingSlide")) return ExactInteger(v, Int(settings, 2006));
-    if (a.IsNameOneOf("StartingSlide")) return ExactInteger(v, Int(settings, 2005));
-    if (a.IsNameOneOf("LoopUntilStopped")) return TruthValue(v, Int(settings, 2009));
-    if (a.IsNameOneOf("ShowWithAnimation")) return TruthValue(v, Int(settings, 2012));
-    if (a.IsNameOneOf("ShowWithNarration")) return TruthValue(v, Int(settings, 2011));
-    if (a.IsNameOneOf("RangeType")) return ExactInteger(v, Int(settings, 2014));
-    if (a.IsNameOneOf("ShowType")) return NamedValue(4018, v, Int(settings, 2010));
+    if (a.IsNameOneOf("EndingSlide")) return ExactInteger(v, MemberInt(settings, 2006));
+    if (a.IsNameOneOf("StartingSlide")) return ExactInteger(v, MemberInt(settings, 2005));
+    if (a.IsNameOneOf("LoopUntilStopped")) return TruthValue(v, MemberInt(settings, 2009));
+    if (a.IsNameOneOf("ShowWithAnimation")) return TruthValue(v, MemberInt(settings, 2012));
+    if (a.IsNameOneOf("ShowWithNarration")) return TruthValue(v, MemberInt(settings, 2011));
+    if (a.IsNameOneOf("RangeType")) return ExactInteger(v, MemberInt(settings, 2014));
+    if (a.IsNameOneOf("ShowType")) return NamedValue(4018, v, MemberInt(settings, 2010));
     ShowRuleError("Error Show Type", "提示");
     return false;
   });
@@ -166,25 +165,23 @@ double CQbxMarkPowerPoint::CheckSlideShowTransition(const CRuleScriptToken* item
   return WalkAttributes(m_pCurLine, item, 0.0, [&](const CRuleScriptToken& a) {
     const char* text = a.GetRawText().c_str();
     auto with = [&](PptValueNames names, int32_t actual) { return MakePptRuleItem(names, text).Compare(actual); };
-    if (a.IsNameOneOf("AdvanceOnClick")) return with(PptValueNames::kBool, Int(transition, 2003));
-    if (a.IsNameOneOf("AdvanceOnTime")) return with(PptValueNames::kBool, Int(transition, 2004));
+    if (a.IsNameOneOf("AdvanceOnClick")) return with(PptValueNames::kBool, MemberInt(transition, 2003));
+    if (a.IsNameOneOf("AdvanceOnTime")) return with(PptValueNames::kBool, MemberInt(transition, 2004));
     if (a.IsNameOneOf("AdvanceTime")) return MakePptRuleItem(PptValueNames::kPlain, text).Compare(transition->get(2005).ToDouble());
-    if (a.IsNameOneOf("EntryEffect")) return with(PptValueNames::kEffect, Int(transition, 2006));
+    if (a.IsNameOneOf("EntryEffect")) return with(PptValueNames::kEffect, MemberInt(transition, 2006));
     if (a.IsNameOneOf("ShowEntryEffect")) {
-      char box[48];
-      std::snprintf(box, sizeof box, "EntryEffectID=%d", Int(transition, 2006));
-      platform::ui::MessageBox(box);
+      ShowEntryEffect(MemberInt(transition, 2006));
       return true;
     }
-    if (a.IsNameOneOf("Hidden")) return with(PptValueNames::kBool, Int(transition, 2007));
-    if (a.IsNameOneOf("LoopSoundUntilNext")) return with(PptValueNames::kBool, Int(transition, 2008));
+    if (a.IsNameOneOf("Hidden")) return with(PptValueNames::kBool, MemberInt(transition, 2007));
+    if (a.IsNameOneOf("LoopSoundUntilNext")) return with(PptValueNames::kBool, MemberInt(transition, 2008));
     if (a.IsNameOneOf("SoundEffect::TYPE"))
-      return with(PptValueNames::kSound, Int(transition->get(2009).ToObject(), 2004));
+      return with(PptValueNames::kSound, MemberInt(transition->get(2009).ToObject(), 2004));
     if (a.IsNameOneOf("SoundName", "SoundEffect::Name")) {
       std::string name = transition->get(2009).ToObject()->get(2003).ToText();
       return MakePptRuleItem(PptValueNames::kPlain, text).Compare(name.c_str());
     }
-    if (a.IsNameOneOf("Speed")) return with(PptValueNames::kSpeed, Int(transition, 2010));
+    if (a.IsNameOneOf("Speed")) return with(PptValueNames::kSpeed, MemberInt(transition, 2010));
     ShowRuleError("Error Foramt", "提示");
     return false;
   });

@@ -22,7 +22,6 @@ constexpr char kExportName[] = "PPTSAVE";
 constexpr char kFileCheckSeparator[] = "HALDEN";
 constexpr int32_t kFormatHtml = 12;
 
-int32_t Int(const Dispatch& object, int32_t id) { return object->get(id).ToInt32(); }
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -35,13 +34,13 @@ std::string Upper(std::string text) {
 bool CQbxMarkPowerPoint::MatchColor(const Dispatch& color, const char* value) {
   if (!color || !value) return false;
   try {
-    if (Int(color, 101) == 2 && NamedValue(4000, value, Int(color, 2003))) return true;
+    if (MemberInt(color, 101) == 2 && NamedValue(4000, value, MemberInt(color, 2003))) return true;
     std::string text = value;
     if (const char* rgb = CPptConstTable(4013).GetValueText(value)) text = rgb;
     int32_t number = text.size() >= 4 && platform::text::EqualsNoCase(std::string_view(text).substr(0, 4), "RGB:")
                          ? ParseRgbText(text.c_str())
                          : static_cast<int32_t>(std::atol(text.c_str()));
-    return number == Int(color, 0);
+    return number == MemberInt(color, 0);
   } catch (const platform::automation::Error&) {
     return false;
   }
@@ -57,13 +56,13 @@ bool CQbxMarkPowerPoint::FillAttribute(const Dispatch& fill, const CRuleScriptTo
     if (!fill) return false;
     if (a.IsNameOneOf("BackColor")) return MatchColor(fill->get(100).ToObject(), v.c_str());
     if (a.IsNameOneOf("ForeColor")) return MatchColor(fill->get(101).ToObject(), v.c_str());
-    if (a.IsNameOneOf("GradientColorType")) return NamedValue(1002, v, Int(fill, 102));
+    if (a.IsNameOneOf("GradientColorType")) return NamedValue(1002, v, MemberInt(fill, 102));
     if (a.IsNameOneOf("GradientDegree")) return IsNearDouble(std::atof(v.c_str()), fill->get(103).ToDouble(), 80);
-    if (a.IsNameOneOf("GradientStyle")) return NamedValue(1003, v, Int(fill, 104));
-    if (a.IsNameOneOf("GradientVariant")) return ExactInteger(v, Int(fill, 105));
-    if (a.IsNameOneOf("Pattern")) return NamedValue(1005, v, Int(fill, 106));
-    if (a.IsNameOneOf("PresetGradientType")) return NamedValue(1011, v, Int(fill, 107));
-    if (a.IsNameOneOf("PresetTexture")) return NamedValue(1004, v, Int(fill, 108));
+    if (a.IsNameOneOf("GradientStyle")) return NamedValue(1003, v, MemberInt(fill, 104));
+    if (a.IsNameOneOf("GradientVariant")) return ExactInteger(v, MemberInt(fill, 105));
+    if (a.IsNameOneOf("Pattern")) return NamedValue(1005, v, MemberInt(fill, 106));
+    if (a.IsNameOneOf("PresetGradientType")) return NamedValue(1011, v, MemberInt(fill, 107));
+    if (a.IsNameOneOf("PresetTexture")) return NamedValue(1004, v, MemberInt(fill, 108));
     if (a.IsNameOneOf("TextureName")) {
       std::string actual = Stripped(fill->get(109).ToText());
       if (master) return SameNormalizedText(actual.c_str(), v.c_str());
@@ -71,10 +70,10 @@ bool CQbxMarkPowerPoint::FillAttribute(const Dispatch& fill, const CRuleScriptTo
       if (slash != std::string::npos) actual = actual.substr(slash + 1);
       return Upper(actual) == Upper(Stripped(v));
     }
-    if (a.IsNameOneOf("TextureType")) return NamedValue(1006, v, Int(fill, 110));
+    if (a.IsNameOneOf("TextureType")) return NamedValue(1006, v, MemberInt(fill, 110));
     if (a.IsNameOneOf("Transparency")) return std::fabs(fill->get(111).ToDouble() - std::atof(v.c_str())) < 0.2;
-    if (a.IsNameOneOf("Type")) return NamedValue(1007, v, Int(fill, 112));
-    if (a.IsNameOneOf("Visible")) return TruthValue(v, Int(fill, 113));
+    if (a.IsNameOneOf("Type")) return NamedValue(1007, v, MemberInt(fill, 112));
+    if (a.IsNameOneOf("Visible")) return TruthValue(v, MemberInt(fill, 113));
     ShowRuleError("Error Foramt", "提示");
     return false;
 }
@@ -83,9 +82,9 @@ double CQbxMarkPowerPoint::CheckSlideBackground(const Dispatch& slide, const CRu
   Dispatch fill = slide->get(2007).ToObject()->get(107).ToObject();
   return WalkAttributes(m_pCurLine, item, 1.0, [&](const CRuleScriptToken& a) {
     const std::string& v = a.GetValue();
-    if (a.IsNameOneOf("FollowMasterBackground")) return TruthValue(v, Int(slide, 2021));
-    if (a.IsNameOneOf("DisplayMasterShapes")) return NamedValue(4004, v, Int(slide, 2020));
-    if (a.IsNameOneOf("Layout")) return NamedValue(4004, v, Int(slide, 2014));
+    if (a.IsNameOneOf("FollowMasterBackground")) return TruthValue(v, MemberInt(slide, 2021));
+    if (a.IsNameOneOf("DisplayMasterShapes")) return NamedValue(4004, v, MemberInt(slide, 2020));
+    if (a.IsNameOneOf("Layout")) return NamedValue(4004, v, MemberInt(slide, 2014));
     if (a.IsNameOneOf("FileCheck")) {
       std::string folder = m_AnswerFolder;
       if (folder.empty() || folder.back() != '\\') folder += '\\';

@@ -37,6 +37,7 @@ enum : int32_t {
   kSlideTransition = 2005, kShapeGroupItems = 108, kShapeName = 115, kShapeRotation = 117,
   kShapeTextFrame = 121, kShapeHasTextFrame = 2014, kShapeHasTable = 2016, kShapeTable = 2017,
   kFrameTextRange = 2004, kRangeText = 0, kRangeCharacters = 2013, kShapeFill = 107, kShapeLine = 112,
+  kShapeTextEffect = 120, kShapeAnimationSettings = 2006, kShapeActionSettings = 2007, kRangeActionSettings = 2003,
 };
 
 }  // namespace
@@ -349,7 +350,16 @@ double CQbxMarkPowerPoint::ShapeItem(CRuleScriptToken* item) {
     m_LineFormat = m_Shape->get(kShapeLine).ToObject();
     return CheckLineFormat(m_LineFormat, item);
   }
-  // Animation and action attributes are not graded by this build.
+  if (EqualsNoCase(rest, "ActionMouseClick")) {
+    Dispatch settings = m_bIncludeText && m_SubRange ? m_SubRange->get(kRangeActionSettings).ToObject()
+                                                     : m_Shape->get(kShapeActionSettings).ToObject();
+    return CheckActionSetting(settings->get(kItem, {Variant(int32_t{1})}).ToObject(), item);
+  }
+  if (EqualsNoCase(rest, "ActionMouseOver"))
+    return CheckActionSetting(
+        m_Shape->get(kShapeActionSettings).ToObject()->get(kItem, {Variant(int32_t{2})}).ToObject(), item);
+  if (EqualsNoCase(rest, "AnimationSettings"))
+    return CheckAnimationSettings(m_Shape->get(kShapeAnimationSettings).ToObject(), item);
   return 0.0;
 }
 
@@ -371,7 +381,8 @@ double CQbxMarkPowerPoint::DispatchItem(CRuleScriptToken* item, bool* zero, bool
   if (EqualsNoCase(key, "SlideBackground")) return m_RangeType == 2 ? CheckSlideBackground(m_Slide, item) : wrong(nullptr);
   if (EqualsNoCase(key, "MasterBackGround"))
     return m_RangeType == 7 ? CheckMasterBackground(m_SlideMaster, item) : wrong("母版仅使用于Range::SlideMaster()");
-  if (EqualsNoCase(key, "MasterSlideText")) return m_RangeType == 3 ? 0.0 : wrong("母版中的字体仅使用于Range::Shape()");
+  if (EqualsNoCase(key, "MasterSlideText"))
+    return m_RangeType == 3 ? CheckMasterSlideText(m_Shape, item) : wrong("母版中的字体仅使用于Range::Shape()");
   if (EqualsNoCase(key, "SlideShowSettings"))
     return m_RangeType == 1 ? CheckSlideShowSettings(item) : wrong("放映方式仅适用于Range::Document()");
   if (EqualsNoCase(key, "Template")) return m_RangeType == 1 ? CheckTemplate(item) : wrong("模版仅适用于Range::Document()");
@@ -384,7 +395,8 @@ double CQbxMarkPowerPoint::DispatchItem(CRuleScriptToken* item, bool* zero, bool
   if (EqualsNoCase(key, "Exist")) return m_RangeType >= 2 && m_RangeType <= 8 ? 1.0 : 0.0;
   if (EqualsNoCase(key, "NotExist") || EqualsNoCase(key, "Delete")) return m_RangeType <= 1 ? 1.0 : 0.0;
   if (EqualsNoCase(key, "TextEffectFormat") || EqualsNoCase(key, "TextEffect") || EqualsNoCase(key, "艺术字"))
-    return m_RangeType == 3 ? 0.0 : wrong("艺术字仅适用于Range::Shape()");
+    return m_RangeType == 3 ? CheckTextEffect(m_Shape->get(kShapeTextEffect).ToObject(), item)
+                            : wrong("艺术字仅适用于Range::Shape()");
   if (HasPrefixNoCase(key, "SLIDE::")) return CheckSlideItem(item);
   if (EqualsNoCase(key, "SlideShowTransition")) {
     if (m_RangeType == 2) return CheckSlideShowTransition(item);
@@ -409,9 +421,9 @@ double CQbxMarkPowerPoint::DispatchItem(CRuleScriptToken* item, bool* zero, bool
     return hf ? CheckHeadersFooters(hf, item, std::strlen("MasterHeadersFooters::")) : 0.0;
   }
   if (HasPrefixNoCase(key, "Shape")) return m_RangeType == 3 ? ShapeItem(item) : wrong(nullptr);
-  if (EqualsNoCase(key, "TableText") || EqualsNoCase(key, "CellText")) return m_RangeType == 4 ? 0.0 : wrong(nullptr);
-  if (EqualsNoCase(key, "TextFrame")) return m_RangeType == 5 ? 0.0 : wrong(nullptr);
-  if (EqualsNoCase(key, "TextRange")) return m_RangeType == 6 ? 0.0 : wrong(nullptr);
+  if (EqualsNoCase(key, "TableText") || EqualsNoCase(key, "CellText")) return m_RangeType == 4 ? CheckTableText(item) : wrong(nullptr);
+  if (EqualsNoCase(key, "TextFrame")) return m_RangeType == 5 ? CheckTextFrame(item) : wrong(nullptr);
+  if (EqualsNoCase(key, "TextRange")) return m_RangeType == 6 ? CheckTextRange(item) : wrong(nullptr);
   if (EqualsNoCase(key, "Dump")) {
     DumpRange();
     return 0.0;

@@ -78,6 +78,18 @@ class CQbxMarkPowerPoint : public CQbxMarkMsoBase {
   int FindShape(const foundation::CRuleScriptToken* designator);
   double CheckShape(const Dispatch& shape, const foundation::CRuleScriptToken* item);
   double CheckLineFormat(const Dispatch& line, const foundation::CRuleScriptToken* item);
+  bool ShapeContainsText(const Dispatch& shape, const std::string& text);
+
+  // Table, text and word-art items.
+  double CheckTableText(const foundation::CRuleScriptToken* item);
+  double CheckTextFrame(const foundation::CRuleScriptToken* item);
+  double CheckTextRange(const foundation::CRuleScriptToken* item);
+  double CheckMasterSlideText(const Dispatch& shape, const foundation::CRuleScriptToken* item);
+  double CheckTextEffect(const Dispatch& effect, const foundation::CRuleScriptToken* item);
+
+  // Animation and action items.
+  double CheckAnimationSettings(const Dispatch& settings, const foundation::CRuleScriptToken* item);
+  double CheckActionSetting(const Dispatch& action, const foundation::CRuleScriptToken* item);
 
   // Index argument of a designator: -1 for several arguments or another
   // name, 0 without one, else the "index" value.

@@ -1,9 +1,11 @@
 // The presentation marker on presentations that LibreOffice wrote from a
 // text description (tests/peers/office/pptx_writer.py): slide 1 has a fade
 // transition at slow speed, a centred title box "标题框" and a blue
-// rectangle "矩形" with a green outline; slide 2 has a yellow background, a
-// blue ellipse "椭圆" and a 2 x 2 table. Each rule line is marked once
-// with a passing and once with a failing expectation.
+// rectangle "矩形" (2 cm, 5 cm; 5 x 2 cm) with a green outline and the
+// right-aligned bold white 24-point text "下一页"; slide 2 has a yellow
+// background, a blue ellipse "椭圆" that flies in from the left on a click
+// and a 2 x 2 table. Each rule line is marked once with a passing and once
+// with a failing expectation.
 #include <gtest/gtest.h>
 
 #include "graders/office/pravell/pravell_testkit.h"
@@ -68,6 +70,144 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
   for (const Case& c : cases) {
     std::string log;
     const std::string rules = std::string("OPENFILE answer.pptx\r\n") + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
+// Sizes and positions, stacking, tables, text frames, text ranges, word art
+// and animations, each against what the description set.
+TEST_F(PowerPointMarker, ShapeTextAndAnimationItemsPassAndFail) {
+  const std::string slide1 = "RANGE::Slide(SlideIndex=1)->";
+  const std::string rect = slide1 + "RANGE::Shape(Name=矩形)->";
+  const std::string title = slide1 + "RANGE::Shape(Name=标题框)->";
+  const std::string ellipse = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->";
+  const std::string table = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->";
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      // Geometry in centimetres, compared in whole points (141.7 pt ~ 142).
+      {rect + "Shape(Height>=2CM Width=5CM)", 10}, {rect + "Shape(Height>=2CM)", 10}, {rect + "Shape(Width=5CM)", 10},
+      {rect + "Shape(Height=2CM)", 10}, {rect + "Shape(Left=2厘米 Top=5厘米)", 10},
+      {rect + "Shape(Height=2.5CM)", 0}, {rect + "Shape(Top<4CM Width>6CM)", 0},
+      {slide1 + "RANGE::Shape(Width=5CM)->Shape(Name=矩形)", 10},
+      {rect + "Shape(\"InRect=0CM,0CM,10CM,10CM\")", 10}, {title + "Shape(\"InRect=0CM,0CM,10CM,10CM\")", 0},
+      {rect + "Shape(\"InRect=2CM,5CM,4.8CM,1.95CM\")", 10},  // within the 5 % margin
+      {rect + "Shape(\"InRect=2CM,5CM,4CM,1.5CM\")", 0},
+      // Stacking: the rectangle was drawn last.
+      {rect + "Shape(Zorder=TOP)", 10}, {rect + "Shape(Zorder=BOTTOM)", 0},
+      {title + "Shape(Zorder=Bottom)", 10}, {title + "Shape(Zorder=msoBringToFront)", 0},
+      // A shape that is no picture and has no link loses those attributes.
+      {rect + "Shape(PictureBrightness=0.5 Name=矩形)", 5},
+      {rect + "Shape(Name=矩形 SourceFullName=c:\\a.bmp)", 5},
+      // Tables.
+      {table + "TableText(Rows=2 Cols=2 A1=甲 B1=乙 A2=丙 B2=丁)", 10},
+      {table + "CellText(B1=甲 Columns=3)", 0}, {table + "TableText(C1=甲 A1=甲)", 5},
+      {table + "TableText(A0=甲)", 0}, {table + "TableText()", 10},
+      // Text frames and ranges.
+      {title + "RANGE::TextFrame->TextFrame(WordWrap=True)", 10},
+      {title + "RANGE::TextFrame->TextFrame(WordWrap=False)", 0},
+      {rect + "RANGE::TextRange->TextRange(FontBold=True FontSize=24 FontColor=白色 Alignment=右对齐)", 10},
+      {rect + "RANGE::TextRange->TextRange(FontSize=小二 FontItalic=True Alignment=居中 FontColor=黑色)", 0},
+      {rect + "RANGE::TextRange->TextRange(FontBold=msoTrue FontSize=小四)", 5},
+      {rect + "RANGE::TextRange->TextRange()", 10},
+      {rect + "MasterSlideText(FontBold=True Alignment=ppAlignRight)", 10},
+      {rect + "MasterSlideText(Alignment=居中)", 0},
+      // Word art reads the first run: bold 40-point Arial.
+      {title + "TextEffect(FontBold=True FontName=Arial FontSize=40 Text=演示标题第二段)", 10},
+      {title + "艺术字(FontItalic=True FontSize=20)", 0}, {title + "TextEffectFormat()", 0},
+      // Custom animation.
+      {ellipse + "ShapeAnimationSettings(Animate=True EntryEffect=从左侧飞入 AdvanceMode=单击 AnimationOrder=1)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=ppEffectFlyFromLeft)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=3329)", 10},
+      {ellipse + "ShapeAnimationSettings(EntryEffect=从右侧飞入 AdvanceMode=延时)", 0},
+      {rect + "ShapeAnimationSettings(Animate=True)", 0}, {rect + "ShapeAnimationSettings(Animate=False)", 10},
+      {ellipse + "ShapeAnimationSettings()", 10},
+      // Items outside their range score nothing.
+      {slide1 + "TextRange(FontBold=True)", 0}, {slide1 + "MasterSlideText(FontBold=True)", 0},
+  };
+  PutFixture("answer.pptx", "answer.pptx");
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE answer.pptx\r\n&10 " + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
+TEST_F(PowerPointMarker, ShownEntryEffectAndBadCellNames) {
+  PutFixture("answer.pptx", "answer.pptx");
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.pptx\r\n&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->"
+                         "ShapeAnimationSettings(ShowEntryEffect=1 EntryEffect=无效果)\r\n"),
+                   0.5);
+  bool shown = false;
+  for (const auto& box : Boxes()) shown = shown || box.text == "EntryEffectID=3329";
+  EXPECT_TRUE(shown);
+  Grade("OPENFILE answer.pptx\r\n&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->"
+        "TableText(A0=甲)\r\n",
+        nullptr, true);
+  bool named = false;
+  for (const auto& box : Boxes()) named = named || (box.title == "错误的KEY" && box.text.rfind("A0\r\n", 0) == 0);
+  EXPECT_TRUE(named);
+}
+
+// What LibreOffice does not write into a package (linked pictures with
+// colour adjustments, hyperlink actions, dimming and sounds) on a
+// presentation put straight into the application's model.
+TEST_F(PowerPointMarker, ActionPictureAndLinkItemsOnTheModel) {
+  namespace pp = platform::automation::powerpoint;
+  auto presentation = std::make_shared<pp::PresentationModel>();
+  presentation->path = std::string(kAnswerFolder) + "\\model.pptx";
+  pp::SlideModel slide;
+  auto picture = std::make_shared<pp::ShapeModel>();
+  picture->name = "图片";
+  picture->type = pp::msoPicture;
+  picture->picture.brightness = 0.7;
+  picture->picture.colorType = 2;
+  picture->picture.transparentBackground = true;
+  picture->picture.transparencyColor = 0xFFFFFF;
+  picture->link = pp::LinkModel{"C:\\Pictures\\Logo.BMP", 1};
+  picture->actions[0].action = 7;
+  picture->actions[0].hyperlink.address = "HTTP://WWW.EXAMPLE.COM/INDEX.HTML";
+  picture->actions[0].hyperlink.screenTip = "主页";
+  picture->actions[1].action = 1;
+  picture->actions[1].soundName = "Chimes";
+  picture->animation.animate = true;
+  picture->animation.afterEffect = 2;
+  picture->animation.dimColor.rgb = 255;
+  picture->animation.advanceTime = 1.85;
+  picture->animation.textUnitEffect = 1;
+  picture->animation.soundName = "Whoosh";
+  slide.shapes.push_back(picture);
+  presentation->slides.push_back(slide);
+  platform::automation::powerpoint::RunningPresentationApp().files.push_back(presentation);
+  Put("model.pptx", "");
+
+  const std::string shape = "RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=图片)->";
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      {shape + "Shape(PictureBrightness=0.7 PictureColorType=2 PictureContrast=0.5)", 10},
+      {shape + "Shape(PictureBrightness=0.6 PictureColorType=1)", 0},
+      {shape + "Shape(\"PictureTransparentColor=RGB:255,255,255\")", 10},
+      {shape + "Shape(PictureTransparentColor=白色)", 0},  // a colour name is no "RGB:" text
+      {shape + "Shape(SourceFullName=logo.bmp LinkFormatAutoUpdate=手动)", 10},
+      {shape + "Shape(SourceFullName=banner.bmp LinkFormatAutoUpdate=自动)", 0},
+      {shape + "Shape(LinkFormatSourceFullNam=C:\\Pictures\\Logo.BMP)", 10},
+      {shape + "ShapeActionMouseClick(Action=使用超链接 Hyperlink::Address=www.example.com Hyperlink::ScreenTip=主页)", 10},
+      {shape + "ShapeActionMouseClick(Action=下一张幻灯片 hyperlink::address=other.com)", 0},
+      {shape + "ShapeActionMouseClick(Hyperlink::Colour=red Action=7)", 5},
+      {shape + "ShapeActionMouseOver(Action=ppActionNextSlide SoundName=chimes SoundType=文件)", 10},
+      {shape + "ShapeActionMouseOver(SoundEffect::Name=Beep)", 0},
+      {shape + "ShapeAnimationSettings(AfterEffect=播放后变暗 DimColor=红色 AdvanceTime=2 TextUnitEffect=按字)", 10},
+      {shape + "ShapeAnimationSettings(AfterEffect=隐藏 DimColor=蓝色 TextUnitEffect=整批)", 0},
+      {shape + "ShapeAnimationSettings(SoundName=WHOOSH SoundType=ppSoundFile PlaySettingsStopAfterSlides=1)", 10},
+      {shape + "ShapeAnimationSettings(AdvanceTime=2.1)", 0},  // 1.85 is beyond 10 %
+      {shape + "ShapeAnimationSettings(Wobble=1 Animate=True)", 5},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE model.pptx\r\n&10 " + c.rule + "\r\n";
     EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
   }
 }

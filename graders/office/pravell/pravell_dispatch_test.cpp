@@ -86,5 +86,26 @@ TEST_F(PravellThroughQuillon, PresentationAndLegacyCopyMarkedAsTheRulesAsk) {
   }
 }
 
+TEST_F(PravellThroughQuillon, ShapeTableTextAndAnimationLinesMarked) {
+  PutFixture("answer.pptx", "answer.pptx");
+  const std::string open = "OPENFILE answer.pptx\r\n";
+  const std::string rect = "RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->";
+  const std::string table = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->";
+  const std::string ellipse = "RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->";
+  std::string log;
+  EXPECT_DOUBLE_EQ(Mark(open + "&3 " + rect + "Shape(Height>=2CM Zorder=TOP)\r\n" +
+                        "&3 " + table + "TableText(A1=甲 B2=丁)\r\n" +
+                        "&2 " + rect + "RANGE::TextRange->TextRange(FontBold=True Alignment=右对齐)\r\n" +
+                        "&2 " + ellipse + "ShapeAnimationSettings(EntryEffect=从左侧飞入)\r\n",
+                        &log),
+                   10.0)
+      << platform::text::GbkToUtf8Lossy(log);
+  EXPECT_DOUBLE_EQ(Mark(open + "&3 " + rect + "Shape(Height>=3CM Zorder=TOP)\r\n" +
+                        "&3 " + table + "TableText(A1=乙 B2=丁)\r\n" +
+                        "&2 " + rect + "RANGE::TextRange->TextRange(FontBold=True Alignment=右对齐)\r\n" +
+                        "&2 " + ellipse + "ShapeAnimationSettings(EntryEffect=从右侧飞入)\r\n"),
+                   5.0);
+}
+
 }  // namespace
 }  // namespace pravell::test
