@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include <random>
+
+#include "client/db/exam_site_db.h"
+#include "foundation/folder/folder_copy.h"
 #include "platform/fs/fs.h"
 
 namespace client {
@@ -175,6 +179,70 @@ bool SetClockFromServer(MYSQL* connection, ClockSetter& clock) {
   clock.SetLocalTime(t);
   clock.SetLocalTime(t);
   return true;
+}
+
+int32_t AdmitNewCandidate(AdmissionContext& c, AdmissionHost& host) {
+  const LoginState& login = *c.login;
+  SetClockFromServer(c.connection, *c.clock);
+  db::CExamSiteDb db;
+  db.AttachConnection(c.connection);
+  std::string now;
+  if (!db.GetServerTime(&now) || now.empty()) return -1;
+  std::string refusal = RefuseByTime(login.settings, login.candidate, login.slot, now);
+  if (refusal == kNoServerTime) return -1;
+  if (!refusal.empty()) {
+    host.ShowLoginMessage(refusal);
+    return -1;
+  }
+  DeleteAllShares(*c.shares);
+
+  std::string folder = c.paperFolder;
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  foundation::CFolderCopy unlocker(folder, "");
+  unlocker.RunUnlocker();
+  unlocker.CheckFilesNotLocked();
+  tm::Sleep(100);
+  DeleteFolderTree(c.paperFolder);
+  tm::Sleep(100);
+  if (platform::fs::Exists(folder))
+    host.ShowLoginMessage("无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1");
+
+  std::minstd_rand generator(tm::TickCount());
+  std::string message;
+  int32_t number = ChoosePaperNumber(login.settings, login.candidate, login.slot, host.ListChoice(),
+                                     [&] { return static_cast<int>(generator()); }, &message);
+  if (number == -1 && !message.empty()) {
+    host.ShowLoginMessage(message);
+    return -1;
+  }
+  c.paperNumber = number;
+  return host.RequestPhoto() ? 0 : -1;
+}
+
+int32_t AdmitCandidateInExam(AdmissionContext& c, AdmissionHost& host) {
+  const StudentInfoRecord& candidate = c.login->candidate;
+  switch (candidate.Code) {
+    case 2: {
+      c.resume = true;
+      if (!host.CheckLocalPaper()) {
+        host.ShowLoginMessage("无法进行断电续考。重新登录失败。原因是本地已不存在考生试卷。");
+        return -1;
+      }
+      db::CExamSiteDb db;
+      db.AttachConnection(c.connection);
+      db.SetStudentProNum(candidate.testflag, candidate.ExamineeID, 0);
+      return host.ShowPaper() ? 1 : -1;
+    }
+    case 3:
+      c.resume = false;
+      c.moved = true;
+      c.paperNumber = candidate.TestID;
+      return host.RequestPhoto() ? 0 : -1;
+    default:
+      c.resume = false;
+      host.ShowLoginMessage("考生正在考试中。重新登陆需监考机进行“异常处理”。");
+      return -1;
+  }
 }
 
 }  // namespace client

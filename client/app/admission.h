@@ -18,6 +18,7 @@
 
 #include <mysql.h>
 
+#include "client/app/login_checks.h"
 #include "client/db/exam_site_records.h"
 #include "platform/time/clock.h"
 
@@ -98,5 +99,36 @@ void DeleteAllShares(NetworkShares& shares);
 // The "systemstate" code '002' value set as the local clock, twice; false
 // when the query fails or the value is not a time.
 bool SetClockFromServer(MYSQL* connection, ClockSetter& clock);
+
+// What the admission asks of the login dialog and the paper steps.
+class AdmissionHost {
+ public:
+  virtual ~AdmissionHost() = default;
+  virtual void ShowLoginMessage(const std::string& text) = 0;
+  // The paper steps: the photo request (the paper number and the moved flag
+  // are in the context), the paper shown, this candidate's paper on disk.
+  virtual bool RequestPhoto() = 0;
+  virtual bool ShowPaper() = 0;
+  virtual bool CheckLocalPaper() = 0;
+  // The number chosen in the mock exam's list.
+  virtual int ListChoice() = 0;
+};
+
+struct AdmissionContext {
+  MYSQL* connection = nullptr;
+  ClockSetter* clock = nullptr;
+  NetworkShares* shares = nullptr;
+  const LoginState* login = nullptr;
+  std::string paperFolder;  // with its trailing "\"
+  int paperNumber = 0;
+  bool resume = false, moved = false;
+};
+
+// A new candidate (CurrCode 0 or 5): 0 when the photo request went out,
+// -1 otherwise (the login restarts).
+int32_t AdmitNewCandidate(AdmissionContext& context, AdmissionHost& host);
+// A candidate in the exam (CurrCode 2): 1 resumed, 0 the photo request of a
+// moved candidate went out, -1 otherwise.
+int32_t AdmitCandidateInExam(AdmissionContext& context, AdmissionHost& host);
 
 }  // namespace client

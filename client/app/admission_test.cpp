@@ -166,4 +166,107 @@ TEST(AdmissionClockTest, ClockFromTheSystemStateRow) {
   EXPECT_FALSE(client::SetClockFromServer(nullptr, clock));
 }
 
+struct FakeHost : client::AdmissionHost {
+  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
+  bool RequestPhoto() override {
+    ++photos;
+    return photoResult;
+  }
+  bool ShowPaper() override {
+    ++papers;
+    return true;
+  }
+  bool CheckLocalPaper() override { return localPaper; }
+  int ListChoice() override { return 4; }
+  std::vector<std::string> messages;
+  int photos = 0, papers = 0;
+  bool photoResult = true, localPaper = false;
+};
+
+class AdmissionFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!site_.Create("velmora_admit", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
+    client::db::ExamSiteAccount account;
+    account.user = site_.user();
+    account.password = site_.password();
+    account.port = site_.port();
+    std::string error;
+    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), account, &error)) << error;
+    ASSERT_TRUE(site_.Sql("insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=2, Code=0, ProNum=5"));
+    login_.settings = Settings('0', '1', 15);
+    login_.candidate = Candidate("2026-12-14", "08:00", 12);
+    std::strcpy(login_.candidate.testflag, "T1");
+    std::strcpy(login_.candidate.ExamineeID, "1001");
+    login_.slot = Slot(11, 30, 3, 3);
+    context_.connection = connection_.handle();
+    context_.clock = &clock_;
+    context_.shares = &shares_;
+    context_.login = &login_;
+    context_.paperFolder = "D:\\EXAM\\";
+  }
+
+  velmora::test::TempRoot root_;
+  velmora::test::ExamSiteTestDb site_;
+  client::db::ExamSiteConnection connection_;
+  client::RecordingClockSetter clock_;
+  client::SimulatedShares shares_{{"EXAM", "D$"}};
+  client::LoginState login_;
+  client::AdmissionContext context_;
+  FakeHost host_;
+};
+
+TEST_F(AdmissionFlowTest, NewCandidate) {
+  // No server time: -1 without a message.
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.photos, 0);
+
+  ASSERT_TRUE(site_.Sql("insert into systemstate values ('002', '20261214113001')"));
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"当前场次时间已过。拒绝登录。"});
+  EXPECT_EQ(shares_.List().size(), 2u);  // nothing else happened
+
+  velmora::test::WriteFile(root_.drive('d') / "EXAM" / "old" / "KSSJ.TTS", "x");
+  host_.messages.clear();
+  ASSERT_TRUE(site_.Sql("update systemstate set value='20261214081500'"));
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), 0);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.photos, 1);
+  EXPECT_EQ(context_.paperNumber, 3);  // the random range 3..3
+  EXPECT_TRUE(shares_.List().empty());
+  EXPECT_FALSE(std::filesystem::exists(root_.drive('d') / "EXAM"));
+  ASSERT_EQ(clock_.times().size(), 4u);  // twice for each admission with a time
+  EXPECT_EQ(clock_.times()[2].minute, 15);
+
+  host_.photoResult = false;
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  ASSERT_TRUE(site_.Sql("update systemstate set value='20261214081501'"));
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"最晚入场时间已过。拒绝登录。"});
+}
+
+TEST_F(AdmissionFlowTest, CandidateInTheExam) {
+  EXPECT_EQ(client::AdmitCandidateInExam(context_, host_), -1);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"考生正在考试中。重新登陆需监考机进行“异常处理”。"});
+
+  login_.candidate.Code = 2;
+  host_.messages.clear();
+  EXPECT_EQ(client::AdmitCandidateInExam(context_, host_), -1);
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"无法进行断电续考。重新登录失败。原因是本地已不存在考生试卷。"});
+  EXPECT_TRUE(context_.resume);
+  host_.localPaper = true;
+  EXPECT_EQ(client::AdmitCandidateInExam(context_, host_), 1);
+  EXPECT_EQ(host_.papers, 1);
+  EXPECT_EQ(site_.Rows("select ProNum from studentinfo"), "0\n");
+
+  login_.candidate.Code = 3;
+  EXPECT_EQ(client::AdmitCandidateInExam(context_, host_), 0);
+  EXPECT_FALSE(context_.resume);
+  EXPECT_TRUE(context_.moved);
+  EXPECT_EQ(context_.paperNumber, 12);
+  EXPECT_EQ(host_.photos, 1);
+}
+
 }  // namespace
