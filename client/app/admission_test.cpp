@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "client/db/exam_site_connection.h"
+#include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/testkit/temp_root.h"
 
@@ -140,12 +141,7 @@ TEST(AdmissionClockTest, ClockFromTheSystemStateRow) {
   std::string why;
   if (!site.Create("velmora_clock", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
   client::db::ExamSiteConnection connection;
-  client::db::ExamSiteAccount account;
-  account.user = site.user();
-  account.password = site.password();
-  account.port = site.port();
-  std::string error;
-  ASSERT_TRUE(connection.Open(site.host(), site.database(), account, &error)) << error;
+  ASSERT_TRUE(client::test::Connect(site, connection, &why)) << why;
 
   client::RecordingClockSetter clock;
   EXPECT_FALSE(client::SetClockFromServer(connection.handle(), clock));  // no row
@@ -188,12 +184,7 @@ class AdmissionFlowTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!site_.Create("velmora_admit", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
-    client::db::ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    std::string error;
-    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), account, &error)) << error;
+    ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
     ASSERT_TRUE(site_.Sql("insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=2, Code=0, ProNum=5"));
     login_.settings = Settings('0', '1', 15);
     login_.candidate = Candidate("2026-12-14", "08:00", 12);

@@ -10,6 +10,15 @@ namespace client {
 
 using db::CExamSiteDb;
 
+std::string TrimUpper(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::string out(text.substr(first, text.find_last_not_of(' ') - first + 1));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 bool IsAllowedInput(std::string_view text) {
   for (char c : text) {
     auto b = static_cast<unsigned char>(c);
@@ -51,15 +60,6 @@ std::string DeriveLoginPassword(std::string_view examineeId, int length) {
 }
 
 namespace {
-
-std::string TrimUpper(std::string text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // Finds the candidate again after a mock-exam reset of a finished one.
 bool ResetFinishedMock(MYSQL* connection, LoginState* s, const std::string& ticket, bool full, LoginUi& ui) {

@@ -38,6 +38,8 @@ inline constexpr const char kMsgFinished[] = "考生已完成考试。拒绝登�
 inline constexpr const char kMsgUnknownMethod[] = "未知的登录方式。请检查数据库数据有效。";
 inline constexpr const char kMsgUnknownNameList[] = "未知的名单检测方式。请检查数据库数据有效。";
 
+// Blanks removed at both ends, ASCII letters upper-cased (GBK bytes stay).
+std::string TrimUpper(std::string_view text);
 // Every byte a digit, an ASCII letter, 8, 16 or 128 and above.
 bool IsAllowedInput(std::string_view text);
 // Modes 0-3 from the name-list and login-method bytes; -1 with the message.

@@ -10,6 +10,7 @@
 
 #include "client/db/exam_site_connection.h"
 #include "client/db/exam_site_db.h"
+#include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 
 namespace {
@@ -42,24 +43,14 @@ struct FakeUi : client::LoginUi {
   bool internet = false;
 };
 
-// A TestSets text: '0' everywhere but the given positions.
-std::string Sets(std::map<int, char> at) {
-  std::string s(30, '0');
-  for (auto [i, c] : at) s[i] = c;
-  return s;
-}
+using client::test::Sets;
 
 class LoginChecksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
     if (!site_.Create("velmora_login", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
-    client::db::ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    std::string error;
-    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), account, &error)) << error;
+    ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
     ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,5,9,1)"));
     AddStudent("1001", "ExamineeName='LI', CurrCode=0");
   }

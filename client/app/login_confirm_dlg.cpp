@@ -4,7 +4,9 @@
 #include <QPainter>
 
 #include "client/app/client_pictures.h"
+#include "client/app/login_checks.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
+#include "client/app/client_dialog_units.h"
 #include "platform/qt/dialog_units.h"
 
 namespace client {
@@ -14,26 +16,12 @@ using examscreen::CTransparentEdit;
 
 namespace {
 
-const platform::ui::DialogBaseUnits& Units() {
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor("System", 10);
-  return units;
-}
-
-std::string TrimUpper(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::string out(text.substr(first, text.find_last_not_of(' ') - first + 1));
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // CONFIRM and BACK of templates 217 and 429.
 void MakeButtons(QDialog* dialog, CHLBtnST** confirm, CHLBtnST** back) {
   *confirm = new CHLBtnST(dialog);
-  platform::ui::PlaceInDialogUnits(*confirm, QRect(274, 274, 47, 18), Units());
+  platform::ui::PlaceInDialogUnits(*confirm, QRect(274, 274, 47, 18), ClientDialogUnits());
   *back = new CHLBtnST(dialog);
-  platform::ui::PlaceInDialogUnits(*back, QRect(342, 274, 47, 18), Units());
+  platform::ui::PlaceInDialogUnits(*back, QRect(342, 274, 47, 18), ClientDialogUnits());
   QObject::connect(*confirm, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(1); });
   QObject::connect(*back, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(2); });
 }
@@ -64,7 +52,7 @@ std::string ExamTimeText(std::string_view start, std::string_view end) {
 
 CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   InitClientPictures();
-  platform::ui::SizeInDialogUnits(this, 400, 300, Units());
+  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
   struct Place {
     int id, x, y, w, h;
   } places[] = {{1063, 145, 70, 237, 15}, {1062, 145, 91, 98, 15},  {1053, 293, 91, 89, 15},
@@ -74,7 +62,7 @@ CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : QDialog(owner, Qt::Dialog |
   for (const Place& p : places) {
     auto* edit = new CTransparentEdit(this, p.id == 1142);
     edit->setReadOnly(true);
-    platform::ui::PlaceInDialogUnits(edit, QRect(p.x, p.y, p.w, p.h), Units());
+    platform::ui::PlaceInDialogUnits(edit, QRect(p.x, p.y, p.w, p.h), ClientDialogUnits());
     boxes_.emplace_back(p.id, edit);
   }
   box(1071)->hide();
@@ -139,11 +127,11 @@ void CLoginConfirmDlg::closeEvent(QCloseEvent* event) {
 
 CConfirmTextDlg::CConfirmTextDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   InitClientPictures();
-  platform::ui::SizeInDialogUnits(this, 400, 300, Units());
+  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
   edit_ = new CTransparentEdit(this, true);
   edit_->setReadOnly(true);
   edit_->setStyleSheet("background: white;");
-  platform::ui::PlaceInDialogUnits(edit_, QRect(71, 64, 262, 195), Units());
+  platform::ui::PlaceInDialogUnits(edit_, QRect(71, 64, 262, 195), ClientDialogUnits());
   MakeButtons(this, &confirm_, &back_);
 }
 

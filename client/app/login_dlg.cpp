@@ -18,6 +18,7 @@
 #include "client/db/exam_site_db.h"
 #include "client/link/client_messages.h"
 #include "client/link/time_query.h"
+#include "client/app/client_dialog_units.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
 
@@ -27,11 +28,6 @@ using examscreen::CHLBtnST;
 using examscreen::CTransparentEdit;
 
 namespace {
-
-const platform::ui::DialogBaseUnits& Units() {
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor("System", 10);
-  return units;
-}
 
 // Any two public SNTP servers, asked in this order.
 constexpr const char* kTimeServers[] = {"pool.ntp.org", "time.google.com"};
@@ -47,13 +43,13 @@ QWidget* Cover(QWidget* parent, const QRect& dlu) {
   QPalette palette = cover->palette();
   palette.setColor(QPalette::Window, Qt::white);
   cover->setPalette(palette);
-  platform::ui::PlaceInDialogUnits(cover, dlu, Units());
+  platform::ui::PlaceInDialogUnits(cover, dlu, ClientDialogUnits());
   return cover;
 }
 
 CTransparentEdit* Edit(QWidget* parent, const QRect& dlu) {
   auto* edit = new CTransparentEdit(parent);
-  platform::ui::PlaceInDialogUnits(edit, dlu, Units());
+  platform::ui::PlaceInDialogUnits(edit, dlu, ClientDialogUnits());
   return edit;
 }
 
@@ -76,33 +72,33 @@ bool GetLocalHostAddress(std::string* address, std::string* hostName) {
 
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   using platform::ui::PlaceInDialogUnits;
-  platform::ui::SizeInDialogUnits(this, 512, 385, Units());
+  platform::ui::SizeInDialogUnits(this, 512, 385, ClientDialogUnits());
   ticket_ = Edit(this, QRect(227, 161, 104, 12));
   second_ = Edit(this, QRect(227, 180, 104, 12));
   third_ = Edit(this, QRect(227, 199, 104, 12));
   password_ = new QLineEdit(this);
   password_->setEchoMode(QLineEdit::Password);
   password_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), password_));
-  PlaceInDialogUnits(password_, QRect(228, 241, 42, 13), Units());
+  PlaceInDialogUnits(password_, QRect(228, 241, 42, 13), ClientDialogUnits());
   paperList_ = new QComboBox(this);
-  PlaceInDialogUnits(paperList_, QRect(313, 241, 25, 13), Units());
+  PlaceInDialogUnits(paperList_, QRect(313, 241, 25, 13), ClientDialogUnits());
   cover1138_ = Cover(this, QRect(190, 176, 145, 20));
   cover1139_ = Cover(this, QRect(190, 196, 145, 19));
   cover1135_ = Cover(this, QRect(185, 237, 89, 19));
   cover1136_ = Cover(this, QRect(276, 237, 63, 19));
   login_ = new CHLBtnST(this);
-  PlaceInDialogUnits(login_, QRect(234, 288, 54, 17), Units());
+  PlaceInDialogUnits(login_, QRect(234, 288, 54, 17), ClientDialogUnits());
   progress_ = new examscreen::CGradientProgress(this);
-  PlaceInDialogUnits(progress_, QRect(185, 271, 155, 9), Units());
+  PlaceInDialogUnits(progress_, QRect(185, 271, 155, 9), ClientDialogUnits());
   status_ = Edit(this, QRect(185, 258, 155, 12));
   status_->setReadOnly(true);
   seat_ = Edit(this, QRect(388, 14, 82, 35));
   seat_->setReadOnly(true);
   seat_->setAlignment(Qt::AlignRight);
   min_ = new CHLBtnST(this);
-  PlaceInDialogUnits(min_, QRect(330, 134, 14, 10), Units());
+  PlaceInDialogUnits(min_, QRect(330, 134, 14, 10), ClientDialogUnits());
   cls_ = new CHLBtnST(this);
-  PlaceInDialogUnits(cls_, QRect(345, 134, 14, 10), Units());
+  PlaceInDialogUnits(cls_, QRect(345, 134, 14, 10), ClientDialogUnits());
   for (QWidget* hidden : {static_cast<QWidget*>(second_), static_cast<QWidget*>(third_),
                           static_cast<QWidget*>(password_), static_cast<QWidget*>(paperList_)})
     hidden->hide();

@@ -10,6 +10,7 @@
 
 #include "client/app/login_confirm_dlg.h"
 #include "client/db/exam_site_connection.h"
+#include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -29,23 +30,14 @@ class RecordingLoginDlg : public client::CLoginDlg {
   std::vector<std::string> messages;
 };
 
-std::string Sets(std::map<int, char> at) {
-  std::string s(30, '0');
-  for (auto [i, c] : at) s[i] = c;
-  return s;
-}
+using client::test::Sets;
 
 class LoginDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
     if (!site_.Create("velmora_logindlg", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
-    client::db::ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    std::string error;
-    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), account, &error)) << error;
+    ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
     dialog_ = new RecordingLoginDlg;
     dialog_->SetConnection(connection_.handle());
   }
