@@ -343,8 +343,11 @@ bool CClientMainDlg::PrepareLogin() {
 }
 
 bool CClientMainDlg::CheckEnvironmentAndShowLogin() {
-  // The environment check and the login dialog come with their parts.
-  if (!loginWanted_ && databaseConnected_) CloseDatabase();
+  // The environment check comes with its part.
+  if (loginWanted_)
+    ShowLoginDialog();
+  else if (databaseConnected_)
+    CloseDatabase();
   return true;
 }
 

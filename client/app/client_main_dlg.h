@@ -139,6 +139,7 @@ class CClientMainDlg : public QDialog {
   bool ActivateOpenDialog();
   bool PrepareLogin();
   bool CheckEnvironmentAndShowLogin();
+  void ShowLoginDialog();  // client_main_dlg_login.cpp
   void OnOpenExamScreen();
   void EndDuplicateInstance();
   void ListenAsMainWindow();

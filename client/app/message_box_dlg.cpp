@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "client/app/client_dialog_units.h"
 #include "client/app/client_pictures.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "platform/qt/dialog_units.h"
@@ -17,33 +18,24 @@ using examscreen::CHLBtnST;
 using examscreen::CTransparentEdit;
 using examscreen::RGB;
 
-namespace {
-
-// Template 261: "System" 10, 200 × 66 units.
-const platform::ui::DialogBaseUnits& Units() {
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor("System", 10);
-  return units;
-}
-
-}  // namespace
-
+// Template 261: 200 × 66 units.
 CMessageBoxDlg::CMessageBoxDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner) {
   InitClientPictures();
   using platform::ui::PlaceInDialogUnits;
-  platform::ui::SizeInDialogUnits(this, 200, 66, Units());
+  platform::ui::SizeInDialogUnits(this, 200, 66, ClientDialogUnits());
   message_ = new CTransparentEdit(this, true);
   message_->setReadOnly(true);
-  PlaceInDialogUnits(message_, QRect(60, 10, 131, 38), Units());
+  PlaceInDialogUnits(message_, QRect(60, 10, 131, 38), ClientDialogUnits());
   label_ = new CTransparentEdit(this);
   label_->setReadOnly(true);
-  PlaceInDialogUnits(label_, QRect(10, 53, 40, 12), Units());
+  PlaceInDialogUnits(label_, QRect(10, 53, 40, 12), ClientDialogUnits());
   codeBox_ = new QLineEdit(this);
-  PlaceInDialogUnits(codeBox_, QRect(53, 51, 27, 12), Units());
+  PlaceInDialogUnits(codeBox_, QRect(53, 51, 27, 12), ClientDialogUnits());
   confirm_ = new CHLBtnST(this);
-  PlaceInDialogUnits(confirm_, QRect(83, 51, 33, 12), Units());
+  PlaceInDialogUnits(confirm_, QRect(83, 51, 33, 12), ClientDialogUnits());
   back_ = new CHLBtnST(this);
-  PlaceInDialogUnits(back_, QRect(131, 51, 33, 12), Units());
+  PlaceInDialogUnits(back_, QRect(131, 51, 33, 12), ClientDialogUnits());
   connect(confirm_, &QAbstractButton::clicked, this, [this] { OnConfirm(); });
   connect(back_, &QAbstractButton::clicked, this, [this] { done(MessageBoxLogic::kBack); });
   timer_ = platform::ui::MakeWindowTimer([this] { OnTimer(); });

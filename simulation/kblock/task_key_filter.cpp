@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "simulation/kblock/lock_flags.h"
 
@@ -35,6 +37,9 @@ namespace {
 std::mutex g_beepMutex;
 std::function<void()> g_beep;
 
+std::mutex g_chainMutex;
+std::vector<KeyHookProc> g_chain;  // newest first
+
 Key KeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Escape: return Key::kEscape;
@@ -47,6 +52,17 @@ Key KeyOf(int qtKey) {
   }
 }
 
+// Tamsor's own lock in the chain.
+bool TamsorHookProc(const KeyEventInfo& e) {
+  LockFlags& flags = Flags();
+  if (flags.hook.load() == 0) return false;
+  // A swallowed event goes no further, so a press beeps once.
+  const KeyVerdict v = KeyDecision(e.key, e.ctrlDown, e.altDown, e.press, flags.taskKeys.load() != 0,
+                                   flags.escape.load() != 0, flags.beep.load() != 0);
+  if (v.swallow && v.beep) Beep();
+  return v.swallow;
+}
+
 class TaskKeyFilter : public QObject {
  public:
   using QObject::QObject;
@@ -54,24 +70,29 @@ class TaskKeyFilter : public QObject {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
       return QObject::eventFilter(watched, event);
-    LockFlags& flags = Flags();
-    if (flags.hook.load() == 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers();
-    // A swallowed event goes no further, so a press beeps once.
-    const bool press = type == QEvent::KeyPress;
-    const KeyVerdict v = KeyDecision(KeyOf(key->key()), mods & Qt::ControlModifier, mods & Qt::AltModifier, press,
-                                     flags.taskKeys.load() != 0, flags.escape.load() != 0, flags.beep.load() != 0);
-    if (!v.swallow) return false;
-    if (v.beep) BeepOr([] { QApplication::beep(); });
-    event->accept();
-    return true;
+    KeyEventInfo info;
+    info.key = KeyOf(key->key());
+    info.qtKey = key->key();
+    info.ctrlDown = mods & Qt::ControlModifier;
+    info.altDown = mods & Qt::AltModifier;
+    info.press = type == QEvent::KeyPress;
+    std::vector<KeyHookProc> chain;
+    {
+      std::lock_guard<std::mutex> lock(g_chainMutex);
+      chain = g_chain;
+    }
+    for (KeyHookProc proc : chain)
+      if (proc(info)) {
+        event->accept();
+        return true;
+      }
+    return false;
   }
 };
 
-}  // namespace
-
-bool InstallAppFilter(QCoreApplication* app) {
+bool InstallFilter(QCoreApplication* app) {
   if (!app) return false;
   static QPointer<TaskKeyFilter> installed;
   if (installed && installed->parent() == app) return true;
@@ -79,6 +100,8 @@ bool InstallAppFilter(QCoreApplication* app) {
   app->installEventFilter(installed);
   return true;
 }
+
+}  // namespace
 
 void BeepOr(const std::function<void()>& sound) {
   std::function<void()> beep;
@@ -91,6 +114,22 @@ void BeepOr(const std::function<void()>& sound) {
   else
     sound();
 }
+
+void Beep() { BeepOr([] { QApplication::beep(); }); }
+
+bool AddKeyHookProc(QCoreApplication* app, KeyHookProc proc) {
+  if (!InstallFilter(app)) return false;
+  std::lock_guard<std::mutex> lock(g_chainMutex);
+  if (std::find(g_chain.begin(), g_chain.end(), proc) == g_chain.end()) g_chain.insert(g_chain.begin(), proc);
+  return true;
+}
+
+void RemoveKeyHookProc(KeyHookProc proc) {
+  std::lock_guard<std::mutex> lock(g_chainMutex);
+  g_chain.erase(std::remove(g_chain.begin(), g_chain.end(), proc), g_chain.end());
+}
+
+bool InstallAppFilter(QCoreApplication* app) { return AddKeyHookProc(app, TamsorHookProc); }
 
 void SetBeepForTests(std::function<void()> beep) {
   std::lock_guard<std::mutex> lock(g_beepMutex);

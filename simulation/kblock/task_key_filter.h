@@ -32,6 +32,23 @@ __attribute__((visibility("default"))) KeyVerdict KeyDecision(Key key, bool ctrl
 // when it is installed after the call. No application: false.
 __attribute__((visibility("default"))) bool InstallAppFilter(QCoreApplication* app);
 
+// The filter is one chain of hook procedures, newest first, as key hooks
+// are: Tamsor's own lock (added by InstallAppFilter) and any other lock of
+// the process (the exam client's) each add theirs. A procedure returns true
+// to swallow the event; false passes it to the next one.
+struct KeyEventInfo {
+  Key key = Key::kOther;
+  int qtKey = 0;  // 0 (or Qt::Key_unknown) when the event names no key
+  bool ctrlDown = false, altDown = false;
+  bool press = false;  // a key-down (releases are not presses)
+};
+using KeyHookProc = bool (*)(const KeyEventInfo& event);
+// Adds the procedure once (call on the application's thread); false without
+// an application.
+__attribute__((visibility("default"))) bool AddKeyHookProc(QCoreApplication* app, KeyHookProc proc);
+__attribute__((visibility("default"))) void RemoveKeyHookProc(KeyHookProc proc);
+// The default beep, or the tests' counter.
+__attribute__((visibility("default"))) void Beep();
 // Sounds the beep of a swallowed key: the tests' counter when set, else
 // sound().
 void BeepOr(const std::function<void()>& sound);

@@ -1,0 +1,29 @@
+// The main dialog's side of the login: the login window made on demand,
+// handed the connection, shown on top with the focus in the ticket box.
+#include "client/app/client_main_dlg.h"
+#include "client/app/login_dlg.h"
+
+namespace client {
+
+void CClientMainDlg::ShowLoginDialog() {
+  auto* login = dynamic_cast<CLoginDlg*>(loginDialog_.data());
+  if (!login) {
+    if (loginDialog_) delete loginDialog_.data();
+    login = new CLoginDlg(this);
+    loginDialog_ = login;
+  }
+  login->SetConnection(databaseHandle());
+  loginShown_ = true;
+  login->SetExamScreen(examScreen_.data());
+  login->SetMainDialog(handle_);
+  SetPaperKey(paperKey_);
+  if (!login->isVisible() && !login->OnInitDialog()) return;  // it closed itself and said why
+  login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  login->show();
+  login->raise();
+  activateWindow();
+  login->activateWindow();
+  login->ticketBox()->setFocus();
+}
+
+}  // namespace client

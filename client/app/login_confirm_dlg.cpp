@@ -1,0 +1,155 @@
+#include "client/app/login_confirm_dlg.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "client/app/client_pictures.h"
+#include "client/app/login_checks.h"
+#include "client/examscreen/widgets/hl_pic_show.h"
+#include "client/app/client_dialog_units.h"
+#include "platform/qt/dialog_units.h"
+
+namespace client {
+
+using examscreen::CHLBtnST;
+using examscreen::CTransparentEdit;
+
+namespace {
+
+// CONFIRM and BACK of templates 217 and 429.
+void MakeButtons(QDialog* dialog, CHLBtnST** confirm, CHLBtnST** back) {
+  *confirm = new CHLBtnST(dialog);
+  platform::ui::PlaceInDialogUnits(*confirm, QRect(274, 274, 47, 18), ClientDialogUnits());
+  *back = new CHLBtnST(dialog);
+  platform::ui::PlaceInDialogUnits(*back, QRect(342, 274, 47, 18), ClientDialogUnits());
+  QObject::connect(*confirm, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(1); });
+  QObject::connect(*back, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(2); });
+}
+
+void SkinButtons(CHLBtnST* confirm, CHLBtnST* back) {
+  confirm->SetSkin(237, 232, 0, 236, 0, "", true);
+  back->SetSkin(234, 235, 0, 233, 0, "", true);
+}
+
+void CentreOn(QDialog* dialog, QWidget* owner) {
+  if (owner) dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+}  // namespace
+
+std::string ConfirmBoxText(std::string_view text) {
+  std::string t = TrimUpper(text);
+  if (t.empty() || t == "0" || t.find("NULL") != std::string::npos) return "---";
+  return t;
+}
+
+std::string ExamTimeText(std::string_view start, std::string_view end) {
+  std::string a = TrimUpper(start), b = TrimUpper(end);
+  if (a.empty() || b.empty() || a.find("NULL") != std::string::npos || b.find("NULL") != std::string::npos)
+    return "---";
+  return std::string(start) + " - " + std::string(end);
+}
+
+CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  InitClientPictures();
+  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
+  struct Place {
+    int id, x, y, w, h;
+  } places[] = {{1063, 145, 70, 237, 15}, {1062, 145, 91, 98, 15},  {1053, 293, 91, 89, 15},
+                {1052, 145, 111, 98, 15}, {1054, 293, 111, 89, 15}, {1056, 145, 131, 98, 15},
+                {1055, 293, 131, 89, 15}, {1058, 143, 189, 98, 15}, {1057, 317, 189, 63, 15},
+                {1071, 13, 280, 98, 15},  {1142, 66, 232, 314, 34}};
+  for (const Place& p : places) {
+    auto* edit = new CTransparentEdit(this, p.id == 1142);
+    edit->setReadOnly(true);
+    platform::ui::PlaceInDialogUnits(edit, QRect(p.x, p.y, p.w, p.h), ClientDialogUnits());
+    boxes_.emplace_back(p.id, edit);
+  }
+  box(1071)->hide();
+  box(1142)->setStyleSheet("background: white;");
+  MakeButtons(this, &confirm_, &back_);
+}
+
+CTransparentEdit* CLoginConfirmDlg::box(int id) const {
+  for (auto& [boxId, edit] : boxes_)
+    if (boxId == id) return edit;
+  return nullptr;
+}
+
+void CLoginConfirmDlg::SetRecords(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
+                                  const ElectModRecord& module) {
+  settings_ = settings;
+  candidate_ = candidate;
+  module_ = module;
+}
+
+void CLoginConfirmDlg::Prepare() {
+  ending_ = false;
+  setWindowTitle(QStringLiteral("HLVM_CONFIRM"));
+  SkinButtons(confirm_, back_);
+  for (auto& [id, edit] : boxes_) edit->DisableFocus();
+  box(1063)->SetText(settings_.EnvText20);
+  box(1062)->SetText(candidate_.ExamineeID);
+  box(1053)->SetText(candidate_.ExamineeName);
+  box(1052)->SetText(candidate_.ExamCertID);
+  box(1054)->SetText(candidate_.Sex);
+  box(1056)->SetText(candidate_.SchoolName);
+  box(1055)->SetText(ConfirmBoxText(candidate_.ClientID));
+  box(1058)->SetText(ExamTimeText(candidate_.StartTime, candidate_.EndTime));
+  box(1057)->SetText(ConfirmBoxText(candidate_.TestCCID));
+  box(1142)->SetText(notice_);
+  box(1071)->SetText(module_.ElectModText3);
+  CentreOn(this, parentWidget());
+}
+
+int CLoginConfirmDlg::exec() {
+  Prepare();
+  return QDialog::exec();
+}
+
+void CLoginConfirmDlg::done(int result) {
+  ending_ = true;
+  QDialog::done(result);
+}
+
+void CLoginConfirmDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  examscreen::CHLPicShow::ShowPicture(&painter, 321, rect(), "HLJPG");
+}
+
+void CLoginConfirmDlg::closeEvent(QCloseEvent* event) {
+  // The system close command is ignored; CONFIRM and BACK end the dialog.
+  if (ending_)
+    QDialog::closeEvent(event);
+  else
+    event->ignore();
+}
+
+CConfirmTextDlg::CConfirmTextDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  InitClientPictures();
+  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
+  edit_ = new CTransparentEdit(this, true);
+  edit_->setReadOnly(true);
+  edit_->setStyleSheet("background: white;");
+  platform::ui::PlaceInDialogUnits(edit_, QRect(71, 64, 262, 195), ClientDialogUnits());
+  MakeButtons(this, &confirm_, &back_);
+}
+
+void CConfirmTextDlg::Prepare() {
+  setWindowTitle(QStringLiteral("HLVM_CONFIRM"));
+  SkinButtons(confirm_, back_);
+  edit_->SetText(text_);
+  CentreOn(this, parentWidget());
+}
+
+int CConfirmTextDlg::exec() {
+  Prepare();
+  return QDialog::exec();
+}
+
+void CConfirmTextDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  examscreen::CHLPicShow::ShowPicture(&painter, 432, rect(), "HLJPG");
+}
+
+}  // namespace client

@@ -1,0 +1,123 @@
+// CLoginDlg: the modeless window (template 129) in which a candidate logs
+// in. Opening loads the test settings and decides the login mode; LOGIN runs
+// the login checks (login_checks.h) and hands the candidate on by state to
+// the admission (admission.h) or the paper steps. The paper steps (photo,
+// paper, local paper check) come through PaperSteps, which the main dialog
+// sets; without them those steps fail and the login restarts.
+//
+// Messages to the candidate go through CMessageBoxDlg (mode 0, 10 s). The
+// dialog reports its close to the main dialog with WM_CLIENT_CHILD_CLOSED
+// and the code (2001 no settings, 2002 bad mode or slot, 101 CLS).
+#pragma once
+
+#include <mysql.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "client/app/admission.h"
+#include "client/app/login_checks.h"
+#include "client/examscreen/widgets/gradient_progress.h"
+#include "client/examscreen/widgets/hl_btn_st.h"
+#include "client/examscreen/widgets/transparent_edit.h"
+#include "platform/qt/message_bus.h"
+
+namespace client {
+
+struct PaperSteps {
+  std::function<bool(class CLoginDlg&)> requestPhoto, showPaper, checkLocalPaper;
+};
+
+class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
+ public:
+  explicit CLoginDlg(QWidget* parent = nullptr);
+  ~CLoginDlg() override;
+
+  bool SetConnection(MYSQL* connection);
+  bool SetExamScreen(QWidget* examScreen);
+  void SetMainDialog(platform::ui::WindowHandle main) { main_ = main; }
+  void SetPaperSteps(PaperSteps steps) { steps_ = std::move(steps); }
+  // The machine layers of the admission (recording ones by default).
+  void SetMachineLayers(ClockSetter* clock, NetworkShares* shares);
+
+  // The opening steps; false when the dialog closed itself.
+  bool OnInitDialog();
+  // Ends the window and reports the code to the main dialog.
+  void Close(int code);
+  void OnOK();
+  void RestartLogin();
+
+  // LoginUi.
+  void ShowLoginMessage(const std::string& text) override;
+  void ShowSystemMessage(const std::string& text) override;
+  int RunLoginConfirm(const EnvRuleInfo& settings, const StudentInfoRecord& candidate, const ElectModRecord& module,
+                      const std::string& notice) override;
+  int RunConfirmText(const std::string& notice) override;
+  bool InternetReachable() override;
+  // AdmissionHost.
+  bool RequestPhoto() override;
+  bool ShowPaper() override;
+  bool CheckLocalPaper() override;
+  int ListChoice() override;
+
+  int loginMode() const { return state_.mode; }
+  bool idle() const { return idle_; }
+  int closeCode() const { return closeCode_; }
+  const LoginState& state() const { return state_; }
+  const AdmissionContext& admission() const { return admission_; }
+  examscreen::CTransparentEdit* ticketBox() const { return ticket_; }
+  examscreen::CTransparentEdit* secondBox() const { return second_; }
+  QLineEdit* passwordBox() const { return password_; }
+  QComboBox* paperList() const { return paperList_; }
+  examscreen::CHLBtnST* loginButton() const { return login_; }
+  examscreen::CTransparentEdit* seatLabel() const { return seat_; }
+  QWidget* cover(int id) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override {}  // Cancel does nothing
+
+ private:
+  bool LoadTestSettings();
+  bool FillPaperList();
+  void OnLogin();
+  void EndRefusal();
+
+  MYSQL* db_ = nullptr;
+  QWidget* examScreen_ = nullptr;
+  platform::ui::WindowHandle main_ = 0;
+  PaperSteps steps_;
+  QImage background_;
+  examscreen::CTransparentEdit *seat_, *status_, *second_, *ticket_, *third_;
+  QLineEdit* password_;
+  examscreen::CHLBtnST *login_, *min_, *cls_;
+  examscreen::CGradientProgress* progress_;
+  QComboBox* paperList_;
+  QWidget *cover1138_, *cover1139_, *cover1135_, *cover1136_;
+  bool idle_ = true, ending_ = false;
+  int closeCode_ = -1;
+  LoginState state_;
+  AdmissionContext admission_;
+  RecordingClockSetter defaultClock_;
+  SimulatedShares defaultShares_;
+  std::string paperFolder_, programFolder_;
+  int paperKey_ = 0, readyFlag_ = -1;
+};
+
+// The process-wide paper key byte (a built-in default until the server's
+// version reply or a practice hand-over sets it).
+int32_t GetPaperKey();
+void SetPaperKey(int32_t key);
+
+// This computer's address text and host name.
+bool GetLocalHostAddress(std::string* address, std::string* hostName);
+
+}  // namespace client

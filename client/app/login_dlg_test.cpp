@@ -1,0 +1,202 @@
+// The login window over a real MariaDB exam-site database (offscreen):
+// opening by the test settings, the boxes of each mode, the mock exam's
+// paper list, and a typed login handed on to the admission and the photo
+// request. The candidate's message boxes and confirmation are recorded.
+#include "client/app/login_dlg.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "client/app/login_confirm_dlg.h"
+#include "client/db/exam_site_connection.h"
+#include "client/app/login_testutil.h"
+#include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+
+namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+
+class RecordingLoginDlg : public client::CLoginDlg {
+ public:
+  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
+  int RunLoginConfirm(const EnvRuleInfo&, const StudentInfoRecord&, const ElectModRecord&,
+                      const std::string&) override {
+    return 1;
+  }
+  bool InternetReachable() override { return false; }
+  std::vector<std::string> messages;
+};
+
+using client::test::Sets;
+
+class LoginDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!site_.Create("velmora_logindlg", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
+    ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+  }
+  void TearDown() override { delete dialog_.data(); }
+
+  void Settings(const std::string& sets, int mock = 0) {
+    ASSERT_TRUE(site_.Sql("delete from testenvset; insert into testenvset set ExamID='T1', PaperFolder='D:\\\\EXAM',"
+                          " TestSets='" + sets + "', EnvValue6=" + std::to_string(mock) + ", EnvValue21=1"));
+  }
+
+  velmora::test::TempRoot root_;
+  velmora::test::ExamSiteTestDb site_;
+  client::db::ExamSiteConnection connection_;
+  QPointer<RecordingLoginDlg> dialog_;
+};
+
+TEST_F(LoginDlgTest, OpeningWithoutSettingsOrWithABadModeCloses) {
+  EXPECT_FALSE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->closeCode(), 2001);
+  EXPECT_EQ(dialog_->messages,
+            std::vector<std::string>{"无法获取考试环境信息。请检测网络联接，并确保服务器数据包已导入后，重新启动。(LOG)"});
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;
+  dialog_->SetConnection(connection_.handle());
+  Settings(Sets({{7, '1'}, {12, '5'}}));
+  EXPECT_FALSE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->closeCode(), 2002);
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgUnknownMethod});
+}
+
+TEST_F(LoginDlgTest, BoxesByModeAndTheSeat) {
+  std::string address, host;
+  client::GetLocalHostAddress(&address, &host);
+  ASSERT_TRUE(site_.Sql("insert into computerinfo set IpAddr='" + address + "', WSDirect='A12'"));
+  Settings(Sets({{7, '1'}, {12, '1'}}));
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->loginMode(), 1);
+  EXPECT_FALSE(dialog_->passwordBox()->isHidden());
+  EXPECT_TRUE(dialog_->cover(1135)->isHidden());
+  EXPECT_TRUE(dialog_->secondBox()->isHidden());
+  EXPECT_FALSE(dialog_->cover(1136)->isHidden());
+  EXPECT_EQ(dialog_->seatLabel()->Text(), "A12");
+  EXPECT_EQ(site_.Rows("select State from computerinfo"), "1\n");
+
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;
+  dialog_->SetConnection(connection_.handle());
+  Settings(Sets({{7, '1'}, {12, '3'}}));
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  EXPECT_FALSE(dialog_->secondBox()->isHidden());
+  EXPECT_TRUE(dialog_->cover(1138)->isHidden());
+  EXPECT_TRUE(dialog_->passwordBox()->isHidden());
+}
+
+TEST_F(LoginDlgTest, MockExamPaperList) {
+  Settings(Sets({{7, '1'}, {12, '0'}}), 1);
+  EXPECT_FALSE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->closeCode(), 2002);
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgNoActiveScene});
+
+  // No active scene: the local scene 1 gives the range.
+  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,5,7,0)"));
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;
+  dialog_->SetConnection(connection_.handle());
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  ASSERT_EQ(dialog_->paperList()->count(), 3);
+  EXPECT_EQ(dialog_->paperList()->itemText(0), "5");
+  EXPECT_EQ(dialog_->paperList()->currentText(), "5");
+  EXPECT_TRUE(dialog_->cover(1136)->isHidden());
+
+  ASSERT_TRUE(site_.Sql("update sceneno set SceneValue9=8"));
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;
+  dialog_->SetConnection(connection_.handle());
+  EXPECT_FALSE(dialog_->OnInitDialog());
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{"随机试卷号随机范围设置异常"});
+}
+
+TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
+  Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
+  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
+                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
+                        "insert into systemstate values ('002', '20261214090000')"));
+  int photos = 0;
+  client::PaperSteps steps;
+  steps.requestPhoto = [&](client::CLoginDlg& d) {
+    ++photos;
+    EXPECT_EQ(d.admission().paperNumber, 6);
+    return true;
+  };
+  dialog_->SetPaperSteps(steps);
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->show();
+
+  // A blank is refused by its character, LOGIN comes back.
+  dialog_->ticketBox()->setFocus();
+  dialog_->ticketBox()->setPlainText(" 1001");
+  dialog_->OnOK();
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgBadCharacters});
+  EXPECT_TRUE(dialog_->idle());
+  EXPECT_FALSE(dialog_->loginButton()->isHidden());
+
+  dialog_->ticketBox()->clear();
+  QTest::keyClicks(dialog_->ticketBox(), "10x01");  // digits only
+  EXPECT_EQ(dialog_->ticketBox()->Text(), "1001");
+  QTest::mouseClick(dialog_->loginButton(), Qt::LeftButton);
+  EXPECT_EQ(photos, 1);
+  EXPECT_EQ(dialog_->messages.size(), 1u);
+  EXPECT_FALSE(dialog_->idle());
+  EXPECT_TRUE(dialog_->loginButton()->isHidden());
+  dialog_->OnOK();  // a second LOGIN while one runs does nothing
+  EXPECT_EQ(photos, 1);
+}
+
+TEST(LoginConfirmTest, BoxTexts) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", "---"}, {"0", "---"}, {"null", "---"}, {" a12 ", "A12"}, {"xNULLx", "---"}, {"07", "07"}};
+  for (const Case& c : cases) EXPECT_EQ(client::ConfirmBoxText(c.in), c.out) << c.in;
+  EXPECT_EQ(client::ExamTimeText("08:00", "10:00"), "08:00 - 10:00");
+  EXPECT_EQ(client::ExamTimeText("08:00", ""), "---");
+  EXPECT_EQ(client::ExamTimeText("null", "10:00"), "---");
+}
+
+TEST(LoginConfirmTest, DialogShowsTheRecordsAndEnds) {
+  EnvRuleInfo settings{};
+  std::strcpy(settings.EnvText20, "模拟考试");
+  StudentInfoRecord candidate{};
+  std::strcpy(candidate.ExamineeID, "1001");
+  std::strcpy(candidate.ExamineeName, "张三");
+  std::strcpy(candidate.ClientID, "null");
+  std::strcpy(candidate.TestCCID, "2");
+  ElectModRecord module{};
+  client::CLoginConfirmDlg dialog;
+  dialog.SetRecords(settings, candidate, module);
+  dialog.SetNotice("须知");
+  dialog.Prepare();
+  EXPECT_EQ(dialog.windowTitle(), "HLVM_CONFIRM");
+  EXPECT_EQ(dialog.box(1063)->Text(), "模拟考试");
+  EXPECT_EQ(dialog.box(1053)->Text(), "张三");
+  EXPECT_EQ(dialog.box(1055)->Text(), "---");
+  EXPECT_EQ(dialog.box(1058)->Text(), "---");
+  EXPECT_EQ(dialog.box(1057)->Text(), "2");
+  EXPECT_EQ(dialog.box(1142)->Text(), "须知");
+  EXPECT_TRUE(dialog.box(1071)->isHidden());
+  dialog.open();
+  EXPECT_FALSE(dialog.close());  // the close command is ignored
+  QTest::mouseClick(dialog.backButton(), Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), 2);
+
+  client::CConfirmTextDlg text;
+  text.SetText("再次确认");
+  text.Prepare();
+  EXPECT_EQ(text.textBox()->Text(), "再次确认");
+  text.open();
+  QTest::mouseClick(text.confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(text.result(), 1);
+}
+
+}  // namespace
