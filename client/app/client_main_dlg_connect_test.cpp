@@ -221,6 +221,12 @@ class MainDlgConnectTest : public ::testing::Test {
     dialog_->SetDatabaseAccount(account);
     return true;
   }
+  // A database account nobody answers for (nothing listens on port 1).
+  void UseUnreachableDatabase() {
+    db::ExamSiteAccount account;
+    account.port = 1;
+    dialog_->SetDatabaseAccount(account);
+  }
   // The emulator answers the next version request with the reply.
   std::thread AnswerVersion(const std::string& reply) {
     const size_t from = peer_.EventCount();
@@ -290,7 +296,7 @@ TEST_F(MainDlgConnectTest, ConnectRegistersThisComputerAndClosesTheDatabase) {
 }
 
 TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBroadcast) {
-  platform::time::SetClock(&clock_);  // the database name wait runs out at once
+  UseUnreachableDatabase();
   dialog_->OnCommand(kCmdStartDiscovery);
   sockaddr_in closed{};
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -314,20 +320,24 @@ TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBr
   dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
   timers_.Advance(19999);
   EXPECT_EQ(Count("connected"), 0u);
+  std::thread answer = AnswerVersion("site,,9");
   timers_.Advance(1);
+  answer.join();
   ASSERT_TRUE(peer_.WaitEvent("connected"));
   EXPECT_TRUE(dialog_->IsServerConnected());
-  // No database name came: the database part fails, the link stays.
+  // The database is down: that part fails, the link stays.
   EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200, 286, 390}));
-  EXPECT_EQ(dialog_->lastError(), "数据库连接字获取失败。");
+  EXPECT_EQ(dialog_->lastError().rfind("数据库连接失败 ： ", 0), 0u) << dialog_->lastError();
 }
 
 TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew) {
-  platform::time::SetClock(&clock_);
+  UseUnreachableDatabase();
   velmora::test::WriteFile(program_ / kServerAddressFile, "[site]\n<IP>0.0.0.0</IP>\nend\n");
+  std::thread answer = AnswerVersion("site,,9");
   // A new address while not connected: stored (the rest of the file kept)
   // and connected to.
   dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>("  127.0.0.1 "), 0);
+  answer.join();
   EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "[site]\n<IP>127.0.0.1</IP>\nend\n");
   ASSERT_TRUE(peer_.WaitEvent("connected"));
   ASSERT_TRUE(dialog_->IsServerConnected());
@@ -342,7 +352,7 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
   ASSERT_TRUE(QTest::qWaitFor([this] { return Count("connected") == 2; }, 30000));
   ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->trayIconHistory().back() == 390; }, 30000));
   std::vector<int> tail(dialog_->trayIconHistory().end() - 3, dialog_->trayIconHistory().end());
-  EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));  // reconnected, then no database name
+  EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));  // reconnected, the database still down
   EXPECT_TRUE(dialog_->IsServerConnected());
   EXPECT_TRUE(exits_.empty());
 
