@@ -18,7 +18,7 @@ struct AddressText {
   size_t open = 0, close = 0;  // positions of "<IP>" and "</IP>"
 };
 
-// The file's text with its pair; nullopt-like false when unusable.
+// The file's text with its pair; false when unusable.
 bool ReadAddressText(const std::string& programFolder, AddressText* out) {
   if (!platform::fs::ReadWholeFile(programFolder + kServerAddressFile, out->data)) return false;
   if (out->data.find('\0') != std::string::npos) return false;
@@ -35,13 +35,19 @@ bool IsDottedAddress(const std::string& value) {
 
 }  // namespace
 
-bool ReadServerAddress(const std::string& programFolder, std::string* address) {
-  AddressText text;
-  if (!ReadAddressText(programFolder, &text) || text.close <= text.open + 3) return false;
-  std::string value = text.data.substr(text.open + 4, text.close - text.open - 4);
+bool ParseServerAddressText(std::string_view data, std::string* address) {
+  if (data.find('\0') != std::string_view::npos) return false;
+  const size_t open = data.find("<IP>"), close = data.find("</IP>");
+  if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 3) return false;
+  std::string value(data.substr(open + 4, close - open - 4));
   if (!IsDottedAddress(value)) return false;
   *address = value;
   return true;
+}
+
+bool ReadServerAddress(const std::string& programFolder, std::string* address) {
+  std::string data;
+  return platform::fs::ReadWholeFile(programFolder + kServerAddressFile, data) && ParseServerAddressText(data, address);
 }
 
 bool SaveServerAddress(const std::string& programFolder, const std::string& address) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace client {
 
@@ -14,6 +15,8 @@ inline constexpr const char* kServerAddressFile = "HLVMConfig.ini";
 // the pair, or the value is not four dotted parts the system accepts
 // ("255.255.255.255" is refused). programFolder ends in "\".
 bool ReadServerAddress(const std::string& programFolder, std::string* address);
+// The same check on the file's whole text.
+bool ParseServerAddressText(std::string_view text, std::string* address);
 // Replaces the value between the first pair, keeping the text around it
 // (atomic rewrite); false and the file untouched when it is missing,
 // holds a zero byte or lacks the pair.
