@@ -228,10 +228,7 @@ ui::LParam CClientMainDlg::OnMessage(uint32_t id, ui::WParam wParam, ui::LParam 
       serverLink_.SendCommand(mark.size(), mark.c_str(), "1304");
       return 0;
     }
-    // The uploads, the link events and the update join this table with
-    // their handlers; until then they answer as listed.
-    case WM_CLIENT_MARK_CONFIRMED: return 0;
-    default: return 1;
+    default: return OnServerMessage(id, wParam, lParam);
   }
 }
 
@@ -310,6 +307,7 @@ void CClientMainDlg::SetTrayIcon(int state) {
     case kTrayRegistered:
     case kTrayFailed:
       trayIconId_ = iconFor(state);
+      trayIconHistory_.push_back(trayIconId_);
       tray_->Modify(TrayIcon(trayIconId_), tip);
       break;
     default: break;

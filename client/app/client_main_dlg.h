@@ -10,10 +10,11 @@
 // The process ends only through ExitClient (or EndProcess), which calls the
 // exit function (std::_Exit by default; tests replace it).
 //
-// The handlers of the server requests and transfers, the client update, the
-// practice and review start, the workstation set-up and the database are
-// seams here: they answer as the message table says and change nothing
-// until those parts land beside this class.
+// The server connection, transfers, database and client update live in
+// client_main_dlg_server.cpp, _connect.cpp, _upload.cpp and
+// client_update.cpp. The practice and review start and the workstation
+// set-up are seams here: they answer as the message table says and change
+// nothing until those parts land beside this class.
 #pragma once
 
 #include <QDialog>
@@ -110,6 +111,37 @@ class CClientMainDlg : public QDialog {
   bool LoadTestSettings();
   bool IsServerConnected() const { return serverConnected_; }
 
+  // Connection, discovery, link events and uploads
+  // (client_main_dlg_connect.cpp, client_main_dlg_upload.cpp).
+  void ConnectToServer();
+  void ReconnectToServer();
+  void OnStartDiscovery();
+  void OnSearchServer();
+  // The messages of the connection, uploads and update; 1 for others.
+  platform::ui::LParam OnServerMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  // Discovery port ("2014") and the port "WHO" goes to ("2013"); tests.
+  void SetDiscoveryPorts(const std::string& listen, const std::string& broadcast) {
+    discoveryPort_ = listen, broadcastPort_ = broadcast;
+  }
+  bool serverLinkUp() const { return linkUp_; }
+
+  // The client update (client_update.cpp).
+  enum class UpdateCaller { kConnect, kOpenLogin };
+  bool IsUpdateNeeded(std::string* version);
+  // The update start; false when nothing was requested.
+  bool StartUpdate(UpdateCaller caller);
+  bool RequestUpdatePack(const std::string& version);
+  void StartUpdateUnpack();
+  platform::ui::LParam OnUpdateUnpacked(int code);
+  // The SHA-256 (hex) the updater must have; empty: the registry setting
+  // HKLM\SOFTWARE\Velmora\Client "UpdaterSha256" is read when needed.
+  void SetUpdaterDigest(const std::string& hex) { updaterDigest_ = hex; }
+  bool updateRunning() const { return updateRunning_; }
+  bool loginWanted() const { return loginWanted_; }
+  const std::string& newVersion() const { return newVersion_; }
+  // Tests stand in for the login dialog and the exam screen.
+  void SetOpenDialogsForTest(QDialog* login, QDialog* examScreen) { loginDialog_ = login, examScreen_ = examScreen; }
+
   // Exam screen template for a desktop size (422, 421 or 354).
   static int ExamScreenTemplate(int width, int height);
   // Target of the exam display mode for a screen size.
@@ -121,6 +153,8 @@ class CClientMainDlg : public QDialog {
   void SetLoginShown(bool shown) { loginShown_ = shown; }
   void SetUpdateRunning(bool running) { updateRunning_ = running; }
   int trayIconId() const { return trayIconId_; }
+  // Every icon the tray showed, in order (resource numbers).
+  const std::vector<int>& trayIconHistory() const { return trayIconHistory_; }
   // The tray menu as built now: (command id, enabled) in order, 0 = separator.
   std::vector<std::pair<int, bool>> TrayMenuItems() const;
   const std::string& programFolder() const { return programFolder_; }
@@ -152,11 +186,17 @@ class CClientMainDlg : public QDialog {
   bool OnRequestFile(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   bool OnHandUp(const char* examineeId);
   void OnMissingFile(const char* text);
-  void ConnectToServer() {}
-  void ReconnectToServer() {}
-  void OnStartDiscovery() {}
-  void OnSearchServer() {}
   void DisconnectFromServer();
+  void BroadcastWho();
+  void RegisterComputer(int state);
+  platform::ui::LParam OnLinkEvent(platform::ui::WParam event, platform::ui::LParam value);
+  void OnServerAddress(const char* text);
+  platform::ui::LParam OnReportState();
+  bool OnUploadAnswers(const char* examineeId);
+  bool OnRecollectAnswers(const char* archivePath);
+  bool OnUploadPaperFiles(const char* examineeId, const char* fileName);
+  bool LinkBusy() const { return serverLink_.IsSendingFile() || serverLink_.IsReceivingFile(); }
+  void PostTo(const QPointer<QDialog>& dialog, uint32_t id, platform::ui::WParam wParam);
   void RemoveHostsBlock() {}
 
   platform::ui::WindowHandle handle_ = 0;
@@ -187,8 +227,11 @@ class CClientMainDlg : public QDialog {
   int serverSide_ = 0;
   int startMode_ = 0;
   int trayIconId_ = 0;
+  std::vector<int> trayIconHistory_;
   std::string programFolder_, serverAddress_, newVersion_, lastError_;
   std::string serverPort_ = "2012";
+  std::string discoveryPort_ = "2014", broadcastPort_ = "2013";
+  std::string updaterDigest_;
   db::ExamSiteAccount databaseAccount_;
   db::ExamSiteConnection database_;
   EnvRuleInfo testSettings_{};

@@ -102,6 +102,11 @@ bool CClientMainDlg::LoadTestSettings() {
 
 bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   const std::string text = FileRequestText(request);
+  // The answer may only land where the requests point: the exam folder
+  // (papers, photos, saved papers) and the program folder (update packs).
+  std::vector<std::string> roots{programFolder_};
+  if (const std::string paper = db::FieldText(testSettings_.PaperFolder); !paper.empty()) roots.push_back(paper);
+  serverLink_.SetReceiveRoots(std::move(roots));
   return !text.empty() && serverLink_.SendCommand(text.size(), text.data(), "1303");
 }
 

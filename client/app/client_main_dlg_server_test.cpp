@@ -31,13 +31,19 @@ class MainDlgServerTest : public ::testing::Test {
   void SetUp() override {
     platform::fs::SetSystemRoot(root_.root());
     previousTimers_ = platform::ui::SetTimerSource(&timers_);
-    platform::process::SetCommandLine("Velmora.exe");
     ASSERT_TRUE(peer_.running());
     dialog_ = std::make_unique<CClientMainDlg>();
     dialog_->SetDisplay(&display_);
     dialog_->SetPower(&power_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    // A refused practice start sets the dialog up without the start-up
+    // connection (whose retry timer would otherwise run with the boxes'
+    // countdowns); the tests open the link themselves.
+    platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
     ASSERT_TRUE(dialog_->OnInitDialog());
+    ASSERT_EQ(exits_, std::vector<int>{0});
+    exits_.clear();
+    platform::process::SetCommandLine("Velmora.exe");
     velmora::test::WriteFile(
         *platform::fs::ToNative(dialog_->programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
     dialog_->SetServerAddress("127.0.0.1");

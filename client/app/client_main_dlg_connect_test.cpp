@@ -1,0 +1,601 @@
+// The main dialog's connection, discovery, link events, uploads and client
+// update against the exam-server emulator (tests/peers/examserver), a real
+// MariaDB server, Squale and sha256sum.
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "client/app/client_main_dlg.h"
+#include "client/app/client_update_files.h"
+#include "client/app/message_box_dlg.h"
+#include "client/app/server_address_file.h"
+#include "client/link/client_messages.h"
+#include "helpers/squale/squale.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/process/process.h"
+#include "platform/qt/message_bus.h"
+#include "platform/qt/window_timer.h"
+#include "platform/registry/registry.h"
+#include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+
+namespace client {
+namespace {
+
+namespace fsys = std::filesystem;
+namespace ui = platform::ui;
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+// Where the test program and the libraries were built (before a test moves
+// the program folder).
+const fsys::path kBinFolder = platform::fs::ProgramFolder();
+
+using velmora::test::ExamServerPeer;
+using velmora::test::ServerEvent;
+
+std::string ReadNative(const fsys::path& path) {
+  std::string data;
+  platform::fs::ReadWholeFile(platform::fs::FromNative(path), data);
+  return data;
+}
+
+// The output of a command line of fixed words (test tools only).
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// Whether this machine has a route for 255.255.255.255 (a container may not).
+bool BroadcastRoutable(int port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  sockaddr_in all{};
+  all.sin_family = AF_INET;
+  all.sin_port = htons(static_cast<uint16_t>(port));
+  all.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&all), sizeof all) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The address file.
+
+TEST(ServerAddressFileTest, ReadsOnlyFourDottedPartsAndSavesKeepingTheRest) {
+  velmora::test::TempRoot root;
+  platform::fs::SetSystemRoot(root.root());
+  const std::string folder = platform::fs::FromNative(root.root()) + "/";
+  const std::string file = folder + kServerAddressFile;
+  struct Case {
+    std::string content;
+    const char* address;  // nullptr: refused
+  } cases[] = {
+      {"<IP>10.1.2.3</IP>", "10.1.2.3"},
+      {"[server]\r\n<IP>192.168.0.9</IP>\r\ntail", "192.168.0.9"},
+      {"<IP>0.0.0.0</IP>", "0.0.0.0"},
+      {std::string("<IP>10.1.2.3</IP>\0", 18), nullptr},
+      {"<IP>.1.2.3</IP>", nullptr},
+      {"<IP>1.2.3.</IP>", nullptr},
+      {"<IP>1.2.3.4.5</IP>", nullptr},
+      {"<IP>1.2.3</IP>", nullptr},
+      {"<IP>255.255.255.255</IP>", nullptr},
+      {"<IP>a.b.c.d</IP>", nullptr},
+      {"<IP></IP>", nullptr},
+      {"10.1.2.3", nullptr},
+      {"</IP>10.1.2.3<IP>", nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(file, c.content));
+    std::string address = "unchanged";
+    EXPECT_EQ(ReadServerAddress(folder, &address), c.address != nullptr) << c.content;
+    if (c.address) {
+      EXPECT_EQ(address, c.address);
+    }
+  }
+  platform::fs::DeleteFile(file);
+  std::string address;
+  EXPECT_FALSE(ReadServerAddress(folder, &address));
+  EXPECT_FALSE(SaveServerAddress(folder, "1.2.3.4"));  // a missing file is not repaired here
+  EXPECT_FALSE(platform::fs::Exists(file));
+
+  ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "# site\r\n<IP>10.0.0.1</IP>\r\n<IP>9.9.9.9</IP>end"));
+  ASSERT_TRUE(SaveServerAddress(folder, "10.0.0.2"));
+  EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "# site\r\n<IP>10.0.0.2</IP>\r\n<IP>9.9.9.9</IP>end");
+  ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "no pair"));
+  EXPECT_FALSE(SaveServerAddress(folder, "10.0.0.2"));
+  EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "no pair");
+  ASSERT_TRUE(ResetServerAddressFile(folder));
+  EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "<IP>0.0.0.0</IP>");
+}
+
+TEST(ServerAddressFileTest, LocalHostIsTheSystemsHostName) {
+  std::string address, host;
+  ASSERT_TRUE(GetLocalHostAddress(&address, &host));
+  EXPECT_EQ(host, CommandOutput("hostname"));
+  in_addr parsed{};
+  EXPECT_EQ(inet_pton(AF_INET, address.c_str(), &parsed), 1) << address;
+}
+
+// ---------------------------------------------------------------------------
+// The main dialog with the emulator.
+
+// Stands in for the login dialog or the exam screen: records what it gets.
+struct StandIn {
+  StandIn() {
+    ui::MessageBus::Attach(&dialog, [this](uint32_t id, ui::WParam w, ui::LParam) {
+      got.emplace_back(id, w);
+      return 0;
+    });
+  }
+  ~StandIn() { ui::MessageBus::Detach(ui::MessageBus::HandleOf(&dialog)); }
+  bool WaitFor(uint32_t id, ui::WParam w) {
+    return QTest::qWaitFor([&] { return std::count(got.begin(), got.end(), std::make_pair(id, w)) > 0; }, 30000);
+  }
+  QDialog dialog;
+  std::vector<std::pair<uint32_t, ui::WParam>> got;
+};
+
+// Answers every message box by letting its countdown run out, and keeps
+// its text. It polls from whatever event loop runs (also a box's own).
+class BoxWatcher {
+ public:
+  explicit BoxWatcher(ui::ClockTimers& timers) {
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, [this, &timers] {
+      auto* box = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (!box->property("velmoraSeen").toBool()) {
+        box->setProperty("velmoraSeen", true);
+        texts.push_back(box->logic().text());
+      }
+      timers.Advance(60000);
+    });
+    poll_.start();
+  }
+  std::vector<std::string> texts;
+
+ private:
+  QTimer poll_;
+};
+
+class MainDlgConnectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::fs::SetSystemRoot(root_.root());
+    program_ = root_.drive('c') / "Velmora";
+    fsys::create_directories(program_);
+    fsys::create_symlink(kBinFolder / "libSquale.so", program_ / "libSquale.so");
+    platform::fs::SetProgramFolder(program_);
+    previousTimers_ = platform::ui::SetTimerSource(&timers_);
+    ASSERT_TRUE(peer_.running());
+    dialog_ = std::make_unique<CClientMainDlg>();
+    dialog_->SetDisplay(&display_);
+    dialog_->SetPower(&power_);
+    dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    // A refused practice start sets the dialog up without connecting; each
+    // test then connects as it needs.
+    platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    ASSERT_EQ(exits_, std::vector<int>{0});
+    exits_.clear();
+    platform::process::SetCommandLine("Velmora.exe");
+    velmora::test::WriteFile(program_ / "HLVMVer.dat", "5.0");
+    velmora::test::WriteFile(program_ / kServerAddressFile, "<IP>127.0.0.1</IP>");
+    dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
+    dialog_->SetDiscoveryPorts("0", std::to_string(peer_.udpPort()));
+  }
+  void TearDown() override {
+    dialog_.reset();
+    platform::ui::SetTimerSource(previousTimers_);
+    platform::time::SetClock(nullptr);
+  }
+
+  bool UseDatabase() {
+    std::string why;
+    if (!site_.Create("velmora_connect", &why)) return false;
+    db::ExamSiteAccount account;
+    account.user = site_.user();
+    account.password = site_.password();
+    account.port = site_.port();
+    dialog_->SetDatabaseAccount(account);
+    return true;
+  }
+  // A database account nobody answers for (nothing listens on port 1).
+  void UseUnreachableDatabase() {
+    db::ExamSiteAccount account;
+    account.port = 1;
+    dialog_->SetDatabaseAccount(account);
+  }
+  // The emulator answers the next version request with the reply.
+  std::thread AnswerVersion(const std::string& reply) {
+    const size_t from = peer_.EventCount();
+    return std::thread([this, reply, from] {
+      if (peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }, from))
+        peer_.Command("comm client=last code=1502 text=" + ExamServerPeer::Hex(reply));
+    });
+  }
+  // Connects with the database named by the version reply.
+  void ConnectWithDatabase() {
+    std::thread answer = AnswerVersion(site_.database() + ",,123");
+    dialog_->ConnectToServer();
+    answer.join();
+  }
+  size_t Count(const std::string& kind) {
+    size_t n = 0;
+    for (const ServerEvent& e : peer_.Events()) n += e.kind == kind;
+    return n;
+  }
+  std::optional<ServerEvent> WaitFile(const std::string& target, size_t from) {
+    return peer_.WaitEvent("file", [&](const ServerEvent& e) { return e.Bytes("target") == target; }, from);
+  }
+  void WriteCurrentVersionFile(const std::string& version) {
+    std::string data(200, ' ');
+    data.replace(100, version.size(), version);
+    velmora::test::WriteFile(program_ / kCurrentVersionFile, data);
+  }
+
+  velmora::test::TempRoot root_;
+  fsys::path program_;
+  platform::time::FakeClock clock_;
+  platform::ui::ClockTimers timers_{clock_};
+  platform::ui::TimerSource* previousTimers_ = nullptr;
+  RecordingDisplay display_{1366, 768};
+  RecordingPower power_;
+  std::vector<int> exits_;
+  ExamServerPeer peer_;
+  velmora::test::ExamSiteTestDb site_;
+  std::unique_ptr<CClientMainDlg> dialog_;
+};
+
+TEST_F(MainDlgConnectTest, ConnectRegistersThisComputerAndClosesTheDatabase) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '5')"));
+  WriteCurrentVersionFile("5");
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 296}));
+  EXPECT_TRUE(dialog_->IsServerConnected());
+  EXPECT_FALSE(dialog_->IsDatabaseConnected());  // idle: link open, database closed
+  EXPECT_EQ(dialog_->databaseName(), site_.database());
+  EXPECT_FALSE(dialog_->updateRunning());
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_EQ(site_.Rows("select WSDirect, State from computerinfo"), CommandOutput("hostname") + "\t0\n");
+
+  // The server asks for the state while nobody is logged in: 0, and the
+  // database is closed again.
+  ASSERT_TRUE(site_.Sql("update computerinfo set State=7"));
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 1);
+  EXPECT_EQ(site_.Rows("select State from computerinfo"), "0\n");
+  EXPECT_FALSE(dialog_->IsDatabaseConnected());
+  StandIn login;
+  dialog_->SetOpenDialogsForTest(&login.dialog, nullptr);
+  dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0);
+  EXPECT_EQ(site_.Rows("select State from computerinfo"), "1\n");
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBroadcast) {
+  UseUnreachableDatabase();
+  dialog_->OnCommand(kCmdStartDiscovery);
+  sockaddr_in closed{};
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  closed.sin_family = AF_INET;
+  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof closed;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&closed), size), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&closed), &size);
+  ::close(fd);  // nothing listens there now
+  dialog_->SetServerPort(std::to_string(ntohs(closed.sin_port)));
+  dialog_->ConnectToServer();
+  EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200}));
+  EXPECT_FALSE(dialog_->IsServerConnected());
+  // The broadcast reaches the emulator where this machine routes
+  // 255.255.255.255 (a container may not).
+  if (BroadcastRoutable(peer_.udpPort())) {
+    auto who = peer_.WaitEvent("udp");
+    EXPECT_EQ(who->Field("code"), "9999");
+    EXPECT_EQ(who->Bytes("text"), "WHO");
+  }
+  dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
+  timers_.Advance(19999);
+  EXPECT_EQ(Count("connected"), 0u);
+  std::thread answer = AnswerVersion("site,,9");
+  timers_.Advance(1);
+  answer.join();
+  ASSERT_TRUE(peer_.WaitEvent("connected"));
+  EXPECT_TRUE(dialog_->IsServerConnected());
+  // The database is down: that part fails, the link stays.
+  EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200, 286, 390}));
+  EXPECT_EQ(dialog_->lastError().rfind("数据库连接失败 ： ", 0), 0u) << dialog_->lastError();
+}
+
+TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew) {
+  UseUnreachableDatabase();
+  velmora::test::WriteFile(program_ / kServerAddressFile, "[site]\n<IP>0.0.0.0</IP>\nend\n");
+  std::thread answer = AnswerVersion("site,,9");
+  // A new address while not connected: stored (the rest of the file kept)
+  // and connected to.
+  dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>("  127.0.0.1 "), 0);
+  answer.join();
+  EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "[site]\n<IP>127.0.0.1</IP>\nend\n");
+  ASSERT_TRUE(peer_.WaitEvent("connected"));
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  const size_t trays = dialog_->trayIconHistory().size();
+  // The same address while connected changes nothing.
+  dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>("127.0.0.1"), 0);
+  EXPECT_EQ(dialog_->trayIconHistory().size(), trays);
+  EXPECT_EQ(Count("connected"), 1u);
+
+  // The server drops the link: the client comes back on its own.
+  ASSERT_TRUE(peer_.Command("close client=last"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Count("connected") == 2; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->trayIconHistory().back() == 390; }, 30000));
+  std::vector<int> tail(dialog_->trayIconHistory().end() - 3, dialog_->trayIconHistory().end());
+  EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));  // reconnected, the database still down
+  EXPECT_TRUE(dialog_->IsServerConnected());
+  EXPECT_TRUE(exits_.empty());
+
+  // A broken address file: reset, told, ended with 1.
+  velmora::test::WriteFile(program_ / kServerAddressFile, "<IP>1.2.3.4.5</IP>");
+  BoxWatcher boxes(timers_);
+  dialog_->ConnectToServer();
+  EXPECT_EQ(exits_, std::vector<int>{1});
+  EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "<IP>0.0.0.0</IP>");
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0],
+            "服务器IP地址配置文件被破坏，已初始化服务器IP地址为0.0.0.0，软件即将退出。请重启软件，设置正确的服务器IP。");
+}
+
+TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
+  StandIn login, exam;
+  dialog_->SetOpenDialogsForTest(&login.dialog, &exam.dialog);
+  struct Case {
+    uint32_t id;
+    uintptr_t w;
+    intptr_t l;
+    StandIn* to;
+    uint32_t expectId;
+    uintptr_t expectW;
+  } cases[] = {
+      {WM_CLIENT_LINK_EVENT, 7, 42, &login, 0x402, 42},
+      {WM_CLIENT_LINK_EVENT, 7, 43, &exam, 0x402, 43},
+      {WM_CLIENT_LINK_EVENT, 8, kFilePaper, &login, 0x402, 1},
+      {WM_CLIENT_LINK_EVENT, 8, kFilePhoto, &login, 0x40e, 1},
+      {WM_CLIENT_LINK_EVENT, 8, kFileSavedPaper, &login, 0x405, 1},
+      {WM_CLIENT_LINK_EVENT, 9, 7001, &exam, 0x407, 1},
+      {WM_CLIENT_HAND_UP_ACK, 0, 0, &exam, 0x410, 1},
+      {WM_CLIENT_MARK_CONFIRMED, 1, 0, &exam, 0x415, 1},
+      {WM_CLIENT_MARK_CONFIRMED, 0, 0, &exam, 0x415, 0},
+      {WM_CLIENT_COLLECT_ANSWERS, 0, 0, &exam, 0x408, 0},
+  };
+  for (const Case& c : cases) {
+    const ui::LParam result = dialog_->OnMessage(c.id, c.w, c.l);
+    EXPECT_EQ(result, c.id == WM_CLIENT_MARK_CONFIRMED ? 0 : 1);
+    EXPECT_TRUE(c.to->WaitFor(c.expectId, c.expectW)) << std::hex << c.id << " " << c.w;
+  }
+  // Events that mean nothing here leave both alone.
+  login.got.clear(), exam.got.clear();
+  for (uintptr_t event : {0, 3, 10, 11, 12}) dialog_->OnMessage(WM_CLIENT_LINK_EVENT, event, 0);
+  dialog_->OnMessage(WM_CLIENT_LINK_EVENT, 9, 7002);
+  dialog_->OnMessage(WM_CLIENT_LINK_EVENT, 8, 6005);
+  QTest::qWait(50);
+  EXPECT_TRUE(login.got.empty());
+  EXPECT_TRUE(exam.got.empty());
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS\\\\', '0')"));
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  std::string error;
+  ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1"));
+  ASSERT_TRUE(dialog_->LoadTestSettings());
+  dialog_->CloseDatabase();
+  const fsys::path exam = root_.drive('c') / "KS", pb = root_.drive('c') / "KSPB";
+  fsys::create_directories(exam);
+  fsys::create_directories(pb);
+  std::string answers(5000, '\0');
+  for (size_t i = 0; i < answers.size(); ++i) answers[i] = static_cast<char>(i * 7 + 3);
+  velmora::test::WriteFile(pb / "0001.HLC", answers);
+  velmora::test::WriteFile(exam / "KSSJ.TTS", "paper");
+  velmora::test::WriteFile(exam / "SysMenu.TTS", "menu");
+  velmora::test::WriteFile(exam / "answer.txt", "typed answer");
+  StandIn screen;
+  dialog_->SetOpenDialogsForTest(nullptr, &screen.dialog);
+
+  size_t from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_ANSWERS, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  auto sent = WaitFile("Answers\\0001\\0001.HLC", from);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->Field("type"), "SCRL");
+  EXPECT_TRUE(DigestMatches(platform::fs::FromNative(pb / "0001.HLC"), sent->Field("sha256")));
+  EXPECT_TRUE(screen.WaitFor(0x407, 1));
+
+  // Recollection of an archive that exists: sent as it is.
+  from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("C:\\KSPB\\0001.HLC"), 0), 1);
+  sent = WaitFile("Answers\\0001\\0001.HLC", from);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(DigestMatches(platform::fs::FromNative(pb / "0001.HLC"), sent->Field("sha256")));
+
+  // A missing archive: the exam folder is packed into it, then sent.
+  from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("c:\\kspb\\0002.hlc"), 0), 1);
+  sent = WaitFile("Answers\\0002\\0002.HLC", from);
+  ASSERT_TRUE(sent);
+  ASSERT_TRUE(fsys::exists(pb / "0002.HLC"));
+  EXPECT_TRUE(DigestMatches(platform::fs::FromNative(pb / "0002.HLC"), sent->Field("sha256")));
+  {
+    platform::module::Library squale("Squale.dll");
+    auto uncompress = squale.Function<HlUnCompressFunction>("HlUnCompress");
+    ASSERT_TRUE(uncompress);
+    const fsys::path out = root_.root() / "unpacked";
+    fsys::create_directories(out);
+    ASSERT_TRUE(uncompress(platform::fs::FromNative(pb / "0002.HLC").c_str(), platform::fs::FromNative(out).c_str(), 102));
+    EXPECT_EQ(ReadNative(out / "answer.txt"), "typed answer");
+  }
+
+  // Paths that are not a candidate's archive in the paper's "PB" folder.
+  for (const char* path : {"C:\\KSPB\\..\\KS\\0001.HLC", "C:\\OTHERPB\\0001.HLC", "/etc/passwd.HLC", "C:\\KSPB\\.HLC",
+                           "C:\\KSPB\\a\\0001.HLC", "0001.HLC", ""}) {
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>(path), 0), 0) << path;
+  }
+  EXPECT_FALSE(fsys::exists(root_.drive('c') / "OTHERPB"));
+
+  // Paper files: both, or one by name.
+  from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  auto first = WaitFile("AnswersBak\\0001\\KSSJ.TTS", from), second = WaitFile("AnswersBak\\0001\\SysMenu.TTS", from);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Field("type"), "QUIZ");
+  EXPECT_EQ(first->Field("sha256"), CommandOutput("sha256sum " + (exam / "KSSJ.TTS").string() + " | cut -c1-64"));
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"),
+                               reinterpret_cast<intptr_t>("answer.txt")),
+            1);
+  ASSERT_TRUE(WaitFile("AnswersBak\\0001\\answer.txt", from));
+
+  // While a file comes in, an answer upload is refused at once.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PHOTO, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  ASSERT_TRUE(peer_.Command("stall client=last type=6002 target=" + ExamServerPeer::Hex("C:\\KS\\0001.jpg") +
+                            " length=100000 send=10"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->serverLink().IsReceivingFile(); }, 30000));
+  screen.got.clear();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_ANSWERS, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  EXPECT_TRUE(screen.WaitFor(0x407, 0));
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("C:\\KSPB\\0001.HLC"), 0), 0);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The client update.
+
+constexpr const char* kFakeUpdater = "#!/bin/sh\necho ran > \"$(dirname \"$0\")/updater.ran\"\n";
+
+bool SetDigestSetting(const std::string& hex) {
+  namespace reg = platform::registry;
+  reg::HKEY key = 0;
+  if (reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Client", 0, reg::KEY_ALL_ACCESS, &key) != reg::kOk)
+    return false;
+  const bool ok = reg::SetValue(key, "UpdaterSha256", reg::REG_SZ, hex.c_str(), hex.size() + 1) == reg::kOk;
+  reg::CloseKey(key);
+  return ok;
+}
+
+TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarted) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '7')"));
+  WriteCurrentVersionFile("6");
+  // The pack the server holds: folder HLP7 with the updater, packed by Squale.
+  const fsys::path store = root_.root() / "store", packFolder = store / "HLP7";
+  fsys::create_directories(packFolder);
+  velmora::test::WriteFile(packFolder / "HLUPDATE.EXE", kFakeUpdater);
+  velmora::test::WriteFile(packFolder / "NewPart.dat", "new part");
+  {
+    platform::module::Library squale("Squale.dll");
+    auto compress = squale.Function<HlCompressFunction>("HlCompress");
+    ASSERT_TRUE(compress);
+    ASSERT_TRUE(compress(platform::fs::FromNative(packFolder).c_str(), platform::fs::FromNative(store / "HLP7.HLC").c_str(), 0));
+  }
+  const std::string digest = CommandOutput("sha256sum " + (packFolder / "HLUPDATE.EXE").string() + " | cut -c1-64");
+  ASSERT_EQ(digest.size(), 64u);
+  ASSERT_TRUE(SetDigestSetting(digest));
+  // An old updater that is not running is deleted before the fetch.
+  velmora::test::WriteFile(program_ / "HLUPDATE.EXE", "old");
+
+  BoxWatcher boxes(timers_);
+  const size_t from = peer_.EventCount();
+  ConnectWithDatabase();
+  EXPECT_TRUE(dialog_->updateRunning());
+  EXPECT_FALSE(dialog_->loginWanted());
+  EXPECT_EQ(dialog_->newVersion(), "7");
+  EXPECT_TRUE(dialog_->IsDatabaseConnected());  // kept open for the update
+  EXPECT_FALSE(fsys::exists(program_ / "HLUPDATE.EXE"));
+  auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+
+  // The server sends the pack where the program folder is.
+  const std::string target = dialog_->programFolder() + "HLP7.HLC";
+  ASSERT_TRUE(peer_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
+                            " source=" + (store / "HLP7.HLC").string()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->updateRunning(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000))
+      << (boxes.texts.empty() ? "" : boxes.texts.back());
+  EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
+  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
+  ASSERT_GE(boxes.texts.size(), 2u);
+  EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+  EXPECT_EQ(boxes.texts[1], "更新完成，请重新启动考试或打开登录界面。");
+}
+
+TEST_F(MainDlgConnectTest, UpdaterIsNotRunUnlessItsDigestIsConfiguredAndMatches) {
+  velmora::test::WriteFile(program_ / "HLUPDATE.EXE", kFakeUpdater);
+  WriteCurrentVersionFile("6");
+  const std::string digest = CommandOutput("sha256sum " + (program_ / "HLUPDATE.EXE").string() + " | cut -c1-64");
+  struct Case {
+    const char* setting;  // nullptr: none configured
+    int code;
+    const char* text;
+  } cases[] = {
+      {nullptr, 0, "更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。"},
+      {"00", 0, "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。"},
+      {"digest", 3, "更新失败，解压更新包失败，请重试。错误码=3"},
+      {"digest", 1, "更新失败，解压更新包失败，请重试。错误码=1"},
+  };
+  for (const Case& c : cases) {
+    if (c.setting) {
+      ASSERT_TRUE(SetDigestSetting(std::string(c.setting) == "digest" ? digest : c.setting));
+    }
+    BoxWatcher boxes(timers_);
+    dialog_->SetUpdateRunning(true);
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPDATE_UNPACKED, c.code, 0), 0);
+    EXPECT_FALSE(dialog_->updateRunning());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], c.text);
+    EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "6");
+  }
+  QTest::qWait(100);
+  EXPECT_FALSE(fsys::exists(program_ / "updater.ran"));
+}
+
+TEST_F(MainDlgConnectTest, UnpackWorkerReportsAMissingOrBadPack) {
+  // No pack in the program folder: Squale loads, the unpack fails (3).
+  dialog_->StartUpdateUnpack();
+  BoxWatcher boxes(timers_);
+  dialog_->SetUpdateRunning(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.empty(); }, 30000));
+  EXPECT_EQ(boxes.texts[0], "更新失败，解压更新包失败，请重试。错误码=3");
+  // Without the library: 1.
+  fsys::remove(program_ / "libSquale.so");
+  dialog_->StartUpdateUnpack();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 30000));
+  EXPECT_EQ(boxes.texts[1], "更新失败，解压更新包失败，请重试。错误码=1");
+}
+
+}  // namespace
+}  // namespace client

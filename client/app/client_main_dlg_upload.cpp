@@ -1,0 +1,79 @@
+// CClientMainDlg: the uploads of the exam screen (answer archive, paper
+// files) and the server's recollection of an answer archive. Uploads are
+// synchronous: the whole file goes before the handler returns.
+#include "client/app/client_main_dlg.h"
+#include "client/db/sql_format.h"
+#include "client/link/client_messages.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
+#include "platform/module/module.h"
+#include "platform/text/text.h"
+#include "helpers/squale/squale.h"
+
+namespace client {
+
+namespace {
+
+// Path texts naming the same file: the same components, ASCII case aside.
+bool SamePathText(const std::string& a, const std::string& b) {
+  auto parts = [](const std::string& path) {
+    std::vector<std::string> p = platform::fs::SplitPath(path);
+    for (std::string& c : p) c = platform::text::UpperAscii(c);
+    return p;
+  };
+  return parts(a) == parts(b);
+}
+
+}  // namespace
+
+bool CClientMainDlg::OnUploadAnswers(const char* examineeId) {
+  const std::string id = examineeId ? examineeId : "";
+  const std::string archive = AnswerArchivePath(testSettings_, id);
+  if (archive.empty() || LinkBusy()) {
+    PostTo(examScreen_, 0x407, 0);
+    return false;
+  }
+  if (!serverLink_.SendFile(0, archive, AnswerArchiveTarget(id), "SCRL")) PostTo(examScreen_, 0x407, 0);
+  return true;
+}
+
+bool CClientMainDlg::OnRecollectAnswers(const char* archivePath) {
+  const std::string path = archivePath ? archivePath : "";
+  const size_t nameStart = platform::fs::LastSeparator(path) == std::string::npos ? 0 : platform::fs::LastSeparator(path) + 1;
+  const std::string name = path.substr(nameStart);
+  const std::string id = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  // The server may only name a candidate: the archive must be that
+  // candidate's own in the paper's "PB" folder, never another file.
+  const std::string archive = AnswerArchivePath(testSettings_, id);
+  if (archive.empty() || !SamePathText(archive, path)) return false;
+  std::string folder = db::FieldText(testSettings_.PaperFolder);
+  if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  std::FILE* existing = platform::fs::OpenStdio(archive, "r+b");
+  if (existing) platform::fs::CloseStdio(existing);
+  if (!existing && !folder.empty() && platform::fs::IsDirectory(folder)) {
+    platform::module::Library squale("Squale.dll");
+    auto compress = squale.IsLoaded() ? squale.Function<HlCompressFunction>("HlCompress") : nullptr;
+    const size_t slash = platform::fs::LastSeparator(archive);
+    if (!compress || !platform::fs::CreateDirectories(archive.substr(0, slash)) ||
+        !compress(folder.c_str(), archive.c_str(), 0))
+      return false;
+  }
+  if (LinkBusy()) return false;
+  serverLink_.SendFile(0, archive, AnswerArchiveTarget(id), "SCRL");
+  return true;
+}
+
+bool CClientMainDlg::OnUploadPaperFiles(const char* examineeId, const char* fileName) {
+  const std::string id = examineeId ? examineeId : "";
+  if (!IsPlainCandidateId(id)) return false;
+  const std::string folder = platform::fs::WithSeparator(db::FieldText(testSettings_.PaperFolder));
+  auto send = [&](const std::string& name) {
+    if (LinkBusy()) return false;
+    serverLink_.SendFile(0, folder + name, "AnswersBak\\" + id + "\\" + name, "QUIZ");
+    return true;
+  };
+  if (fileName) return send(fileName);
+  return send("KSSJ.TTS") && send("SysMenu.TTS");
+}
+
+}  // namespace client

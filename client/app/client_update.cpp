@@ -1,0 +1,149 @@
+// CClientMainDlg: the client update. When the site's patch version is
+// newer than CurrVer.dll's, the pack "HLP<version>.HLC" is fetched from the
+// server, unpacked over the program folder by a worker thread (Squale), the
+// version recorded and the pack's updater HLUPDATE.EXE started, but only
+// when its SHA-256 equals the value the site configured: with no value, or
+// another one, the updater is refused and the version stays unrecorded.
+#include <filesystem>
+#include <thread>
+
+#include "client/app/client_main_dlg.h"
+#include "client/app/client_update_files.h"
+#include "client/db/exam_site_db.h"
+#include "client/link/client_messages.h"
+#include "helpers/squale/squale.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/process/process.h"
+#include "platform/qt/message_bus.h"
+#include "platform/registry/registry.h"
+
+namespace client {
+
+namespace ui = platform::ui;
+
+namespace {
+
+namespace reg = platform::registry;
+
+// The site's setting: HKLM\SOFTWARE\Velmora\Client "UpdaterSha256".
+std::string UpdaterDigestSetting() {
+  reg::HKEY key = 0;
+  if (reg::OpenKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Client", reg::KEY_READ, &key) != reg::kOk) return {};
+  uint32_t type = 0;
+  std::string data;
+  const bool ok = reg::QueryValue(key, "UpdaterSha256", &type, &data) == reg::kOk && type == reg::REG_SZ;
+  reg::CloseKey(key);
+  if (!ok) return {};
+  data.resize(data.find('\0') == std::string::npos ? data.size() : data.find('\0'));
+  return data;
+}
+
+// Whether a process of this machine runs the updater (Linux lets a running
+// program's file be deleted, so the delete alone cannot tell).
+bool IsRunning(const std::filesystem::path& program) {
+  std::error_code ec;
+  for (const auto& p : platform::process::List()) {
+    if (std::filesystem::equivalent(p.exePath, program, ec)) return true;
+    for (const std::string& arg : p.commandLine)
+      if (arg == program.string()) return true;
+  }
+  return false;
+}
+
+void UnpackUpdate(ui::WindowHandle owner, std::string programFolder, std::string version) {
+  auto report = [owner](int code) { ui::MessageBus::Post(owner, WM_CLIENT_UPDATE_UNPACKED, code, 0); };
+  platform::fs::SetCurrentDirectory(programFolder);
+  platform::module::Library squale("Squale.dll");
+  if (!squale.IsLoaded()) return report(1);
+  auto uncompress = squale.Function<HlUnCompressFunction>("HlUnCompress");
+  if (!uncompress) return report(2);
+  const std::string archive = programFolder + "HLP" + version + ".HLC";
+  const bool ok = uncompress(archive.c_str(), programFolder.c_str(), 1);
+  squale.Free();
+  report(ok ? 0 : 3);
+}
+
+}  // namespace
+
+bool CClientMainDlg::IsUpdateNeeded(std::string* version) {
+  db::CExamSiteDb site;
+  site.AttachConnection(database_.handle());
+  std::string siteVersion;
+  if (!site.GetServerPatchVersion(db::FieldText(testSettings_.ExamID), &siteVersion)) {
+    lastError_ = site.GetLastErrorText();
+    *version = "ERR";
+    return false;
+  }
+  *version = siteVersion;
+  if (!IsNewerVersion(ReadCurrentVersion(programFolder_), siteVersion)) return false;
+  newVersion_ = siteVersion;
+  return true;
+}
+
+bool CClientMainDlg::StartUpdate(UpdateCaller caller) {
+  const std::string updater = programFolder_ + kUpdaterProgram;
+  if (platform::fs::Exists(updater)) {
+    const auto native = platform::fs::ToNative(updater);
+    if (!native || IsRunning(*native) || !platform::fs::DeleteFile(updater)) {
+      ShowMessage(caller == UpdateCaller::kConnect ? "客户端需下载更新，请先退出客户端附加更新程序。"
+                                                   : "客户端需下载更新，请先退出客户端更新程序。",
+                  0, 10);
+      return false;
+    }
+  }
+  ShowMessage("检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。", 0, 10);
+  updateRunning_ = true;
+  loginWanted_ = caller == UpdateCaller::kOpenLogin;
+  if (!RequestUpdatePack(newVersion_)) {
+    ShowMessage("无法发送获取软件更新包的请求。不允许启动登录界面。请检查网络连接，确保服务器端开启，并重试。", 0, 10);
+    updateRunning_ = loginWanted_ = false;
+    return false;
+  }
+  return true;
+}
+
+bool CClientMainDlg::RequestUpdatePack(const std::string& version) {
+  // The download notice (a small dialog of its own) is shown here once it
+  // lands; the request does not wait for it.
+  return SendFileRequest(UpdatePackRequest(programFolder_, version));
+}
+
+void CClientMainDlg::StartUpdateUnpack() {
+  // The worker reads only copies; it reports by the posted message alone.
+  std::thread(UnpackUpdate, handle_, programFolder_, newVersion_).detach();
+}
+
+ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
+  if (updateNotice_) delete updateNotice_.data();
+  updateRunning_ = false;
+  if (code != 0) {
+    ShowMessage("更新失败，解压更新包失败，请重试。错误码=" + std::to_string(code), 0, 10);
+    return 0;
+  }
+  const std::string updater = programFolder_ + kUpdaterProgram;
+  const std::string digest = updaterDigest_.empty() ? UpdaterDigestSetting() : updaterDigest_;
+  if (digest.empty()) {
+    ShowMessage("更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。", 0, 10);
+    return 0;
+  }
+  if (!DigestMatches(updater, digest)) {
+    ShowMessage("更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。", 0, 10);
+    return 0;
+  }
+  if (!WriteCurrentVersion(programFolder_, newVersion_)) {
+    ShowMessage("更新失败，无法记录更新后的版本信息，请重新启动计算机并重试。", 0, 10);
+    return 0;
+  }
+  ShowMessage("更新完成，请重新启动考试或打开登录界面。", 0, 10);
+  // Archives carry no mode bits: the checked updater is made runnable.
+  if (auto native = platform::fs::ToNative(updater)) {
+    std::error_code ec;
+    std::filesystem::permissions(*native, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+    platform::process::Start({native->string()});
+  }
+  CheckEnvironmentAndShowLogin();
+  return 0;
+}
+
+}  // namespace client
