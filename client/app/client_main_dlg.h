@@ -36,6 +36,10 @@
 class QLocalServer;
 class QMenu;
 
+namespace velmora::examscreen {
+class CExamScreenDlg;
+}
+
 namespace client {
 
 inline constexpr const char* kMainWindowTitle = "VelmoraV5.0";
@@ -110,6 +114,10 @@ class CClientMainDlg : public QDialog {
   bool LoadTestSettings();
   bool IsServerConnected() const { return serverConnected_; }
 
+  // The exam screen object, made on first use: the login hands it the exam
+  // context before it posts WM_CLIENT_OPEN_EXAM_SCREEN.
+  velmora::examscreen::CExamScreenDlg& ExamScreen();
+
   // Exam screen template for a desktop size (422, 421 or 354).
   static int ExamScreenTemplate(int width, int height);
   // Target of the exam display mode for a screen size.
@@ -140,6 +148,7 @@ class CClientMainDlg : public QDialog {
   bool PrepareLogin();
   bool CheckEnvironmentAndShowLogin();
   void OnOpenExamScreen();
+  void OpenExamScreen(int templateId);
   void EndDuplicateInstance();
   void ListenAsMainWindow();
   void LogMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);

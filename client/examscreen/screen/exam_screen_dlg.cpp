@@ -143,9 +143,9 @@ void CExamScreenDlg::BuildControls() {
   for (int i = 0; i < 6; ++i) {
     options_[i] = new CToggleIconButton(this);
     options_[i]->setObjectName(QString::number(optionIds[i]));
+    options_[i]->setText(QString(QChar(letters[i])));  // readable while the option icons are missing
     platform::ui::PlaceInDialogUnits(options_[i], QRect(e.x() + i * 22, row, 20, 18), units);
   }
-  (void)letters;
   AddButton(IDC_QUIZ_START, QRect(e.x() + 140, row, 42, 18), "QUIZ_START");
   AddButton(IDC_QUIZ_RESET, QRect(e.x() + 186, row, 42, 18), "QUIZ_RESET");
   AddButton(IDC_HANZI_EXIT, QRect(e.x() + 232, row, 42, 18), "HANZI_EXIT");
