@@ -479,8 +479,51 @@ void CExamScreenDlg::ShowOptions(const ExamQuestionItem& q) {
   }
 }
 
+void CExamScreenDlg::OnPlayFile() {
+  std::string item;
+  paper_.GetQuestion_Info(current_.categoryIndex, current_.questionIndex, 'O', &item);
+  item = std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(platform::text::UpperAscii(item))));
+  if (item.empty()) return;
+  item += "\n";
+  std::string file, limitText, noEncrypt;
+  size_t start = 0, end;
+  while ((end = item.find('\n', start)) != std::string::npos) {
+    const std::string line(
+        platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(std::string_view(item).substr(start, end - start))));
+    start = end + 1;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string value = line.substr(equals + 1);
+    if (line.find("PLAYFILE") != std::string::npos) {
+      file = value;
+    } else if (line.find("PLAYTIMES") != std::string::npos) {
+      limitText = value;
+    } else if (line.find("ISNOENCRYPT") != std::string::npos) {
+      noEncrypt = value;
+    }
+  }
+  if (file.empty() || limitText.empty() || noEncrypt.empty()) return;
+  playCounts_.SetFile(sheetPath_, paperKey_);
+  const int limit = std::atoi(limitText.c_str());
+  const int count = playCounts_.GetPlayCount(current_.categoryIndex, current_.questionIndex);
+  if (limit != 0 && count >= limit) {
+    char text[256];
+    std::snprintf(text, sizeof text, "已播放：%d次\r\n限播放：%d次\r\n播放次数已满。\r\n确认:返回答题界面。", count, limit);
+    ShowMessage(text, 0, 10);
+    return;
+  }
+  std::string folderName = current_.folderName;
+  if (folderName.empty() || folderName.back() != '\\') folderName += '\\';
+  const std::string path = Folder() + folderName + file;
+  playCounts_.SetPlayCount(current_.categoryIndex, current_.questionIndex, count + 1);
+  if (hooks.playMedia) hooks.playMedia(noEncrypt != "0", path, limit, count + 1);
+}
+
 void CExamScreenDlg::OnCommand(int id) {
   switch (id) {
+    case IDC_PLAY_FILE:
+      OnPlayFile();
+      break;
     case IDC_PREV_QUIZ:
       if (!navigator_.SelectPrevious()) ShowMessage("已是本大题的第一题", 0, 2);
       break;

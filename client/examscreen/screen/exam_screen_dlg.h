@@ -34,6 +34,7 @@
 #include "client/examscreen/widgets/segment_display.h"
 #include "client/examscreen/widgets/toggle_icon_button.h"
 #include "client/examscreen/widgets/transparent_edit.h"
+#include "foundation/media/play_control_file.h"
 #include "foundation/paper/exam_paper.h"
 #include "platform/qt/message_bus.h"
 
@@ -113,6 +114,9 @@ class CExamScreenDlg : public QDialog {
   // Selection and display (WM_EXAM_SELECT_QUESTION).
   platform::ui::LParam OnSelectQuestion(int indexInGroup, int group);
   bool CreateAnswerSheet();
+  // PLAY_FILE: counts the play in the answer sheet and plays through the
+  // play panel hook, or tells that the limit is reached.
+  void OnPlayFile();
 
   // Runs every message box of the exam screen (GBK text, mode, seconds);
   // the client sets its message dialog here.
@@ -122,6 +126,8 @@ class CExamScreenDlg : public QDialog {
     std::function<bool(int kind, std::string* program)> programForKind;
     std::function<void(CExamScreenDlg&)> startCountdown;  // practice and exam
     std::function<void(CExamScreenDlg&)> prepareBrowser;  // practice and exam, not on resume
+    // The play panel: (encrypted, media path, limit, play number).
+    std::function<void(bool encrypted, const std::string& path, int limit, int count)> playMedia;
   } hooks;
 
   // State for the client and the tests.
@@ -169,6 +175,7 @@ class CExamScreenDlg : public QDialog {
   bool review_ = false, practice_ = false, resume_ = false, gone_ = false, selected_ = false;
   int markingKind_ = 0;
   foundation::CExamPaper paper_;
+  foundation::CPlayControlFile playCounts_;
   std::vector<ExamQuestionItem> list_;
   ExamQuestionItem current_{};
   CQuestionNavigator navigator_;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <tuple>
+
 #include "client/app/client_main_dlg.h"
 #include "client/link/client_messages.h"
 #include "foundation/xml/xml_mask.h"
@@ -234,6 +236,44 @@ TEST_F(ExamScreenTest, ReviewModeShowsTheFixedClockAndLocksResetAndRecord) {
   EXPECT_TRUE(screen->button(IDC_SCROLL)->isHidden());
   EXPECT_FALSE(screen->button(IDC_LEAVE)->isHidden());
   EXPECT_EQ(screen->text(IDC_ADDRESS)->toPlainText(), "127.0.0.1");
+}
+
+TEST_F(ExamScreenTest, PlayFileCountsPlaysInTheSheetUpToTheLimit) {
+  velmora::test::PaperDescription p = ThreeCategories();
+  p.categories[0].questions[0].text += "&&O&&\r\nplayfile=a.wav\r\nplaytimes=2\r\nisnoencrypt=1&&Z&&\r\nMedia";
+  WritePaper(p);
+  std::vector<std::tuple<bool, std::string, int, int>> plays;
+  auto screen = std::make_unique<CExamScreenDlg>(&owner_);
+  screen->SetExamContext(settings_, candidate_, entry_, {});
+  screen->SetPaperKey(kKey);
+  screen->messageBox = [this](const std::string& text, int, int seconds) {
+    messages_.emplace_back(text, seconds);
+    return 1;
+  };
+  screen->hooks.playMedia = [&](bool encrypted, const std::string& path, int limit, int count) {
+    plays.emplace_back(encrypted, path, limit, count);
+  };
+  ASSERT_TRUE(screen->Create(422));
+  Drain();
+  ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_FALSE(screen->button(IDC_PLAY_FILE)->isHidden());
+  for (int i = 0; i < 3; ++i) screen->button(IDC_PLAY_FILE)->click();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[0], std::make_tuple(true, std::string("D:\\KS\\Media\\A.WAV"), 2, 1));
+  EXPECT_EQ(std::get<3>(plays[1]), 2);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, "已播放：2次\r\n限播放：2次\r\n播放次数已满。\r\n确认:返回答题界面。");
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys, xml.etree.ElementTree as E\n"
+                                "d = bytes(b ^ int(sys.argv[2]) for b in open(sys.argv[1], 'rb').read())\n"
+                                "r = E.fromstring(d.decode('gbk').replace('encoding=\"GB2312\"', ''))\n"
+                                "print([e.get('\\u64ad\\u653e\\u6b21\\u6570') for e in r.find('\\u64ad\\u653e\\u63a7\\u5236')])",
+                                (folder_ / "0001.HLA").string(), std::to_string(foundation::kXmlFileMask)},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "['2', '0', '0', '0']\n");
 }
 
 TEST(ExamScreenLogic, MarkingKindAndTemplates) {
