@@ -367,8 +367,7 @@ ui::LParam CClientMainDlg::OnOpenLogin(ui::WParam wParam) {
 
 void CClientMainDlg::OnOpenExamScreen() {
   if (loginDialog_) delete loginDialog_.data();
-  // The exam screen comes with its part; the template is chosen here.
-  (void)ExamScreenTemplate(display_->Width(), display_->Height());
+  OpenExamScreen(ExamScreenTemplate(display_->Width(), display_->Height()));
 }
 
 int CClientMainDlg::ExamScreenTemplate(int width, int height) {

@@ -37,6 +37,10 @@
 class QLocalServer;
 class QMenu;
 
+namespace velmora::examscreen {
+class CExamScreenDlg;
+}
+
 namespace client {
 
 inline constexpr const char* kMainWindowTitle = "VelmoraV5.0";
@@ -141,6 +145,9 @@ class CClientMainDlg : public QDialog {
   const std::string& newVersion() const { return newVersion_; }
   // Tests stand in for the login dialog and the exam screen.
   void SetOpenDialogsForTest(QDialog* login, QDialog* examScreen) { loginDialog_ = login, examScreen_ = examScreen; }
+  // The exam screen object, made on first use: the login hands it the exam
+  // context before it posts WM_CLIENT_OPEN_EXAM_SCREEN.
+  velmora::examscreen::CExamScreenDlg& ExamScreen();
 
   // Exam screen template for a desktop size (422, 421 or 354).
   static int ExamScreenTemplate(int width, int height);
@@ -175,6 +182,7 @@ class CClientMainDlg : public QDialog {
   bool CheckEnvironmentAndShowLogin();
   void ShowLoginDialog();  // client_main_dlg_login.cpp
   void OnOpenExamScreen();
+  void OpenExamScreen(int templateId);
   void EndDuplicateInstance();
   void ListenAsMainWindow();
   void LogMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);

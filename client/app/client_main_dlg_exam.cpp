@@ -1,0 +1,30 @@
+// The main dialog's side of the exam screen: the object the login fills
+// and its opening from the template chosen for the desktop.
+#include "client/app/client_main_dlg.h"
+#include "client/app/message_box_dlg.h"
+#include "client/examscreen/screen/exam_screen_dlg.h"
+
+namespace client {
+
+velmora::examscreen::CExamScreenDlg& CClientMainDlg::ExamScreen() {
+  auto* screen = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_.data());
+  if (!screen) {
+    if (examScreen_) delete examScreen_.data();
+    screen = new velmora::examscreen::CExamScreenDlg(this);
+    screen->messageBox = [screen](const std::string& text, int mode, int seconds) {
+      CMessageBoxDlg box(screen);
+      return box.Show(text, mode, seconds, "");
+    };
+    examScreen_ = screen;
+  }
+  return *screen;
+}
+
+void CClientMainDlg::OpenExamScreen(int templateId) {
+  velmora::examscreen::CExamScreenDlg& screen = ExamScreen();
+  screen.SetDatabase(&database_);
+  screen.SetPaperKey(paperKey_);
+  screen.Create(templateId);
+}
+
+}  // namespace client

@@ -1,0 +1,195 @@
+// CExamScreenDlg: the full-screen dialog on which a candidate works
+// through a paper: the navigation panel, the question in a read-only
+// Feltran, the option buttons of the objective questions, the candidate's
+// data, the segment clock and the buttons. Laid out in dialog units from
+// one of the templates 354, 421, 422 (130 is the constructor's own).
+//
+// Create runs the opening; an opening step that fails shows its message
+// and closes the screen with its code (3001 list, 3009 answer sheet, 3010
+// paper files), and the window never shows. CloseExamScreen posts
+// WM_CLIENT_CHILD_CLOSED with the code to the owner once; a second call
+// finds no window and returns 0.
+//
+// Clock, hand-in, question start, companion panels and the question
+// environment hang on the hooks below until they land beside this class.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/db/exam_site_records.h"
+#include "client/examscreen/controls/feltran.h"
+#include "client/examscreen/controls/hlhl.h"
+#include "client/examscreen/controls/tarnwick.h"
+#include "client/examscreen/screen/question_list.h"
+#include "client/examscreen/screen/question_nav_panel.h"
+#include "client/examscreen/widgets/gradient_progress.h"
+#include "client/examscreen/widgets/hl_btn_st.h"
+#include "client/examscreen/widgets/segment_display.h"
+#include "client/examscreen/widgets/toggle_icon_button.h"
+#include "client/examscreen/widgets/transparent_edit.h"
+#include "foundation/media/play_control_file.h"
+#include "foundation/paper/exam_paper.h"
+#include "platform/qt/message_bus.h"
+
+namespace velmora::examscreen {
+
+using ::examscreen::CGradientProgress;
+using ::examscreen::CHLBtnST;
+using ::examscreen::CSegmentDisplay;
+using ::examscreen::CToggleIconButton;
+using ::examscreen::CTransparentEdit;
+
+// Messages the exam screen receives.
+enum : uint32_t {
+  WM_EXAM_UPLOAD_DONE = 0x407,
+  WM_EXAM_FORCE_HANDIN = 0x408,
+  WM_EXAM_OPTION_TOGGLED = 0x40a,
+  WM_EXAM_BACK_FROM_PANEL = 0x40c,
+  WM_EXAM_RESERVED_410 = 0x410,
+  WM_EXAM_PACK_DONE = 0x412,
+  WM_EXAM_START_PACK = 0x415,
+  WM_EXAM_SELECT_QUESTION = 0x464,
+  WM_EXAM_RESERVED_465 = 0x465,
+};
+
+// Result codes of the opening.
+enum : int { kCloseNoQuestionList = 3001, kCloseNoAnswerSheet = 3009, kCloseNoPaperFiles = 3010 };
+
+// Control ids.
+enum : int {
+  IDC_QUESTION_EDITOR = 1012, IDC_NAV_PANEL = 1010, IDC_CLOCK = 1064, IDC_TYPING = 1144, IDC_ANSWER_AREA = 1098,
+  IDC_PROGRESS = 1045, IDC_PHOTO = 1044,
+  IDC_HANZI_EXIT = 1094, IDC_SCROLL = 1015, IDC_HAND_UP = 1046, IDC_QUIZ_START = 1013, IDC_QUIZ_RESET = 1014,
+  IDC_QUIZ_DEMO = 1016, IDC_LEAVE = 1108, IDC_REC_FILE = 1104, IDC_PLAY_FILE = 1100, IDC_CHECK_QUIZ = 1119,
+  IDC_MARK_SCROLL = 1118, IDC_PREV_QUIZ = 1116, IDC_NEXT_QUIZ = 1117, IDC_ATTACH = 1143, IDC_MIN = 1128,
+  IDC_ANSWER_TEXT = 1088, IDC_NAME = 1003, IDC_TITLE = 1004, IDC_NUMBER = 1085, IDC_CCID = 1084, IDC_TIMES = 1086,
+  IDC_ADDRESS = 1087, IDC_HOST = 1089,
+};
+
+// Client size and the three fixed rectangles of a template, dialog units.
+struct ScreenTemplate {
+  int id, width, height;
+  QRect editor, panel, clock;
+};
+// 354, 421 or 422 (anything else: 354); 130 is known too.
+const ScreenTemplate& TemplateById(int id);
+
+// Marking kind from the first bytes of Temp.TTS and the test settings.
+int MarkingKindOf(std::string_view tempTts, const char* testSets);
+
+// The fixed text of the clock in review mode.
+inline constexpr const char kReviewClockText[] = "88:88";
+inline constexpr const char kMessagePaperFiles[] = "无法找到试卷文件，请检查本地工作目录的完整性。重新登录";
+inline constexpr const char kMessageAnswerSheet[] = "无法建立答题纸文件。";
+
+class CExamScreenDlg : public QDialog {
+ public:
+  explicit CExamScreenDlg(QWidget* owner = nullptr);
+  ~CExamScreenDlg() override;
+
+  bool SetDatabase(void* connection) { database_ = connection; return true; }
+  bool SetExamContext(const EnvRuleInfo& settings, const StudentInfoRecord& candidate, const EnvRuleEntry& entry,
+                      const std::array<uint8_t, 572>& fourth);
+  void SetReviewMode(bool on) { review_ = on; }
+  void SetPracticeMode(bool on) { practice_ = on; }
+  void SetResumeFlag(bool on) { resume_ = on; }
+  void SetPaperKey(int key) { paperKey_ = key; }
+  bool IsReviewMode() const { return review_; }
+  bool IsPracticeMode() const { return practice_; }
+  bool IsExamMode() const { return !review_ && !practice_; }
+
+  // Builds the controls of the template and runs the opening; false when
+  // the opening closed the screen.
+  bool Create(int templateId);
+  int CloseExamScreen(int code, bool deleteFolders);
+  int ShowMessage(const std::string& gbk, int mode, int seconds);
+
+  // Selection and display (WM_EXAM_SELECT_QUESTION).
+  platform::ui::LParam OnSelectQuestion(int indexInGroup, int group);
+  bool CreateAnswerSheet();
+  // PLAY_FILE: counts the play in the answer sheet and plays through the
+  // play panel hook, or tells that the limit is reached.
+  void OnPlayFile();
+
+  // Runs every message box of the exam screen (GBK text, mode, seconds);
+  // the client sets its message dialog here.
+  std::function<int(const std::string& gbk, int mode, int seconds)> messageBox;
+  // Seams for the parts that follow (each may stay empty).
+  struct Hooks {
+    std::function<bool(int kind, std::string* program)> programForKind;
+    std::function<void(CExamScreenDlg&)> startCountdown;  // practice and exam
+    std::function<void(CExamScreenDlg&)> prepareBrowser;  // practice and exam, not on resume
+    // The play panel: (encrypted, media path, limit, play number).
+    std::function<void(bool encrypted, const std::string& path, int limit, int count)> playMedia;
+  } hooks;
+
+  // State for the client and the tests.
+  int markingKind() const { return markingKind_; }
+  int templateId() const { return template_ ? template_->id : 0; }
+  bool windowGone() const { return gone_; }
+  const std::vector<ExamQuestionItem>& questions() const { return list_; }
+  const ExamQuestionItem& currentQuestion() const { return current_; }
+  bool questionSelected() const { return selected_; }
+  CQuestionNavigator& navigator() { return navigator_; }
+  CQuestionNavPanel* navPanel() const { return panel_; }
+  CSegmentDisplay* clock() const { return clock_; }
+  CFeltran& editor() { return editor_; }
+  CHLBtnST* button(int id) const;
+  CToggleIconButton* option(int letter) const { return options_[letter - 'A']; }
+  CTransparentEdit* text(int id) const;
+  const std::string& answerSheetPath() const { return sheetPath_; }
+  platform::ui::WindowHandle handle() const { return handle_; }
+
+ protected:
+  void accept() override {}  // Enter does not end the screen
+  void reject() override {}  // nor Esc
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool OnInitDialog();
+  void BuildControls();
+  void DisplayCurrentQuestion();
+  void ShowOptions(const ExamQuestionItem& item);
+  void OnCommand(int id);
+  platform::ui::LParam OnMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  std::string Folder() const;  // paper folder with a trailing "\"
+  CHLBtnST* AddButton(int id, const QRect& dlu, const char* caption);
+  CTransparentEdit* AddText(int id, const QRect& dlu);
+
+  const ScreenTemplate* template_ = nullptr;
+  platform::ui::WindowHandle handle_ = 0;
+  void* database_ = nullptr;
+  EnvRuleInfo settings_{};
+  StudentInfoRecord candidate_{};
+  EnvRuleEntry entry_{};
+  std::array<uint8_t, 572> fourth_{};
+  int paperKey_ = 0;
+  bool review_ = false, practice_ = false, resume_ = false, gone_ = false, selected_ = false;
+  int markingKind_ = 0;
+  foundation::CExamPaper paper_;
+  foundation::CPlayControlFile playCounts_;
+  std::vector<ExamQuestionItem> list_;
+  ExamQuestionItem current_{};
+  CQuestionNavigator navigator_;
+  CQuestionNavPanel* panel_ = nullptr;
+  CSegmentDisplay* clock_ = nullptr;
+  CGradientProgress* progress_ = nullptr;
+  QLabel* photo_ = nullptr;
+  CFeltran editor_;
+  CHlhl answerArea_;
+  CTarnwick typing_;
+  std::vector<std::pair<int, CHLBtnST*>> buttons_;
+  std::vector<std::pair<int, CTransparentEdit*>> texts_;
+  std::array<CToggleIconButton*, 6> options_{};
+  std::string programFolder_, photoPath_, sheetPath_, kssjPath_, sysmenuPath_;
+};
+
+}  // namespace velmora::examscreen

@@ -1,0 +1,302 @@
+// The exam screen opened on papers written by the paper fixture, with the
+// real Feltran and Pernock controls and the typing stand-in registered: the
+// opening's close codes, the answer sheet (checked by Python's xml.etree),
+// the first question shown, review mode and the closing message.
+#include "client/examscreen/screen/exam_screen_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <tuple>
+
+#include "client/app/client_main_dlg.h"
+#include "client/link/client_messages.h"
+#include "foundation/xml/xml_mask.h"
+#include "platform/controlhost/register_server.h"
+#include "platform/fs/fs.h"
+#include "platform/qt/qt_text.h"
+#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
+
+namespace velmora::examscreen {
+namespace {
+
+static const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+
+constexpr int kKey = 0x29;
+
+velmora::test::PaperQuestion Q(std::string text, std::string tag, std::string standard = "", std::string given = "") {
+  velmora::test::PaperQuestion q;
+  q.text = std::move(text);
+  q.tag = std::move(tag);
+  q.standard = std::move(standard);
+  q.candidate = std::move(given);
+  return q;
+}
+
+// Three categories: two choice lists and one operation question.
+velmora::test::PaperDescription ThreeCategories() {
+  velmora::test::PaperDescription p;
+  p.candidateId = "0001";
+  velmora::test::PaperCategory a{"单项选择题", 0, 0, "2", {}};
+  a.questions = {Q("{\\rtf1 first question}&&H&&\r\nA\r\nB\r\nC", "DX1", "B", "B"),
+                 Q("second&&H&&\r\nA\r\nB&&D&&\r\n<控件驱动 试题标记=\"1\" 小题数=\"1\" 类型=\"HLSelect\"></控件驱动>", "DX2",
+                   "A")};
+  velmora::test::PaperCategory b{"判断题", 3, 0, "1", {Q("judge", "PD1", "Y", "N")}};
+  velmora::test::PaperCategory c{"Word操作题", 4, 2, "", {Q("word&&Z&&\r\nWord", "OP1")}};
+  p.categories = {a, b, c};
+  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
+  return p;
+}
+
+class ExamScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new velmora::test::TempRoot();
+    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
+      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    folder_ = root_->drive('D') / "KS";
+    std::filesystem::remove_all(folder_);
+    std::strcpy(settings_.PaperFolder, "D:\\KS");
+    std::memset(settings_.TestSets, '0', 30);
+    std::strcpy(candidate_.ExamineeID, "0001");
+    std::strcpy(candidate_.testflag, "T2014");
+    std::strcpy(candidate_.ExamineeName, "张三");
+    owner_.resize(10, 10);
+    ownerHandle_ = platform::ui::MessageBus::Attach(&owner_, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam) {
+      if (id == client::WM_CLIENT_CHILD_CLOSED) closed_.push_back(static_cast<int>(w));
+      return platform::ui::LParam(1);
+    });
+  }
+  void TearDown() override { platform::ui::MessageBus::Detach(ownerHandle_); }
+
+  void WritePaper(const velmora::test::PaperDescription& paper) {
+    std::string error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(paper, kKey, folder_, &error)) << error;
+  }
+  std::unique_ptr<CExamScreenDlg> Open(int tmpl = 422, bool review = false) {
+    auto screen = std::make_unique<CExamScreenDlg>(&owner_);
+    screen->SetExamContext(settings_, candidate_, entry_, {});
+    screen->SetPaperKey(kKey);
+    screen->SetReviewMode(review);
+    screen->messageBox = [this](const std::string& text, int, int seconds) {
+      messages_.emplace_back(text, seconds);
+      return 1;
+    };
+    opened_ = screen->Create(tmpl);
+    return screen;
+  }
+  void Drain() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  static velmora::test::TempRoot* root_;
+  std::filesystem::path folder_;
+  EnvRuleInfo settings_{};
+  StudentInfoRecord candidate_{};
+  EnvRuleEntry entry_{};
+  QWidget owner_;
+  platform::ui::WindowHandle ownerHandle_ = 0;
+  std::vector<int> closed_;
+  std::vector<std::pair<std::string, int>> messages_;
+  bool opened_ = false;
+};
+velmora::test::TempRoot* ExamScreenTest::root_ = nullptr;
+
+TEST_F(ExamScreenTest, OpensOnThreeCategoriesAndShowsTheFirstQuestion) {
+  WritePaper(ThreeCategories());
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(screen->questions().size(), 4u);
+  EXPECT_EQ(screen->navPanel()->count(), 3);
+  EXPECT_EQ(screen->size(), QSize(1440, 904));  // 720 x 452 units of 8 x 16 pixels
+  Drain();
+  ASSERT_TRUE(screen->questionSelected());
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  std::string rtf;
+  screen->editor().GetRtf(rtf);
+  EXPECT_NE(rtf.find("first question"), std::string::npos);
+  // Single choice of three options, answered B.
+  EXPECT_FALSE(screen->option('A')->isHidden());
+  EXPECT_FALSE(screen->option('C')->isHidden());
+  EXPECT_TRUE(screen->option('D')->isHidden());
+  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isHidden());
+
+  // NEXT to the second question: the first keeps its answered mark.
+  screen->button(IDC_NEXT_QUIZ)->click();
+  Drain();
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX2");
+  EXPECT_EQ(screen->navPanel()->tree(0)->ImageIndex(0), 1);
+  screen->button(IDC_NEXT_QUIZ)->click();
+  Drain();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], std::make_pair(std::string("已是本大题的最后一题"), 2));
+
+  // The operation question shows its work folder and QUIZ_START.
+  screen->navPanel()->button(2)->click();
+  screen->navigator().SelectNext();
+  Drain();
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "OP1");
+  EXPECT_FALSE(screen->button(IDC_QUIZ_START)->isHidden());
+  EXPECT_FALSE(screen->button(IDC_QUIZ_RESET)->isHidden());
+  EXPECT_EQ(platform::ui::ToGbk(screen->text(IDC_ANSWER_TEXT)->toPlainText()), "本题工作目录：D:\\KS\\Word");
+}
+
+TEST_F(ExamScreenTest, AnswerSheetIsWellFormedAndAnExistingOneIsKept) {
+  WritePaper(ThreeCategories());
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  const std::filesystem::path sheet = folder_ / "0001.HLA";
+  ASSERT_TRUE(std::filesystem::exists(sheet));
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys, xml.etree.ElementTree as E\n"
+                                "d = bytes(b ^ int(sys.argv[2]) for b in open(sys.argv[1], 'rb').read())\n"
+                                "r = E.fromstring(d.decode('gbk').replace('encoding=\"GB2312\"', ''))\n"
+                                "print(r.get('StudentID'), r.get('TestFlag'), len(r.findall('\\u63a7\\u4ef6\\u9a71\\u52a8')),"
+                                " [(e.get('TopicIndex'), e.get('TopicSubIndex'), e.get('QuizID'), e.get('\\u64ad\\u653e\\u6b21\\u6570'))"
+                                " for e in r.find('\\u64ad\\u653e\\u63a7\\u5236')])",
+                                sheet.string(), std::to_string(foundation::kXmlFileMask)},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "0001 T2014 1 [('0', '0', 'DX1', '0'), ('0', '1', 'DX2', '0'), ('1', '0', 'PD1', '0'), "
+            "('2', '0', 'OP1', '0')]\n");
+  screen.reset();
+  velmora::test::WriteFile(sheet, "kept as it is");
+  auto again = Open();
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(velmora::test::ReadFile(sheet), "kept as it is");
+}
+
+TEST_F(ExamScreenTest, MissingPaperFilesCloseWith3010Once) {
+  for (const char* missing : {"Temp.TTS", "KSSJ.TTS"}) {
+    SCOPED_TRACE(missing);
+    WritePaper(ThreeCategories());
+    std::filesystem::remove(folder_ / missing);
+    messages_.clear();
+    closed_.clear();
+    auto screen = Open();
+    EXPECT_FALSE(opened_);
+    EXPECT_TRUE(screen->windowGone());
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(screen->CloseExamScreen(3001, false), 0);  // closing twice posts once
+    Drain();
+    EXPECT_EQ(closed_, std::vector<int>{kCloseNoPaperFiles});
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], std::make_pair(std::string(kMessagePaperFiles), 10));
+  }
+}
+
+TEST_F(ExamScreenTest, UnreadablePaperCloses3001AndNoSheetCloses3009) {
+  velmora::test::PaperDescription broken = ThreeCategories();
+  WritePaper(broken);
+  velmora::test::WriteFile(folder_ / "SysMenu.tts", std::string("\x09\0\0\0", 4));  // nine records announced, none there
+  Open();
+  EXPECT_FALSE(opened_);
+  Drain();
+  EXPECT_EQ(closed_, std::vector<int>{kCloseNoQuestionList});
+
+  closed_.clear();
+  messages_.clear();
+  WritePaper(ThreeCategories());
+  std::strcpy(candidate_.ExamineeID, "nofolder\\0001");  // the sheet's folder does not exist
+  Open();
+  EXPECT_FALSE(opened_);
+  Drain();
+  EXPECT_EQ(closed_, std::vector<int>{kCloseNoAnswerSheet});
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back().first, kMessageAnswerSheet);
+}
+
+TEST_F(ExamScreenTest, ReviewModeShowsTheFixedClockAndLocksResetAndRecord) {
+  WritePaper(ThreeCategories());
+  bool countdown = false;
+  auto screen = std::make_unique<CExamScreenDlg>(&owner_);
+  screen->SetExamContext(settings_, candidate_, entry_, {});
+  screen->SetPaperKey(kKey);
+  screen->SetReviewMode(true);
+  screen->hooks.startCountdown = [&](CExamScreenDlg&) { countdown = true; };
+  ASSERT_TRUE(screen->Create(354));
+  EXPECT_FALSE(countdown);
+  EXPECT_EQ(screen->clock()->text(), kReviewClockText);
+  EXPECT_FALSE(screen->button(IDC_QUIZ_RESET)->isEnabled());
+  EXPECT_FALSE(screen->button(IDC_REC_FILE)->isEnabled());
+  EXPECT_TRUE(screen->button(IDC_SCROLL)->isHidden());
+  EXPECT_FALSE(screen->button(IDC_LEAVE)->isHidden());
+  EXPECT_EQ(screen->text(IDC_ADDRESS)->toPlainText(), "127.0.0.1");
+}
+
+TEST_F(ExamScreenTest, PlayFileCountsPlaysInTheSheetUpToTheLimit) {
+  velmora::test::PaperDescription p = ThreeCategories();
+  p.categories[0].questions[0].text += "&&O&&\r\nplayfile=a.wav\r\nplaytimes=2\r\nisnoencrypt=1&&Z&&\r\nMedia";
+  WritePaper(p);
+  std::vector<std::tuple<bool, std::string, int, int>> plays;
+  auto screen = std::make_unique<CExamScreenDlg>(&owner_);
+  screen->SetExamContext(settings_, candidate_, entry_, {});
+  screen->SetPaperKey(kKey);
+  screen->messageBox = [this](const std::string& text, int, int seconds) {
+    messages_.emplace_back(text, seconds);
+    return 1;
+  };
+  screen->hooks.playMedia = [&](bool encrypted, const std::string& path, int limit, int count) {
+    plays.emplace_back(encrypted, path, limit, count);
+  };
+  ASSERT_TRUE(screen->Create(422));
+  Drain();
+  ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_FALSE(screen->button(IDC_PLAY_FILE)->isHidden());
+  for (int i = 0; i < 3; ++i) screen->button(IDC_PLAY_FILE)->click();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[0], std::make_tuple(true, std::string("D:\\KS\\Media\\A.WAV"), 2, 1));
+  EXPECT_EQ(std::get<3>(plays[1]), 2);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, "已播放：2次\r\n限播放：2次\r\n播放次数已满。\r\n确认:返回答题界面。");
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys, xml.etree.ElementTree as E\n"
+                                "d = bytes(b ^ int(sys.argv[2]) for b in open(sys.argv[1], 'rb').read())\n"
+                                "r = E.fromstring(d.decode('gbk').replace('encoding=\"GB2312\"', ''))\n"
+                                "print([e.get('\\u64ad\\u653e\\u6b21\\u6570') for e in r.find('\\u64ad\\u653e\\u63a7\\u5236')])",
+                                (folder_ / "0001.HLA").string(), std::to_string(foundation::kXmlFileMask)},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "['2', '0', '0', '0']\n");
+}
+
+TEST(ExamScreenLogic, MarkingKindAndTemplates) {
+  char sets[129] = {};
+  std::memset(sets, '0', 30);
+  sets[22] = '2';
+  std::string temp(12, '\0');
+  EXPECT_EQ(MarkingKindOf(std::string(8, '\0'), sets), 2);  // shorter than 12 bytes: compares zero
+  temp[8] = static_cast<char>(535 & 0xFF);
+  temp[9] = static_cast<char>(535 >> 8);
+  EXPECT_EQ(MarkingKindOf(temp, sets), 535);
+  sets[22] = '1';
+  EXPECT_EQ(MarkingKindOf(std::string(), sets), 535);
+  const struct {
+    int w, h, tmpl;
+  } choices[] = {{1440, 900, 422}, {1439, 1200, 421}, {1280, 1023, 354}, {1280, 1024, 421}};
+  for (auto& c : choices) {
+    const int chosen = client::CClientMainDlg::ExamScreenTemplate(c.w, c.h);
+    EXPECT_EQ(chosen, c.tmpl) << c.w << "x" << c.h;
+    EXPECT_EQ(TemplateById(chosen).id, c.tmpl);
+  }
+  EXPECT_EQ(TemplateById(421).editor, QRect(25, 85, 419, 270));
+}
+
+}  // namespace
+}  // namespace velmora::examscreen

@@ -1,0 +1,144 @@
+#include "client/examscreen/screen/score_report.h"
+
+#include <cstdio>
+
+#include "platform/fs/fs.h"
+#include "platform/text/gbk_scan.h"
+#include "platform/text/text.h"
+#include "platform/time/clock.h"
+
+namespace velmora::examscreen {
+
+namespace {
+
+using platform::text::FindText;
+
+// Literals are compiled as GBK text.
+std::string G(std::string_view gbk) { return std::string(gbk); }
+
+bool Contains(std::string_view text, std::string_view part) { return FindText(text, part) != std::string::npos; }
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  size_t at = 0;
+  while ((at = FindText(text, from, at)) != std::string::npos) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+}
+
+constexpr const char kMarker[] = "mxhaldenvv";
+constexpr const char kSeparator[] = "halden\r\n";
+
+}  // namespace
+
+std::string WithBackslash(std::string_view folder) {
+  std::string text(folder);
+  if (text.empty() || text.back() != '\\') text += '\\';
+  return text;
+}
+
+void ScrambleBuffer(std::string& data, unsigned char key, bool scramble) {
+  for (char& c : data) {
+    auto b = static_cast<unsigned char>(c);
+    if (scramble) {
+      b = static_cast<unsigned char>(((b << 4) | (b >> 4)) ^ key);
+    } else {
+      b ^= key;
+      b = static_cast<unsigned char>((b << 4) | (b >> 4));
+    }
+    c = static_cast<char>(b);
+  }
+}
+
+void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& rtfOf) {
+  static const std::string kDi = G("第"), kWrongMark = G("\t得分： 0.00"), kRight = G("正确"), kWrong = G("错误"),
+                           kExplain = G("\r\n解析："), kSummaryHead = G("总结...."), kTotal = G("总得分"),
+                           kTotalIs = G("总得分="), kScoreIs = G("得分: "), kBracket = G("【"), kScore = G("得分"),
+                           kCandidateTotal = G("考生总成绩"), kFull = G("(满分"),
+                           kTop = G("*********************************成绩概要*********************************\n"),
+                           kDetail = G("\n\n*********************************详细成绩*********************************\n");
+  std::string summary, results;
+  int block = 0, question = 0, summaries = 0;
+  if (log.empty() || log.back() != '\n') log += '\n';
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    std::string x = log.substr(start, end - start);
+    start = end + 1;
+    if (Contains(x, "-------")) {
+      ++block;
+      question = 0;
+      results.clear();
+    }
+    if (block == 1 && question == 0 && Contains(x, "------")) report += kMarker;
+    if (block != 0 && Contains(x, kDi)) {
+      ++question;
+      const std::string m = kDi + std::to_string(question) + G("题");
+      size_t at = FindText(x, m);
+      if (at != std::string::npos) {
+        x = x.substr(at + m.size());
+      } else {
+        const long keep = static_cast<long>(x.size()) - static_cast<long>(m.size()) + 1;
+        x = keep > 0 ? x.substr(x.size() - static_cast<size_t>(keep)) : std::string();
+      }
+      results += m + (question < 10 ? "   " : "  ") + (Contains(x, kWrongMark) ? kWrong : kRight) +
+                 (question % 5 == 0 ? "\n" : "\t");
+      x = kExplain + x + "\n";
+      const std::string rtf = rtfOf ? rtfOf(block - 1, question - 1) : std::string();
+      report += m + kSeparator + rtf + "rtf" + kSeparator;
+    }
+    size_t head = FindText(x, kSummaryHead);
+    if (head != std::string::npos) {
+      summary += x.substr(0, head);
+      ++summaries;
+    }
+    if (summaries > 0) {
+      size_t total = FindText(x, kTotal);
+      if (total != std::string::npos) {
+        std::string y = x.substr(total);
+        size_t blanks = y.find("  ");
+        y = blanks == std::string::npos ? std::string() : y.substr(0, blanks);
+        ReplaceAll(y, kTotalIs, kScoreIs);
+        summary += y + "\n" + results;
+        summaries = 0;
+      }
+    }
+    if (Contains(x, kBracket) && (Contains(x, kScore) || Contains(x, kCandidateTotal))) {
+      size_t full = FindText(x, kFull);
+      summary += (full == std::string::npos ? x : x.substr(0, full)) + "\n";
+    }
+    report += x + "\n" + kSeparator;
+  }
+  ReplaceAll(report, kMarker, kTop + summary + kDetail);
+}
+
+bool BuildScoreReport(std::string_view paperFolder, std::string_view candidateId, unsigned char key,
+                      std::string& report, const QuestionRtf& rtfOf) {
+  const std::string path = WithBackslash(paperFolder) + std::string(candidateId) + ".log";
+  if (!platform::fs::Exists(path)) return false;
+  std::string data;
+  if (!platform::fs::ReadWholeFile(path, data)) return false;
+  ScrambleBuffer(data, key, false);
+  size_t zero = data.find('\0');
+  if (zero != std::string::npos) data.resize(zero);
+  FormatScoreReport(std::move(data), report, rtfOf);
+  return true;
+}
+
+bool WriteRunTimeLog(std::string_view paperFolder, std::string_view candidateId, std::string_view note) {
+  const platform::time::LocalTime now = platform::time::Now();
+  char head[64];
+  std::snprintf(head, sizeof head, "%04d.%02d.%02d %02d:%02d ExamID=", now.year, now.month, now.day, now.hour,
+                now.minute);
+  std::string line = head + std::string(candidateId) + "  " + std::string(note);
+  if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) line += "\r\n";
+  platform::fs::File file;
+  if (!file.Open(WithBackslash(paperFolder) + "RunTimeLog.log", platform::fs::kAccessRead | platform::fs::kAccessWrite,
+                 platform::fs::kShareRead | platform::fs::kShareWrite, platform::fs::kOpenAlways)) {
+    return false;
+  }
+  if (file.Seek(0, SEEK_END) < 0) return false;
+  return file.Write(line.data(), line.size()) == static_cast<int64_t>(line.size());
+}
+
+}  // namespace velmora::examscreen
