@@ -2,7 +2,8 @@
 // (CMarkup, libxml2), read-only.
 //
 // A document loads one file (UTF-8, or GBK as declared; no DTD, no entity
-// expansion, no network; files over kMaxFileSize are refused). Nodes borrow
+// expansion, no network; files over kMaxFileSize and documents that declare
+// entities are refused). Nodes borrow
 // from the document that made them: they stay valid until that document
 // loads again or is destroyed, so an owner clears its nodes before that.
 // Texts come back in GBK. An empty node answers 0, null or "" and does

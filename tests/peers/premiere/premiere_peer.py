@@ -21,6 +21,7 @@ Title: text, alignment, vertical, caps_on, underline, font, effect_type,
 slant, height, caps_size, opacity, fill [r, g, b], other_fill [r, g, b].
 """
 import json
+import re
 import sys
 import xml.dom.minidom
 import xml.etree.ElementTree as ET
@@ -190,9 +191,22 @@ def blank(text):
     return text is None or text.strip(" \t\r\n") == ""
 
 
+def utf8_document(path):
+    """The file as UTF-8 text: expat reads no double-byte encodings, so a
+    document declared otherwise (GB2312, GBK) is decoded here first."""
+    data = open(path, "rb").read()
+    m = re.match(rb'<\?xml[^>]*encoding="([^"]+)"', data)
+    if not m or m.group(1).lower() in (b"utf-8", b"utf8"):
+        return data
+    name = m.group(1).decode().lower()
+    text = data.decode("gbk" if name in ("gb2312", "gbk") else name)
+    return text.replace(m.group(1).decode(), "UTF-8", 1).encode("utf-8")
+
+
 def dump(path):
-    tree = ET.parse(path)
-    dom = xml.dom.minidom.parse(path)
+    data = utf8_document(path)
+    tree = ET.ElementTree(ET.fromstring(data))
+    dom = xml.dom.minidom.parseString(data)
     dom_elements = dom.getElementsByTagName("*")
     out = []
     for e, d in zip(tree.getroot().iter(), dom_elements):
