@@ -7,6 +7,7 @@
 
 #include "graders/media/vostrel/prem_item_values.h"
 #include "graders/media/vostrel/prem_testkit.h"
+#include "graders/media/xml/xml_testkit.h"
 #include "tests/testkit/temp_root.h"
 
 namespace vostrel {
@@ -128,16 +129,7 @@ TEST_F(PremGraderTest, HostileProjects) {
                         "refs.xml"),
             0.0);
   // An entity bomb: the entities are never expanded.
-  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY a \"aaaaaaaaaa\">";
-  std::string prev = "a";
-  for (int i = 1; i <= 12; ++i) {
-    const std::string name = "e" + std::to_string(i);
-    bomb += "<!ENTITY " + name + " \"";
-    for (int k = 0; k < 10; ++k) bomb += "&" + prev + ";";
-    bomb += "\">";
-    prev = name;
-  }
-  bomb += "]><P><X/><X>&" + prev + ";</X></P>";
+  const std::string bomb = media::test::EntityBomb("P", 12);
   velmora::test::WriteFile(*platform::fs::ToNative(PremExam::InAnswer("bomb.xml")), bomb);
   EXPECT_EQ(exam_.Grade(line, "bomb.xml"), 0.0);
   // A 1 GB file (sparse) is refused before it is read.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "graders/media/xml/xml_testkit.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
@@ -121,16 +122,7 @@ TEST_F(XmlDocumentTest, BadInput) {
   EXPECT_FALSE(doc.Load(nullptr));
   // An entity bomb is refused, so nothing is ever expanded (the parser
   // expands attribute values whatever it is told).
-  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
-  std::string prev = "a";
-  for (int i = 1; i <= 15; ++i) {
-    const std::string name = "e" + std::to_string(i);
-    bomb += "<!ENTITY " + name + " \"";
-    for (int k = 0; k < 10; ++k) bomb += "&" + prev + ";";
-    bomb += "\">";
-    prev = name;
-  }
-  bomb += "]><r a=\"&" + prev + ";\"><x>&" + prev + ";</x>y</r>";
+  const std::string bomb = test::EntityBomb("r", 15);
   velmora::test::WriteFile(Native("bomb.xml"), bomb);
   EXPECT_FALSE(doc.Load(Path("bomb.xml").c_str()));
   EXPECT_FALSE(doc.LoadText(bomb));
