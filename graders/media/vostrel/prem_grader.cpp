@@ -92,7 +92,7 @@ bool CPremGrader::ApplyScope(const CRuleScriptToken* word) {
   }
   if (word->IsOneOf("RANGE::TransitionVideo")) {
     if (s != S::kDocument) return false;
-    if (n == 2 && arg(1)->IsNameOneOf("FrontSrc", "TailSrc") && arg(2)->IsNameOneOf("FrontSrc", "TailSrc")) {
+    if (n == 2) {  // front and tail clips; other argument names are passed over
       sel.sourceMode = 2;
       for (int i = 1; i <= 2; ++i) {
         if (arg(i)->IsNameOneOf("FrontSrc") && !record(arg(i), &sel.src)) return false;

@@ -142,6 +142,48 @@ TEST_F(PremGraderTest, HostileProjects) {
   EXPECT_EQ(grader.LoadFailure(), CPremGrader::kProjectUnreadable);
 }
 
+TEST_F(PremGraderTest, TransitionPlacements) {
+  exam_.WriteTable(true);
+  CPremGrader grader;
+  grader.Score("&&D&&\r\nOpenFile prem.xml\r\n", PremExam::kAnswerFolder, grading::CallerKey());
+  const CPremProject& project = grader.Project();
+  ASSERT_EQ(project.Clips().size(), 4u);
+  VideoClipRecord a, b;
+  ASSERT_TRUE(project.FindClipRecord("A.AVI", &a));
+  ASSERT_TRUE(project.FindClipRecord("b.avi", &b));
+  EXPECT_EQ(a.end, b.start);
+  const int over = std::stoi(TransitionRef(project, a.object, "TailTransition"));  // frames 90 to 110
+  const int tail = std::stoi(TransitionRef(project, b.object, "TailTransition"));  // frames 190 to 200
+  EXPECT_EQ(TransitionRef(project, a.object, "HeadTransition"), "");
+  using P = TransitionPlacement;
+  auto at = [](double frames) { return std::stod(Ticks(frames)); };
+  struct Row {
+    int transition;
+    double start, end;
+    bool twoClips;
+    bool classified;
+    P placement;
+  } rows[] = {
+      {over, 0, 100, true, true, P::kCenterAtCut},  // (110 - 90) / (100 - 90) = 2
+      {over, 0, 96, true, true, P::kCustomStart},
+      {over, 0, 110, true, true, P::kEndAtCut},
+      {over, 0, 90, true, true, P::kStartAtCut},
+      {over, 0, 120, true, false, P::kUnset},
+      {tail, 100, 200, false, true, P::kEndAtCut},
+      {tail, 190, 250, false, true, P::kStartAtCut},
+      {tail, 195, 250, false, false, P::kUnset},
+  };
+  for (const Row& r : rows) {
+    VideoClipRecord clip;
+    clip.start = at(r.start);
+    clip.end = at(r.end);
+    P placement = P::kUnset;
+    EXPECT_EQ(ClassifyTransition(project, r.transition, clip, r.twoClips, &placement), r.classified) << r.end;
+    EXPECT_EQ(placement, r.placement) << r.start << " " << r.end;
+  }
+  EXPECT_EQ(WithoutFullWidthBlanks("交叉　叠化　"), "交叉叠化");
+}
+
 TEST(PremModel, ParentFolderAndTickConversions) {
   EXPECT_EQ(ParentFolder("C:\\exam\\Q1"), "C:\\exam\\");
   EXPECT_EQ(ParentFolder("C:\\exam\\Q1\\"), "C:\\exam\\");
