@@ -224,6 +224,8 @@ bool CMarkup::SetDoc(std::string_view text) { return Parse(text, false); }
 
 bool CMarkup::IsWellFormed() const { return m_Doc && xmlDocGetRootElement(m_Doc); }
 
+const _xmlNode* CMarkup::GetRootNode() const { return m_Doc ? xmlDocGetRootElement(m_Doc) : nullptr; }
+
 std::string CMarkup::Serialise(bool asGbk) const {
   std::string body;
   if (!m_Doc) return body;

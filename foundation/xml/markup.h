@@ -50,6 +50,9 @@ class CMarkup {
   bool Save(std::string_view path) const;
   // Why the last Load, Save or SetDoc failed.
   const std::string& GetError() const { return m_Error; }
+  // The document element for read-only walkers of the whole tree (texts in
+  // it are UTF-8); null without one. Valid until the next change or parse.
+  const _xmlNode* GetRootNode() const;
 
   // --- Cursor --------------------------------------------------------------
   void ResetPos();       // all three positions cleared (document level)
