@@ -175,6 +175,7 @@ constexpr Reflected kReflected[] = {
 enum ElementMember : DispId {
   kTagName = 1, kInnerText, kInnerHtml, kOuterHtml, kOuterText, kParentElement, kAll, kChildren, kStyle,
   kGetAttribute, kSourceIndex, kId, kRows, kCells, kLength, kElements, kItem, kOptions, kTags, kSelectedIndex,
+  kOffsetLeft, kOffsetTop, kClientWidth, kClientHeight,
   kReflectedBase = 100, kTextBase = 9000, kAttributeBase = 10000,
 };
 
@@ -192,6 +193,8 @@ constexpr FixedMember kFixed[] = {
     {kStyle, "style"}, {kGetAttribute, "getAttribute"}, {kSourceIndex, "sourceIndex"}, {kId, "id"},
     {kRows, "rows"}, {kCells, "cells"}, {kLength, "length"}, {kElements, "elements"}, {kItem, "item"},
     {kOptions, "options"}, {kTags, "tags"}, {kSelectedIndex, "selectedIndex"},
+    {kOffsetLeft, "offsetLeft"}, {kOffsetTop, "offsetTop"}, {kClientWidth, "clientWidth"},
+    {kClientHeight, "clientHeight"},
 };
 
 bool TagIn(const char* tags, const std::string& tag) {
@@ -376,6 +379,14 @@ class ElementObject : public Object {
         break;
       case kTags:
         break;
+      case kOffsetLeft:
+        return Box().offsetLeft;
+      case kOffsetTop:
+        return Box().offsetTop;
+      case kClientWidth:
+        return Box().clientWidth;
+      case kClientHeight:
+        return Box().clientHeight;
       case kSelectedIndex:
         if (tag == "SELECT") {
           std::vector<NodeId> options = m.SelectOptions(id_);
@@ -399,6 +410,10 @@ class ElementObject : public Object {
 
  private:
   const html::HtmlNode& Node() const { return page_->model.node(id_); }
+  html::InlineBox Box() const {
+    const std::string* style = page_->model.Attribute(id_, "style");
+    return style ? html::InlineStyleBox(html::ParseInlineStyle(*style)) : html::InlineBox();
+  }
   std::vector<NodeId> Rows() const {
     std::vector<NodeId> rows;
     for (NodeId c : Node().children)
@@ -487,26 +502,6 @@ class DocumentObject : public DispatchObject {
   PagePtr page_;
 };
 
-// The Windows path a Navigate address names.
-std::string PathOfAddress(std::string url) {
-  if (text::EqualsNoCase(url.substr(0, 8), "file:///")) {
-    url.erase(0, 8);
-  } else if (text::EqualsNoCase(url.substr(0, 7), "file://")) {
-    url.erase(0, 7);
-  }
-  // %20 and the like in an address.
-  std::string path;
-  for (size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
-      path += static_cast<char>(std::strtol(url.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      path += url[i] == '/' ? '\\' : url[i];
-    }
-  }
-  return path;
-}
 
 PagePtr MakePage(std::string_view bytes, const std::string& path) {
   auto page = std::make_shared<Page>();
@@ -591,6 +586,26 @@ ObjectPtr DocumentFromBytes(std::string_view bytes, const std::string& path) {
 
 std::vector<std::pair<std::string, std::function<ObjectPtr()>>> BuiltInServers() {
   return {{kApplicationProgId, [] { return ObjectPtr(std::make_shared<ApplicationObject>()); }}};
+}
+
+std::string PathOfAddress(std::string url) {
+  if (text::EqualsNoCase(url.substr(0, 8), "file:///")) {
+    url.erase(0, 8);
+  } else if (text::EqualsNoCase(url.substr(0, 7), "file://")) {
+    url.erase(0, 7);
+  }
+  // %20 and the like in an address.
+  std::string path;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+      path += static_cast<char>(std::strtol(url.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i] == '/' ? '\\' : url[i];
+    }
+  }
+  return path;
 }
 
 }  // namespace platform::automation::internet_explorer

@@ -21,7 +21,8 @@
 //
 // Elements: tagName, innerText, innerHTML, outerHTML, parentElement, all,
 // children, id, className, style (inline declarations by camel-case name,
-// cssText), getAttribute, sourceIndex, and the attributes reflected as
+// cssText), getAttribute, sourceIndex, offsetLeft/offsetTop/clientWidth/
+// clientHeight of a layer placed by its inline style (html_style.h), and the attributes reflected as
 // properties with the browser's types and defaults: integers (colSpan,
 // rowSpan, hspace, vspace, scrollAmount 6, scrollDelay 85, marquee loop -1,
 // ...), booleans (noShade, checked, multiple, ...), colours ("#rrggbb"),
@@ -53,6 +54,10 @@ std::vector<std::pair<std::string, std::function<ObjectPtr()>>> BuiltInServers()
 // The document of a page read from memory (tests, fuzzing): path is the
 // page's Windows path, used for its address and for mimeType.
 ObjectPtr DocumentFromBytes(std::string_view bytes, const std::string& path);
+
+// The Windows path a page address names ("file:///C:/KS/a%20b.gif",
+// "file://C:\KS\a.gif" or a plain path).
+std::string PathOfAddress(std::string url);
 
 // The document's mimeType for a page file of that name and content.
 std::string MimeTypeOf(const std::string& path, std::string_view bytes);

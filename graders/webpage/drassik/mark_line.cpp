@@ -42,13 +42,13 @@ const CheckRow kChecks[] = {
     {"表单", "表单", "表单范围不对", nullptr},
     {"HTML文本", "HTML文本", "HTML文本范围不对", &CWebPageMarker::MarkHtmlText},
     {"动画D", "动画D", "动画D范围不对", &CWebPageMarker::MarkAnimation},
-    {"拆分合并单元格D", "拆分合并单元格D", "拆分合并单元格D范围不对！", nullptr},
-    {"嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D范围不对！", nullptr},
-    {"保存网页D", "保存网页D", "保存网页D范围不对", nullptr},
-    {"层D", "层D", "层D范围不对！", nullptr},
-    {"Flash按钮D", "Flash按钮D", "Flash按钮D范围不对！", nullptr},
-    {"建立站点D", "建立站点D", "建立站点D范围不对！", nullptr},
-    {"检测HTMD", "检测HTMD", "检测HTMD范围不对！", nullptr},
+    {"拆分合并单元格D", "拆分合并单元格D", "拆分合并单元格D范围不对！", &CWebPageMarker::MarkCellSpan},
+    {"嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D", "嵌套表格拆分合并单元格D范围不对！", &CWebPageMarker::MarkNestedCellSpan},
+    {"保存网页D", "保存网页D", "保存网页D范围不对", &CWebPageMarker::MarkSavedPage},
+    {"层D", "层D", "层D范围不对！", &CWebPageMarker::MarkLayer},
+    {"Flash按钮D", "Flash按钮D", "Flash按钮D范围不对！", &CWebPageMarker::MarkFlashButton},
+    {"建立站点D", "建立站点D", "建立站点D范围不对！", &CWebPageMarker::MarkSite},
+    {"检测HTMD", "检测HTMD", "检测HTMD范围不对！", &CWebPageMarker::MarkRawHtml},
 };
 
 }  // namespace

@@ -163,6 +163,29 @@ class CWebPageMarker {
   CQbxMarkCollect MarkHtmlText(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestHtmlTextElement(int index, CQbxStringLinkQueue& args, const char* tag, bool rangeMode);
 
+  // The cell-span checks "拆分合并单元格D" and "嵌套表格拆分合并单元格D"
+  // (the same test on the tables of the page, nested ones included).
+  CQbxMarkCollect MarkCellSpan(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkNestedCellSpan(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestCellSpanElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The file checks: "检测HTMD" on the raw page text (the range is not
+  // looked at), "保存网页D" on a page saved under the page's top folder
+  // (pass 1 locates, pass 2 is all or nothing) and "建立站点D" on the HTML
+  // editor's site definitions in the user's profile.
+  CQbxMarkCollect MarkRawHtml(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkSavedPage(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestSavedPage(CQbxStringLinkQueue& args, int pass);
+  CQbxMarkCollect MarkSite(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestSite(CQbxStringLinkQueue& args);
+
+  // The Flash button check "Flash按钮D" (EMBED) and the layer check "层D"
+  // (DIV).
+  CQbxMarkCollect MarkFlashButton(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestFlashButtonElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkLayer(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestLayerElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;
   ObjectPtr m_Browser;
