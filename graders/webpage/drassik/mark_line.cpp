@@ -39,7 +39,7 @@ const CheckRow kChecks[] = {
     {"超链接;链接;HREF", "超链接;链接;HREF", "链接范围不对", &CWebPageMarker::MarkHyperlink},
     {"段落;段落格式", "段落;段落范围", "段落范围不对", &CWebPageMarker::MarkParagraph},
     {"字体;文字", nullptr, nullptr, nullptr},
-    {"表单", "表单", "表单范围不对", nullptr},
+    {"表单", "表单", "表单范围不对", &CWebPageMarker::MarkForm},
     {"HTML文本", "HTML文本", "HTML文本范围不对", &CWebPageMarker::MarkHtmlText},
     {"动画D", "动画D", "动画D范围不对", &CWebPageMarker::MarkAnimation},
     {"拆分合并单元格D", "拆分合并单元格D", "拆分合并单元格D范围不对！", &CWebPageMarker::MarkCellSpan},

@@ -179,6 +179,12 @@ class CWebPageMarker {
   CQbxMarkCollect MarkSite(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestSite(CQbxStringLinkQueue& args);
 
+  // The form check "表单" and its element test; LastOccurrenceIndex is the
+  // number of non-overlapping occurrences of the pattern, minus one.
+  CQbxMarkCollect MarkForm(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestFormElement(int index, CQbxStringLinkQueue& args, bool rangePass);
+  static int LastOccurrenceIndex(std::string text, std::string pattern);
+
   // The Flash button check "Flash按钮D" (EMBED) and the layer check "层D"
   // (DIV).
   CQbxMarkCollect MarkFlashButton(const char* rangeText, CQbxStringLinkQueue& args);
