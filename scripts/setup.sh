@@ -22,7 +22,7 @@ PACKAGES=(
   chromium
   chrony socat
   unrtf
-  python3-openpyxl python3-docx
+  python3-openpyxl python3-docx python3-pil
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
 )
 

@@ -1,6 +1,7 @@
 #include "platform/automation/internet_explorer_server.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -93,6 +94,15 @@ std::string ResolveAddress(const std::string& pagePath, const std::string& ref) 
   std::string result;
   for (size_t i = 0; i < out.size(); ++i) result += (i ? "/" : "") + out[i];
   return "file:///" + result;
+}
+
+std::mutex& PictureReaderMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+PictureSizeReader& PictureReader() {
+  static PictureSizeReader reader;
+  return reader;
 }
 
 bool IsPlainInteger(const std::string& s) {
@@ -442,11 +452,32 @@ class ElementObject : public Object {
       case Kind::kColour: return v ? html::NormaliseColour(*v) : std::string();
       case Kind::kAddress: return v ? ResolveAddress(page_->path, *v) : std::string();
       case Kind::kNumber:
+        if (!v && page_->model.IsTag(id_, "IMG") && (std::string_view(r.property) == "width" ||
+                                                     std::string_view(r.property) == "height"))
+          return NaturalSide(std::string_view(r.property) == "width");
         if (v && IsPlainInteger(*v)) return static_cast<int32_t>(std::atoi(v->c_str()));
         return v ? *v : std::string();
       case Kind::kText: return v ? *v : std::string(r.defaultText);
     }
     return {};
+  }
+
+  // A picture without that size attribute: its natural side, scaled by the
+  // other side when that one is written in pixels; 0 when the picture file
+  // cannot be read.
+  int32_t NaturalSide(bool width) const {
+    const std::string* src = page_->model.Attribute(id_, "src");
+    std::optional<std::pair<int32_t, int32_t>> natural;
+    {
+      std::lock_guard<std::mutex> lock(PictureReaderMutex());
+      if (src && PictureReader()) natural = PictureReader()(PathOfAddress(ResolveAddress(page_->path, *src)));
+    }
+    if (!natural || natural->first <= 0 || natural->second <= 0) return 0;
+    const std::string* other = page_->model.Attribute(id_, width ? "height" : "width");
+    double own = width ? natural->first : natural->second;
+    double across = width ? natural->second : natural->first;
+    if (other && IsPlainInteger(*other)) return static_cast<int32_t>(std::lround(own * std::atof(other->c_str()) / across));
+    return static_cast<int32_t>(own);
   }
 
   PagePtr page_;
@@ -606,6 +637,11 @@ std::string PathOfAddress(std::string url) {
     }
   }
   return path;
+}
+
+void SetPictureSizeReader(PictureSizeReader reader) {
+  std::lock_guard<std::mutex> lock(PictureReaderMutex());
+  PictureReader() = std::move(reader);
 }
 
 }  // namespace platform::automation::internet_explorer

@@ -37,7 +37,9 @@
 // the browser's dispatch interface does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,15 @@ std::vector<std::pair<std::string, std::function<ObjectPtr()>>> BuiltInServers()
 // The document of a page read from memory (tests, fuzzing): path is the
 // page's Windows path, used for its address and for mimeType.
 ObjectPtr DocumentFromBytes(std::string_view bytes, const std::string& path);
+
+// How the browser learns a picture's natural size, which an IMG without a
+// width or height attribute reports (the other side scaled when that one is
+// written in pixels): a reader from the picture's Windows path to its
+// (width, height) as the file's header gives it, nullopt when it reads no
+// picture. The platform layer decodes no pictures itself; until a reader is
+// set such an IMG reads 0.
+using PictureSizeReader = std::function<std::optional<std::pair<int32_t, int32_t>>(const std::string& path)>;
+void SetPictureSizeReader(PictureSizeReader reader);
 
 // The Windows path a page address names ("file:///C:/KS/a%20b.gif",
 // "file://C:\KS\a.gif" or a plain path).
