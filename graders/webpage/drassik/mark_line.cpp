@@ -38,7 +38,7 @@ const CheckRow kChecks[] = {
     {"视频;Video", "视频;Video", "视频定位范围不对", &CWebPageMarker::MarkVideo},
     {"超链接;链接;HREF", "超链接;链接;HREF", "链接范围不对", &CWebPageMarker::MarkHyperlink},
     {"段落;段落格式", "段落;段落范围", "段落范围不对", &CWebPageMarker::MarkParagraph},
-    {"字体;文字", nullptr, nullptr, nullptr},
+    {"字体;文字", nullptr, nullptr, &CWebPageMarker::MarkFont},
     {"表单", "表单", "表单范围不对", &CWebPageMarker::MarkForm},
     {"HTML文本", "HTML文本", "HTML文本范围不对", &CWebPageMarker::MarkHtmlText},
     {"动画D", "动画D", "动画D范围不对", &CWebPageMarker::MarkAnimation},

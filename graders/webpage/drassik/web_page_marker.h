@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/lextorn/mark_collect.h"
 #include "base/lextorn/mark_rule_item_value.h"
@@ -178,6 +179,17 @@ class CWebPageMarker {
   CQbxMarkCollect TestSavedPage(CQbxStringLinkQueue& args, int pass);
   CQbxMarkCollect MarkSite(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestSite(CQbxStringLinkQueue& args);
+
+  // The font check "字体;文字" on a text interval (range "文字区间;区间")
+  // or a paragraph (range "段落范围;段落"), with its two argument tests,
+  // and the text-run search: the run of elements (start, end) whose joined
+  // texts hold the text, (-1, -1) for none.
+  CQbxMarkCollect MarkFont(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkFontInInterval(CQbxMarkRuleItemValue& interval, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkFontInParagraph(CQbxMarkRuleItemValue& paragraph, CQbxStringLinkQueue& args);
+  int GetElementTexts(const ObjectPtr& collection, CQbxStringLinkQueue& texts);
+  static std::pair<int, int> FindTextRun(CQbxStringLinkQueue& texts, const char* text);
+  std::pair<int, int> FindElementRun(const ObjectPtr& collection, const char* text);
 
   // The form check "表单" and its element test; LastOccurrenceIndex is the
   // number of non-overlapping occurrences of the pattern, minus one.
