@@ -53,6 +53,20 @@ TEST_F(CellSpanCheckTest, RowsColumnsAndSpans) {
       EXPECT_EQ(ShortCounts(check, c.range, c.args), c.counts) << c.range << " | " << c.args;
 }
 
+// Spans that overlap (a row span running into a column span below it, and
+// spans far past the table) are read as written, never a crash.
+TEST_F(CellSpanCheckTest, OverlappingSpans) {
+  Open("<HTML><BODY><TABLE border=1>"
+       "<TR><TD rowspan=3>a</TD><TD>b</TD></TR>"
+       "<TR><TD colspan=3>c</TD></TR>"
+       "<TR><TD colspan=99999 rowspan=-4>d</TD><TD rowspan=0>e</TD></TR>"
+       "</TABLE></BODY></HTML>");
+  EXPECT_EQ(ShortCounts(&CWebPageMarker::MarkCellSpan, "", "行数=3 行=1 列=1 合并行数=3"), "100%:OK=2 Total=2 Lost=0");
+  EXPECT_EQ(ShortCounts(&CWebPageMarker::MarkCellSpan, "", "行=2 列数=1 列=1 合并列数=3"), "100%:OK=2 Total=2 Lost=0");
+  EXPECT_EQ(ShortCounts(&CWebPageMarker::MarkCellSpan, "", "行=3 列数=2 列=1 合并列数=99999"), "100%:OK=2 Total=2 Lost=0");
+  EXPECT_EQ(ShortCounts(&CWebPageMarker::MarkCellSpan, "", "行=2 列=2 合并列数=1"), "0%:OK=0 Total=1 Lost=1");
+}
+
 TEST_F(CellSpanCheckTest, ThroughTheRuleLine) {
   Put("page.htm", FixturePage("tables.htm"));
   const std::string open = "打开(page.htm)\r\n";
