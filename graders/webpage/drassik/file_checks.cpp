@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/lextorn/mark_rule_text_line.h"
+#include "graders/webpage/drassik/check_support.h"
 #include "graders/webpage/drassik/web_page_marker.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -26,14 +27,6 @@ std::string& SiteDefinitionFile() {
   return file;
 }
 
-// The file's text up to its first NUL; false when it cannot be read.
-bool ReadFileText(const std::string& path, std::string& text) {
-  text.clear();
-  if (!platform::fs::ReadWholeFile(path, text)) return false;
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  return true;
-}
 
 std::string SiteCacheFolder() {
   char folder[261];
@@ -124,7 +117,7 @@ CQbxMarkCollect CWebPageMarker::TestSavedPage(CQbxStringLinkQueue& args, int pas
       }
     }
     std::string text;
-    if (!ReadFileText(SavedPageFile(), text)) {
+    if (!drassik::ReadTextUpToNul(SavedPageFile(), text)) {
       ReportErrorText("file open error!");
     } else if (!first.empty() && !second.empty()) {
       if (text.find(first) != std::string::npos) counter.AddOk(1);
@@ -183,6 +176,14 @@ CQbxMarkCollect CWebPageMarker::TestSite(CQbxStringLinkQueue& args) {
 }
 
 namespace drassik {
+
+bool ReadTextUpToNul(const std::string& path, std::string& text) {
+  text.clear();
+  if (!platform::fs::ReadWholeFile(path, text)) return false;
+  size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return true;
+}
 
 bool FileContainsNoCase(const std::string& path, const std::string& text, CWebPageMarker& engine) {
   if (!platform::fs::Exists(path)) {
