@@ -1,7 +1,11 @@
 #include "platform/automation/html_style.h"
 
 #include <cctype>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/text/text.h"
 
@@ -159,6 +163,70 @@ std::string NormaliseColour(std::string_view value) {
     out += p;
   }
   return out;
+}
+
+std::optional<double> CssPixels(std::string_view value) {
+  std::string v = text::LowerAscii(Trim(value));
+  if (v.empty()) return std::nullopt;
+  char* end = nullptr;
+  double n = std::strtod(v.c_str(), &end);
+  if (end == v.c_str()) return std::nullopt;
+  std::string unit(Trim(std::string_view(end)));
+  struct UnitRow {
+    const char* unit;
+    double pixels;
+  };
+  constexpr UnitRow kUnits[] = {{"", 1}, {"px", 1}, {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54},
+                                {"mm", 96 / 25.4}};
+  for (const UnitRow& u : kUnits)
+    if (unit == u.unit) return n * u.pixels;
+  return std::nullopt;
+}
+
+InlineBox InlineStyleBox(const StyleDeclarations& declarations) {
+  auto pixels = [&](const char* property) {
+    std::optional<std::string> v = StyleValue(declarations, property);
+    std::optional<double> p = v ? CssPixels(*v) : std::nullopt;
+    return p ? *p : 0.0;
+  };
+  auto whole = [](double d) {
+    d = std::round(d);
+    return static_cast<int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+  };
+  // The padding shorthand gives one to four sides (top, right, bottom,
+  // left); a side of its own written later wins.
+  double padding[4] = {0, 0, 0, 0};  // top, right, bottom, left
+  for (const auto& [name, value] : declarations) {
+    static constexpr const char* kSides[] = {"padding-top", "padding-right", "padding-bottom", "padding-left"};
+    if (name == "padding") {
+      std::vector<double> v;
+      std::string s(value);
+      for (size_t at = 0; at < s.size();) {
+        size_t end = s.find_first_of(" \t", at);
+        if (end == std::string::npos) end = s.size();
+        if (end > at) v.push_back(CssPixels(std::string_view(s).substr(at, end - at)).value_or(0.0));
+        at = end + 1;
+      }
+      if (v.empty() || v.size() > 4) continue;
+      if (v.size() == 1) v.push_back(v[0]);
+      if (v.size() == 2) v.push_back(v[0]);
+      if (v.size() == 3) v.push_back(v[1]);
+      for (int k = 0; k < 4; ++k) padding[k] = v[static_cast<size_t>(k)];
+    }
+    for (int k = 0; k < 4; ++k)
+      if (name == kSides[k]) padding[k] = CssPixels(value).value_or(0.0);
+  }
+  InlineBox box;
+  std::string position = text::LowerAscii(StyleValue(declarations, "position").value_or(""));
+  if (position == "absolute" || position == "fixed") {
+    box.offsetLeft = whole(pixels("left"));
+    box.offsetTop = whole(pixels("top"));
+  }
+  if (StyleValue(declarations, "width"))
+    box.clientWidth = whole(std::max(0.0, pixels("width")) + padding[3] + padding[1]);
+  if (StyleValue(declarations, "height"))
+    box.clientHeight = whole(std::max(0.0, pixels("height")) + padding[0] + padding[2]);
+  return box;
 }
 
 }  // namespace platform::automation::html

@@ -13,6 +13,7 @@
 // reads as "".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,25 @@ std::string CssPropertyName(std::string_view camelOrDashed);
 // The value of the last declaration of the property (camel case or dashed),
 // nullopt when there is none.
 std::optional<std::string> StyleValue(const StyleDeclarations& declarations, std::string_view property);
+
+// A length of an inline style in pixels: a bare number or px, pt, pc, in,
+// cm or mm at 96 pixels an inch; nullopt for anything else (percentages,
+// em, auto). Leading blanks and a sign are allowed.
+std::optional<double> CssPixels(std::string_view value);
+
+// The box an element's inline style gives it, as the browser's offsetLeft,
+// offsetTop, clientWidth and clientHeight report it for a layer (an
+// absolutely or fixed positioned element placed by left/top within its
+// offset parent): left and top only for such an element, the inner size
+// from width/height plus the paddings. No layout is made: an element
+// without such declarations reads 0.
+struct InlineBox {
+  int32_t offsetLeft = 0;
+  int32_t offsetTop = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+};
+InlineBox InlineStyleBox(const StyleDeclarations& declarations);
 
 // "#rrggbb", or "" for an empty or transparent colour.
 std::string NormaliseColour(std::string_view value);

@@ -1,6 +1,7 @@
 #include "platform/automation/internet_explorer_server.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -95,6 +96,15 @@ std::string ResolveAddress(const std::string& pagePath, const std::string& ref) 
   return "file:///" + result;
 }
 
+std::mutex& PictureReaderMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+PictureSizeReader& PictureReader() {
+  static PictureSizeReader reader;
+  return reader;
+}
+
 bool IsPlainInteger(const std::string& s) {
   size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
@@ -175,6 +185,7 @@ constexpr Reflected kReflected[] = {
 enum ElementMember : DispId {
   kTagName = 1, kInnerText, kInnerHtml, kOuterHtml, kOuterText, kParentElement, kAll, kChildren, kStyle,
   kGetAttribute, kSourceIndex, kId, kRows, kCells, kLength, kElements, kItem, kOptions, kTags, kSelectedIndex,
+  kOffsetLeft, kOffsetTop, kClientWidth, kClientHeight,
   kReflectedBase = 100, kTextBase = 9000, kAttributeBase = 10000,
 };
 
@@ -192,6 +203,8 @@ constexpr FixedMember kFixed[] = {
     {kStyle, "style"}, {kGetAttribute, "getAttribute"}, {kSourceIndex, "sourceIndex"}, {kId, "id"},
     {kRows, "rows"}, {kCells, "cells"}, {kLength, "length"}, {kElements, "elements"}, {kItem, "item"},
     {kOptions, "options"}, {kTags, "tags"}, {kSelectedIndex, "selectedIndex"},
+    {kOffsetLeft, "offsetLeft"}, {kOffsetTop, "offsetTop"}, {kClientWidth, "clientWidth"},
+    {kClientHeight, "clientHeight"},
 };
 
 bool TagIn(const char* tags, const std::string& tag) {
@@ -376,6 +389,14 @@ class ElementObject : public Object {
         break;
       case kTags:
         break;
+      case kOffsetLeft:
+        return Box().offsetLeft;
+      case kOffsetTop:
+        return Box().offsetTop;
+      case kClientWidth:
+        return Box().clientWidth;
+      case kClientHeight:
+        return Box().clientHeight;
       case kSelectedIndex:
         if (tag == "SELECT") {
           std::vector<NodeId> options = m.SelectOptions(id_);
@@ -399,6 +420,10 @@ class ElementObject : public Object {
 
  private:
   const html::HtmlNode& Node() const { return page_->model.node(id_); }
+  html::InlineBox Box() const {
+    const std::string* style = page_->model.Attribute(id_, "style");
+    return style ? html::InlineStyleBox(html::ParseInlineStyle(*style)) : html::InlineBox();
+  }
   std::vector<NodeId> Rows() const {
     std::vector<NodeId> rows;
     for (NodeId c : Node().children)
@@ -427,11 +452,32 @@ class ElementObject : public Object {
       case Kind::kColour: return v ? html::NormaliseColour(*v) : std::string();
       case Kind::kAddress: return v ? ResolveAddress(page_->path, *v) : std::string();
       case Kind::kNumber:
+        if (!v && page_->model.IsTag(id_, "IMG") && (std::string_view(r.property) == "width" ||
+                                                     std::string_view(r.property) == "height"))
+          return NaturalSide(std::string_view(r.property) == "width");
         if (v && IsPlainInteger(*v)) return static_cast<int32_t>(std::atoi(v->c_str()));
         return v ? *v : std::string();
       case Kind::kText: return v ? *v : std::string(r.defaultText);
     }
     return {};
+  }
+
+  // A picture without that size attribute: its natural side, scaled by the
+  // other side when that one is written in pixels; 0 when the picture file
+  // cannot be read.
+  int32_t NaturalSide(bool width) const {
+    const std::string* src = page_->model.Attribute(id_, "src");
+    std::optional<std::pair<int32_t, int32_t>> natural;
+    {
+      std::lock_guard<std::mutex> lock(PictureReaderMutex());
+      if (src && PictureReader()) natural = PictureReader()(PathOfAddress(ResolveAddress(page_->path, *src)));
+    }
+    if (!natural || natural->first <= 0 || natural->second <= 0) return 0;
+    const std::string* other = page_->model.Attribute(id_, width ? "height" : "width");
+    double own = width ? natural->first : natural->second;
+    double across = width ? natural->second : natural->first;
+    if (other && IsPlainInteger(*other)) return static_cast<int32_t>(std::lround(own * std::atof(other->c_str()) / across));
+    return static_cast<int32_t>(own);
   }
 
   PagePtr page_;
@@ -487,26 +533,6 @@ class DocumentObject : public DispatchObject {
   PagePtr page_;
 };
 
-// The Windows path a Navigate address names.
-std::string PathOfAddress(std::string url) {
-  if (text::EqualsNoCase(url.substr(0, 8), "file:///")) {
-    url.erase(0, 8);
-  } else if (text::EqualsNoCase(url.substr(0, 7), "file://")) {
-    url.erase(0, 7);
-  }
-  // %20 and the like in an address.
-  std::string path;
-  for (size_t i = 0; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
-      path += static_cast<char>(std::strtol(url.substr(i + 1, 2).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      path += url[i] == '/' ? '\\' : url[i];
-    }
-  }
-  return path;
-}
 
 PagePtr MakePage(std::string_view bytes, const std::string& path) {
   auto page = std::make_shared<Page>();
@@ -591,6 +617,31 @@ ObjectPtr DocumentFromBytes(std::string_view bytes, const std::string& path) {
 
 std::vector<std::pair<std::string, std::function<ObjectPtr()>>> BuiltInServers() {
   return {{kApplicationProgId, [] { return ObjectPtr(std::make_shared<ApplicationObject>()); }}};
+}
+
+std::string PathOfAddress(std::string url) {
+  if (text::EqualsNoCase(url.substr(0, 8), "file:///")) {
+    url.erase(0, 8);
+  } else if (text::EqualsNoCase(url.substr(0, 7), "file://")) {
+    url.erase(0, 7);
+  }
+  // %20 and the like in an address.
+  std::string path;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+      path += static_cast<char>(std::strtol(url.substr(i + 1, 2).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i] == '/' ? '\\' : url[i];
+    }
+  }
+  return path;
+}
+
+void SetPictureSizeReader(PictureSizeReader reader) {
+  std::lock_guard<std::mutex> lock(PictureReaderMutex());
+  PictureReader() = std::move(reader);
 }
 
 }  // namespace platform::automation::internet_explorer

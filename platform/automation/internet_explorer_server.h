@@ -21,7 +21,8 @@
 //
 // Elements: tagName, innerText, innerHTML, outerHTML, parentElement, all,
 // children, id, className, style (inline declarations by camel-case name,
-// cssText), getAttribute, sourceIndex, and the attributes reflected as
+// cssText), getAttribute, sourceIndex, offsetLeft/offsetTop/clientWidth/
+// clientHeight of a layer placed by its inline style (html_style.h), and the attributes reflected as
 // properties with the browser's types and defaults: integers (colSpan,
 // rowSpan, hspace, vspace, scrollAmount 6, scrollDelay 85, marquee loop -1,
 // ...), booleans (noShade, checked, multiple, ...), colours ("#rrggbb"),
@@ -36,7 +37,9 @@
 // the browser's dispatch interface does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +56,19 @@ std::vector<std::pair<std::string, std::function<ObjectPtr()>>> BuiltInServers()
 // The document of a page read from memory (tests, fuzzing): path is the
 // page's Windows path, used for its address and for mimeType.
 ObjectPtr DocumentFromBytes(std::string_view bytes, const std::string& path);
+
+// How the browser learns a picture's natural size, which an IMG without a
+// width or height attribute reports (the other side scaled when that one is
+// written in pixels): a reader from the picture's Windows path to its
+// (width, height) as the file's header gives it, nullopt when it reads no
+// picture. The platform layer decodes no pictures itself; until a reader is
+// set such an IMG reads 0.
+using PictureSizeReader = std::function<std::optional<std::pair<int32_t, int32_t>>(const std::string& path)>;
+void SetPictureSizeReader(PictureSizeReader reader);
+
+// The Windows path a page address names ("file:///C:/KS/a%20b.gif",
+// "file://C:\KS\a.gif" or a plain path).
+std::string PathOfAddress(std::string url);
 
 // The document's mimeType for a page file of that name and content.
 std::string MimeTypeOf(const std::string& path, std::string_view bytes);

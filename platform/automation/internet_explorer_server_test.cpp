@@ -268,6 +268,13 @@ std::string OurFacts(std::string_view bytes) {
         std::string v = style->get(p).ToText();
         if (!v.empty()) out += "STYLE\t" + std::to_string(i) + "\t" + p + "\t" + Escape(v) + "\n";
       }
+      std::string position = text::LowerAscii(style->get("position").ToText());
+      if (position == "absolute" || position == "fixed") {
+        out += "BOX\t" + std::to_string(i);
+        for (const char* m : {"offsetLeft", "offsetTop", "clientWidth", "clientHeight"})
+          out += "\t" + std::to_string(e->get(m).ToInt32());
+        out += "\n";
+      }
     }
   }
   return out;
@@ -289,13 +296,15 @@ std::string OurFacts(std::string_view bytes) {
 // | colours in style      | as written                       | "rgb(r, g, b)"         | not compared             |
 // | attribute names       | lower case                       | lower case             | as given                 |
 // | attribute order       | as written                       | as written             | as given                 |
+// | offsetLeft/Top,       | from the inline style of a layer | laid out               | absolutely placed        |
+// | clientWidth/Height    | (position absolute or fixed)     |                        | elements only            |
 // | characters not in GBK | "?"                              | the character          | fixtures use GBK ones    |
 // | document.all          | elements only                    | elements only          | as given (the probe      |
 // |                       |                                  |                        | script left out)         |
 TEST(InternetExplorerAgainstChromium, EditorMadePages) {
   velmora::test::TempRoot root;
   int checked = 0;
-  for (const char* name : {"forms.htm", "tables.htm", "fonts.htm", "gbk.htm"}) {
+  for (const char* name : {"forms.htm", "tables.htm", "fonts.htm", "gbk.htm", "layers.htm"}) {
     std::ifstream in(velmora::test::SourceDir() / "tests/fixtures/html" / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -322,7 +331,7 @@ TEST(InternetExplorerAgainstChromium, EditorMadePages) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(checked, 5);
 }
 
 }  // namespace

@@ -34,4 +34,17 @@ std::string SqueezePageText(const std::string& page);
 bool FirstLineIndentHolds(const CWebPageMarker& engine, const platform::automation::ObjectPtr& paragraph,
                           const std::string& value);
 
+// The file's bytes up to its first NUL (it is read as one C text); false
+// when it cannot be read.
+bool ReadTextUpToNul(const std::string& path, std::string& text);
+
+// The file exists and holds the text at some byte offset, Latin letters
+// compared without case; a missing or unreadable file reports "file not
+// exist！" or "打开文件有问题!" to the engine and holds nothing.
+bool FileContainsNoCase(const std::string& path, const std::string& text, CWebPageMarker& engine);
+
+// The Flash file of a button: the file an absolute source address names,
+// else the source under the page's top folder.
+std::string FlashFilePath(const CWebPageMarker& engine, const std::string& source);
+
 }  // namespace drassik

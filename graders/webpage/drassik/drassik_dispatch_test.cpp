@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graders/webpage/drassik/drassik_testkit.h"
@@ -21,21 +22,26 @@ class DrassikThroughQuillon : public WebPageTest {
  protected:
   // Marks a paper of one web-page question worth 10 with the rules; the
   // total, and the marking log in *log.
-  double Mark(const std::string& rules, std::string* log = nullptr) {
+  double Mark(const std::string& rules, std::string* log = nullptr) { return MarkPaper({{"WEB1", rules}}, log); }
+  // Marks a paper of web-page questions worth 10 each: (folder tag, rules).
+  double MarkPaper(const std::vector<std::pair<std::string, std::string>>& questions, std::string* log = nullptr) {
     velmora::test::PaperDescription paper;
     paper.candidateId = "0001";
     paper.examFlag = "0123456789012345678";
     paper.paperNumber = 1;
-    velmora::test::PaperCategory category;
-    category.name = "网页制作题";
-    category.type = 4;
-    category.kind = 31;
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = "WEB1";
-    question.text = "按要求制作网页。\r\n&&D&&\r\n" + rules + "&&Z&&\r\nWEB1\r\n";
-    category.questions.push_back(question);
-    paper.categories.push_back(category);
+    // A practical category holds one question: one category each.
+    for (const auto& [tag, rules] : questions) {
+      velmora::test::PaperCategory category;
+      category.name = "网页制作题";
+      category.type = 4;
+      category.kind = 31;
+      velmora::test::PaperQuestion question;
+      question.score = "10";
+      question.tag = tag;
+      question.text = "按要求制作网页。\r\n&&D&&\r\n" + rules + "&&Z&&\r\n" + tag + "\r\n";
+      category.questions.push_back(question);
+      paper.categories.push_back(category);
+    }
     std::string error;
     EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
         << error;
@@ -43,7 +49,8 @@ class DrassikThroughQuillon : public WebPageTest {
     EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
     auto mark = quillon.Function<QuillonExport>("Quillon");
     if (!mark) return -1;
-    std::vector<uint8_t> results(52 + 100, 0);
+    // A record of 52 bytes per category and 100 per question.
+    std::vector<uint8_t> results((52 + 100) * questions.size(), 0);
     std::vector<char> text(65536, 0);
     double total = -1;
     char ticket[] = "0001";
@@ -97,6 +104,43 @@ TEST_F(DrassikThroughQuillon, KnowledgePointsReachTheMarkingLog) {
   size_t first = log.find(report);
   ASSERT_NE(first, std::string::npos) << platform::text::GbkToUtf8Lossy(log);
   EXPECT_NE(log.find(report, first + 1), std::string::npos);
+}
+
+// A paper of three web-page questions, each in its own folder, graded by
+// the form, font, layer, Flash button, cell-span and raw-text checks.
+TEST_F(DrassikThroughQuillon, SeveralQuestionsOnOnePaper) {
+  auto put = [](const std::string& folder, const std::string& name, const std::string& bytes) {
+    std::string path = "D:\\KS\\0001\\" + folder + "\\" + name;
+    ASSERT_TRUE(platform::fs::CreateDirectories(path.substr(0, path.rfind('\\'))));
+    ASSERT_TRUE(platform::fs::WriteFileAtomic(path, bytes));
+  };
+  const std::vector<std::pair<std::string, std::string>> questions = {
+      {"WEB1", "打开(reg.htm)\r\n&1 R::表单() 表单(前端字符=性别 后端字符=女 单选按钮文字=女 Checked==1)\r\n"
+               "&1 R::文字区间(文字=用户注册) 字体(字体=黑体 字号=5)\r\n"},
+      {"WEB2", "打开(layer.htm)\r\n&1 R::层D(ID=Layer1) 层D(左=100 上=50 宽度=200)\r\n"
+               "&1 R::Flash按钮D() Flash按钮D(文件==button.swf 按钮文本=Home)\r\n"},
+      {"WEB3", "打开(table.htm)\r\n&1 R::拆分合并单元格D() 拆分合并单元格D(行=1 列=1 合并列数=2)\r\n"
+               "&1 R::检测HTMD() 检测HTMD(htm=\"<tr><td>b\")\r\n"},
+  };
+  auto write = [&](bool pass) {
+    put("WEB1", "reg.htm",
+        std::string("<html><body><p><font face=黑体 size=5>用户注册</font></p><form>性别：<input type=radio name=s>男 "
+                    "<input type=") + (pass ? "radio name=s checked" : "checkbox name=s") + ">女</form></body></html>");
+    put("WEB2", "layer.htm",
+        std::string("<html><body><div id=Layer1 style=\"position:absolute; ") +
+            (pass ? "left:100px; top:50px; width:200px" : "left:90px; top:40px; width:100px") +
+            "; height:20px\"></div><embed src=button.swf></body></html>");
+    put("WEB2", "button.swf", std::string("FWS\x05", 4) + "HOME");
+    put("WEB3", "table.htm",
+        std::string("<html><body><table>\r\n<tr><td colspan=") + (pass ? "2" : "1") +
+            ">a</td></tr>\r\n<tr><td>b</td><td>c</td></tr>\r\n</table></body></html>");
+  };
+  write(true);
+  EXPECT_DOUBLE_EQ(MarkPaper(questions), 30.0);
+  // One line of each question fails whole; the Flash button line also
+  // holds on the failing pages.
+  write(false);
+  EXPECT_DOUBLE_EQ(MarkPaper(questions), 5.0 + 5.0 + 5.0);
 }
 
 TEST_F(DrassikThroughQuillon, AMissingPageScoresNothing) {

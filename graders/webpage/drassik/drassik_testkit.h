@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "base/lextorn/mark_rule_text_line.h"
 #include "graders/webpage/drassik/web_page_marker.h"
 #include "platform/fs/fs.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
 #include "tests/testkit/temp_root.h"
@@ -87,11 +90,25 @@ class CheckTest : public WebPageTest {
     CQbxMarkCollect c = Run(check, range, args);
     return std::to_string(c.GetCompletePercent()) + "%:" + std::string(c.Dump(false));
   }
+  // "percent%:OK=ok Total=total Lost=lost".
+  std::string ShortCounts(CWebPageMarker::Check check, const char* range, const char* args) {
+    std::string c = Counts(check, range, args);
+    return c.substr(0, c.find(" CompletePercent"));
+  }
   double Completion(CWebPageMarker::Check check, const char* range, const char* args) {
     return Run(check, range, args).GetCompleted();
   }
 
   CWebPageMarker engine_;
 };
+
+// A page of tests/fixtures/html (UTF-8 there, checked against Chromium by
+// the browser's test) in the GBK bytes the old editors saved.
+inline std::string FixturePage(const char* name) {
+  std::ifstream in(velmora::test::SourceDir() / "tests/fixtures/html" / name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::text::Utf8ToGbk(utf8).value_or(std::string());
+}
 
 }  // namespace drassik::test

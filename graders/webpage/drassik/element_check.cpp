@@ -91,14 +91,7 @@ CQbxMarkCollect CWebPageMarker::TestElement(const char* tag, int index, CQbxStri
   return counter;
 }
 
-bool CWebPageMarker::ReadPageFile(std::string& text) const {
-  text.clear();
-  if (!platform::fs::ReadWholeFile(m_PagePath, text)) return false;
-  // The page is read as one C text: a NUL ends it.
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  return true;
-}
+bool CWebPageMarker::ReadPageFile(std::string& text) const { return drassik::ReadTextUpToNul(m_PagePath, text); }
 
 bool CWebPageMarker::FindInPageFile(const char* target, bool before, const char* anchor, const char* opener) {
   std::string t = platform::text::LowerAscii(target ? target : "");

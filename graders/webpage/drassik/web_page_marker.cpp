@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/tirrel/qbx_multi_line_text.h"
+#include "graders/webpage/drassik/picture_size.h"
 #include "grading/support/rule_groups.h"
 #include "platform/automation/servers.h"
 #include "platform/fs/fs.h"
@@ -62,6 +63,7 @@ CWebPageMarker::~CWebPageMarker() {
 
 bool CWebPageMarker::StartBrowser() {
   ReleaseBrowser();
+  drassik::InstallPictureSizeReader();
   platform::time::Sleep(kBrowserStartWaitMs);
   try {
     m_Browser = platform::automation::createObject("InternetExplorer.Application");

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/lextorn/mark_collect.h"
 #include "base/lextorn/mark_rule_item_value.h"
@@ -162,6 +163,46 @@ class CWebPageMarker {
   // The HTML text check "HTML文本"; the range's "标签名" names the tag.
   CQbxMarkCollect MarkHtmlText(const char* rangeText, CQbxStringLinkQueue& args);
   CQbxMarkCollect TestHtmlTextElement(int index, CQbxStringLinkQueue& args, const char* tag, bool rangeMode);
+
+  // The cell-span checks "拆分合并单元格D" and "嵌套表格拆分合并单元格D"
+  // (the same test on the tables of the page, nested ones included).
+  CQbxMarkCollect MarkCellSpan(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkNestedCellSpan(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestCellSpanElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+
+  // The file checks: "检测HTMD" on the raw page text (the range is not
+  // looked at), "保存网页D" on a page saved under the page's top folder
+  // (pass 1 locates, pass 2 is all or nothing) and "建立站点D" on the HTML
+  // editor's site definitions in the user's profile.
+  CQbxMarkCollect MarkRawHtml(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkSavedPage(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestSavedPage(CQbxStringLinkQueue& args, int pass);
+  CQbxMarkCollect MarkSite(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestSite(CQbxStringLinkQueue& args);
+
+  // The font check "字体;文字" on a text interval (range "文字区间;区间")
+  // or a paragraph (range "段落范围;段落"), with its two argument tests,
+  // and the text-run search: the run of elements (start, end) whose joined
+  // texts hold the text, (-1, -1) for none.
+  CQbxMarkCollect MarkFont(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkFontInInterval(CQbxMarkRuleItemValue& interval, CQbxStringLinkQueue& args);
+  CQbxMarkCollect MarkFontInParagraph(CQbxMarkRuleItemValue& paragraph, CQbxStringLinkQueue& args);
+  int GetElementTexts(const ObjectPtr& collection, CQbxStringLinkQueue& texts);
+  static std::pair<int, int> FindTextRun(CQbxStringLinkQueue& texts, const char* text);
+  std::pair<int, int> FindElementRun(const ObjectPtr& collection, const char* text);
+
+  // The form check "表单" and its element test; LastOccurrenceIndex is the
+  // number of non-overlapping occurrences of the pattern, minus one.
+  CQbxMarkCollect MarkForm(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestFormElement(int index, CQbxStringLinkQueue& args, bool rangePass);
+  static int LastOccurrenceIndex(std::string text, std::string pattern);
+
+  // The Flash button check "Flash按钮D" (EMBED) and the layer check "层D"
+  // (DIV).
+  CQbxMarkCollect MarkFlashButton(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestFlashButtonElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
+  CQbxMarkCollect MarkLayer(const char* rangeText, CQbxStringLinkQueue& args);
+  CQbxMarkCollect TestLayerElement(int index, CQbxStringLinkQueue& args, bool rangeMode);
 
   // Engine state (fields as the grading classes know them).
   double m_TotalMark = 0;

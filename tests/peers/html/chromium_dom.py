@@ -13,6 +13,8 @@ chromium with --dump-dom and prints what the probe read, one fact a line:
   BGCOLOR i #rrggbb         element i with a bgcolor: its computed background
   COLOR i #rrggbb           FONT i with a color: its computed colour
   STYLE i property value    inline style properties of element i
+  BOX i left top w h        a layer (absolutely placed element): offsetLeft,
+                            offsetTop, clientWidth, clientHeight
 
 Fields are separated by tabs; tab, line feed, carriage return and backslash
 inside them are written \\t, \\n, \\r and \\\\. Exits 77 when chromium is not
@@ -73,6 +75,8 @@ PROBE = r"""
       ['marginLeft', 'left', 'top', 'width', 'height', 'letterSpacing', 'position', 'visibility', 'zIndex'].forEach(function (p) {
         if (e.style[p]) out.push('STYLE\t' + i + '\t' + p + '\t' + esc(e.style[p]));
       });
+    if (e.hasAttribute('style') && (e.style.position == 'absolute' || e.style.position == 'fixed'))
+      out.push(['BOX', i, e.offsetLeft, e.offsetTop, e.clientWidth, e.clientHeight].join('\t'));
   });
   var pre = document.createElement('pre');
   pre.id = 'velmora-facts';
