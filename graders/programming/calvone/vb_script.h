@@ -1,0 +1,26 @@
+// Calvone's interpreter of the scripting subset that program-output
+// questions use: Dim/Const (As clauses ignored), assignment, arithmetic
+// (+ - * / \ Mod ^), "&", comparisons, And/Or/Xor/Not, If/ElseIf/Else (block
+// and one-line), For...Next with Step, Do While/Until...Loop, Do...Loop
+// While/Until, While...Wend, Exit For/Do, MyObject.PRINT, MsgBox and the
+// built-ins Int, Fix, Abs, Sqr, Len, Mid, Left, Right, UCase, LCase, Trim,
+// CStr, CInt, CLng, CDbl, Chr, Asc. Names ignore case; "'" and Rem start
+// comments, ":" separates statements, " _" continues a line.
+//
+// Anything outside the subset, a syntax error, a run-time error (division
+// by zero, type mismatch, overflow) or more than kMaxSteps executed steps
+// stops the run: the result is false and errorLine holds the source line.
+#pragma once
+
+#include <string>
+
+#include "graders/programming/calvone/script_host.h"
+
+namespace calvone {
+
+constexpr long kMaxSteps = 2000000;
+
+bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
+                 long maxSteps = kMaxSteps);
+
+}  // namespace calvone
