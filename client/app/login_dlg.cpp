@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QNetworkInterface>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -15,6 +13,7 @@
 
 #include "client/app/login_confirm_dlg.h"
 #include "client/app/message_box_dlg.h"
+#include "client/app/server_address_file.h"
 #include "client/db/exam_site_db.h"
 #include "client/link/client_messages.h"
 #include "client/link/time_query.h"
@@ -57,18 +56,6 @@ CTransparentEdit* Edit(QWidget* parent, const QRect& dlu) {
 
 int32_t GetPaperKey() { return g_paperKey.load(); }
 void SetPaperKey(int32_t key) { g_paperKey.store(key); }
-
-bool GetLocalHostAddress(std::string* address, std::string* hostName) {
-  *hostName = QHostInfo::localHostName().toStdString();
-  address->clear();
-  for (const QHostAddress& a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-      *address = a.toString().toStdString();
-      return true;
-    }
-  *address = "127.0.0.1";
-  return false;
-}
 
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   using platform::ui::PlaceInDialogUnits;

@@ -117,7 +117,4 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
 int32_t GetPaperKey();
 void SetPaperKey(int32_t key);
 
-// This computer's address text and host name.
-bool GetLocalHostAddress(std::string* address, std::string* hostName);
-
 }  // namespace client

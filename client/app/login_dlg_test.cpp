@@ -11,6 +11,7 @@
 #include "client/app/login_confirm_dlg.h"
 #include "client/db/exam_site_connection.h"
 #include "client/app/login_testutil.h"
+#include "client/app/server_address_file.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
