@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "graders/media/nuvrek/aw_testkit.h"
 #include "tests/testkit/temp_root.h"
@@ -59,16 +60,21 @@ TEST(ExportRewrite, AgreesWithAnIndependentRewrite) {
   const std::string m(kExportMarker);
   const std::string pieces[] = {m, "1234", "]]>", "]]", "]", ">", "<", "\r\n", "\n", "text ", "\xc4\xe3\xba\xc3",
                                 "\xb5]", "<![CDATA[", "</icon>\n", " "};
+  std::vector<std::string> texts;
+  std::vector<std::string> argv = {velmora::test::Python(), test::PeerScript(), "rewrite"};
   for (int file = 0; file < 40; ++file) {
     std::string text = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<piece>";
     const int n = 20 + static_cast<int>(random() % 200);
     for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
-    const std::filesystem::path in = root.root() / "in.xml", out = root.root() / "out.xml";
+    const std::filesystem::path in = root.root() / ("in" + std::to_string(file));
     velmora::test::WriteFile(in, text);
-    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), test::PeerScript(), "rewrite", in.string(), out.string()}),
-              0);
-    EXPECT_EQ(Rewrite(text), velmora::test::ReadFile(out)) << file;
+    argv.push_back(in.string());
+    argv.push_back(in.string() + ".out");
+    texts.push_back(text);
   }
+  ASSERT_EQ(velmora::test::Run(argv), 0);
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(Rewrite(texts[i]), velmora::test::ReadFile(argv[4 + 2 * i])) << i;
 }
 
 // The grader's rewrite of the peer's export on disk: replaced atomically,

@@ -7,8 +7,8 @@
       positional icon attributes, a calculation script left open around the
       export's marker) and the internal media folder beside it, for the
       grader's rule table; "bad" has every checked setting wrong.
-  authorware_peer.py rewrite <in> <out>
-      an independent rewrite of an export file around the marker.
+  authorware_peer.py rewrite <in> <out> [<in> <out> ...]
+      an independent rewrite of export files around the marker.
 """
 import os
 import sys
@@ -129,10 +129,11 @@ def main(argv):
     if argv[1] == "piece":
         piece(argv[2], argv[3], argv[4] == "good")
     elif argv[1] == "rewrite":
-        with open(argv[2], "rb") as f:
-            data = f.read()
-        with open(argv[3], "wb") as f:
-            f.write(rewrite(data))
+        for src, dst in zip(argv[2::2], argv[3::2]):
+            with open(src, "rb") as f:
+                data = f.read()
+            with open(dst, "wb") as f:
+                f.write(rewrite(data))
     else:
         return 2
     return 0
