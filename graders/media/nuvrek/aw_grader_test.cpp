@@ -12,39 +12,6 @@ namespace {
 
 using test::AuthwareExam;
 
-struct RuleRow {
-  const char* line;
-  double good;
-  double bad;
-};
-
-const RuleRow kRules[] = {
-    {"RANGE::DOCUMENT MarkDocument(背景色=白色, 显示标题栏=是, 显示菜单栏=否)", 1.0, 1.0 / 3},
-    {"RANGE::DOCUMENT MarkDocument", 1.0, 1.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题) MarkIcon(特效分类=内部, 特效=马赛克效果)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题) MarkIcon(位置=onPath, 基点X=10, 擦除以前的内容=是)", 1.0,
-     0.0},
-    {"RANGE::DOCUMENT->RANGE::CALCULATIONICON(icontitle=计算) MarkCDATA(Data=score:=10)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::CALCULATIONICON(icontitle=计算) MarkCDATA(Front=score, 答案=answer:=yes)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::INTERACTIONICON(icontitle=交互) MarkIcon(分支=tryAgain)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::INTERACTIONICON(icontitle=交互)->RANGE::BUTTONICON(icontype=6, icontitle=按钮1) "
-     "MarkIcon(快捷键=a, 响应范围永久=是, 擦除=afterNext)",
-     1.0, 1.0 / 3},
-    {"RANGE::DOCUMENT->RANGE::WAITICON(icontitle=等待) MarkIcon(单击鼠标=是, 时限==5)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::MOTIONICON(icontitle=移动) MarkIcon(移动类型=directToLine, 方向=左上, 拖动对象=标题)",
-     1.0, 1.0 / 3},
-    {"RANGE::DOCUMENT->RANGE::MOTIONICON(icontitle=移动) MarkIcon(定时=time, 执行方式=waitUntilDone)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题)->RANGE::SUBICON(type=rect) "
-     "MarkSubIcon(画笔颜色=红色, 填充颜色=黄色, 模式=透明, 线型粗细=2, 线型箭头=0)",
-     1.0, 0.2},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题)->RANGE::SUBICON(Text=Hello你好) "
-     "MarkSubIcon(字体=宋体, 字号=12, 颜色=红色)",
-     1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题)->RANGE::SUBICON(type=bitmap) "
-     "MarkImage(插入图片名称=pic1.bmp, 模式=matte)",
-     1.0, 0.0},
-};
-
 class AuthwareGraderTest : public ::testing::Test {
  protected:
   AuthwareExam exam_;
@@ -53,7 +20,7 @@ class AuthwareGraderTest : public ::testing::Test {
 TEST_F(AuthwareGraderTest, EveryRuleLineOnAPassingAndAFailingExport) {
   for (bool good : {true, false}) {
     exam_.WritePiece(good);
-    for (const RuleRow& row : kRules)
+    for (const test::RuleRow& row : test::kRules)
       EXPECT_NEAR(exam_.Points(row.line), good ? row.good : row.bad, 1e-9) << (good ? "good: " : "bad: ") << row.line;
   }
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "graders/media/nuvrek/aw_testkit.h"
-#include "platform/registry/registry.h"
 #include "platform/time/clock.h"
 #include "tests/testkit/wait.h"
 
@@ -22,8 +21,6 @@ namespace {
 
 namespace win = platform::windows;
 using test::AuthwareExam;
-
-constexpr const char* kInstall = "C:\\Program Files\\Macromedia\\Authorware 7.02";
 
 // Plays Authorware: records the keys and answers the menu path.
 class StandInKeyboard : public ExportKeyboard {
@@ -62,20 +59,7 @@ class ExportDriverTest : public ::testing::Test {
     win::SetBackend(previousBackend_);
   }
 
-  // The program: a script that runs body.
-  void InstallProgram(const std::string& body) {
-    using namespace platform::registry;
-    HKEY key = 0;
-    ASSERT_EQ(CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Macromedia\\Authorware\\7.02\\Installation",
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, &key),
-              0);
-    ASSERT_EQ(SetString(key, "InstallPath", kInstall), 0);
-    CloseKey(key);
-    platform::fs::CreateDirectories(kInstall);
-    const std::filesystem::path program = AuthwareExam::Native(std::string(kInstall) + "\\Authorware 7.exe");
-    velmora::test::WriteFile(program, "#!/bin/sh\n" + body + "\n");
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  }
+  std::filesystem::path InstallProgram(const std::string& body) { return AuthwareExam::InstallProgram(body); }
 
   // Whether every program the driver started has ended.
   static bool NoneLeft() {
@@ -90,8 +74,7 @@ class ExportDriverTest : public ::testing::Test {
 TEST_F(ExportDriverTest, NothingStartedWithoutProgramNameOrPiece) {
   exam_.WritePiece(true);
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));  // not configured
-  InstallProgram("exit 0");
-  std::filesystem::remove(AuthwareExam::Native(std::string(kInstall) + "\\Authorware 7.exe"));
+  std::filesystem::remove(InstallProgram("exit 0"));
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));  // program missing
   InstallProgram("exit 0");
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw"));      // no "."

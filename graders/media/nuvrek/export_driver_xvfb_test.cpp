@@ -16,7 +16,6 @@
 #include "graders/media/nuvrek/aw_testkit.h"
 #include "graders/media/nuvrek/export_driver.h"
 #include "platform/process/process.h"
-#include "platform/registry/registry.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/xvfb.h"
@@ -27,8 +26,6 @@ namespace {
 namespace win = platform::windows;
 namespace fsys = std::filesystem;
 using test::AuthwareExam;
-
-constexpr const char* kInstall = "C:\\Program Files\\Macromedia\\Authorware 7.02";
 
 fsys::path WindowPeer() { return velmora::test::BinDir() / "x11_window_peer"; }
 
@@ -65,27 +62,6 @@ class StandInKeyboard : public ExportKeyboard {
   std::optional<platform::process::Process> dialog_;
 };
 
-struct RuleRow {
-  const char* line;
-  double good, bad;
-};
-
-const RuleRow kRules[] = {
-    {"RANGE::DOCUMENT MarkDocument(背景色=白色, 显示标题栏=是, 显示菜单栏=否)", 1.0, 1.0 / 3},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题) MarkIcon(特效分类=内部, 特效=马赛克效果)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::CALCULATIONICON(icontitle=计算) MarkCDATA(Data=score:=10)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::INTERACTIONICON(icontitle=交互)->RANGE::BUTTONICON(icontype=6, icontitle=按钮1) "
-     "MarkIcon(快捷键=a, 响应范围永久=是)",
-     1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::WAITICON(icontitle=等待) MarkIcon(单击鼠标=是, 时限==5)", 1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题)->RANGE::SUBICON(Text=Hello你好) "
-     "MarkSubIcon(字体=宋体, 字号=12, 颜色=红色)",
-     1.0, 0.0},
-    {"RANGE::DOCUMENT->RANGE::DISPLAYICON(icontitle=标题)->RANGE::SUBICON(type=bitmap) "
-     "MarkImage(插入图片名称=pic1.bmp, 模式=matte)",
-     1.0, 0.0},
-};
-
 TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
   if (!fsys::exists(WindowPeer()) || !fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb or X client";
   velmora::test::XvfbServer server(140);
@@ -97,20 +73,10 @@ TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
 
   AuthwareExam exam;
   // The program: the window client showing the piece window.
-  using namespace platform::registry;
-  HKEY key = 0;
-  ASSERT_EQ(CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Macromedia\\Authorware\\7.02\\Installation",
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, &key),
-            0);
-  ASSERT_EQ(SetString(key, "InstallPath", kInstall), 0);
-  CloseKey(key);
-  platform::fs::CreateDirectories(kInstall);
-  const fsys::path program = AuthwareExam::Native(std::string(kInstall) + "\\Authorware 7.exe");
+  const fsys::path program = AuthwareExam::InstallProgram("");
   const fsys::path ready = program.parent_path() / "main.ready";
-  velmora::test::WriteFile(program, "#!/bin/sh\nexec '" + WindowPeer().string() +
-                                        "' 'Authorware 7 - [aw.a7p]' Authorware '" + ready.string() +
-                                        "' 'Level 1' \"$(basename \"$1\" | tr a-z A-Z)\"\n");
-  fsys::permissions(program, fsys::perms::owner_all);
+  AuthwareExam::InstallProgram("exec '" + WindowPeer().string() + "' 'Authorware 7 - [aw.a7p]' Authorware '" +
+                                ready.string() + "' 'Level 1' \"$(basename \"$1\" | tr a-z A-Z)\"");
 
   for (bool good : {true, false}) {
     exam.WritePiece(!good);  // an older export, replaced by the driven one
@@ -122,11 +88,11 @@ TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
       StandInKeyboard keys(program.parent_path(), good);
       SetExportKeyboard(&keys);
       std::string section;
-      for (const RuleRow& row : kRules) section += std::string("&10 ") + row.line + "\r\n";
+      for (const test::RuleRow& row : test::kRules) section += std::string("&10 ") + row.line + "\r\n";
       const std::string rule = "&&D&&\r\nOpenFile aw.a7p\r\n" + section;
       CAuthwareGrader grader;
       double expected = 0;
-      for (const RuleRow& row : kRules) expected += good ? row.good : row.bad;
+      for (const test::RuleRow& row : test::kRules) expected += good ? row.good : row.bad;
       EXPECT_NEAR(grader.Score(rule.c_str(), AuthwareExam::kAnswerFolder, grading::CallerKey()), expected,
                   1e-9)
           << (good ? "good" : "bad");
