@@ -5,17 +5,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "client/examscreen/screen/hand_in.h"
 #include "platform/time/clock.h"
 
 namespace velmora::examscreen {
 namespace {
-
-template <size_t N>
-std::string_view Field(const char (&f)[N]) {
-  size_t n = 0;
-  while (n < N && f[n]) ++n;
-  return std::string_view(f, n);
-}
 
 bool Digits(std::string_view s, size_t at, size_t n, int* out) {
   if (at + n > s.size()) return false;
@@ -46,7 +40,7 @@ bool LocalSeconds(int y, int mo, int d, int h, int mi, int s, long long* out) {
 
 // The slot's date at one of its times ("YYYYMMDD" + "HHMMSS").
 bool SlotSeconds(const StudentInfoRecord& c, std::string_view time, long long* out) {
-  const std::string date = DateTextToYYYYMMDD(Field(c.ExamDate));
+  const std::string date = DateTextToYYYYMMDD(RecordText(c.ExamDate));
   const std::string hms = TimeTextToHHMMSS(time);
   int y, mo, d, h, mi;
   if (!Digits(date, 0, 4, &y) || !Digits(date, 4, 2, &mo) || !Digits(date, 6, 2, &d) || !Digits(hms, 0, 2, &h) ||
@@ -91,7 +85,7 @@ std::string FormatCountdown(int seconds) {
 
 bool ComputeTimeLimit(std::string_view serverTime, const StudentInfoRecord& candidate, int* countdown) {
   long long now, end;
-  if (!ServerSeconds(serverTime, false, &now) || !SlotSeconds(candidate, Field(candidate.EndTime), &end)) return false;
+  if (!ServerSeconds(serverTime, false, &now) || !SlotSeconds(candidate, RecordText(candidate.EndTime), &end)) return false;
   *countdown = static_cast<int>(std::max(0LL, end - now) + 60LL * candidate.ExtraMinutes);
   return true;
 }
@@ -99,7 +93,7 @@ bool ComputeTimeLimit(std::string_view serverTime, const StudentInfoRecord& cand
 bool ComputeEarliestHandIn(std::string_view serverTime, const StudentInfoRecord& candidate,
                            const EnvRuleInfo& settings, int* seconds) {
   long long now, start;
-  if (!ServerSeconds(serverTime, true, &now) || !SlotSeconds(candidate, Field(candidate.StartTime), &start)) {
+  if (!ServerSeconds(serverTime, true, &now) || !SlotSeconds(candidate, RecordText(candidate.StartTime), &start)) {
     return false;
   }
   *seconds = static_cast<int>(60LL * settings.EnvValue9 + (start - now));
@@ -107,7 +101,7 @@ bool ComputeEarliestHandIn(std::string_view serverTime, const StudentInfoRecord&
 }
 
 int ComputeSlotLength(const StudentInfoRecord& candidate) {
-  std::string a = TimeTextToHHMMSS(Field(candidate.StartTime)), b = TimeTextToHHMMSS(Field(candidate.EndTime));
+  std::string a = TimeTextToHHMMSS(RecordText(candidate.StartTime)), b = TimeTextToHHMMSS(RecordText(candidate.EndTime));
   int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
   Digits(a, 0, 2, &h1), Digits(a, 2, 2, &m1), Digits(b, 0, 2, &h2), Digits(b, 2, 2, &m2);
   int hours = h2 - h1 + (h2 < h1 ? 24 : 0);

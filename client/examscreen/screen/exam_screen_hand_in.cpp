@@ -23,11 +23,6 @@
 namespace velmora::examscreen {
 namespace {
 
-template <size_t N>
-std::string Text(const char (&f)[N]) {
-  return std::string(f, strnlen(f, N));
-}
-
 char Option(const EnvRuleInfo& settings, size_t position) {
   return position < sizeof settings.TestSets ? settings.TestSets[position] : '\0';
 }
@@ -92,12 +87,12 @@ bool CExamScreenDlg::StartTimeKeeping() {
     std::string now;
     Attach(database_, &db);
     const std::string start = db.GetServerTime(&now) && now.size() == 14 ? now.substr(8, 2) + ":" + now.substr(10, 2) : "";
-    if (start.empty() || !db.SetStudentUStartTime(Text(candidate_.testflag), Text(candidate_.ExamineeID), start)) {
+    if (start.empty() || !db.SetStudentUStartTime(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), start)) {
       ShowMessage(kMessageNoStartTime, 0, 10);
       CloseExamScreen(kCloseStartNotStored, false);
       return false;
     }
-    if (!db.SetStudentCurrentState(Text(candidate_.testflag), Text(candidate_.ExamineeID), 2)) {
+    if (!db.SetStudentCurrentState(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), 2)) {
       ShowMessage(kMessageNoStartState, 0, 10);
       CloseExamScreen(kCloseStartNotStored, false);
       return false;
@@ -135,7 +130,7 @@ bool CExamScreenDlg::VerifyPaperOwner() {
   if (!paper.Open(paperKey_, Folder()) || !paper.GetKSHEAD(&head)) return false;
   uint8_t block[68] = {};
   std::memcpy(block, &head, std::min(sizeof block, sizeof head));
-  return PaperOwnerMatches(block, candidate_, settings_, Text(settings_.PaperFolder));
+  return PaperOwnerMatches(block, candidate_, settings_, RecordText(settings_.PaperFolder));
 }
 
 void CExamScreenDlg::HandIn(int type) {
@@ -177,7 +172,7 @@ bool CExamScreenDlg::MarkAnswers(int type) {
   if (IsExamMode() && type != 4) {
     client::db::CExamSiteDb db;
     StudentInfoRecord fresh{};
-    if (!Attach(database_, &db) || !db.GetStudentInfo(Text(candidate_.testflag), Text(candidate_.ExamineeID), &fresh)) {
+    if (!Attach(database_, &db) || !db.GetStudentInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), &fresh)) {
       ShowMessage("无法获取考生信息（状态校验）。请检测网络。重新启动。", 0, 10);
       return false;
     }
@@ -188,14 +183,14 @@ bool CExamScreenDlg::MarkAnswers(int type) {
     std::string now;
     db.GetServerTime(&now);
     const std::string end = EndTimeFromServerTime(now);
-    if (end.empty() || !db.SetStudentUEndTime(Text(candidate_.testflag), Text(candidate_.ExamineeID), end)) {
+    if (end.empty() || !db.SetStudentUEndTime(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), end)) {
       ShowMessage("无法提交考生考试结束时间。请检测网络。重新启动。", 0, 10);
       return false;
     }
     std::snprintf(candidate_.StudentText16, sizeof candidate_.StudentText16, "%s", end.c_str());
   }
-  CleanFileNames(Text(settings_.PaperFolder));
-  const std::string folder = Text(settings_.PaperFolder), id = Text(candidate_.ExamineeID);
+  CleanFileNames(RecordText(settings_.PaperFolder));
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
   int typing = GetTypingTime(paperKey_, id, folder);
   if (typing < 0) {
     platform::time::Sleep(1000);
@@ -219,7 +214,7 @@ bool CExamScreenDlg::MarkAnswers(int type) {
   r.typingMinutes = settings_.EnvValue11;
   r.typingTime = typing;
   r.examineeId = id;
-  r.examineeName = Text(candidate_.ExamineeName);
+  r.examineeName = RecordText(candidate_.ExamineeName);
   r.testId = candidate_.TestID;
   r.chineseInputMode = ChineseInputModeArgument(Option(settings_, 13));
   r.paperKey = paperKey_;
@@ -236,9 +231,9 @@ bool CExamScreenDlg::StoreMarkResult() {
   std::string score;
   char total[64];
   std::snprintf(total, sizeof total, "%.2f", marking_.total());
-  const std::string scoreKey = client::db::MakeScoreKey(Text(candidate_.ExamineeID), Text(candidate_.TestCCID),
-                                                        Text(candidate_.ExamDate), Text(candidate_.testflag),
-                                                        Text(candidate_.StudentText16));
+  const std::string scoreKey = client::db::MakeScoreKey(RecordText(candidate_.ExamineeID), RecordText(candidate_.TestCCID),
+                                                        RecordText(candidate_.ExamDate), RecordText(candidate_.testflag),
+                                                        RecordText(candidate_.StudentText16));
   if (!RunKestrin(total, scoreKey.substr(0, 16), 1, &score)) {
     ShowMessage("无法调用Kestrin。(LF)", 0, 10);
     return false;
@@ -248,7 +243,7 @@ bool CExamScreenDlg::StoreMarkResult() {
   ScrambleBuffer(results.data(), results.size(), 1, key);
   client::db::CExamSiteDb db;
   if (!Attach(database_, &db) ||
-      !db.SetStudentMarkInfo(Text(candidate_.testflag), Text(candidate_.ExamineeID), score, log,
+      !db.SetStudentMarkInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), score, log,
                              std::string(results.begin(), results.end()), marking_.typedCount(), typingTime_)) {
     ShowMessage("无法更新考生试卷处理信息。(LF)", 0, 10);
     return false;
@@ -260,7 +255,7 @@ bool CExamScreenDlg::VerifyStoredMark() {
   client::db::CExamSiteDb db;
   std::string stored, mark, code, testNum;
   if (!Attach(database_, &db)) return false;
-  db.GetStudentMarkInfo(Text(candidate_.testflag), Text(candidate_.ExamineeID), &stored, &mark, &code, &testNum);
+  db.GetStudentMarkInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), &stored, &mark, &code, &testNum);
   std::string plain;
   if (!RunKestrin(stored, code.substr(0, 16), 0, &plain)) return false;
   ScrambleBuffer(reinterpret_cast<uint8_t*>(mark.data()), mark.size(), 0, static_cast<uint8_t>(paperKey_));
@@ -270,7 +265,7 @@ bool CExamScreenDlg::VerifyStoredMark() {
 
 platform::ui::LParam CExamScreenDlg::OnStartPack(platform::ui::WParam wParam) {
   if (wParam != 1) return 0;
-  const std::string folder = Text(settings_.PaperFolder), id = Text(candidate_.ExamineeID);
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
   const platform::ui::WindowHandle self = handle_;
   std::thread([folder, id, self] {
     platform::ui::MessageBus::Post(self, WM_EXAM_PACK_DONE, static_cast<platform::ui::WParam>(PackAnswers(folder, id)));
@@ -279,7 +274,7 @@ platform::ui::LParam CExamScreenDlg::OnStartPack(platform::ui::WParam wParam) {
 }
 
 platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
-  const std::string folder = Text(settings_.PaperFolder), id = Text(candidate_.ExamineeID);
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
   if (code != 0) {
     int seconds = -1;
     const char* text = PackErrorMessage(code, &seconds);
@@ -297,10 +292,10 @@ platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
   }
   client::db::CExamSiteDb db;
   const bool attached = Attach(database_, &db);
-  if (!attached || !db.SetStudentScrollPackSize(Text(candidate_.testflag), id, static_cast<long>(*size))) {
+  if (!attached || !db.SetStudentScrollPackSize(RecordText(candidate_.testflag), id, static_cast<long>(*size))) {
     ShowMessage("无法更新压缩包文件大小", 0, -1);
   }
-  if (!attached || !db.SetStudentCurrentState(Text(candidate_.testflag), id, 3)) {
+  if (!attached || !db.SetStudentCurrentState(RecordText(candidate_.testflag), id, 3)) {
     ShowMessage("无法更新考生当前状态。请监考机进行处理。(EXAM ED)", 0, 10);
     CloseExamScreen(kCloseStateNotStored, false);
     return 0;
@@ -313,15 +308,15 @@ platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
 }
 
 platform::ui::LParam CExamScreenDlg::OnUploadDone(int result) {
-  const std::string id = Text(candidate_.ExamineeID);
+  const std::string id = RecordText(candidate_.ExamineeID);
   if (result != 1) {
     ShowMessage("无法上传答卷包。请监考机处理。", 0, 10);
     client::db::CExamSiteDb db;
-    if (!Attach(database_, &db) || !db.SetStudentAbnormalState(Text(candidate_.testflag), id, "006")) {
+    if (!Attach(database_, &db) || !db.SetStudentAbnormalState(RecordText(candidate_.testflag), id, "006")) {
       ShowMessage("无法更新考生异常状态。请监考机进行处理。", 0, 10);
     }
   }
-  const bool backedUp = BackupAnswerPack(Text(settings_.PaperFolder), id);
+  const bool backedUp = BackupAnswerPack(RecordText(settings_.PaperFolder), id);
   CloseExamScreen(kCloseUploadEnded, backedUp);
   return 1;
 }

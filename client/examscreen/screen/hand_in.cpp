@@ -43,11 +43,6 @@ std::string_view TextAt(const uint8_t* block, size_t size, size_t at) {
   return std::string_view(p, strnlen(p, size - at));
 }
 
-template <size_t N>
-std::string_view Field(const char (&f)[N]) {
-  return std::string_view(f, strnlen(f, N));
-}
-
 bool IsBadNameChar(char c) { return std::strchr("\\/:*?\"<>|", c) != nullptr && c != 0; }
 
 int CleanNative(const fsys::path& folder) {
@@ -174,8 +169,8 @@ int GetTypingTime(int paperKey, const std::string& examineeId, const std::string
 
 bool PaperOwnerMatches(const uint8_t (&header)[68], const StudentInfoRecord& candidate, const EnvRuleInfo& settings,
                        const std::string& paperFolder) {
-  if (!SameIgnoringCase(TextAt(header, sizeof header, 11), Field(candidate.ExamineeID))) return false;
-  if (!SameIgnoringCase(TextAt(header, sizeof header, 43), Field(candidate.testflag))) return false;
+  if (!SameIgnoringCase(TextAt(header, sizeof header, 11), RecordText(candidate.ExamineeID))) return false;
+  if (!SameIgnoringCase(TextAt(header, sizeof header, 43), RecordText(candidate.testflag))) return false;
   std::string folder = paperFolder;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   std::FILE* f = platform::fs::OpenStdio(folder + "Temp.TTS", "rb");
@@ -183,7 +178,7 @@ bool PaperOwnerMatches(const uint8_t (&header)[68], const StudentInfoRecord& can
   uint8_t block[1128] = {};
   (void)std::fread(block, 1, sizeof block - 1, f);  // the last byte stays a terminator
   platform::fs::CloseStdio(f);
-  return SameIgnoringCase(TextAt(block, sizeof block, 40), Field(settings.EnvText16));
+  return SameIgnoringCase(TextAt(block, sizeof block, 40), RecordText(settings.EnvText16));
 }
 
 int CleanFileNames(const std::string& folder) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@
 #include "client/db/exam_site_records.h"
 
 namespace velmora::examscreen {
+
+// A text field of a record: up to its terminator or the field's end.
+template <size_t N>
+std::string RecordText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 inline constexpr const char kMessageNoQuillon[] = "无法调用Quillon(LF)";
 inline constexpr const char kMessageNoQuillonExport[] = "无法调用Quillon(LFF)";
