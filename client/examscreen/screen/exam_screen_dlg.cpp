@@ -319,7 +319,11 @@ bool CExamScreenDlg::OnInitDialog() {
       button(IDC_MARK_SCROLL)->show();
     }
     if (!resume_ && hooks.prepareBrowser) hooks.prepareBrowser(*this);
-    if (hooks.startCountdown) hooks.startCountdown(*this);
+    if (hooks.startCountdown) {
+      hooks.startCountdown(*this);
+    } else if ((practice_ || database_) && !StartTimeKeeping()) {
+      return false;
+    }
   }
 
   navigator_.SelectNext();
@@ -536,6 +540,9 @@ void CExamScreenDlg::OnCommand(int id) {
         owner->showMinimized();
       }
       break;
+    case IDC_SCROLL:
+      HandIn(2);
+      break;
     default:
       break;  // the commands of the question start, hand-in and modes
   }
@@ -545,6 +552,18 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
   switch (id) {
     case WM_EXAM_SELECT_QUESTION:
       return OnSelectQuestion(static_cast<int>(wParam), static_cast<int>(lParam));
+    case WM_EXAM_FORCE_HANDIN:
+      HandIn(3);
+      return 1;
+    case WM_EXAM_START_PACK:
+      return OnStartPack(wParam);
+    case WM_EXAM_PACK_DONE:
+      return OnPackDone(static_cast<int>(wParam));
+    case WM_EXAM_UPLOAD_DONE:
+      return OnUploadDone(static_cast<int>(wParam));
+    case WM_EXAM_WATCH_BOX:
+      OnWatchBox(static_cast<int>(wParam));
+      return 1;
     case WM_EXAM_RESERVED_410:
     case WM_EXAM_RESERVED_465:
       return 1;
@@ -555,6 +574,7 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
 
 int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (gone_) return 0;
+  StopTimeKeeping();
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
   (void)deleteFolders;  // the paper folders go with the question clean-up

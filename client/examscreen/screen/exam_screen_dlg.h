@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "client/db/exam_site_records.h"
+#include "client/examscreen/screen/exam_clock.h"
+#include "client/examscreen/screen/hand_in.h"
 #include "client/examscreen/controls/feltran.h"
 #include "client/examscreen/controls/hlhl.h"
 #include "client/examscreen/controls/tarnwick.h"
@@ -56,6 +58,7 @@ enum : uint32_t {
   WM_EXAM_PACK_DONE = 0x412,
   WM_EXAM_START_PACK = 0x415,
   WM_EXAM_SELECT_QUESTION = 0x464,
+  WM_EXAM_WATCH_BOX = 0x7f10,  // the Internet watch asks for its box (wparam 1 or 2)
   WM_EXAM_RESERVED_465 = 0x465,
 };
 
@@ -117,6 +120,25 @@ class CExamScreenDlg : public QDialog {
   // PLAY_FILE: counts the play in the answer sheet and plays through the
   // play panel hook, or tells that the limit is reached.
   void OnPlayFile();
+
+  // Time keeping and hand-in (exam_screen_hand_in.cpp).
+  // The countdown of practice and exam mode, the exam start in the
+  // database and the Internet watch; false after closing with 3002-3004.
+  bool StartTimeKeeping();
+  void StopTimeKeeping();
+  void OnWatchBox(int which);
+  void HandIn(int type);
+  bool MarkAnswers(int type);
+  bool VerifyPaperOwner();
+  bool StoreMarkResult();
+  bool VerifyStoredMark();
+  platform::ui::LParam OnStartPack(platform::ui::WParam wParam);
+  platform::ui::LParam OnPackDone(int code);
+  platform::ui::LParam OnUploadDone(int result);
+  CExamClock* examClock() const { return examClock_.get(); }
+  CMarkingCall& marking() { return marking_; }
+  // The probe of the Internet watch (the time servers by default).
+  std::function<bool()> internetProbe;
 
   // Runs every message box of the exam screen (GBK text, mode, seconds);
   // the client sets its message dialog here.
@@ -190,6 +212,10 @@ class CExamScreenDlg : public QDialog {
   std::vector<std::pair<int, CTransparentEdit*>> texts_;
   std::array<CToggleIconButton*, 6> options_{};
   std::string programFolder_, photoPath_, sheetPath_, kssjPath_, sysmenuPath_;
+  std::unique_ptr<CExamClock> examClock_;
+  std::unique_ptr<CInternetWatch> watch_;
+  CMarkingCall marking_;
+  int typingTime_ = 0;
 };
 
 }  // namespace velmora::examscreen

@@ -1,0 +1,117 @@
+#include "client/examscreen/screen/answer_pack.h"
+
+#include "foundation/folder/folder_copy.h"
+#include "helpers/squale/squale.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/time/clock.h"
+
+namespace velmora::examscreen {
+namespace {
+
+// Squale's export, or nullptr with the reason in *code.
+HlCompressFunction LoadCompress(platform::module::Library& library, int* code) {
+  if (!library.Load("Squale.dll")) {
+    *code = kPackNoLibrary;
+    return nullptr;
+  }
+  auto compress = library.Function<HlCompressFunction>("HlCompress");
+  if (!compress) {
+    library.Free();
+    *code = kPackNoExport;
+  }
+  return compress;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+std::string PaperFolderBase(const std::string& paperFolder) {
+  std::string f = paperFolder;
+  while (!f.empty() && f.back() == '\\') f.pop_back();
+  return f;
+}
+
+std::string AnswerArchivePath(const std::string& paperFolder, const std::string& examineeId) {
+  return PaperFolderBase(paperFolder) + "PB\\" + examineeId + ".HLC";
+}
+
+std::string BackupCopyPath(const std::string& paperFolder, const std::string& examineeId) {
+  return PaperFolderBase(paperFolder) + "PB\\BK\\" + examineeId;
+}
+
+std::string BackupArchivePath(const std::string& paperFolder, const std::string& examineeId) {
+  return BackupCopyPath(paperFolder, examineeId) + ".HLC";
+}
+
+bool IsFileWritable(const std::string& path) {
+  if (!platform::fs::Exists(path)) return true;
+  std::FILE* f = platform::fs::OpenStdio(path, "r+");
+  if (!f) return false;
+  platform::fs::CloseStdio(f);
+  return true;
+}
+
+int PackAnswers(const std::string& paperFolder, const std::string& examineeId) {
+  platform::module::Library library;
+  int code = kPackWritten;
+  HlCompressFunction compress = LoadCompress(library, &code);
+  if (!compress) return code;
+  const std::string source = WithSlash(paperFolder);
+  const std::string folder = PaperFolderBase(paperFolder) + "PB\\";
+  if (!platform::fs::IsDirectory(folder) && !platform::fs::CreateDirectories(folder)) return kPackNoFolder;
+  const std::string archive = folder + examineeId + ".HLC";
+  if (!(platform::fs::DeleteFile(archive) && IsFileWritable(archive))) {
+    foundation::CFolderCopy check(PaperFolderBase(paperFolder) + "PB", "");
+    check.RunUnlocker();
+    check.CheckFilesNotLocked();
+    platform::time::Sleep(100);
+    platform::fs::DeleteFile(archive);
+    platform::time::Sleep(100);
+    if (!IsFileWritable(archive)) return kPackNoFolder;
+  }
+  return compress(source.c_str(), archive.c_str(), 0) ? kPackWritten : kPackFailed;
+}
+
+bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId) {
+  const std::string root = PaperFolderBase(paperFolder) + "PB\\BK";
+  platform::fs::CreateDirectories(root + "\\");
+  const std::string copy = BackupCopyPath(paperFolder, examineeId);
+  const std::string archive = BackupArchivePath(paperFolder, examineeId);
+  foundation::CFolderCopy copier(PaperFolderBase(paperFolder), copy);
+  copier.RunUnlocker();
+  copier.CheckFilesNotLocked();
+  if (!copier.CopyAndVerify()) return false;
+  if (platform::fs::Exists(archive) && !IsFileWritable(archive)) return false;
+  platform::module::Library library;
+  int code = 0;
+  HlCompressFunction compress = LoadCompress(library, &code);
+  if (!compress || !compress(copy.c_str(), archive.c_str(), 0)) return false;
+  library.Free();
+  if (!platform::fs::Exists(archive) || !IsFileWritable(archive)) return false;
+  return platform::fs::RemoveTree(copy);
+}
+
+const char* PackErrorMessage(int code, int* seconds) {
+  *seconds = -1;
+  switch (code) {
+    case kPackNoLibrary:
+    case kPackNoExport:
+      return "无法打包试卷(LF)";
+    case kPackFailed:
+      return "无法打包试卷(EF)";
+    case kPackNoFolder:
+      return "无法创建试卷备份目录。请检查本地硬盘写权限存在。请监考机进行处理。";
+    case 5:
+      return "考生试卷包打包时发现文件占用且无法被解锁，请重新启动计算机，重新交卷。";
+    default:
+      *seconds = 10;
+      return "Unknow Pack Error.";
+  }
+}
+
+}  // namespace velmora::examscreen

@@ -1,0 +1,81 @@
+#include "client/examscreen/screen/answer_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "grading/dispatcher/dispatcher_testutil.h"
+#include "helpers/squale/squale.h"
+#include "platform/module/module.h"
+
+namespace velmora::examscreen {
+namespace {
+
+namespace fsys = std::filesystem;
+using quillon::test::DispatcherEnv;
+
+class AnswerPackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.CopyLibrary("Squale", "Squale");
+    fsys::create_directories(env_.exam() / "sub");
+    test::WriteFile(env_.exam() / "answer.txt", "candidate's answer");
+    test::WriteFile(env_.exam() / "sub" / "doc.bin", std::string(5000, 'x'));
+  }
+  fsys::path Native(const std::string& path) { return *platform::fs::ToNative(path); }
+  // Unpacks an archive with Squale's own reader into a fresh folder.
+  bool Unpack(const std::string& archive, const std::string& into) {
+    platform::module::Library squale("Squale.dll");
+    auto unpack = squale.Function<HlUnCompressFunction>("HlUnCompress");
+    return unpack && unpack(archive.c_str(), into.c_str(), 102);
+  }
+  DispatcherEnv env_;
+};
+
+TEST_F(AnswerPackTest, PathsBesideThePaperFolder) {
+  EXPECT_EQ(AnswerArchivePath("D:\\KS\\EXAM\\", "0001"), "D:\\KS\\EXAMPB\\0001.HLC");
+  EXPECT_EQ(BackupCopyPath("D:\\KS\\EXAM", "0001"), "D:\\KS\\EXAMPB\\BK\\0001");
+  EXPECT_EQ(BackupArchivePath("D:\\KS\\EXAM", "0001"), "D:\\KS\\EXAMPB\\BK\\0001.HLC");
+}
+
+TEST_F(AnswerPackTest, PacksTheAnswersAndReplacesAnOldArchive) {
+  fsys::create_directories(Native("D:\\KS\\0001PB"));
+  test::WriteFile(Native("D:\\KS\\0001PB\\0001.HLC"), "old archive");
+  ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\sub\\doc.bin")), std::string(5000, 'x'));
+}
+
+TEST_F(AnswerPackTest, MissingLibraryOrExport) {
+  env_.RemoveLibrary("Squale");
+  EXPECT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackNoLibrary);
+  env_.CopyLibrary("Ravelle", "Squale");
+  EXPECT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackNoExport);
+  EXPECT_FALSE(fsys::exists(Native("D:\\KS\\0001PB\\0001.HLC")));
+}
+
+TEST_F(AnswerPackTest, ArchiveFolderThatCannotBeMade) {
+  test::WriteFile(Native("D:\\KS\\0001PB"), "a file where the folder goes");
+  EXPECT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackNoFolder);
+}
+
+TEST_F(AnswerPackTest, BackupKeepsAnArchiveAndDropsTheCopy) {
+  ASSERT_TRUE(BackupAnswerPack("D:\\KS\\0001", "0001"));
+  EXPECT_FALSE(fsys::exists(Native("D:\\KS\\0001PB\\BK\\0001")));
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
+  EXPECT_TRUE(fsys::exists(env_.exam() / "answer.txt")) << "the paper folder stays";
+}
+
+TEST(AnswerPackMessages, ByCode) {
+  int seconds = 0;
+  EXPECT_STREQ(PackErrorMessage(1, &seconds), "无法打包试卷(LF)");
+  EXPECT_EQ(seconds, -1);
+  EXPECT_STREQ(PackErrorMessage(3, &seconds), "无法打包试卷(EF)");
+  EXPECT_STREQ(PackErrorMessage(9, &seconds), "Unknow Pack Error.");
+  EXPECT_EQ(seconds, 10);
+}
+
+}  // namespace
+}  // namespace velmora::examscreen

@@ -1,0 +1,324 @@
+// CExamScreenDlg's time keeping and hand-in: the countdown and the
+// Internet watch from the opening, the hand-in with the marking call, the
+// stored and verified mark, the pack worker and the upload's ending.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "client/db/exam_site_connection.h"
+#include "client/db/exam_site_db.h"
+#include "client/db/score_key.h"
+#include "client/examscreen/screen/answer_pack.h"
+#include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/link/client_messages.h"
+#include "client/link/time_query.h"
+#include "helpers/kestrin/kestrin.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/time/clock.h"
+
+namespace velmora::examscreen {
+namespace {
+
+char Option(const EnvRuleInfo& settings, size_t position) {
+  return position < sizeof settings.TestSets ? settings.TestSets[position] : '\0';
+}
+
+enum : int {
+  kCloseNoServerTime = 3002, kCloseNoEarliest = 3003, kCloseStartNotStored = 3004, kCloseStateNotStored = 3006,
+  kClosePackFailed = 3007, kCloseMarkNotStored = 3008, kCloseUploadEnded = 100,
+};
+
+
+constexpr const char kConfirmFirst[] = "首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题";
+constexpr const char kConfirmSecond[] = "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题";
+constexpr const char kConfirmLast[] = "最终确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题";
+
+bool Attach(void* connection, client::db::CExamSiteDb* db) {
+  if (!connection) return false;
+  db->AttachConnection(static_cast<client::db::ExamSiteConnection*>(connection)->handle());
+  return true;
+}
+
+// Kestrin over a text: mode 1 enciphers to hexadecimal, 0 deciphers.
+bool RunKestrin(const std::string& in, const std::string& key, int mode, std::string* out) {
+  platform::module::Library library;
+  if (!library.Load("Kestrin.dll")) return false;
+  auto kestrin = library.Function<KestrinFunction>("Kestrin");
+  if (!kestrin) return false;
+  std::vector<char> block((in.size() + 7) / 8 * 16 + 2, 0);
+  if (!kestrin(block.data(), in.c_str(), key.c_str(), mode)) return false;
+  *out = block.data();
+  return true;
+}
+
+}  // namespace
+
+bool CExamScreenDlg::StartTimeKeeping() {
+  if (review_) return true;
+  int countdown = 0, early = 0;
+  if (practice_) {
+    countdown = ComputeSlotLength(candidate_);
+  } else {
+    client::db::CExamSiteDb db;
+    std::string now;
+    if (!Attach(database_, &db) || !db.GetServerTime(&now) || !ComputeTimeLimit(now, candidate_, &countdown)) {
+      CloseExamScreen(kCloseNoServerTime, false);
+      return false;
+    }
+    if (!ComputeEarliestHandIn(now, candidate_, settings_, &early)) {
+      CloseExamScreen(kCloseNoEarliest, false);
+      return false;
+    }
+  }
+  CExamClock::Actions actions;
+  actions.show = [this](const std::string& t) { clock_->SetText(t); };
+  actions.enableScroll = [this] {
+    if (CHLBtnST* b = button(IDC_SCROLL)) b->setEnabled(true);
+  };
+  actions.handIn = [this] { HandIn(1); };
+  actions.warn = [this] { ShowMessage(kMessageOneMinute, 0, 20); };
+  examClock_ = std::make_unique<CExamClock>(std::move(actions), IsExamMode(), countdown, early);
+  if (IsExamMode() && candidate_.StudentValue20 == 5) {  // ProNum 5: record the start of work
+    client::db::CExamSiteDb db;
+    std::string now;
+    Attach(database_, &db);
+    const std::string start = db.GetServerTime(&now) && now.size() == 14 ? now.substr(8, 2) + ":" + now.substr(10, 2) : "";
+    if (start.empty() || !db.SetStudentUStartTime(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), start)) {
+      ShowMessage(kMessageNoStartTime, 0, 10);
+      CloseExamScreen(kCloseStartNotStored, false);
+      return false;
+    }
+    if (!db.SetStudentCurrentState(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), 2)) {
+      ShowMessage(kMessageNoStartState, 0, 10);
+      CloseExamScreen(kCloseStartNotStored, false);
+      return false;
+    }
+  }
+  examClock_->Start();
+  if (Option(settings_, 19) == '1') {
+    platform::ui::WindowHandle self = handle_;
+    QWidget* owner = parentWidget();
+    platform::ui::WindowHandle ownerHandle = owner ? platform::ui::MessageBus::HandleOf(owner) : 0;
+    CInternetWatch::Actions watch;
+    watch.probe = internetProbe ? internetProbe : [] { return client::IsInternetReachable(); };
+    watch.requestBox = [self](int which) { platform::ui::MessageBus::Post(self, WM_EXAM_WATCH_BOX, which); };
+    watch.stopExam = [ownerHandle] { platform::ui::MessageBus::Post(ownerHandle, client::WM_CLIENT_STOP_EXAM, 0, 0); };
+    watch_ = std::make_unique<CInternetWatch>(std::move(watch));
+    watch_->Start();
+  }
+  return true;
+}
+
+void CExamScreenDlg::OnWatchBox(int which) {
+  ShowMessage(which == 1 ? kMessageInternetFirst : kMessageInternetSecond, 0, -1);
+  if (watch_) watch_->BoxClosed();
+}
+
+void CExamScreenDlg::StopTimeKeeping() {
+  if (examClock_) examClock_->Stop();
+  if (watch_) watch_->Stop();
+}
+
+bool CExamScreenDlg::VerifyPaperOwner() {
+  if (!IsExamMode()) return true;
+  foundation::CExamPaper paper;
+  foundation::KSHEAD head{};
+  if (!paper.Open(paperKey_, Folder()) || !paper.GetKSHEAD(&head)) return false;
+  uint8_t block[68] = {};
+  std::memcpy(block, &head, std::min(sizeof block, sizeof head));
+  return PaperOwnerMatches(block, candidate_, settings_, RecordText(settings_.PaperFolder));
+}
+
+void CExamScreenDlg::HandIn(int type) {
+  if (review_) return;
+  if (!VerifyPaperOwner()) {
+    CloseExamScreen(kCloseHandInFailed, false);
+    return;
+  }
+  if (type == 2) {
+    for (const char* text : {kConfirmFirst, kConfirmSecond, kConfirmLast}) {
+      if (ShowMessage(text, 1, 10) != 1) return;  // the exam goes on
+    }
+  }
+  if (examClock_) examClock_->Stop();
+  if (!MarkAnswers(type >= 1 && type <= 4 ? type : 0)) {
+    CloseExamScreen(kCloseHandInFailed, false);
+    return;
+  }
+  if (type == 4 || practice_) {
+    // The score dialog is the client's; the heading is ready for it.
+    (void)ScoreHeading(Option(settings_, 22), marking_.total());
+    if (type != 4) CloseExamScreen(PracticeCloseCode(marking_.total()), true);
+    return;
+  }
+  if (!StoreMarkResult()) {
+    CloseExamScreen(kCloseMarkNotStored, false);
+    return;
+  }
+  if (!VerifyStoredMark()) {
+    ShowMessage("校验考生试卷处理信息失败。请重新交卷", 0, 10);
+    CloseExamScreen(kCloseMarkNotStored, false);
+    return;
+  }
+  OnStartPack(1);
+}
+
+bool CExamScreenDlg::MarkAnswers(int type) {
+  hide();
+  if (IsExamMode() && type != 4) {
+    client::db::CExamSiteDb db;
+    StudentInfoRecord fresh{};
+    if (!Attach(database_, &db) || !db.GetStudentInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), &fresh)) {
+      ShowMessage("无法获取考生信息（状态校验）。请检测网络。重新启动。", 0, 10);
+      return false;
+    }
+    if (fresh.CurrCode == 5) {
+      ShowMessage("当前考生已被设定为“补考”状态。当前试卷已声明作废，拒绝交卷。请考生重新登录，参加补考。", 0, 600);
+      return false;
+    }
+    std::string now;
+    db.GetServerTime(&now);
+    const std::string end = EndTimeFromServerTime(now);
+    if (end.empty() || !db.SetStudentUEndTime(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), end)) {
+      ShowMessage("无法提交考生考试结束时间。请检测网络。重新启动。", 0, 10);
+      return false;
+    }
+    std::snprintf(candidate_.StudentText16, sizeof candidate_.StudentText16, "%s", end.c_str());
+  }
+  CleanFileNames(RecordText(settings_.PaperFolder));
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
+  int typing = GetTypingTime(paperKey_, id, folder);
+  if (typing < 0) {
+    platform::time::Sleep(1000);
+    typing = GetTypingTime(paperKey_, id, folder);
+  }
+  if (typing < 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, kMessageTypingTime, typing);
+    ShowMessage(text, 0, -1);
+    return false;
+  }
+  typingTime_ = typing;
+  int sysmenu = 0, quizzes = 0;
+  foundation::CExamPaper paper;
+  if (paper.Open(paperKey_, Folder())) {
+    paper.GetSysmenuCount(&sysmenu);
+    paper.GetQuizTotalCount(&quizzes);
+  }
+  MarkingRequest r;
+  r.resultsSize = MarkResultsSize(sysmenu, quizzes);
+  r.typingMinutes = settings_.EnvValue11;
+  r.typingTime = typing;
+  r.examineeId = id;
+  r.examineeName = RecordText(candidate_.ExamineeName);
+  r.testId = candidate_.TestID;
+  r.chineseInputMode = ChineseInputModeArgument(Option(settings_, 13));
+  r.paperKey = paperKey_;
+  r.paperFolder = folder;
+  r.markingKind = markingKind_;
+  r.requiredCount = settings_.EnvValue24;
+  if (!marking_.showMessage) marking_.showMessage = [this](const std::string& t, int m, int s) { return ShowMessage(t, m, s); };
+  return marking_.Mark(r);
+}
+
+bool CExamScreenDlg::StoreMarkResult() {
+  const uint8_t key = static_cast<uint8_t>(paperKey_);
+  std::string log = marking_.log();
+  std::string score;
+  char total[64];
+  std::snprintf(total, sizeof total, "%.2f", marking_.total());
+  const std::string scoreKey = client::db::MakeScoreKey(RecordText(candidate_.ExamineeID), RecordText(candidate_.TestCCID),
+                                                        RecordText(candidate_.ExamDate), RecordText(candidate_.testflag),
+                                                        RecordText(candidate_.StudentText16));
+  if (!RunKestrin(total, scoreKey.substr(0, 16), 1, &score)) {
+    ShowMessage("无法调用Kestrin。(LF)", 0, 10);
+    return false;
+  }
+  ScrambleBuffer(reinterpret_cast<uint8_t*>(log.data()), log.size(), 1, key);
+  std::vector<uint8_t>& results = marking_.results();
+  ScrambleBuffer(results.data(), results.size(), 1, key);
+  client::db::CExamSiteDb db;
+  if (!Attach(database_, &db) ||
+      !db.SetStudentMarkInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), score, log,
+                             std::string(results.begin(), results.end()), marking_.typedCount(), typingTime_)) {
+    ShowMessage("无法更新考生试卷处理信息。(LF)", 0, 10);
+    return false;
+  }
+  return true;
+}
+
+bool CExamScreenDlg::VerifyStoredMark() {
+  client::db::CExamSiteDb db;
+  std::string stored, mark, code, testNum;
+  if (!Attach(database_, &db)) return false;
+  db.GetStudentMarkInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), &stored, &mark, &code, &testNum);
+  std::string plain;
+  if (!RunKestrin(stored, code.substr(0, 16), 0, &plain)) return false;
+  ScrambleBuffer(reinterpret_cast<uint8_t*>(mark.data()), mark.size(), 0, static_cast<uint8_t>(paperKey_));
+  const double sum = SumMarkResults(reinterpret_cast<const uint8_t*>(mark.data()), mark.size(), std::atoi(testNum.c_str()));
+  return ScoreTextMatches(plain, sum);
+}
+
+platform::ui::LParam CExamScreenDlg::OnStartPack(platform::ui::WParam wParam) {
+  if (wParam != 1) return 0;
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
+  const platform::ui::WindowHandle self = handle_;
+  std::thread([folder, id, self] {
+    platform::ui::MessageBus::Post(self, WM_EXAM_PACK_DONE, static_cast<platform::ui::WParam>(PackAnswers(folder, id)));
+  }).detach();
+  return 1;
+}
+
+platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
+  if (code != 0) {
+    int seconds = -1;
+    const char* text = PackErrorMessage(code, &seconds);
+    ShowMessage(text, 0, seconds);
+    ShowMessage(kMessagePackFailed, 0, 10);
+    CloseExamScreen(kClosePackFailed, false);
+    return 0;
+  }
+  const std::string archive = AnswerArchivePath(folder, id);
+  std::optional<uint64_t> size = platform::fs::FileSize(archive);
+  if (!size || !IsFileWritable(archive)) {
+    ShowMessage("本地的考生答卷压缩包不存在或无法通过写权限验证。请稍后重试。", 0, 10);
+    CloseExamScreen(kClosePackFailed, false);
+    return 0;
+  }
+  client::db::CExamSiteDb db;
+  const bool attached = Attach(database_, &db);
+  if (!attached || !db.SetStudentScrollPackSize(RecordText(candidate_.testflag), id, static_cast<long>(*size))) {
+    ShowMessage("无法更新压缩包文件大小", 0, -1);
+  }
+  if (!attached || !db.SetStudentCurrentState(RecordText(candidate_.testflag), id, 3)) {
+    ShowMessage("无法更新考生当前状态。请监考机进行处理。(EXAM ED)", 0, 10);
+    CloseExamScreen(kCloseStateNotStored, false);
+    return 0;
+  }
+  if (QWidget* owner = parentWidget()) {
+    platform::ui::MessageBus::Post(platform::ui::MessageBus::HandleOf(owner), client::WM_CLIENT_UPLOAD_ANSWERS,
+                                   reinterpret_cast<platform::ui::WParam>(candidate_.ExamineeID));
+  }
+  return 1;
+}
+
+platform::ui::LParam CExamScreenDlg::OnUploadDone(int result) {
+  const std::string id = RecordText(candidate_.ExamineeID);
+  if (result != 1) {
+    ShowMessage("无法上传答卷包。请监考机处理。", 0, 10);
+    client::db::CExamSiteDb db;
+    if (!Attach(database_, &db) || !db.SetStudentAbnormalState(RecordText(candidate_.testflag), id, "006")) {
+      ShowMessage("无法更新考生异常状态。请监考机进行处理。", 0, 10);
+    }
+  }
+  const bool backedUp = BackupAnswerPack(RecordText(settings_.PaperFolder), id);
+  CloseExamScreen(kCloseUploadEnded, backedUp);
+  return 1;
+}
+
+}  // namespace velmora::examscreen

@@ -1,0 +1,130 @@
+#include "client/examscreen/screen/hosts_block.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/fs/fs.h"
+
+namespace velmora::examscreen {
+namespace {
+
+constexpr char kStartMark[] = "考试系统START";
+constexpr char kBlockStart[] = "# 考试系统START";
+
+std::string Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::string Header(const std::string& candidate) {
+  return std::string("# 考试系统START 学号:") + candidate + "******************\r\n";
+}
+
+std::mutex pathMutex;
+std::filesystem::path& Setting() {
+  static std::filesystem::path path;
+  return path;
+}
+
+// The whole file, or nullopt when it cannot be both read and replaced
+// (read-only file or folder). A missing file reads as empty.
+std::optional<std::string> ReadForRewrite(const std::filesystem::path& path) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  // No write bit is the read-only attribute (also for root, whom access()
+  // would let through); such a file is the administrator's choice.
+  struct stat st{};
+  if (exists && (::stat(path.c_str(), &st) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ||
+                 ::access(path.c_str(), R_OK | W_OK) != 0)) {
+    return std::nullopt;
+  }
+  if (::access(path.parent_path().c_str(), W_OK) != 0) return std::nullopt;
+  if (!exists) return std::string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream data;
+  data << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return data.str();
+}
+
+bool Replace(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::path temp = path;
+  temp += ".velmora-new";
+  return platform::fs::ReplaceNativeFile(path, temp, text);
+}
+
+}  // namespace
+
+std::string HostsBlockBody(std::string_view hostLines) {
+  std::string body;
+  while (!hostLines.empty()) {
+    size_t nl = hostLines.find('\n');
+    std::string line = Trim(hostLines.substr(0, nl));
+    hostLines = nl == std::string_view::npos ? std::string_view() : hostLines.substr(nl + 1);
+    if (line.find("=>") == std::string::npos) continue;
+    for (size_t at; (at = line.find("=>")) != std::string::npos;) line.replace(at, 2, " ");
+    body += line + "\r\n";
+  }
+  return body;
+}
+
+std::string AddHostsBlockText(const std::string& text, const std::string& body, const std::string& candidate) {
+  if (text.find(kStartMark) == std::string::npos) return text + "\r\n" + Header(candidate) + body + kHostsFooter;
+  const size_t start = text.find(kBlockStart);
+  const size_t footer = start == std::string::npos ? text.find(kHostsFooter) : text.find(kHostsFooter, start);
+  const std::string id = Trim(candidate);
+  if (!id.empty() && text.find(id) != std::string::npos) {
+    if (footer == std::string::npos) return text + body;  // no end marker: the lines go last
+    return text.substr(0, footer) + body + text.substr(footer);
+  }
+  if (start == std::string::npos || footer == std::string::npos) {
+    // A damaged block of someone else: keep it and add a whole new one.
+    return text + "\r\n" + Header(candidate) + body + kHostsFooter;
+  }
+  return text.substr(0, start) + Header(candidate) + body + text.substr(footer);
+}
+
+std::optional<std::string> RemoveHostsBlockText(const std::string& text) {
+  // The footer that closes the block, never one before it (which would
+  // repeat the text between them).
+  const size_t start = text.find(kBlockStart);
+  if (start == std::string::npos) return std::nullopt;
+  const size_t footer = text.find(kHostsFooter, start);
+  if (footer == std::string::npos) return std::nullopt;
+  return text.substr(0, start) + text.substr(footer + sizeof kHostsFooter - 1);
+}
+
+std::filesystem::path HostsFilePath() {
+  std::lock_guard lock(pathMutex);
+  return Setting().empty() ? std::filesystem::path("/etc/hosts") : Setting();
+}
+
+void SetHostsFilePath(const std::filesystem::path& path) {
+  std::lock_guard lock(pathMutex);
+  Setting() = path;
+}
+
+bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
+  const std::filesystem::path path = HostsFilePath();
+  std::optional<std::string> text = ReadForRewrite(path);
+  if (!text) return false;
+  return Replace(path, AddHostsBlockText(*text, HostsBlockBody(hostLines), candidate));
+}
+
+bool RemoveHostsBlock() {
+  const std::filesystem::path path = HostsFilePath();
+  std::optional<std::string> text = ReadForRewrite(path);
+  if (!text) return false;
+  std::optional<std::string> without = RemoveHostsBlockText(*text);
+  return without && Replace(path, *without);
+}
+
+}  // namespace velmora::examscreen

@@ -1,0 +1,38 @@
+// The candidate's block of host names in the hosts file, which makes the
+// names of a question's simulated servers resolve on this machine.
+//
+// The block runs from "# 考试系统START 学号:<number>******************\r\n"
+// to the footer "# 考试系统END******************" (no line break after).
+// Adding grows the same candidate's block, replaces another candidate's
+// and appends a new one otherwise; removing drops the first block and
+// leaves a file without a whole block unchanged. The file's path is a
+// setting (the system's hosts file on an install, a temporary file in
+// tests); every rewrite goes through a temporary file and a rename, so a
+// crash leaves the old or the new file whole. Texts are GBK bytes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora::examscreen {
+
+inline constexpr const char kHostsFooter[] = "# 考试系统END******************";
+
+// "address=>name" lines → "address name\r\n" lines; others dropped.
+std::string HostsBlockBody(std::string_view hostLines);
+// The hosts text with the body added for the candidate.
+std::string AddHostsBlockText(const std::string& text, const std::string& body, const std::string& candidate);
+// The text without its first block; nullopt when no whole block is there.
+std::optional<std::string> RemoveHostsBlockText(const std::string& text);
+
+// The hosts file of this machine unless a setting names another.
+std::filesystem::path HostsFilePath();
+void SetHostsFilePath(const std::filesystem::path& path);  // empty: the system's
+
+// False, touching nothing, when the file cannot be read and replaced.
+bool AddHostsBlock(std::string_view hostLines, const std::string& candidate);
+bool RemoveHostsBlock();
+
+}  // namespace velmora::examscreen
