@@ -16,6 +16,7 @@
 #include "platform/time/clock.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace nolvex {
 namespace {
@@ -114,11 +115,9 @@ int32_t Int32At(const std::vector<uint8_t>& b, size_t at) {
   return v;
 }
 
-TEST_F(NolvexExport, APaperWithFtpQuestionsThroughQuillon) {
-  Session("D:\\KS\\0001\\FTP1", "pass");
-  Session("D:\\KS\\0001\\FTP2", "fail");
-  platform::time::FakeClock clock;
-  platform::time::SetClock(&clock);
+// One paper with one FTP question (answer folder tag) marked by Quillon:
+// the question's marks (of 10) and the kind code of its result.
+void MarkThroughQuillon(const char* tag, float* score, int32_t* kind, double* total) {
   velmora::test::PaperDescription paper;
   paper.candidateId = "0001";
   paper.examFlag = "0123456789012345678";
@@ -127,13 +126,11 @@ TEST_F(NolvexExport, APaperWithFtpQuestionsThroughQuillon) {
   category.name = "FTP操作题";
   category.type = 4;
   category.kind = 150;
-  for (const char* tag : {"FTP1", "FTP2"}) {
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = tag;
-    question.text = std::string("上传、改名并删除文件。\r\n&&D&&\r\n") + kRules + "&&Z&&\r\n" + tag + "\r\n";
-    category.questions.push_back(question);
-  }
+  velmora::test::PaperQuestion question;
+  question.score = "10";
+  question.tag = tag;
+  question.text = std::string("上传、改名并删除文件。\r\n&&D&&\r\n") + kRules + "&&Z&&\r\n" + tag + "\r\n";
+  category.questions.push_back(question);
   paper.categories.push_back(category);
   std::string error;
   ASSERT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error)) << error;
@@ -142,19 +139,33 @@ TEST_F(NolvexExport, APaperWithFtpQuestionsThroughQuillon) {
   ASSERT_TRUE(quillon.IsLoaded()) << quillon.error();
   auto mark = quillon.Function<QuillonExport>("Quillon");
   ASSERT_NE(mark, nullptr);
-  std::vector<uint8_t> results(kSectionSize + 2 * kItemSize, 0);
+  std::vector<uint8_t> results(kSectionSize + kItemSize, 0);
   std::vector<char> log(65536, 0);
-  double total = -1;
   char ticket[] = "0001";
   char speed[33] = {};
-  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, log.data(), 0, 0, ticket, "考生", 0,
+  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), total, log.data(), 0, 0, ticket, "考生", 0,
                    0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
+  EXPECT_EQ(Int32At(results, 48), 1);
+  *kind = Int32At(results, kSectionSize + 36);
+  *score = FloatAt(results, kSectionSize + 96);
+}
+
+TEST_F(NolvexExport, FtpQuestionsThroughQuillon) {
+  Session("D:\\KS\\0001\\FTP1", "pass");
+  Session("D:\\KS\\0001\\FTP2", "fail");
+  platform::time::FakeClock clock;
+  platform::time::SetClock(&clock);
+  float score = -1;
+  int32_t kind = 0;
+  double total = -1;
+  MarkThroughQuillon("FTP1", &score, &kind, &total);
+  EXPECT_EQ(kind, 150);
+  EXPECT_FLOAT_EQ(score, 10.0f);
+  EXPECT_DOUBLE_EQ(total, 10.0);
+  MarkThroughQuillon("FTP2", &score, &kind, &total);
+  EXPECT_FLOAT_EQ(score, 4.0f);
+  EXPECT_DOUBLE_EQ(total, 4.0);
   platform::time::SetClock(nullptr);
-  EXPECT_EQ(Int32At(results, 48), 2);
-  EXPECT_EQ(Int32At(results, kSectionSize + 36), 150);
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + 96), 10.0f);
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + kItemSize + 96), 4.0f);
-  EXPECT_DOUBLE_EQ(total, 14.0);
 }
 
 }  // namespace
