@@ -137,6 +137,10 @@ bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options
   const std::pair<int, const std::string*> outputs[] = {{1, &options.stdoutPath}, {2, &options.stderrPath}};
   for (const auto& [fd, path] : outputs) {
     if (path->empty()) continue;
+    if (text::EqualsNoCase(*path, "NUL")) {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+      continue;
+    }
     std::optional<std::filesystem::path> native = fs::ToNative(*path);
     if (!native) return false;
     // The actions keep their own copy of the path.

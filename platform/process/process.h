@@ -24,7 +24,8 @@ struct StartOptions {
   // also ends the processes it starts.
   bool ownGroup = false;
   // Standard streams: stdin from the null device when set; stdout and
-  // stderr into files (path texts, created or emptied; "" = inherited).
+  // stderr into files (path texts, created or emptied; "NUL" the null
+  // device; "" = inherited).
   bool nullStdin = false;
   std::string stdoutPath;
   std::string stderrPath;
