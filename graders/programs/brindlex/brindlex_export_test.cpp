@@ -3,10 +3,8 @@
 // files checked against Python's zlib.crc32, and favorites found through
 // the shell's special folders in the registry store.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "client/servers/servers_testing.h"
 #include "client/servers/web_server.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
@@ -20,18 +18,6 @@ namespace {
 
 using Export = double (*)(const char*, const char*, const char*);
 constexpr const char* kFolder = "D:\\KS\\0001\\IE1";
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
 
 class BrindlexExport : public ::testing::Test {
  protected:
@@ -49,7 +35,7 @@ class BrindlexExport : public ::testing::Test {
   // curl fetches the paths from a web server serving the answer folder.
   static void Browse(const std::vector<std::string>& paths) {
     velmora::servers::CWebServer server;
-    const int port = FreePort();
+    const int port = velmora::servers::testing::FreePort();
     ASSERT_EQ(server.StartServer(kFolder, "a.htm", port, 0, std::string(kFolder) + "\\WebAccessLog"), 1);
     for (const std::string& p : paths) {
       std::string out;

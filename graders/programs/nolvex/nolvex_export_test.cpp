@@ -3,13 +3,11 @@
 // paper with a passing and a failing FTP question marked through Quillon.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "client/servers/ftp_server.h"
+#include "client/servers/servers_testing.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
@@ -32,18 +30,6 @@ constexpr const char* kRules =
     "&1 OPERATE(Oper=DELE, Path=gone.txt)\r\n"
     "&1 OPERATE(Oper=STOR, Path=sub/inner.txt)\r\n";
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
-}
-
 class NolvexExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,7 +43,7 @@ class NolvexExport : public ::testing::Test {
                       int anonymous = 0) {
     ASSERT_TRUE(platform::fs::CreateDirectories(folder));
     velmora::servers::CFtpServer server;
-    const int port = FreePort();
+    const int port = velmora::servers::testing::FreePort();
     server.SetControlPort(static_cast<uint16_t>(port));
     ASSERT_EQ(server.StartServer("exam", "secret", folder, folder + "\\FtpActionLog", anonymous), 0);
     std::string out;

@@ -44,11 +44,13 @@ class OstrelExport : public ::testing::Test {
     platform::registry::SetDword(key, "JavaRunSeconds", seconds);
     platform::registry::CloseKey(key);
   }
-  // Processes whose command line holds the text.
-  static int ProcessesWith(const std::string& text) {
+  // Processes with the argument (the class a test alone runs, or its
+  // child's argument), so that programs of tests running beside it do not
+  // count.
+  static int ProcessesWith(const std::string& argument) {
     int n = 0;
     for (const auto& p : platform::process::List()) {
-      for (const std::string& arg : p.commandLine) n += arg.find(text) != std::string::npos;
+      for (const std::string& arg : p.commandLine) n += arg == argument;
     }
     return n;
   }
@@ -90,7 +92,7 @@ TEST_F(OstrelExport, AProgramThatNeverEndsIsStopped) {
          " while (true) { } } }\n");
   ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Loop.java, filename=Loop.class)\r\n"), 1.0);
   EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Loop, content=started)\r\n"), 0.0);
-  EXPECT_EQ(ProcessesWith("JAVA1"), 0);
+  EXPECT_EQ(ProcessesWith("Loop"), 0);
 }
 
 TEST_F(OstrelExport, ProgramsAreContained) {
