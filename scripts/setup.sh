@@ -23,6 +23,7 @@ PACKAGES=(
   chrony socat
   unrtf
   xdotool
+  default-jdk-headless
   python3-openpyxl python3-docx python3-pil
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
 )

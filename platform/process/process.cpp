@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <ctime>
+#include <utility>
 
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -126,6 +128,40 @@ bool Process::TerminateGroup() {
   return ::kill(-pid_, SIGKILL) == 0;
 }
 
+namespace {
+
+// The redirections of StartOptions as spawn actions; false when a path
+// cannot be mapped.
+bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options) {
+  if (options.nullStdin) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::pair<int, const std::string*> outputs[] = {{1, &options.stdoutPath}, {2, &options.stderrPath}};
+  for (const auto& [fd, path] : outputs) {
+    if (path->empty()) continue;
+    if (text::EqualsNoCase(*path, "NUL")) {
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+      continue;
+    }
+    std::optional<std::filesystem::path> native = fs::ToNative(*path);
+    if (!native) return false;
+    // The actions keep their own copy of the path.
+    posix_spawn_file_actions_addopen(&actions, fd, native->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  return true;
+}
+
+void SetLimits(pid_t pid, const StartOptions& options) {
+  const std::pair<int, uint64_t> limits[] = {{RLIMIT_AS, options.addressSpaceLimit},
+                                             {RLIMIT_FSIZE, options.fileSizeLimit},
+                                             {RLIMIT_NPROC, options.processLimit}};
+  for (const auto& [resource, value] : limits) {
+    if (value == 0) continue;
+    rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    prlimit(pid, static_cast<__rlimit_resource>(resource), &limit, nullptr);
+  }
+}
+
+}  // namespace
+
 std::optional<Process> Start(const std::vector<std::string>& argv, const StartOptions& options) {
   if (argv.empty() || argv[0].empty()) return std::nullopt;
   std::vector<std::string> args = argv;
@@ -153,6 +189,10 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     workDir = native->string();
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   }
+  if (!AddStreams(actions, options)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return std::nullopt;
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none, all;
@@ -173,6 +213,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (r != 0) return std::nullopt;
+  SetLimits(pid, options);
   return Process(pid);
 }
 

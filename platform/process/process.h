@@ -23,6 +23,18 @@ struct StartOptions {
   // The child leads a process group of its own, so that TerminateGroup
   // also ends the processes it starts.
   bool ownGroup = false;
+  // Standard streams: stdin from the null device when set; stdout and
+  // stderr into files (path texts, created or emptied; "NUL" the null
+  // device; "" = inherited).
+  bool nullStdin = false;
+  std::string stdoutPath;
+  std::string stderrPath;
+  // Resource limits (bytes of address space, bytes per written file,
+  // processes of the user; 0 = unchanged), set on the child as soon as it
+  // has started, before the program it runs gets far.
+  uint64_t addressSpaceLimit = 0;
+  uint64_t fileSizeLimit = 0;
+  uint64_t processLimit = 0;
 };
 
 class Process {

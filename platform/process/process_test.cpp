@@ -253,3 +253,40 @@ TEST_F(ProcessTest, UserNameIsThePasswordEntry) {
 
 }  // namespace
 }  // namespace platform::process
+
+namespace platform::process {
+namespace {
+
+// Streams into files, stdin from the null device, and the limits as the
+// child sees them (its own /proc entry, read by the shell).
+TEST(ProcessStreams, FilesNullInputAndLimits) {
+  velmora::test::TempRoot root;
+  ASSERT_TRUE(fs::CreateDirectories("C:\\run"));
+  StartOptions options;
+  options.nullStdin = true;
+  options.stdoutPath = "C:\\run\\out.txt";
+  options.stderrPath = "C:\\run\\err.txt";
+  options.fileSizeLimit = 1 << 20;
+  options.addressSpaceLimit = 1ull << 32;
+  options.processLimit = 64;
+  // The shell waits a moment so that the limits are in place when it looks.
+  auto p = Start({"/bin/sh", "-c",
+                  "sleep 1; cat; echo out; echo err >&2; grep -E 'Max (file size|address space|processes)' /proc/$$/limits"},
+                 options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+  std::string out, err;
+  ASSERT_TRUE(fs::ReadWholeFile("C:\\run\\out.txt", out));
+  ASSERT_TRUE(fs::ReadWholeFile("C:\\run\\err.txt", err));
+  EXPECT_EQ(out.substr(0, 4), "out\n");
+  EXPECT_NE(out.find("1048576"), std::string::npos) << out;
+  EXPECT_NE(out.find("4294967296"), std::string::npos) << out;
+  EXPECT_NE(out.find("Max processes             64"), std::string::npos) << out;
+  EXPECT_EQ(err, "err\n");
+  // A path that cannot be mapped starts nothing.
+  options.stdoutPath = "\\\\server\\share\\x";
+  EXPECT_FALSE(Start({"/bin/true"}, options));
+}
+
+}  // namespace
+}  // namespace platform::process

@@ -1,0 +1,81 @@
+#include "graders/programs/ostrel/java_grader.h"
+
+#include "foundation/text/path_text.h"
+#include "graders/programs/ostrel/file_content.h"
+#include "graders/programs/ostrel/java_runner.h"
+#include "platform/fs/fs.h"
+
+namespace ostrel {
+namespace {
+
+grading::GraderFrameOptions JavaOptions() {
+  grading::GraderFrameOptions options;
+  options.groups.groups = 0;
+  options.groups.knowledgePoints = false;
+  options.groups.capAtOne = false;
+  options.writeRuleReport = false;
+  options.scriptMode = 1;
+  return options;
+}
+
+}  // namespace
+
+CJavaGrader::CJavaGrader() : CGraderFrame(JavaOptions()) {}
+
+double CJavaGrader::EvaluateLine() {
+  foundation::CRuleScriptLine& line = *m_CurrentLine;
+  foundation::AppendBackslash(m_AnswerFolder);
+  line.SetCursor(0);
+  const foundation::CRuleScriptToken* word = line.Current();
+  if (!word) return 0.0;
+  double score = 0.0;
+  if (word->IsOneOf("compilerjavap")) score = CompileRule(*word);
+  else if (word->IsOneOf("runjavap")) score = RunRule(*word);
+  else if (word->IsOneOf("checkfilecontent")) score = FileContentRule(*word);
+  return score * line.m_Weight;
+}
+
+double CJavaGrader::CompileRule(const foundation::CRuleScriptToken& word) {
+  const foundation::CRuleScriptLine& line = *m_CurrentLine;
+  bool built = false, found = false;
+  for (int i = 1, n = line.GetArgumentCount(&word); i <= n; ++i) {
+    const foundation::CRuleScriptToken* arg = line.GetArgument(&word, i);
+    if (!arg) continue;
+    if (arg->IsNameOneOf("cmdLine", "命令")) {
+      if (CompileJava(m_AnswerFolder, arg->GetValue())) built = true;
+    } else if (arg->IsNameOneOf("filename", "文件名称")) {
+      found = platform::fs::Exists(m_AnswerFolder + arg->GetValue());
+    }
+  }
+  return built && found ? 1.0 : 0.0;
+}
+
+double CJavaGrader::RunRule(const foundation::CRuleScriptToken& word) {
+  const foundation::CRuleScriptLine& line = *m_CurrentLine;
+  std::string command, expected;
+  for (int i = 1, n = line.GetArgumentCount(&word); i <= n; ++i) {
+    const foundation::CRuleScriptToken* arg = line.GetArgument(&word, i);
+    if (!arg) continue;
+    if (arg->IsNameOneOf("cmdLine", "命令")) command = arg->GetValue();
+    else if (arg->IsNameOneOf("content", "结果")) expected = arg->GetValue();
+  }
+  return RunJava(m_AnswerFolder, command, expected) ? 1.0 : 0.0;
+}
+
+double CJavaGrader::FileContentRule(const foundation::CRuleScriptToken& word) {
+  const foundation::CRuleScriptLine& line = *m_CurrentLine;
+  std::string file, begin, end;
+  bool result = false;
+  for (int i = 1, n = line.GetArgumentCount(&word); i <= n; ++i) {
+    const foundation::CRuleScriptToken* arg = line.GetArgument(&word, i);
+    if (!arg) continue;
+    if (arg->IsNameOneOf("filename", "文件名称")) file = m_AnswerFolder + arg->GetValue();
+    else if (arg->IsNameOneOf("begin", "开始")) begin = arg->GetValue();
+    else if (arg->IsNameOneOf("end", "结束")) end = arg->GetValue();
+    else if (arg->IsNameOneOf("content", "包含内容"))
+      result = CheckFileContent(file, arg->GetValue(), begin, end) || result;
+  }
+  return result ? 1.0 : 0.0;
+}
+
+}  // namespace ostrel

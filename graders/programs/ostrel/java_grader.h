@@ -1,0 +1,33 @@
+// The Java program grader: the plug-in frame with plain line sums (no group
+// or knowledge-point keywords, no upper bound, no per-rule report). Rule
+// words (any case), each line scoring 1 or 0 times its weight:
+//   compilerjavap(cmdLine|命令=<sources>, filename|文件名称=<file>)
+//       the sources compile and the file exists in the answer folder;
+//   runjavap(cmdLine|命令=<class and arguments>, content|结果=<text>)
+//       the program's output contains the text ("[HL]" = line break);
+//   checkfilecontent(filename|文件名称=, begin|开始=, end|结束=,
+//                    content|包含内容=, ...)
+//       some content argument occurs between the markers set before it;
+//   checkExpression(...)
+//       the expression check, which needs the expression evaluator; until
+//       that is part of the system such a line scores 0.
+#pragma once
+
+#include "grading/support/grader_frame.h"
+
+namespace ostrel {
+
+class CJavaGrader : public grading::CGraderFrame {
+ public:
+  CJavaGrader();
+
+ protected:
+  double EvaluateLine() override;
+
+ private:
+  double CompileRule(const foundation::CRuleScriptToken& word);
+  double RunRule(const foundation::CRuleScriptToken& word);
+  double FileContentRule(const foundation::CRuleScriptToken& word);
+};
+
+}  // namespace ostrel

@@ -1,0 +1,35 @@
+// Compiling and running a candidate's Java program with the JDK (javac and
+// java found in PATH), never through a shell: the rule's text is split at
+// blanks into arguments, the answer folder is the working folder, standard
+// input is empty, and each process leads its own group, which is ended
+// whole when it overruns its time limit.
+//
+// The program runs under the JDK's security manager with a policy that
+// lets it read and write inside the answer folder only and start no
+// process; its address space and the size of every file it writes are
+// bounded too. Output is read as GBK text with CR LF line ends.
+//
+// Time limits come from HKEY_LOCAL_MACHINE "Software\Velmora\Graders"
+// (DWORDs "JavaCompileSeconds", default 120, and "JavaRunSeconds",
+// default 20).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+inline constexpr const char kGraderSettingsKey[] = "Software\\Velmora\\Graders";
+
+// javac <sources> in folder (ending in "\"), standard output into
+// folder\compilerout.txt and diagnostics into folder\compiler.txt. True
+// when the compiler ended in time with success (warnings and notes on its
+// error stream do not count against it).
+bool CompileJava(const std::string& folder, std::string_view sources);
+
+// java <class and arguments> with the folder as class path, standard output
+// into folder\run.txt. True when it ended in time and its output contains
+// expected, where every "[HL]" stands for a line break.
+bool RunJava(const std::string& folder, std::string_view command, std::string_view expected);
+
+}  // namespace ostrel

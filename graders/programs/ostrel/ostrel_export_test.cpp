@@ -1,0 +1,144 @@
+// libOstrel.so loaded by name as the dispatcher loads it, grading sample
+// Java programs compiled and run by the real JDK: right and wrong output,
+// a compile error, a GBK source, a program that never ends, programs that
+// write outside their folder or start processes, and a missing JDK.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "grading/support/caller_key.h"
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry.h"
+#include "tests/testkit/temp_root.h"
+
+namespace ostrel {
+namespace {
+
+using Export = double (*)(const char*, const char*, const char*);
+constexpr const char* kFolder = "D:\\KS\\0001\\JAVA1\\";
+
+class OstrelExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::ResetForTests();
+    ASSERT_TRUE(library_.Load("Ostrel.dll")) << library_.error();
+    score_ = library_.Function<Export>("checkdescription");
+    ASSERT_NE(score_, nullptr);
+    ASSERT_NE(library_.Function<void (*)()>("msg"), nullptr);
+    ASSERT_TRUE(platform::fs::CreateDirectories(kFolder));
+  }
+  static void Source(const std::string& name, const std::string& text) {
+    velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + name), text);
+  }
+  double Score(const std::string& lines) {
+    std::string rule = "&&D&&\r\n" + lines;
+    return score_(rule.c_str(), kFolder, grading::CallerKey());
+  }
+  static void RunSeconds(uint32_t seconds) {
+    platform::registry::HKEY key = 0;
+    ASSERT_EQ(platform::registry::CreateKey(platform::registry::HKEY_LOCAL_MACHINE, "Software\\Velmora\\Graders", 0,
+                                            platform::registry::KEY_ALL_ACCESS, &key),
+              platform::registry::kOk);
+    platform::registry::SetDword(key, "JavaRunSeconds", seconds);
+    platform::registry::CloseKey(key);
+  }
+  // Processes with the argument (the class a test alone runs, or its
+  // child's argument), so that programs of tests running beside it do not
+  // count.
+  static int ProcessesWith(const std::string& argument) {
+    int n = 0;
+    for (const auto& p : platform::process::List()) {
+      for (const std::string& arg : p.commandLine) n += arg == argument;
+    }
+    return n;
+  }
+
+  velmora::test::TempRoot root_;
+  platform::module::Library library_;
+  Export score_ = nullptr;
+};
+
+TEST_F(OstrelExport, RightAndWrongOutput) {
+  Source("Hello.java",
+         "public class Hello {\n  public static void main(String[] args) {\n"
+         "    System.out.println(\"Hello\");\n    System.out.println(\"World\");\n  }\n}\n");
+  // GBK source with a Chinese literal, printed in GBK.
+  Source("Greet.java", "public class Greet { public static void main(String[] a) { System.out.print(\"你好，世界\"); } }\n");
+  Source("Bad.java", "public class Bad { void f() { int x = ; } }\n");
+  EXPECT_DOUBLE_EQ(Score("&4 compilerjavap(cmdLine=Hello.java, filename=Hello.class)\r\n"
+                         "&6 runjavap(cmdLine=Hello, content=Hello[HL]World)\r\n"),
+                   1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(命令=Hello, 结果=Goodbye)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Hello, content=hello)\r\n"), 0.0);  // case counts
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Missing, content=Hello)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(Score("&5 COMPILERJAVAP(命令=Greet.java, 文件名称=Greet.class)\r\n"
+                         "&5 runjavap(cmdLine=Greet, content=你好)\r\n"),
+                   1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Bad.java, filename=Bad.class)\r\n"), 0.0);
+  EXPECT_TRUE(platform::fs::Exists(std::string(kFolder) + "compiler.txt"));
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Hello.java, filename=None.class)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=, filename=Hello.class)\r\n"), 0.0);
+  // Sums without a bound; a wrong key reads nothing.
+  EXPECT_DOUBLE_EQ(Score("&30 runjavap(cmdLine=Hello, content=World)\r\n"), 3.0);
+  EXPECT_EQ(score_("&&D&&\r\n&10 runjavap(cmdLine=Hello, content=World)\r\n", kFolder, "key"), 0.0);
+}
+
+TEST_F(OstrelExport, AProgramThatNeverEndsIsStopped) {
+  RunSeconds(3);
+  Source("Loop.java",
+         "public class Loop { public static void main(String[] a) { System.out.println(\"started\");"
+         " while (true) { } } }\n");
+  ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Loop.java, filename=Loop.class)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Loop, content=started)\r\n"), 0.0);
+  EXPECT_EQ(ProcessesWith("Loop"), 0);
+}
+
+TEST_F(OstrelExport, ProgramsAreContained) {
+  Source("Escape.java",
+         "import java.io.*;\npublic class Escape { public static void main(String[] a) throws Exception {\n"
+         "  try (FileWriter w = new FileWriter(\"inside.txt\")) { w.write(\"x\"); }\n"
+         "  System.out.println(\"inside\");\n"
+         "  try (FileWriter w = new FileWriter(\"../../outside.txt\")) { w.write(\"x\"); System.out.println(\"escaped\"); }\n"
+         "  catch (SecurityException e) { System.out.println(\"refused\"); } } }\n");
+  Source("Bomb.java",
+         "public class Bomb { public static void main(String[] a) throws Exception {\n"
+         "  for (int i = 0; i < 100000; ++i) new ProcessBuilder(\"sleep\", \"9876\").start();\n"
+         "  System.out.println(\"spawned\"); } }\n");
+  ASSERT_DOUBLE_EQ(Score("&5 compilerjavap(cmdLine=Escape.java, filename=Escape.class)\r\n"
+                         "&5 compilerjavap(cmdLine=Bomb.java, filename=Bomb.class)\r\n"),
+                   1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Escape, content=inside[HL]refused)\r\n"), 1.0);
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
+  EXPECT_TRUE(platform::fs::Exists(std::string(kFolder) + "inside.txt"));
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Bomb, content=spawned)\r\n"), 0.0);
+  EXPECT_EQ(ProcessesWith("9876"), 0);
+}
+
+TEST_F(OstrelExport, FileContent) {
+  Source("A.java", "class A {\n  /* start */\n  int total = a + b;\n  /* stop */\n  String s = \"done\";\n}\n");
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=A.java, content=int total=a+b)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=A.java, content=INT  TOTAL)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=A.java, begin=start, end=stop, content=done)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(
+      Score("&10 checkfilecontent(filename=A.java, begin=start, end=stop, content=done, content=a+b)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=A.java, begin=nowhere, content=done)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=None.java, content=done)\r\n"), 0.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(content=done, filename=A.java)\r\n"), 0.0);  // file named after
+  EXPECT_DOUBLE_EQ(Score("&10 checkExpression(filename=A.java, content=a+b)\r\n"), 0.0);
+}
+
+TEST_F(OstrelExport, WithoutAJdk) {
+  Source("Hello.java", "public class Hello { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  const double compiled = Score("&10 compilerjavap(cmdLine=Hello.java, filename=Hello.java)\r\n");
+  const double ran = Score("&10 runjavap(cmdLine=Hello, content=Hi)\r\n");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(compiled, 0.0);
+  EXPECT_EQ(ran, 0.0);
+}
+
+}  // namespace
+}  // namespace ostrel

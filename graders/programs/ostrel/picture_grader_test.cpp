@@ -1,0 +1,95 @@
+// The picture grader's export over Orlimb, loaded by name from the program
+// folder: pictures and point lists written here from their formats (PPM
+// pictures, decimal point pairs), the score formula, the delete list.
+#include <gtest/gtest.h>
+
+#include "platform/fs/fs.h"
+#include "platform/module/module.h"
+#include "tests/testkit/temp_root.h"
+
+namespace ostrel {
+namespace {
+
+using Export = double (*)(const char*, const char*);
+constexpr const char* kFolder = "D:\\KS\\0001\\PIC1\\";
+
+// A w × h picture of the background grey with the listed pixels in the
+// colour.
+std::string Picture(int w, int h, const std::vector<std::pair<int, int>>& pixels, unsigned char r, unsigned char g,
+                    unsigned char b, char background = '\xFF') {
+  std::string data(static_cast<size_t>(w * h * 3), background);
+  for (auto [x, y] : pixels) {
+    size_t at = static_cast<size_t>((y * w + x) * 3);
+    data[at] = static_cast<char>(r), data[at + 1] = static_cast<char>(g), data[at + 2] = static_cast<char>(b);
+  }
+  return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + data;
+}
+
+class PictureGrader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library_.Load("Ostrel.dll")) << library_.error();
+    score_ = library_.Function<Export>("checkphotodescription");
+    ASSERT_NE(score_, nullptr);
+    ASSERT_TRUE(platform::fs::CreateDirectories(kFolder));
+  }
+  static void Write(const std::string& name, const std::string& bytes) {
+    velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + name), bytes);
+  }
+  static bool Exists(const std::string& name) { return platform::fs::Exists(std::string(kFolder) + name); }
+  double Score(const std::string& lines) {
+    std::string rule = "&&D&&\r\n" + lines;
+    return score_(rule.c_str(), kFolder);
+  }
+
+  velmora::test::TempRoot root_;
+  platform::module::Library library_;
+  Export score_ = nullptr;
+};
+
+TEST_F(PictureGrader, ComparedPointsAndTheDeleteList) {
+  const std::vector<std::pair<int, int>> points = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+                                                   {6, 6}, {7, 7}, {8, 8}, {9, 9}, {0, 9}};
+  Write("ref.ppm", Picture(10, 10, points, 255, 0, 0));
+  std::string list;
+  for (auto [x, y] : points) list += std::to_string(x) + "\r\r\n" + std::to_string(y) + "\r\r\n";
+  Write("points.txt", list);
+  // The candidate's picture agrees in 9 of the 10 points.
+  Write("answer.ppm", Picture(10, 10, {points.begin(), points.end() - 1}, 255, 0, 0));
+  EXPECT_NEAR(Score("&10 comparepic(picpathstandard=ref.ppm, picpathanswer=answer.ppm, resulttxt=points.txt)\r\n"),
+              0.81, 1e-6);
+  EXPECT_FALSE(Exists("ref.ppm"));
+  EXPECT_FALSE(Exists("points.txt"));
+  EXPECT_TRUE(Exists("answer.ppm"));
+  Write("ref.ppm", Picture(10, 10, points, 255, 0, 0));
+  Write("points.txt", list);
+  EXPECT_NEAR(Score("&10 comparepic(答案图片=ref.ppm, 结果图片=answer.ppm, 结果文件=points.txt, 分数系数=0.5)\r\n"),
+              0.855, 1e-6);
+  // A missing file: 0 for the line, nothing deleted.
+  Write("ref.ppm", Picture(10, 10, points, 255, 0, 0));
+  EXPECT_EQ(Score("&10 comparepic(picpathstandard=ref.ppm, picpathanswer=none.ppm, resulttxt=points.txt)\r\n"), 0.0);
+  EXPECT_TRUE(Exists("ref.ppm"));
+}
+
+TEST_F(PictureGrader, StraightLines) {
+  // Black pictures with pixels of (200, 100, 50): no channel of the
+  // background matches the colour.
+  Write("line.ppm", Picture(10, 10, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, 200, 100, 50, '\0'));
+  Write("bent.ppm", Picture(10, 10, {{1, 1}, {2, 2}, {3, 3}, {3, 7}, {8, 2}}, 200, 100, 50, '\0'));
+  EXPECT_DOUBLE_EQ(Score("&10 checklin(picpath=line.ppm, linepionttxt=l.txt, 红色=200, color_g=100, color_b=50)\r\n"),
+                   1.0);
+  // Only the low 8 bits of a value count.
+  EXPECT_DOUBLE_EQ(Score("&10 checklin(picpath=line.ppm, linepionttxt=l.txt, color_r=456, color_g=356, color_b=50)\r\n"),
+                   1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 checklin(picpath=bent.ppm, linepionttxt=l.txt, color_r=200, color_g=100, color_b=50)\r\n"),
+                   0.0);
+  EXPECT_EQ(Score("&10 checklin(picpath=none.ppm, linepionttxt=l.txt, color_r=200)\r\n"), 0.0);
+  // Sums without a bound; other words score nothing.
+  EXPECT_DOUBLE_EQ(
+      Score("&20 checklin(picpath=line.ppm, linepionttxt=l.txt, color_r=200, color_g=100, color_b=50)\r\n"
+            "&5 other(x=1)\r\n"),
+      2.0);
+}
+
+}  // namespace
+}  // namespace ostrel
