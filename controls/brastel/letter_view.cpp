@@ -17,20 +17,6 @@ using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 using Folder = CFolderPage::Folder;
 
-class Link : public QLabel {
- public:
-  Link(QWidget* parent, std::function<void()> onClick) : QLabel(QStringLiteral("下载"), parent), onClick_(std::move(onClick)) {
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet("color: rgb(0,85,144);");
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent*) override { onClick_(); }
-
- private:
-  std::function<void()> onClick_;
-};
-
 }  // namespace
 
 CLetterView::CLetterView(CFolderPage* page, int rowIndex, std::string currentId, std::string lastId)
@@ -93,7 +79,7 @@ CLetterView::CLetterView(CFolderPage* page, int rowIndex, std::string currentId,
     names[i] = new QLabel(this);
     names[i]->setObjectName(QString::number(2251 + 10 * i));
     names[i]->setGeometry(16, 168 + 18 * i, 300, 16);
-    downloadLinks[i] = new Link(this, [this, i] { OnDownload(i); });
+    downloadLinks[i] = new CLink(QStringLiteral("下载"), QColor(0, 85, 144), this, [this, i] { OnDownload(i); });
     downloadLinks[i]->setObjectName(QString::number(2282 + 10 * i));
     downloadLinks[i]->setGeometry(320, 168 + 18 * i, 40, 16);
     downloadLinks[i]->hide();

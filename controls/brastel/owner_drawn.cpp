@@ -211,6 +211,16 @@ void CMyButton::paintEvent(QPaintEvent*) {
 void CMyButton::enterEvent(QEnterEvent*) { hover = true, update(); }
 void CMyButton::leaveEvent(QEvent*) { hover = false, update(); }
 
+// --- CLink --------------------------------------------------------------------
+
+CLink::CLink(const QString& text, QColor colour, QWidget* parent, std::function<void()> onClick)
+    : QLabel(text, parent), onClick_(std::move(onClick)) {
+  setCursor(Qt::PointingHandCursor);
+  setStyleSheet(QString("color: %1;").arg(colour.name()));
+}
+
+void CLink::mouseReleaseEvent(QMouseEvent*) { onClick_(); }
+
 // --- CMyList ------------------------------------------------------------------
 
 CMyList::CMyList(QWidget* parent) : QTreeWidget(parent) {

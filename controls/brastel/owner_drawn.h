@@ -10,8 +10,11 @@
 #pragma once
 
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace brastel {
 
@@ -60,6 +63,19 @@ class CMyButton : public QPushButton {
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+};
+
+// A static text link that reports a click (添加附件, 删除, the download
+// links) in its colour.
+class CLink : public QLabel {
+ public:
+  CLink(const QString& text, QColor colour, QWidget* parent, std::function<void()> onClick);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  std::function<void()> onClick_;
 };
 
 // Columns: sender (or collector), item, time, id (hidden). Rows have a

@@ -25,22 +25,6 @@ platform::ui::DialogBaseUnits Units() {
   return units;
 }
 
-// A static text that reports clicks (the links of the page).
-class Link : public QLabel {
- public:
-  Link(const QString& text, QWidget* parent, std::function<void()> onClick)
-      : QLabel(text, parent), onClick_(std::move(onClick)) {
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet("color: rgb(1,69,142);");
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent*) override { onClick_(); }
-
- private:
-  std::function<void()> onClick_;
-};
-
 QLabel* Label(const QString& text, QWidget* parent, const QRect& dlu) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(DluToPixels(dlu, Units()));
@@ -48,10 +32,7 @@ QLabel* Label(const QString& text, QWidget* parent, const QRect& dlu) {
   return label;
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t at = path.find_last_of("\\/");
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
+const QColor kLinkColour(1, 69, 142);
 
 }  // namespace
 
@@ -96,14 +77,14 @@ CWrite::CWrite(QWidget* parent) : CMailPage(parent) {
     (*edits[i])->setGeometry(DluToPixels({44, 37 + 13 * i, 316, 12}, Units()));
     controls_ << *edits[i];
   }
-  addLink = new Link(QStringLiteral("添加附件"), this, [this] { OnAddAttachment(); });
+  addLink = new CLink(QStringLiteral("添加附件"), kLinkColour, this, [this] { OnAddAttachment(); });
   addLink->setObjectName("277");
   addLink->setGeometry(DluToPixels({41, 91, 38, 13}, Units()));
   controls_ << addLink;
   for (int i = 0; i < 3; ++i) {
     names[i] = Label("", this, {47, 104 + 14 * i, 124, 12});
     names[i]->setObjectName(QString::number(2251 + 10 * i));
-    removeLinks[i] = new Link(QStringLiteral("删除"), this, [this, i] { OnRemoveAttachment(i); });
+    removeLinks[i] = new CLink(QStringLiteral("删除"), kLinkColour, this, [this, i] { OnRemoveAttachment(i); });
     removeLinks[i]->setObjectName(QString::number(2281 + 10 * i));
     removeLinks[i]->setGeometry(DluToPixels({171, 104 + 14 * i, 20, 12}, Units()));
     removeLinks[i]->hide();
@@ -238,7 +219,7 @@ void CWrite::OnAddAttachment() {
     platform::ui::MessageBox("无法打开附件文件", "提示");
     return;
   }
-  SetSlot(slot, {BaseName(path), path, std::to_string(*size) + "B"});
+  SetSlot(slot, {platform::fs::SplitPath(path).back(), path, std::to_string(*size) + "B"});
 }
 
 void CWrite::OnRemoveAttachment(int slot) {
