@@ -196,6 +196,20 @@ TEST_F(BrastelPages, ReadReplyMoveDeleteAndEmpty) {
   EXPECT_EQ(dump["F3.1.item"], G("reply:会议通知"));
   EXPECT_EQ(dump["F3.1.collector"], "li@exam.cn");
 
+  // Forward: subject, quoted header and the attachment slots.
+  view->OnMailMessage(UM_RESTORE_COLLECTLETTER);
+  CWrite* forward = view->OnForward();
+  EXPECT_EQ(T(forward->subject->text()), "转发:会议通知");
+  EXPECT_TRUE(T(forward->body->toPlainText()).find("--------转发的邮件--------\n\n发件人:li@exam.cn") !=
+              std::string::npos);
+  EXPECT_EQ(T(forward->names[0]->text()), "议程.doc");
+  EXPECT_TRUE(forward->to->text().isEmpty());
+  forward->to->setText(platform::ui::FromGbk("wang@haldenmail.com"));
+  forward->OnSend();
+  dump = Dump();
+  EXPECT_EQ(dump["F3.1.item"], "转发:会议通知") << "the newest letter comes first";
+  EXPECT_EQ(dump["F3.1.attachment1"].substr(0, 8), "议程.doc");
+
   // Move the read letter to junk from the inbox page.
   inbox = Open<CFolderPage>(Kind::kCollect);
   inbox->list()->SetChecked(1, true);

@@ -41,6 +41,7 @@ CLetterView::CLetterView(CFolderPage* page, int rowIndex, std::string currentId,
   };
   button(2452, [this] { OnBack(); });
   if (inbox || junk) button(2461, [this] { OnReply(); });
+  if (!junk) button(284, [this] { OnForward(); });
   button(junk ? 2462 : 240, [this] { OnDelete(); });
   CShowButton* move = button(2411, {});
   connect(move, &QPushButton::clicked, this, [this, move] {
@@ -164,6 +165,28 @@ CWrite* CLetterView::OnReply() {
   write->to->setText(sender->text());
   write->subject->setText("reply:" + subject->toolTip());
   ShowControls(false);
+  return write;
+}
+
+CWrite* CLetterView::OnForward() {
+  ShowControls(false);
+  auto* write = new CWrite(this);
+  ShowPageAt(write, 0, 0, 1020, 750);
+  const std::string item = ToGbk(subject->toolTip());
+  CFolderPage::Open(store_, folder_, currentId_);
+  const webmail::CLetter& letter = CFolderPage::OpenOf(store_, folder_);
+  const std::string* names[3] = {&letter.attachment1, &letter.attachment2, &letter.attachment3};
+  const std::string* paths[3] = {&letter.path1, &letter.path2, &letter.path3};
+  const std::string* sizes[3] = {&letter.size1, &letter.size2, &letter.size3};
+  // The sent view forwards the sizes too; the inbox view leaves them empty.
+  for (int k = 0; k < 3; ++k)
+    write->SetSlot(k, {*names[k], *paths[k], folder_ == Folder::kSend ? *sizes[k] : std::string()});
+  write->m_forward = "yes";
+  write->subject->setText(FromGbk("转发:" + item));
+  const std::string text = "\r\n\r\n\r\n\r\n--------转发的邮件--------\r\n\r\n发件人:" + ToGbk(sender->text()) +
+                           "\r\n\r\n时间:" + ToGbk(time->text()) + "\r\n\r\n收件人:" + ToGbk(collector->text()) +
+                           "\r\n\r\n主题:" + item + "\r\n\r\n" + ToGbk(body->toPlainText().replace("\n", "\r\n"));
+  write->body->setPlainText(FromGbk(text).replace("\r\n", "\n"));
   return write;
 }
 

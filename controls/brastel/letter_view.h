@@ -27,6 +27,7 @@ class CLetterView : public CMailPage {
   void OnDelete();
   void OnMoveTo(const std::string& target);
   CWrite* OnReply();
+  CWrite* OnForward();  // inbox and sent views
   void OnDownload(int slot);  // 0..2
 
   QLabel *subject, *sender, *collector, *time, *cc, *bcc;
