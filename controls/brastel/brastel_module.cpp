@@ -1,0 +1,12 @@
+// The Brastel control module: libBrastelCtrl.so ("BrastelCtrl.ocx").
+#include "controls/brastel/brastel_ctrl.h"
+#include "platform/controlhost/control_module.h"
+#include "platform/controlhost/system_controls.h"
+
+namespace {
+
+platform::com::HostedControl* Create(QWidget* parent) { return new brastel::CbrastelCtrl(parent); }
+
+}  // namespace
+
+VELMORA_CONTROL_MODULE(platform::com::controls::kBrastel, Create)

@@ -1,0 +1,81 @@
+// The pages on an Xvfb display inside the control, compared with the
+// golden images in golden/ (remade with VELMORA_UPDATE_GOLDEN=1 and looked
+// at before they are kept): the main page before any page opens, the
+// inbox with an unread and a read letter, a letter view, the compose page
+// filled in, the sent confirmation, and the junk folder.
+#include <QCursor>
+
+#include <gtest/gtest.h>
+
+#include "controls/brastel/brastel_testing.h"
+#include "controls/brastel/folder_page.h"
+#include "controls/brastel/letter_view.h"
+#include "controls/brastel/write_page.h"
+#include "platform/time/clock.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/screenshot.h"
+
+namespace brastel {
+namespace {
+
+using Kind = CDemoDlg::Kind;
+using platform::ui::FromGbk;
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
+
+class BrastelScreenshot : public testing::PagesTest {
+ protected:
+  void SetUp() override {
+    QCursor::setPos(1300, 900);
+    PagesTest::SetUp();
+  }
+  ::testing::AssertionResult Matches(const char* name) {
+    // The control (1124 x 700) is larger than the test display: it is shown
+    // and painted there, and rendered whole by Qt from that state.
+    velmora::test::Grab(control_.get());
+    const QImage shot = control_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return velmora::test::MatchesGolden(shot, std::string("controls/brastel/golden/") + name + ".png");
+  }
+};
+
+TEST_F(BrastelScreenshot, MainPage) { EXPECT_TRUE(Matches("main_page")); }
+
+TEST_F(BrastelScreenshot, InboxPage) {
+  main_->OpenPage(Kind::kCollect);
+  EXPECT_TRUE(Matches("inbox_page"));
+}
+
+TEST_F(BrastelScreenshot, LetterView) {
+  main_->OpenPage(Kind::kCollect);
+  dynamic_cast<CFolderPage*>(main_->Page(Kind::kCollect))->OpenRow(0);
+  EXPECT_TRUE(Matches("letter_view"));
+}
+
+TEST_F(BrastelScreenshot, ComposePage) {
+  main_->OpenPage(Kind::kWrite);
+  auto* write = dynamic_cast<CWrite*>(main_->Page(Kind::kWrite));
+  write->to->setText(FromGbk("li@haldenmail.com"));
+  write->subject->setText(FromGbk("周报"));
+  write->body->setPlainText(FromGbk("本周完成了三项工作。"));
+  write->SetSlot(0, {"plan.txt", "C:\\plan.txt", "9B"});
+  EXPECT_TRUE(Matches("compose_page"));
+}
+
+TEST_F(BrastelScreenshot, SentConfirmation) {
+  platform::time::FakeClock clock;
+  platform::time::SetClock(&clock);
+  main_->OpenPage(Kind::kWrite);
+  auto* write = dynamic_cast<CWrite*>(main_->Page(Kind::kWrite));
+  write->to->setText(FromGbk("li@haldenmail.com"));
+  write->OnSend();
+  EXPECT_TRUE(Matches("sent_confirmation"));
+  platform::time::SetClock(nullptr);
+}
+
+TEST_F(BrastelScreenshot, JunkPage) {
+  main_->OpenPage(Kind::kGarmail);
+  EXPECT_TRUE(Matches("junk_page"));
+}
+
+}  // namespace
+}  // namespace brastel

@@ -1,0 +1,71 @@
+#include "controls/brastel/mail_page.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "platform/qt/qt_text.h"
+#include "webmail/mail_resource.h"
+
+namespace brastel {
+
+namespace {
+
+ModuleState* state = nullptr;
+
+void InstallChoosers(ModuleState& s) {
+  s.chooseOpenFile = [] {
+    return platform::ui::ToGbk(QFileDialog::getOpenFileName(nullptr, {}, {}, "All Files(*.*)"));
+  };
+  s.chooseSaveFile = [](const std::string& name) {
+    return platform::ui::ToGbk(QFileDialog::getSaveFileName(nullptr, {}, platform::ui::FromGbk(name)));
+  };
+}
+
+}  // namespace
+
+ModuleState& Module() {
+  if (!state) {
+    state = new ModuleState();  // lives as long as the module
+    InstallChoosers(*state);
+  }
+  return *state;
+}
+
+void ResetModule() {
+  ModuleState& s = Module();
+  s.webFolder.clear();
+  s.resourceFolder.clear();
+  s.loggedIn = false;
+  s.selectAllState = 0;
+  s.hotRow = 0;
+  InstallChoosers(s);
+}
+
+std::string MailboxFile() { return Module().webFolder + "MailboxManger.xml"; }
+
+std::optional<std::string> ResourceDir(const std::string& id) {
+  return webmail::ResourceFolder(Module().resourceFolder, id);
+}
+
+CMailPage::CMailPage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_DeleteOnClose); }
+
+void CMailPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+}
+
+void CMailPage::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void SendMailMessage(QWidget* window, uint32_t id) {
+  if (auto* page = dynamic_cast<CMailPage*>(window)) page->OnMailMessage(id);
+}
+
+void ShowPageAt(QWidget* page, int x, int y, int w, int h) {
+  page->setGeometry(x, y, w, h);
+  page->show();
+  page->raise();
+  page->update();
+}
+
+}  // namespace brastel
