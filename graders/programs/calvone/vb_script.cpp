@@ -2,7 +2,7 @@
 // tree of statements, which then runs with a step budget. Errors travel
 // inside as a ScriptFailure carrying the source line; RunVbScript turns
 // them into its result.
-#include "graders/programming/calvone/vb_script.h"
+#include "graders/programs/calvone/vb_script.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The expression parser, evaluator and equivalence test.
-#include "graders/programming/expression/expression.h"
+#include "graders/programs/expression/expression.h"
 
 #include <cctype>
 #include <cmath>

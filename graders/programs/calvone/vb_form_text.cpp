@@ -1,5 +1,5 @@
 // Form text, code text and the section finders.
-#include "graders/programming/calvone/vb_form_text.h"
+#include "graders/programs/calvone/vb_form_text.h"
 
 #include "platform/text/gbk_scan.h"
 #include "platform/text/text.h"

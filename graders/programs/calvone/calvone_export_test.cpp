@@ -3,7 +3,7 @@
 // and "OpenFile" on a missing file.
 #include <gtest/gtest.h>
 
-#include "graders/programming/calvone/calvone_testkit.h"
+#include "graders/programs/calvone/calvone_testkit.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"

@@ -1,12 +1,12 @@
 // The interpreter on sample programs whose output is known by hand, its
 // bad-input results, and the output check with the interpreter, a fake
 // engine and no engine.
-#include "graders/programming/calvone/vb_script.h"
+#include "graders/programs/calvone/vb_script.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/rules/rule_script_line.h"
-#include "graders/programming/calvone/script_host.h"
+#include "graders/programs/calvone/script_host.h"
 
 namespace calvone {
 namespace {

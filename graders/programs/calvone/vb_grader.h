@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "graders/programming/calvone/vb_checks.h"
+#include "graders/programs/calvone/vb_checks.h"
 #include "grading/support/grader_frame.h"
 
 namespace calvone {

@@ -1,7 +1,7 @@
 // The build check with a stand-in compiler registered as the development
 // environment: a shell script that records its argument vector and writes
 // the build report the way the project asks.
-#include "graders/programming/calvone/vb_build_check.h"
+#include "graders/programs/calvone/vb_build_check.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "graders/programming/calvone/vb_form_text.h"
-#include "graders/programming/calvone/vb_script.h"
+#include "graders/programs/calvone/vb_form_text.h"
+#include "graders/programs/calvone/vb_script.h"
 #include "tests/fuzz/fuzz_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

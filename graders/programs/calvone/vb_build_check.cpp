@@ -1,5 +1,5 @@
 // The build check through the process layer.
-#include "graders/programming/calvone/vb_build_check.h"
+#include "graders/programs/calvone/vb_build_check.h"
 
 #include "foundation/text/path_text.h"
 #include "grading/support/grader_text.h"

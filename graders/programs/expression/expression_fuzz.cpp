@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graders/programming/expression/expression.h"
+#include "graders/programs/expression/expression.h"
 #include "tests/fuzz/fuzz_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The evaluator over a table of expressions, each also written by hand in
 // Python and evaluated by python3 as the independent reference; the
 // generator's draws; equivalence of pairs; bad input.
-#include "graders/programming/expression/expression.h"
+#include "graders/programs/expression/expression.h"
 
 #include <gtest/gtest.h>
 

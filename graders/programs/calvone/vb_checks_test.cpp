@@ -1,11 +1,11 @@
 // The scope checks on pieces of the test form, each rule token parsed from
 // a rule line as the grader receives it.
-#include "graders/programming/calvone/vb_checks.h"
+#include "graders/programs/calvone/vb_checks.h"
 
 #include <gtest/gtest.h>
 
-#include "graders/programming/calvone/calvone_testkit.h"
-#include "graders/programming/calvone/vb_form_text.h"
+#include "graders/programs/calvone/calvone_testkit.h"
+#include "graders/programs/calvone/vb_form_text.h"
 #include "platform/fs/fs.h"
 #include "tests/testkit/temp_root.h"
 

@@ -3,7 +3,7 @@
 // each on a project that passes it and on one that fails it.
 #include <gtest/gtest.h>
 
-#include "graders/programming/calvone/calvone_testkit.h"
+#include "graders/programs/calvone/calvone_testkit.h"
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "platform/fs/fs.h"
 

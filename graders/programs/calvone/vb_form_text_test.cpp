@@ -1,10 +1,10 @@
 // The form text, the code text and the section finders on a form saved as
 // GBK by python3's codec, and a form of 100,000 controls.
-#include "graders/programming/calvone/vb_form_text.h"
+#include "graders/programs/calvone/vb_form_text.h"
 
 #include <gtest/gtest.h>
 
-#include "graders/programming/calvone/calvone_testkit.h"
+#include "graders/programs/calvone/calvone_testkit.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "graders/programming/calvone/script_host.h"
+#include "graders/programs/calvone/script_host.h"
 
 namespace calvone {
 

@@ -1,10 +1,10 @@
 // The rule loop's options and the marking of one line.
-#include "graders/programming/calvone/vb_grader.h"
+#include "graders/programs/calvone/vb_grader.h"
 
 #include "foundation/text/path_text.h"
-#include "graders/programming/calvone/script_host.h"
-#include "graders/programming/calvone/vb_build_check.h"
-#include "graders/programming/calvone/vb_form_text.h"
+#include "graders/programs/calvone/script_host.h"
+#include "graders/programs/calvone/vb_build_check.h"
+#include "graders/programs/calvone/vb_form_text.h"
 #include "grading/support/grader_text.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blank_text.h"

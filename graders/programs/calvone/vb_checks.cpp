@@ -1,8 +1,8 @@
 // The scope and file checks.
-#include "graders/programming/calvone/vb_checks.h"
+#include "graders/programs/calvone/vb_checks.h"
 
 #include "foundation/text/path_text.h"
-#include "graders/programming/expression/expression.h"
+#include "graders/programs/expression/expression.h"
 #include "grading/support/grader_text.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blank_text.h"

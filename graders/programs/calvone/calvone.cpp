@@ -1,5 +1,5 @@
 // The export of the Visual Basic grader library.
-#include "graders/programming/calvone/vb_grader.h"
+#include "graders/programs/calvone/vb_grader.h"
 
 // Grades the Visual Basic answer in answerFolder by the rule text
 // ("&&D&&\r\n" + the question's rule text): the sum of the line scores

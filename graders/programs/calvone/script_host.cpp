@@ -1,8 +1,8 @@
 // The script host and the program-output check.
-#include "graders/programming/calvone/script_host.h"
+#include "graders/programs/calvone/script_host.h"
 
 #include "foundation/rules/rule_script_line.h"
-#include "graders/programming/calvone/vb_script.h"
+#include "graders/programs/calvone/vb_script.h"
 #include "grading/support/grader_text.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
