@@ -89,7 +89,7 @@ constexpr double kScale = 1.5;
 
 struct Label {
   int x, y;  // dialog units: the right end of the label, its top
-  const char* text;
+  const char16_t* text;
 };
 
 QFont Face(int pixels, bool bold = true) {
@@ -124,7 +124,7 @@ QImage DialogBackground(int widthDu, int heightDu, const QString& title, const s
   p.setPen(ink);
   for (const Label& l : labels)
     p.drawText(QRectF(0, l.y * kScale, l.x * kScale - 6, 15 * kScale), Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromUtf8(l.text));
+               QString::fromUtf16(l.text));
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QColor(96, 146, 226));
   p.setBrush(Qt::NoBrush);
@@ -168,12 +168,12 @@ QImage LoginBitmap() {
   p.drawText(QRectF(panel.left() + 8, panel.top(), 120 * kScale, 18 * kScale), Qt::AlignVCenter,
              QStringLiteral("考生登录"));
   p.setPen(QColor(20, 40, 90));
-  const Label labels[] = {{225, 160, "准考证号"}, {225, 179, "证件号码"}, {225, 198, "登录密码"},
-                          {226, 240, "密码"},     {311, 240, "试卷"}};
+  const Label labels[] = {{225, 160, u"准考证号"}, {225, 179, u"证件号码"}, {225, 198, u"登录密码"},
+                          {226, 240, u"密码"},     {311, 240, u"试卷"}};
   p.setFont(Face(int(7 * kScale)));
   for (const Label& l : labels)
     p.drawText(QRectF(185 * kScale, l.y * kScale, (l.x - 185) * kScale - 4, 14 * kScale),
-               Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(l.text));
+               Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf16(l.text));
   p.setPen(QColor(150, 170, 200));
   for (int y : {161, 180, 199}) p.drawRect(QRectF(227 * kScale, y * kScale, 104 * kScale, 12 * kScale));
   return image;
@@ -182,7 +182,7 @@ QImage LoginBitmap() {
 // The hand-in picture: the candidate number and the step boxes (template 315).
 QImage FinishBitmap() {
   return DialogBackground(512, 384, QStringLiteral("正在交卷，请稍候"),
-                          {{192, 162, "准考证号"}, {183, 204, "当前步骤"}});
+                          {{192, 162, u"准考证号"}, {183, 204, u"当前步骤"}});
 }
 
 // A grey silhouette for a candidate without a photo.
@@ -239,20 +239,20 @@ int main(int argc, char** argv) {
     bool light;
   } backgrounds[] = {
       {316, 250, 119, QStringLiteral("请选择网页编辑软件"), {}, false},
-      {396, 199, 118, QStringLiteral("请输入复查密码"), {{77, 33, "复查密码"}}, false},
-      {322, 200, 150, QStringLiteral("服务器地址设置"), {{55, 68, "服务器IP"}}, false},
+      {396, 199, 118, QStringLiteral("请输入复查密码"), {{77, 33, u"复查密码"}}, false},
+      {322, 200, 150, QStringLiteral("服务器地址设置"), {{55, 68, u"服务器IP"}}, false},
       {317, 187, 99, QStringLiteral("考试结束"), {}, false},
       {321, 400, 300, QStringLiteral("考生信息确认"),
-       {{143, 70, "考试名称"}, {143, 91, "准考证号"}, {291, 91, "姓名"}, {143, 111, "学籍号"},
-        {291, 111, "性别"}, {143, 131, "学校名称"}, {291, 131, "桌号"}, {141, 189, "考试时间"},
-        {315, 189, "考试场次"}, {64, 232, "考生须知"}},
+       {{143, 70, u"考试名称"}, {143, 91, u"准考证号"}, {291, 91, u"姓名"}, {143, 111, u"学籍号"},
+        {291, 111, u"性别"}, {143, 131, u"学校名称"}, {291, 131, u"桌号"}, {141, 189, u"考试时间"},
+        {315, 189, u"考试场次"}, {64, 232, u"考生须知"}},
        false},
       {432, 400, 300, QStringLiteral("考生须知"), {}, false},
       {325, 512, 384, QStringLiteral("等待考试开始"),
-       {{252, 87, "考试名称"}, {252, 107, "准考证号"}, {398, 107, "姓名"}, {252, 128, "学籍号"},
-        {398, 128, "性别"}, {252, 149, "学校名称"}, {398, 149, "桌号"}, {252, 170, "考试场次"},
-        {398, 170, "IP地址"}, {252, 191, "考试时间"}, {398, 191, "工作站"}, {252, 213, "选修模块"},
-        {84, 265, "考试纪律"}},
+       {{252, 87, u"考试名称"}, {252, 107, u"准考证号"}, {398, 107, u"姓名"}, {252, 128, u"学籍号"},
+        {398, 128, u"性别"}, {252, 149, u"学校名称"}, {398, 149, u"桌号"}, {252, 170, u"考试场次"},
+        {398, 170, u"IP地址"}, {252, 191, u"考试时间"}, {398, 191, u"工作站"}, {252, 213, u"选修模块"},
+        {84, 265, u"考试纪律"}},
        false},
       {347, 512, 384, QStringLiteral("答题卡"), {}, true},
       {348, 512, 384, QStringLiteral("答题卡"), {}, true},
