@@ -152,6 +152,14 @@ bool CLoginDlg::FillPaperList() {
   return true;
 }
 
+void CLoginDlg::ApplyLook() {
+  login_->SetSkin(230, 231, 0, 229, 0, "", false);
+  min_->SetSkin(394, 394, 0, 394, 394, "", true);
+  cls_->SetSkin(416, 416, 0, 416, 416, "", true);
+  programFolder_ = QCoreApplication::applicationDirPath().toStdString() + "/";
+  background_ = QImage(QString::fromStdString(programFolder_ + "RES/NIGOL.DLL"), "BMP");
+}
+
 bool CLoginDlg::OnInitDialog() {
   idle_ = true;
   ending_ = false;
@@ -161,12 +169,7 @@ bool CLoginDlg::OnInitDialog() {
   ticket_->SetDigitsOnly(true);
   second_->SetLettersAndDigitsOnly(true);
   third_->SetLettersAndDigitsOnly(true);
-  login_->SetSkin(230, 231, 0, 229, 0, "", false);
-  min_->SetSkin(394, 394, 0, 394, 394, "", true);
-  cls_->SetSkin(416, 416, 0, 416, 416, "", true);
-
-  programFolder_ = QCoreApplication::applicationDirPath().toStdString() + "/";
-  background_ = QImage(QString::fromStdString(programFolder_ + "RES/NIGOL.DLL"), "BMP");
+  ApplyLook();
   progress_->SetRange(0, 100);
   progress_->SetPos(0);
   progress_->hide();

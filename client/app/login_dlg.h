@@ -48,6 +48,8 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
 
   // The opening steps; false when the dialog closed itself.
   bool OnInitDialog();
+  // The button icons and the background bitmap (part of the opening).
+  void ApplyLook();
   // Ends the window and reports the code to the main dialog.
   void Close(int code);
   void OnOK();

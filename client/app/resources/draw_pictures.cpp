@@ -2,7 +2,11 @@
 // a picture changes; the files are kept in the repository):
 //   velmora_draw_client_pictures <folder>
 // The message-box background (HLJPG 318) and the CONFIRM and BACK button
-// icons (264-266, 298-300: hover, pressed, normal).
+// icons (264-266, 298-300: hover, pressed, normal); the backgrounds of the
+// small, result and waiting dialogs (HLJPG 316, 317, 321, 322, 325, 347,
+// 348, 379, 396, 432) and their button icons; the login's bitmap file
+// RES/NIGOL.DLL, the hand-in picture RES/HSINIF.DLL (Windows bitmaps despite
+// their names) and DefaultPhoto.JPG.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -11,7 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -51,26 +57,147 @@ QImage Background(int width, int height) {
 }
 
 // A rounded button face with its caption; state 0 normal, 1 hover, 2 pressed.
-QImage ButtonIcon(const QString& caption, QColor base, int state) {
-  QImage image(64, 22, QImage::Format_ARGB32);
+QImage ButtonIcon(const QString& caption, QColor base, int state, QSize size = QSize(64, 22)) {
+  const int w = size.width(), h = size.height();
+  QImage image(w, h, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QColor top = state == 1 ? base.lighter(140) : state == 2 ? base.darker(130) : base.lighter(115);
   QColor bottom = state == 2 ? base.darker(110) : base.darker(125);
-  QLinearGradient face(0, 0, 0, 22);
+  QLinearGradient face(0, 0, 0, h);
   face.setColorAt(0, top);
   face.setColorAt(1, bottom);
-  const QRectF r = state == 2 ? QRectF(1.5, 1.5, 61, 19) : QRectF(0.5, 0.5, 62, 20);
+  const QRectF r = state == 2 ? QRectF(1.5, 1.5, w - 3, h - 3) : QRectF(0.5, 0.5, w - 2, h - 2);
   p.setBrush(face);
   p.setPen(QPen(state == 1 ? QColor(255, 240, 160) : QColor(220, 230, 255), 1));
   p.drawRoundedRect(r, 6, 6);
   QFont font(QStringLiteral("WenQuanYi Zen Hei"));
-  font.setPixelSize(13);
+  font.setPixelSize(std::max(12, h * 13 / 22));
   font.setBold(true);
   p.setFont(font);
   p.setPen(Qt::white);
   p.drawText(r, Qt::AlignCenter, caption);
+  return image;
+}
+
+
+// Dialog backgrounds are drawn at 1.5 pixels per dialog unit; labels sit at
+// dialog-unit positions so that they meet the boxes of the template when the
+// picture is stretched over the client area.
+constexpr double kScale = 1.5;
+
+struct Label {
+  int x, y;  // dialog units: the right end of the label, its top
+  const char16_t* text;
+};
+
+QFont Face(int pixels, bool bold = true) {
+  QFont font(QStringLiteral("WenQuanYi Zen Hei"));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// A dialog background: the sky of the message box, a lighter panel, a title
+// and labels. light: a pale face for dialogs mostly covered by controls.
+QImage DialogBackground(int widthDu, int heightDu, const QString& title, const std::vector<Label>& labels,
+                        bool light = false) {
+  const int width = int(widthDu * kScale), height = int(heightDu * kScale);
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, light ? QColor(226, 234, 246) : QColor(28, 58, 118));
+  sky.setColorAt(1, light ? QColor(196, 210, 232) : QColor(10, 24, 60));
+  p.fillRect(image.rect(), sky);
+  p.setPen(light ? QColor(0, 0, 80, 16) : QColor(255, 255, 255, 14));
+  for (int x = 0; x < width; x += 16) p.drawLine(x, 0, x, height);
+  for (int y = 0; y < height; y += 16) p.drawLine(0, y, width, y);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = light ? QColor(20, 40, 90) : QColor(235, 242, 255);
+  p.setPen(ink);
+  p.setFont(Face(std::max(14, std::min(28, height / 12))));
+  p.drawText(QRect(0, int(4 * kScale), width, int(22 * kScale)), Qt::AlignCenter, title);
+  p.setPen(QPen(light ? QColor(90, 120, 180) : QColor(96, 146, 226), 2));
+  p.drawLine(QPointF(width * 0.2, 27 * kScale), QPointF(width * 0.8, 27 * kScale));
+  p.setFont(Face(int(9 * kScale)));
+  p.setPen(ink);
+  for (const Label& l : labels)
+    p.drawText(QRectF(0, l.y * kScale, l.x * kScale - 6, 15 * kScale), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromUtf16(l.text));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QColor(96, 146, 226));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+  return image;
+}
+
+// A square glyph icon (minimise, close) of the login.
+QImage GlyphIcon(bool close) {
+  QImage image(26, 18, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(close ? QColor(190, 60, 50) : QColor(60, 100, 170));
+  p.setPen(QColor(230, 236, 255));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 25, 17), 4, 4);
+  p.setPen(QPen(Qt::white, 2));
+  if (close) {
+    p.drawLine(QPointF(9, 5), QPointF(17, 13));
+    p.drawLine(QPointF(17, 5), QPointF(9, 13));
+  } else {
+    p.drawLine(QPointF(8, 12), QPointF(18, 12));
+  }
+  return image;
+}
+
+// The login's window: a lit panel with the input labels (template 129).
+QImage LoginBitmap() {
+  QImage image = DialogBackground(512, 385, QStringLiteral("Velmora 考试系统"), {});
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF panel(175 * kScale, 128 * kScale, 180 * kScale, 185 * kScale);
+  p.setBrush(QColor(236, 242, 252));
+  p.setPen(QPen(QColor(96, 146, 226), 2));
+  p.drawRoundedRect(panel, 10, 10);
+  p.setBrush(QColor(40, 80, 150));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(panel.left(), panel.top(), panel.width(), 18 * kScale), 10, 10);
+  p.setPen(Qt::white);
+  p.setFont(Face(int(8 * kScale)));
+  p.drawText(QRectF(panel.left() + 8, panel.top(), 120 * kScale, 18 * kScale), Qt::AlignVCenter,
+             QStringLiteral("考生登录"));
+  p.setPen(QColor(20, 40, 90));
+  const Label labels[] = {{225, 160, u"准考证号"}, {225, 179, u"证件号码"}, {225, 198, u"登录密码"},
+                          {226, 240, u"密码"},     {311, 240, u"试卷"}};
+  p.setFont(Face(int(7 * kScale)));
+  for (const Label& l : labels)
+    p.drawText(QRectF(185 * kScale, l.y * kScale, (l.x - 185) * kScale - 4, 14 * kScale),
+               Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf16(l.text));
+  p.setPen(QColor(150, 170, 200));
+  for (int y : {161, 180, 199}) p.drawRect(QRectF(227 * kScale, y * kScale, 104 * kScale, 12 * kScale));
+  return image;
+}
+
+// The hand-in picture: the candidate number and the step boxes (template 315).
+QImage FinishBitmap() {
+  return DialogBackground(512, 384, QStringLiteral("正在交卷，请稍候"),
+                          {{192, 162, u"准考证号"}, {183, 204, u"当前步骤"}});
+}
+
+// A grey silhouette for a candidate without a photo.
+QImage DefaultPhoto() {
+  QImage image(144, 210, QImage::Format_RGB32);
+  image.fill(QColor(214, 220, 228));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(150, 160, 176));
+  p.drawEllipse(QPointF(72, 78), 34, 40);
+  p.drawRoundedRect(QRectF(22, 130, 100, 100), 40, 40);
+  p.setPen(QColor(90, 100, 120));
+  p.setFont(Face(14));
+  p.drawText(QRectF(0, 176, 144, 30), Qt::AlignCenter, QStringLiteral("无照片"));
   return image;
 }
 
@@ -103,5 +230,66 @@ int main(int argc, char** argv) {
   };
   for (const auto& icon : icons)
     ok = Save(ButtonIcon(icon.caption, icon.base, icon.state), dir.filePath(QStringLiteral("icon_%1.png").arg(icon.id)), "PNG") && ok;
+
+  // Backgrounds of the client's dialogs.
+  const struct {
+    int id, w, h;
+    QString title;
+    std::vector<Label> labels;
+    bool light;
+  } backgrounds[] = {
+      {316, 250, 119, QStringLiteral("请选择网页编辑软件"), {}, false},
+      {396, 199, 118, QStringLiteral("请输入复查密码"), {{77, 33, u"复查密码"}}, false},
+      {322, 200, 150, QStringLiteral("服务器地址设置"), {{55, 68, u"服务器IP"}}, false},
+      {317, 187, 99, QStringLiteral("考试结束"), {}, false},
+      {321, 400, 300, QStringLiteral("考生信息确认"),
+       {{143, 70, u"考试名称"}, {143, 91, u"准考证号"}, {291, 91, u"姓名"}, {143, 111, u"学籍号"},
+        {291, 111, u"性别"}, {143, 131, u"学校名称"}, {291, 131, u"桌号"}, {141, 189, u"考试时间"},
+        {315, 189, u"考试场次"}, {64, 232, u"考生须知"}},
+       false},
+      {432, 400, 300, QStringLiteral("考生须知"), {}, false},
+      {325, 512, 384, QStringLiteral("等待考试开始"),
+       {{252, 87, u"考试名称"}, {252, 107, u"准考证号"}, {398, 107, u"姓名"}, {252, 128, u"学籍号"},
+        {398, 128, u"性别"}, {252, 149, u"学校名称"}, {398, 149, u"桌号"}, {252, 170, u"考试场次"},
+        {398, 170, u"IP地址"}, {252, 191, u"考试时间"}, {398, 191, u"工作站"}, {252, 213, u"选修模块"},
+        {84, 265, u"考试纪律"}},
+       false},
+      {347, 512, 384, QStringLiteral("答题卡"), {}, true},
+      {348, 512, 384, QStringLiteral("答题卡"), {}, true},
+      {379, 467, 433, QStringLiteral("评分结果"), {}, true},
+  };
+  for (const auto& b : backgrounds)
+    ok = Save(DialogBackground(b.w, b.h, b.title, b.labels, b.light), dir.filePath(QStringLiteral("hljpg_%1.jpg").arg(b.id)),
+              "JPEG", 90) && ok;
+  // Button icons: pointer over, otherwise, pressed, each with its size.
+  const QColor blue(40, 90, 160), green(40, 130, 70), red(150, 60, 50), grey(90, 100, 120);
+  const struct {
+    int over, normal, pressed;
+    QString caption;
+    QColor base;
+    QSize size;
+  } buttons[] = {
+      {231, 230, 229, QStringLiteral("登 录"), blue, {104, 32}},
+      {232, 237, 236, QStringLiteral("确 定"), green, {90, 34}},
+      {235, 234, 233, QStringLiteral("返 回"), red, {90, 34}},
+      {406, 405, 404, QStringLiteral("保 存"), green, {84, 30}},
+      {272, 271, 270, QStringLiteral("返 回"), red, {84, 30}},
+      {288, 293, 292, QStringLiteral("FrontPage"), blue, {204, 44}},
+      {291, 290, 289, QStringLiteral("DreamWeaver"), grey, {204, 44}},
+      {353, 352, 351, QStringLiteral("返 回"), red, {100, 36}},
+  };
+  for (const auto& b : buttons) {
+    const int ids[] = {b.over, b.normal, b.pressed}, states[] = {1, 0, 2};
+    for (int i = 0; i < 3; ++i)
+      ok = Save(ButtonIcon(b.caption, b.base, states[i], b.size), dir.filePath(QStringLiteral("icon_%1.png").arg(ids[i])),
+                "PNG") && ok;
+  }
+  ok = Save(GlyphIcon(false), dir.filePath("icon_394.png"), "PNG") && ok;
+  ok = Save(GlyphIcon(true), dir.filePath("icon_416.png"), "PNG") && ok;
+  // Files beside the program.
+  dir.mkpath(QStringLiteral("RES"));
+  ok = Save(LoginBitmap(), dir.filePath("RES/NIGOL.DLL"), "BMP") && ok;
+  ok = Save(FinishBitmap(), dir.filePath("RES/HSINIF.DLL"), "BMP") && ok;
+  ok = Save(DefaultPhoto(), dir.filePath("DefaultPhoto.JPG"), "JPEG", 90) && ok;
   return ok ? 0 : 1;
 }
