@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "client/app/message_box_dlg.h"
 #include "client/app/single_instance.h"
@@ -135,36 +134,13 @@ bool CClientMainDlg::OnInitDialog() {
   return true;
 }
 
-namespace {
-// The system root setting a process was started with ("" for the default).
-std::string RootSettingOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  std::string entry;
-  while (std::getline(in, entry, '\0'))
-    if (entry.rfind("VELMORA_ROOT=", 0) == 0) return entry.substr(13);
-  return {};
-}
-}  // namespace
-
 void CClientMainDlg::EndDuplicateInstance() {
-  // A second process of this very program for this user and system root
-  // ends the current one (the other copy keeps the window).
-  std::error_code ec;
-  const auto self = std::filesystem::canonical("/proc/self/exe", ec);
-  if (ec) return;
-  const uid_t uid = getuid();
-  const char* ownRoot = std::getenv("VELMORA_ROOT");
-  const std::string root = ownRoot ? ownRoot : "";
-  int found = 0;
-  for (const auto& p : platform::process::List()) {
-    if (p.uid != uid) continue;
-    std::filesystem::path exe = std::filesystem::weakly_canonical(p.exePath, ec);
-    if (ec || exe != self || RootSettingOf(p.pid) != root) continue;
-    if (++found == 2) {
-      std::fflush(nullptr);
-      std::_Exit(0);
-    }
-  }
+  // A second main window for this user and system root ends its process
+  // (the first copy keeps the window). The lock lives under the root in
+  // effect, so copies for other roots never see each other, and of two
+  // copies started together exactly one wins.
+  if (platform::fs::AcquireNamedLock(kMainWindowLockName)) return;
+  if (platform::fs::LastError() == platform::fs::kErrorAlreadyExists) exit_(0);
 }
 
 void CClientMainDlg::ListenAsMainWindow() {

@@ -9,8 +9,11 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "client/app/message_box_dlg.h"
+#include "client/app/single_instance.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -78,6 +81,69 @@ TEST_F(MainDlgTest, ExamModeStartsHiddenWithTheTrayIcon) {
   EXPECT_EQ(dialog_->tray().calls().front().tip, "VelmoraClient V5.0");
   EXPECT_EQ(dialog_->trayIconId(), 200);
   EXPECT_EQ(dialog_->programFolder().back(), '\\');
+}
+
+// Another process holding this root's main window, until Release.
+class OtherMainWindow {
+ public:
+  OtherMainWindow() {
+    if (pipe(toChild_) != 0 || pipe(fromChild_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild_[1]);
+      close(fromChild_[0]);
+      char held = platform::fs::AcquireNamedLock(kMainWindowLockName) ? '1' : '0';
+      if (write(fromChild_[1], &held, 1) != 1) _exit(1);
+      while (read(toChild_[0], &held, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(fromChild_[1]);
+    close(toChild_[0]);
+    char held = 0;
+    holds_ = pid_ > 0 && read(fromChild_[0], &held, 1) == 1 && held == '1';
+  }
+  ~OtherMainWindow() { Release(); }
+  bool holds() const { return holds_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    close(toChild_[1]);
+    close(fromChild_[0]);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  int toChild_[2] = {-1, -1};
+  int fromChild_[2] = {-1, -1};
+  pid_t pid_ = 0;
+  bool holds_ = false;
+};
+
+TEST_F(MainDlgTest, ASecondMainWindowForTheSameRootEndsItsProcess) {
+  {
+    OtherMainWindow other;
+    ASSERT_TRUE(other.holds());
+    dialog_->OnInitDialog();
+    ASSERT_FALSE(exits_.empty());
+    EXPECT_EQ(exits_.front(), 0);
+  }
+  // Once that one has ended the next copy keeps its window.
+  EXPECT_TRUE(platform::fs::AcquireNamedLock(kMainWindowLockName));
+  platform::fs::ReleaseNamedLock(kMainWindowLockName);
+  // A copy for another system root is not a duplicate.
+  velmora::test::TempRoot otherRoot;
+  platform::fs::SetSystemRoot(otherRoot.root());
+  OtherMainWindow elsewhere;
+  ASSERT_TRUE(elsewhere.holds());
+  platform::fs::SetSystemRoot(root_.root());
+  exits_.clear();
+  CClientMainDlg dialog;
+  dialog.SetDisplay(&display_);
+  dialog.SetPower(&power_);
+  dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
+  ASSERT_TRUE(dialog.OnInitDialog());
+  EXPECT_TRUE(exits_.empty());
 }
 
 TEST_F(MainDlgTest, StartModesOtherThanExamEndTheClient) {

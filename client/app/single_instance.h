@@ -9,6 +9,8 @@
 namespace client {
 
 inline constexpr const char* kInstanceLockName = "HLVELMORA";
+// Held by the process that shows the main window, for as long as it runs.
+inline constexpr const char* kMainWindowLockName = "HLVELMORA.window";
 
 // Native path of the main window's socket ("" when the root has no run
 // folder and none can be made).

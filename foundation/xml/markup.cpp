@@ -71,6 +71,33 @@ std::optional<std::string> NameUtf8(const char* name) {
   return platform::text::GbkToUtf8(name);
 }
 
+// None of our formats declares entities, and a DOCTYPE that does can make
+// the parser expand nested references without bound (in attribute values
+// always; XML_PARSE_HUGE, needed for big text nodes, also lifts libxml2's
+// own amplification guard). The first declaration stops the parse, before
+// any reference to it can be expanded. External subsets are never loaded.
+void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  *static_cast<bool*>(ctxt->_private) = true;
+  xmlStopParser(ctxt);
+}
+
+xmlDocPtr ReadRefusingEntities(const std::string& utf8, bool* declaresEntities) {
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) return nullptr;
+  ctxt->_private = declaresEntities;
+  ctxt->sax->entityDecl = RefuseEntityDecl;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                        XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+  if (doc && *declaresEntities) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  xmlFreeParserCtxt(ctxt);
+  return doc;
+}
+
 bool IsElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
 
 xmlNodePtr PreviousElement(xmlNodePtr n) {
@@ -203,12 +230,11 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
     return false;
   }
   xmlResetLastError();
-  xmlDocPtr doc = xmlReadMemory(utf8Body->data(), static_cast<int>(utf8Body->size()), nullptr, "UTF-8",
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
-                                    XML_PARSE_HUGE);
+  bool declaresEntities = false;
+  xmlDocPtr doc = ReadRefusingEntities(*utf8Body, &declaresEntities);
   if (!doc || !xmlDocGetRootElement(doc)) {
     if (doc) xmlFreeDoc(doc);
-    m_Error = LastLibxmlError();
+    m_Error = declaresEntities ? "the document declares entities" : LastLibxmlError();
     return false;
   }
   xmlFreeDoc(m_Doc);

@@ -11,7 +11,8 @@
 // and the text is then taken as UTF-8 when its declaration names UTF-8 or
 // no encoding, otherwise as GBK; writing is the reverse and replaces the
 // file atomically (temporary file + rename). A mask of 0 reads and writes
-// plain files. No DTD, entity or network access happens while parsing.
+// plain files. Documents whose DOCTYPE declares entities are refused (GetError
+// says so); no external DTD is loaded and no network access happens.
 // Line breaks written literally inside a document read as LF (as XML
 // wants); texts written through the kit keep their CRs (stored as "&#13;").
 #pragma once

@@ -1,7 +1,14 @@
 #include "foundation/xml/markup.h"
 
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/xml/xml_testkit.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
 
@@ -120,16 +127,11 @@ TEST(Markup, BrokenFilesAreRefusedAndNothingIsWritten) {
     velmora::test::WriteFile(native, c.bytes);
     CMarkup doc;
     bool loaded = doc.Load("D:\\a.HLA");
-    if (std::string(c.name) == "external entity") {
-      // Parsed, but the entity is never fetched.
-      EXPECT_TRUE(loaded);
-      ASSERT_TRUE(doc.FindElem("r"));
-      EXPECT_EQ(doc.GetData(), "");
-    } else {
-      EXPECT_FALSE(loaded) << c.name;
-      EXPECT_FALSE(doc.IsWellFormed()) << c.name;
-      EXPECT_FALSE(doc.GetError().empty()) << c.name;
-    }
+    // A declared entity refuses the document, so an external one is never fetched.
+    EXPECT_FALSE(loaded) << c.name;
+    EXPECT_FALSE(doc.IsWellFormed()) << c.name;
+    EXPECT_FALSE(doc.GetError().empty()) << c.name;
+    if (std::string(c.name) == "external entity") EXPECT_EQ(doc.GetError(), "the document declares entities");
     EXPECT_EQ(velmora::test::ReadFile(native), c.bytes) << c.name;
   }
   CMarkup doc;
@@ -202,6 +204,110 @@ TEST(Markup, CDataSectionsKeepEveryCharacter) {
     ASSERT_TRUE(back.FindElem("q"));
     EXPECT_EQ(back.GetData(), c.text);
   }
+}
+
+// libxml2's allocations while a parse runs: the peak above the level at the
+// start, and a ceiling that makes an unbounded expansion fail (instead of
+// exhausting the machine) should the refusal ever be lost.
+class CountedXmlMemory {
+ public:
+  static constexpr int64_t kCeiling = 512ll << 20;
+
+  CountedXmlMemory() {
+    xmlMemGet(&m_Free, &m_Malloc, &m_Realloc, &m_Strdup);
+    s_Live = s_Peak = 0;
+    xmlMemSetup(Free, Malloc, Realloc, Strdup);
+  }
+  ~CountedXmlMemory() { xmlMemSetup(m_Free, m_Malloc, m_Realloc, m_Strdup); }
+  int64_t Peak() const { return s_Peak; }
+
+ private:
+  static void Count(void* p, int64_t sign) {
+    if (!p) return;
+    s_Live += sign * static_cast<int64_t>(malloc_usable_size(p));
+    s_Peak = std::max(s_Peak, s_Live);
+  }
+  static void Free(void* p) {
+    Count(p, -1);
+    std::free(p);
+  }
+  static void* Malloc(size_t n) {
+    if (s_Live + static_cast<int64_t>(n) > kCeiling) return nullptr;
+    void* p = std::malloc(n);
+    Count(p, 1);
+    return p;
+  }
+  static void* Realloc(void* old, size_t n) {
+    if (s_Live + static_cast<int64_t>(n) > kCeiling) return nullptr;
+    int64_t before = old ? static_cast<int64_t>(malloc_usable_size(old)) : 0;
+    void* p = std::realloc(old, n);
+    if (p) {
+      s_Live -= before;
+      Count(p, 1);
+    }
+    return p;
+  }
+  static char* Strdup(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    auto* p = static_cast<char*>(Malloc(n));
+    if (p) std::memcpy(p, text, n);
+    return p;
+  }
+
+  static inline int64_t s_Live = 0;
+  static inline int64_t s_Peak = 0;
+  xmlFreeFunc m_Free = nullptr;
+  xmlMallocFunc m_Malloc = nullptr;
+  xmlReallocFunc m_Realloc = nullptr;
+  xmlStrdupFunc m_Strdup = nullptr;
+};
+
+TEST(Markup, EntityBombsAreRefusedUnexpanded) {
+  // 10^9 characters if expanded; refused at the first declaration, so the
+  // parse needs no more than the document itself.
+  struct Case {
+    const char* name;
+    test::BombIn in;
+  } cases[] = {{"attribute", test::BombIn::kAttribute}, {"text", test::BombIn::kText}, {"both", test::BombIn::kBoth}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bomb = test::EntityBomb("ALLXML", 8, c.in);
+    CMarkup doc;
+    {
+      CountedXmlMemory memory;
+      EXPECT_FALSE(doc.SetDoc(bomb));
+      EXPECT_LT(memory.Peak(), 1 << 20);
+    }
+    EXPECT_EQ(doc.GetError(), "the document declares entities");
+    EXPECT_FALSE(doc.IsWellFormed());
+    EXPECT_FALSE(doc.FindElem());
+    // The same through a masked file.
+    velmora::test::TempRoot root;
+    velmora::test::WriteFile(root.drive('D') / "bomb.HLA", Masked(bomb));
+    EXPECT_FALSE(doc.Load("D:\\bomb.HLA"));
+    EXPECT_EQ(doc.GetError(), "the document declares entities");
+  }
+  // A single harmless declaration is refused as well; parameter entities too.
+  CMarkup doc;
+  EXPECT_FALSE(doc.SetDoc("<!DOCTYPE r [<!ENTITY a \"x\">]><r>&a;</r>"));
+  EXPECT_FALSE(doc.SetDoc("<!DOCTYPE r [<!ENTITY % p \"\">]><r/>"));
+  EXPECT_EQ(doc.GetError(), "the document declares entities");
+  // A DOCTYPE without entities, the predefined entities and character
+  // references still read.
+  ASSERT_TRUE(doc.SetDoc("<!DOCTYPE r [<!ELEMENT r ANY>]><r a=\"&lt;&#65;\">&amp;&#x42;</r>"));
+  ASSERT_TRUE(doc.FindElem("r"));
+  EXPECT_EQ(doc.GetAttrib("a"), "<A");
+  EXPECT_EQ(doc.GetData(), "&B");
+}
+
+TEST(Markup, BigTextNodesRead) {
+  // Beyond libxml2's default limit for one text node (10 MB).
+  const std::string letter((10u << 20) + 1, 'x');
+  CMarkup doc;
+  ASSERT_TRUE(doc.SetDoc("<r><t>" + letter + "</t></r>")) << doc.GetError();
+  ASSERT_TRUE(doc.FindElem("r"));
+  ASSERT_TRUE(doc.FindChildElem("t"));
+  EXPECT_EQ(doc.GetChildData().size(), letter.size());
 }
 
 }  // namespace

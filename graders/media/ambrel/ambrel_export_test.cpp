@@ -8,7 +8,7 @@
 #include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 
 namespace ambrel {
 namespace {
@@ -64,64 +64,30 @@ TEST_F(AmbrelExport, ScoresAndTheCallerKey) {
   EXPECT_EQ(add(-5, 3), -2);
 }
 
-constexpr int kSectionSize = 52;
-constexpr int kItemSize = 100;
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
-
-float FloatAt(const std::vector<uint8_t>& b, size_t at) {
-  float f;
-  std::memcpy(&f, b.data() + at, sizeof f);
-  return f;
-}
-int32_t Int32At(const std::vector<uint8_t>& b, size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
+constexpr size_t kSectionSize = velmora::test::kQuillonSectionSize;
+using velmora::test::QuillonFloatAt;
+using velmora::test::QuillonInt32At;
 
 TEST_F(AmbrelExport, APaperWithAWaveQuestionThroughQuillon) {
   platform::time::FakeClock clock;
   platform::time::SetClock(&clock);
-  velmora::test::PaperDescription paper;
-  paper.candidateId = "0001";
-  paper.examFlag = "0123456789012345678";
-  paper.paperNumber = 1;
-  velmora::test::PaperCategory category;
-  category.name = "CoolEdit操作题";
-  category.type = 4;
-  category.kind = 128;
-  velmora::test::PaperQuestion question;
-  question.score = "10";
-  question.tag = "CE1";
   // Channels and rate right, bits wrong: 5 + 2.5 of 10 weight units.
-  question.text =
-      "把声音另存为双声道。\r\n&&D&&\r\n"
-      "&5 WaveSeting(SrcFile=src.wav, DescFile=out.wav, Mode=1, Channel=2)\r\n"
-      "&5 WaveSeting(SrcFile=src.wav, DescFile=out.wav, Mode=1, SamplesPerSec=22050, BitNumPerSample=8)\r\n"
-      "&&Z&&\r\nCE1\r\n";
-  category.questions.push_back(question);
-  paper.categories.push_back(category);
-  std::string error;
-  ASSERT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error)) << error;
-
-  platform::module::Library quillon("Quillon.dll");
-  ASSERT_TRUE(quillon.IsLoaded()) << quillon.error();
-  auto mark = quillon.Function<QuillonExport>("Quillon");
-  ASSERT_NE(mark, nullptr);
-  std::vector<uint8_t> results(kSectionSize + kItemSize, 0);
-  std::vector<char> log(65536, 0);
-  double total = -1;
-  char ticket[] = "0001";
-  char speed[33] = {};
-  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, log.data(), 0, 0, ticket, "考生", 0,
-                   0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+      {{"CoolEdit操作题", 128, "CE1",
+        velmora::test::PracticalText(
+            "把声音另存为双声道。",
+            "&5 WaveSeting(SrcFile=src.wav, DescFile=out.wav, Mode=1, Channel=2)\r\n"
+            "&5 WaveSeting(SrcFile=src.wav, DescFile=out.wav, Mode=1, SamplesPerSec=22050, BitNumPerSample=8)\r\n",
+            "CE1")}});
+  ASSERT_TRUE(m.marked) << m.error;
   platform::time::SetClock(nullptr);
-  RecordProperty("log", platform::text::GbkToUtf8Lossy(log.data()));
-  EXPECT_EQ(Int32At(results, 48), 1);                 // one item
-  EXPECT_EQ(Int32At(results, kSectionSize + 36), 128);  // its kind code
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + 92), 10.0f);
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + 96), 7.5f);
+  RecordProperty("log", platform::text::GbkToUtf8Lossy(m.log));
+  const std::vector<uint8_t>& results = m.results;
+  const double total = m.total;
+  EXPECT_EQ(QuillonInt32At(results, 48), 1);                 // one item
+  EXPECT_EQ(QuillonInt32At(results, kSectionSize + 36), 128);  // its kind code
+  EXPECT_FLOAT_EQ(QuillonFloatAt(results, kSectionSize + 92), 10.0f);
+  EXPECT_FLOAT_EQ(QuillonFloatAt(results, kSectionSize + 96), 7.5f);
   EXPECT_DOUBLE_EQ(total, 7.5);
 }
 

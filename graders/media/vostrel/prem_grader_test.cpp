@@ -7,7 +7,7 @@
 
 #include "graders/media/vostrel/prem_item_values.h"
 #include "graders/media/vostrel/prem_testkit.h"
-#include "graders/media/xml/xml_testkit.h"
+#include "foundation/xml/xml_testkit.h"
 #include "tests/testkit/temp_root.h"
 
 namespace vostrel {
@@ -129,7 +129,7 @@ TEST_F(PremGraderTest, HostileProjects) {
                         "refs.xml"),
             0.0);
   // An entity bomb: the entities are never expanded.
-  const std::string bomb = media::test::EntityBomb("P", 12);
+  const std::string bomb = foundation::test::EntityBomb("P", 12);
   velmora::test::WriteFile(*platform::fs::ToNative(PremExam::InAnswer("bomb.xml")), bomb);
   EXPECT_EQ(exam_.Grade(line, "bomb.xml"), 0.0);
   // A 1 GB file (sparse) is refused before it is read.

@@ -71,11 +71,6 @@ bool AttributeAt(const xmlNode* n, int index, const xmlNs** ns, const xmlAttr** 
   return false;
 }
 
-// Entity declarations have no place in the graded files, and an internal
-// subset of nested entities can make the parser expand them without bound
-// (attribute values are always expanded).
-bool DeclaresEntities(std::string_view text) { return text.find("<!ENTITY") != std::string_view::npos; }
-
 }  // namespace
 
 // --- CXmlDocument ----------------------------------------------------------------
@@ -88,19 +83,13 @@ bool CXmlDocument::Load(const char* path) {
     m_Markup.SetDoc("");
     return false;
   }
-  std::string data;
-  if (!platform::fs::ReadWholeFile(path, data) || DeclaresEntities(data)) {
-    m_Markup.SetDoc("");
-    return false;
-  }
-  data.clear();
   m_Loaded = m_Markup.Load(path) && m_Markup.IsWellFormed();
   if (!m_Loaded) m_Markup.SetDoc("");
   return m_Loaded;
 }
 
 bool CXmlDocument::LoadText(const std::string& text) {
-  m_Loaded = text.size() <= kMaxFileSize && !DeclaresEntities(text) && m_Markup.SetDoc(text) &&
+  m_Loaded = text.size() <= kMaxFileSize && m_Markup.SetDoc(text) &&
              m_Markup.IsWellFormed();
   if (!m_Loaded) m_Markup.SetDoc("");
   return m_Loaded;

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "graders/media/xml/xml_testkit.h"
+#include "foundation/xml/xml_testkit.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
@@ -122,7 +122,7 @@ TEST_F(XmlDocumentTest, BadInput) {
   EXPECT_FALSE(doc.Load(nullptr));
   // An entity bomb is refused, so nothing is ever expanded (the parser
   // expands attribute values whatever it is told).
-  const std::string bomb = test::EntityBomb("r", 15);
+  const std::string bomb = foundation::test::EntityBomb("r", 15);
   velmora::test::WriteFile(Native("bomb.xml"), bomb);
   EXPECT_FALSE(doc.Load(Path("bomb.xml").c_str()));
   EXPECT_FALSE(doc.LoadText(bomb));

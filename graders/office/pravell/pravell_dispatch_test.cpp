@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "graders/office/pravell/pravell_testkit.h"
-#include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 
 namespace pravell::test {
 namespace {
-
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
 
 class PravellThroughQuillon : public PresentationTest {
  protected:
@@ -34,36 +30,11 @@ class PravellThroughQuillon : public PresentationTest {
   // Marks a paper of one presentation question worth 10 with the rules;
   // the total, and the marking log in *log.
   double Mark(const std::string& rules, std::string* log = nullptr) {
-    velmora::test::PaperDescription paper;
-    paper.candidateId = "0001";
-    paper.examFlag = "0123456789012345678";
-    paper.paperNumber = 1;
-    velmora::test::PaperCategory category;
-    category.name = "PowerPoint操作题";
-    category.type = 4;
-    category.kind = 5;
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = "PPT1";
-    question.text = "按要求修改演示文稿。\r\n&&D&&\r\n" + rules + "&&Z&&\r\nPPT1\r\n";
-    category.questions.push_back(question);
-    paper.categories.push_back(category);
-    std::string error;
-    EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
-        << error;
-    platform::module::Library quillon("Quillon.dll");
-    EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
-    auto mark = quillon.Function<QuillonExport>("Quillon");
-    if (!mark) return -1;
-    std::vector<uint8_t> results(52 + 100, 0);
-    std::vector<char> text(65536, 0);
-    double total = -1;
-    char ticket[] = "0001";
-    char speed[33] = {};
-    EXPECT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, text.data(), 0, 0, ticket, "考生",
-                     0, 0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
-    if (log) *log = text.data();
-    return total;
+    velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+        {{"PowerPoint操作题", 5, "PPT1", velmora::test::PracticalText("按要求修改演示文稿。", rules, "PPT1")}});
+    EXPECT_TRUE(m.marked) << m.error;
+    if (log) *log = m.log;
+    return m.total;
   }
 };
 

@@ -10,12 +10,11 @@
 
 #include "platform/automation/excel_model.h"
 #include "platform/fs/fs.h"
-#include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
@@ -23,9 +22,6 @@ namespace tabrel::test {
 namespace {
 
 namespace fsys = std::filesystem;
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
-
 class TabrelThroughQuillon : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -75,36 +71,11 @@ class TabrelThroughQuillon : public ::testing::Test {
   // Marks a paper of one spreadsheet question worth 10 with the rules; the
   // total, and the marking log in *log.
   double Mark(const std::string& rules, std::string* log = nullptr) {
-    velmora::test::PaperDescription paper;
-    paper.candidateId = "0001";
-    paper.examFlag = "0123456789012345678";
-    paper.paperNumber = 1;
-    velmora::test::PaperCategory category;
-    category.name = "Excel操作题";
-    category.type = 4;
-    category.kind = 4;
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = "XLS1";
-    question.text = "按要求完成电子表格。\r\n&&D&&\r\n" + rules + "&&Z&&\r\nXLS1\r\n";
-    category.questions.push_back(question);
-    paper.categories.push_back(category);
-    std::string error;
-    EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
-        << error;
-    platform::module::Library quillon("Quillon.dll");
-    EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
-    auto mark = quillon.Function<QuillonExport>("Quillon");
-    if (!mark) return -1;
-    std::vector<uint8_t> results(52 + 100, 0);
-    std::vector<char> text(65536, 0);
-    double total = -1;
-    char ticket[] = "0001";
-    char speed[33] = {};
-    EXPECT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, text.data(), 0, 0, ticket, "考生",
-                     0, 0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
-    if (log) *log = text.data();
-    return total;
+    velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+        {{"Excel操作题", 4, "XLS1", velmora::test::PracticalText("按要求完成电子表格。", rules, "XLS1")}});
+    EXPECT_TRUE(m.marked) << m.error;
+    if (log) *log = m.log;
+    return m.total;
   }
 
   static velmora::test::TempRoot* files_;

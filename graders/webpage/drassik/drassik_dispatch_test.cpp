@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "graders/webpage/drassik/drassik_testkit.h"
-#include "platform/module/module.h"
 #include "platform/text/text.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 
 namespace drassik::test {
 namespace {
-
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
 
 class DrassikThroughQuillon : public WebPageTest {
  protected:
@@ -25,40 +21,14 @@ class DrassikThroughQuillon : public WebPageTest {
   double Mark(const std::string& rules, std::string* log = nullptr) { return MarkPaper({{"WEB1", rules}}, log); }
   // Marks a paper of web-page questions worth 10 each: (folder tag, rules).
   double MarkPaper(const std::vector<std::pair<std::string, std::string>>& questions, std::string* log = nullptr) {
-    velmora::test::PaperDescription paper;
-    paper.candidateId = "0001";
-    paper.examFlag = "0123456789012345678";
-    paper.paperNumber = 1;
     // A practical category holds one question: one category each.
-    for (const auto& [tag, rules] : questions) {
-      velmora::test::PaperCategory category;
-      category.name = "网页制作题";
-      category.type = 4;
-      category.kind = 31;
-      velmora::test::PaperQuestion question;
-      question.score = "10";
-      question.tag = tag;
-      question.text = "按要求制作网页。\r\n&&D&&\r\n" + rules + "&&Z&&\r\n" + tag + "\r\n";
-      category.questions.push_back(question);
-      paper.categories.push_back(category);
-    }
-    std::string error;
-    EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
-        << error;
-    platform::module::Library quillon("Quillon.dll");
-    EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
-    auto mark = quillon.Function<QuillonExport>("Quillon");
-    if (!mark) return -1;
-    // A record of 52 bytes per category and 100 per question.
-    std::vector<uint8_t> results((52 + 100) * questions.size(), 0);
-    std::vector<char> text(65536, 0);
-    double total = -1;
-    char ticket[] = "0001";
-    char speed[33] = {};
-    EXPECT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, text.data(), 0, 0, ticket, "考生",
-                     0, 0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
-    if (log) *log = text.data();
-    return total;
+    std::vector<velmora::test::PracticalQuestion> paper;
+    for (const auto& [tag, rules] : questions)
+      paper.push_back({"网页制作题", 31, tag, velmora::test::PracticalText("按要求制作网页。", rules, tag)});
+    velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(paper);
+    EXPECT_TRUE(m.marked) << m.error;
+    if (log) *log = m.log;
+    return m.total;
   }
 };
 
