@@ -25,6 +25,7 @@ PACKAGES=(
   xdotool
   python3-openpyxl python3-docx
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
+  mdbtools mdbtools-dev
 )
 
 missing=()
