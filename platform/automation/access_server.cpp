@@ -1,6 +1,8 @@
 #include "platform/automation/access_server.h"
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "platform/automation/access_mdb_loader.h"
 #include "platform/automation/access_model.h"
@@ -162,6 +164,31 @@ class QueryDefObject : public AccessObject {
   QueryModel q_;
 };
 
+// The last database read, kept while its file stays as it was (same
+// file, size and modification time), since questions often reopen it.
+std::shared_ptr<const DatabaseModel> ReadDatabase(const std::filesystem::path& file, std::string* error) {
+  struct Cached {
+    std::string key;
+    std::shared_ptr<const DatabaseModel> db;
+  };
+  static std::mutex mutex;
+  static Cached cached;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file, ec);
+  auto time = std::filesystem::last_write_time(file, ec);
+  std::string key = ec ? std::string() : file.string() + "|" + std::to_string(size) + "|" +
+                                             std::to_string(time.time_since_epoch().count());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!key.empty() && cached.key == key) return cached.db;
+  }
+  auto db = std::make_shared<DatabaseModel>();
+  if (!LoadDatabaseFile(file, *db, error)) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  cached = {key, db};
+  return db;
+}
+
 struct AppState {
   std::shared_ptr<DatabaseModel> db;
   std::vector<std::shared_ptr<DesignModel>> openForms, openReports;
@@ -303,10 +330,10 @@ class ApplicationObject : public AccessObject {
       RequireArgumentCount(args, 1, 3);
       std::string path = args[0].ToText();
       auto native = fs::ToNative(path);
-      auto db = std::make_shared<DatabaseModel>();
       std::string error;
-      if (!native || !LoadDatabaseFile(*native, *db, &error))
-        throw Error(kErrorException, "cannot open the database " + path + (error.empty() ? "" : ": " + error));
+      std::shared_ptr<const DatabaseModel> read = native ? ReadDatabase(*native, &error) : nullptr;
+      if (!read) throw Error(kErrorException, "cannot open the database " + path + (error.empty() ? "" : ": " + error));
+      auto db = std::make_shared<DatabaseModel>(*read);
       if (RunningAccessApp().designSource) RunningAccessApp().designSource(*db);
       s_->db = db;
       s_->openForms.clear();

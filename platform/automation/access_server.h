@@ -23,6 +23,8 @@
 //
 // OpenCurrentDatabase on a file that is no readable database raises
 // kErrorException and leaves no current database (CurrentDb is empty).
+// A file opened again unchanged (same size and modification time) is not
+// read again.
 // Forms and reports open only where the design source gave their design;
 // otherwise OpenForm/OpenReport raise kErrorException ("cannot read the
 // design"). Nothing is ever written to the database file.
