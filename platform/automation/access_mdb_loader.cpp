@@ -1,13 +1,19 @@
 #include "platform/automation/access_mdb_loader.h"
 
 #include <mdbtools.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cstdio>
 #include <map>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -279,13 +285,61 @@ std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) 
   return fields;
 }
 
+namespace {
+
+bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::string* error);
+constexpr int kChildRefused = 37;  // an exit code no crash handler uses
+
+// mdbtools' library can crash or loop on some damaged files. It reads the
+// file once in a child process first; only a file the child read through
+// in time is read here.
+bool ReadsSafely(const std::filesystem::path& file, std::string* error) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return true;  // no child to spare: read it here
+  if (child == 0) {
+    DatabaseModel db;
+    _exit(ReadInProcess(file, db, nullptr) ? 0 : kChildRefused);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeLimit;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return true;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      if (error) *error = "reading took too long: " + file.string();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A refusal is said by the reading below; any other end is a crash.
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kChildRefused)) return true;
+  if (error) *error = "damaged database: " + file.string();
+  return false;
+}
+
+}  // namespace
+
 bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    if (error) *error = "not a file: " + file.string();
+    return false;
+  }
+  if (!ReadsSafely(file, error)) return false;
+  return ReadInProcess(file, out, error);
+}
+
+namespace {
+
+bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return fail("not a file: " + file.string());
   Handle mdb(mdb_open(file.c_str(), MDB_NOFLAGS));
   if (!mdb) return fail("not a database: " + file.string());
   mdb_set_boolean_fmt_numbers(mdb.get());
@@ -328,5 +382,7 @@ bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std
   out = std::move(db);
   return true;
 }
+
+}  // namespace
 
 }  // namespace platform::automation::access

@@ -5,12 +5,15 @@
 // layout from the stored query definition, their output fields and
 // properties; the names of the forms and reports (not their designs).
 //
-// The file is read only, never written. A file that is no database, or
+// The file is read only, never written. Since mdbtools' library can crash
+// or loop on some damaged files, a child process reads the file first; a
+// file that kills the child or outlasts kReadTimeLimit is refused. A file that is no database, or
 // whose catalogue cannot be read, gives false with a message; nothing of
 // a partial reading is kept then. Memo texts longer than kMaxValueBytes
 // are cut there (the library reads values into fixed buffers).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +22,7 @@
 namespace platform::automation::access {
 
 inline constexpr size_t kMaxValueBytes = 64 * 1024;
+inline constexpr std::chrono::seconds kReadTimeLimit{120};
 
 bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error);
 

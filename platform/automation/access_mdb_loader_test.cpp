@@ -321,6 +321,11 @@ TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {
   EXPECT_FALSE(LoadDatabaseFile(dir, db, &error));
   // A refused file leaves the model as it was.
   EXPECT_EQ(db.tables.size(), 1u);
+  // A damaged file on which mdbtools' library crashes: refused, and this
+  // process lives on.
+  EXPECT_FALSE(LoadDatabaseFile(velmora::test::SourceDir() / "tests/fuzz/access_mdb_loader/seeds/crashes_mdbtools.mdb", db,
+                                &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   // Cut files: refused, or read as far as the pages reach; never a crash.
   for (size_t size : {size_t{100}, size_t{2048}, size_t{4096}, size_t{4096 * 3 + 17}, size_t{65536}, whole.size() / 2}) {
     DatabaseModel cut;
