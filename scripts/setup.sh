@@ -26,6 +26,7 @@ PACKAGES=(
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
+  mdbtools mdbtools-dev
 )
 
 missing=()

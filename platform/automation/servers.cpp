@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/automation/access_server.h"
 #include "platform/automation/internet_explorer_server.h"
 #include "platform/automation/excel_server.h"
 #include "platform/automation/photoshop_server.h"
@@ -28,6 +29,7 @@ struct Table {
     for (auto& [progId, factory] : excel::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : word::BuiltInServers()) entries.push_back({progId, factory});
     for (auto& [progId, factory] : powerpoint::BuiltInServers()) entries.push_back({progId, factory});
+    for (auto& [progId, factory] : access::BuiltInServers()) entries.push_back({progId, factory});
   }
 };
 

@@ -1,0 +1,388 @@
+#include "platform/automation/access_mdb_loader.h"
+
+#include <mdbtools.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <cstdint>
+#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/text/text.h"
+
+namespace platform::automation::access {
+
+namespace {
+
+// The library's texts are UTF-8; the model's are GBK.
+std::string Gbk(const char* utf8) { return utf8 ? text::Utf8ToGbkLossy(utf8) : std::string(); }
+
+struct HandleCloser {
+  void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+struct TableFreer {
+  void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
+using Table = std::unique_ptr<MdbTableDef, TableFreer>;
+
+// Property values are stored typed but the library hands them over as text:
+// "yes"/"no" are the booleans, whole numbers the integers.
+Variant PropertyValue(const char* value) {
+  std::string v = value ? value : "";
+  if (v == "yes") return Variant(true);
+  if (v == "no") return Variant(false);
+  if (!v.empty() && v.size() < 11) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (end && *end == '\0' && (std::isdigit(static_cast<unsigned char>(v[0])) || v[0] == '-') &&
+        n >= INT32_MIN && n <= INT32_MAX)
+      return Variant(static_cast<int32_t>(n));
+  }
+  return Variant(Gbk(v.c_str()));
+}
+
+void AddProperties(const MdbProperties* props, PropertyList& out) {
+  if (!props || !props->hash) return;
+  PropertyList found;
+  g_hash_table_foreach(
+      props->hash,
+      [](gpointer key, gpointer value, gpointer data) {
+        static_cast<PropertyList*>(data)->push_back(
+            {Gbk(static_cast<const char*>(key)), PropertyValue(static_cast<const char*>(value))});
+      },
+      &found);
+  std::sort(found.begin(), found.end(), [](const PropertyModel& a, const PropertyModel& b) { return a.name < b.name; });
+  for (PropertyModel& p : found)
+    if (!FindProperty(out, p.name)) out.push_back(std::move(p));
+}
+
+// The data access type code and size of a column.
+void TypeAndSize(const MdbHandle* mdb, const MdbColumn* col, FieldModel& f) {
+  f.type = col->col_type;
+  switch (col->col_type) {
+    case MDB_BOOL: case MDB_BYTE: f.size = 1; break;
+    case MDB_INT: f.size = 2; break;
+    case MDB_LONGINT: case MDB_FLOAT: f.size = 4; break;
+    case MDB_MONEY: case MDB_DOUBLE: case MDB_DATETIME: f.size = 8; break;
+    case MDB_TEXT:
+      // Jet 4 and later store text as two bytes a character.
+      f.size = mdb->f->jet_version == MDB_VER_JET3 ? col->col_size : col->col_size / 2;
+      break;
+    case MDB_OLE: case MDB_MEMO: f.size = 0; break;
+    case MDB_REPID: f.size = 16; break;
+    case MDB_NUMERIC: f.type = 20; f.size = 16; break;
+    default: f.size = col->col_size; break;
+  }
+}
+
+template <class T>
+bool Raw(const MdbHandle* mdb, const MdbColumn* col, T* out) {
+  if (col->cur_value_len < static_cast<int>(sizeof(T)) || col->cur_value_start < 0 ||
+      static_cast<size_t>(col->cur_value_start) + sizeof(T) > sizeof mdb->pg_buf)
+    return false;
+  std::memcpy(out, mdb->pg_buf + col->cur_value_start, sizeof(T));  // little-endian on disk and here
+  return true;
+}
+
+Variant Value(const MdbHandle* mdb, const MdbColumn* col, const char* bound, int len) {
+  switch (col->col_type) {
+    case MDB_BOOL: return Variant(bound[0] == '1');
+    case MDB_OLE: return Variant::Null();
+    default: break;
+  }
+  if (len <= 0) return Variant::Null();
+  switch (col->col_type) {
+    case MDB_BYTE: { uint8_t v; if (Raw(mdb, col, &v)) return Variant::Byte(v); break; }
+    case MDB_INT: { int16_t v; if (Raw(mdb, col, &v)) return Variant::Int16(v); break; }
+    case MDB_LONGINT: { int32_t v; if (Raw(mdb, col, &v)) return Variant(v); break; }
+    case MDB_FLOAT: { float v; if (Raw(mdb, col, &v)) return Variant::Float(v); break; }
+    case MDB_DOUBLE: { double v; if (Raw(mdb, col, &v)) return Variant(v); break; }
+    case MDB_DATETIME: { double v; if (Raw(mdb, col, &v)) return Variant::Date(v); break; }
+    case MDB_MONEY: { int64_t v; if (Raw(mdb, col, &v)) return Variant::Currency(v); break; }
+    case MDB_NUMERIC: return Variant(std::strtod(bound, nullptr));
+    default: return Variant(Gbk(std::string(bound, std::min<size_t>(len, kMaxValueBytes)).c_str()));
+  }
+  return Variant::Null();
+}
+
+bool ReadTable(MdbCatalogEntry* entry, TableModel& t) {
+  MdbHandle* mdb = entry->mdb;
+  Table table(mdb_read_table(entry));
+  if (!table || !mdb_read_columns(table.get())) return false;
+  mdb_read_indices(table.get());
+  t.name = Gbk(entry->object_name);
+  AddProperties(table->props, t.properties);
+  const unsigned n = table->num_cols;
+  if (!table->columns || table->columns->len < n) return false;
+  for (unsigned i = 0; i < n; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+    FieldModel f;
+    f.name = Gbk(col->name);
+    TypeAndSize(mdb, col, f);
+    AddProperties(col->props, f.properties);
+    t.fields.push_back(std::move(f));
+  }
+  for (unsigned i = 0; table->indices && i < table->indices->len; ++i) {
+    auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(table->indices, i));
+    IndexModel x;
+    x.name = Gbk(idx->name);
+    x.primary = idx->index_type == 1;
+    x.foreign = idx->index_type == 2;
+    x.unique = (idx->flags & MDB_IDX_UNIQUE) != 0;
+    for (unsigned k = 0; k < idx->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+      int c = idx->key_col_num[k];
+      if (c >= 1 && static_cast<unsigned>(c) <= n) x.fields.push_back(t.fields[c - 1].name);
+    }
+    t.indexes.push_back(std::move(x));
+  }
+
+  std::vector<std::vector<char>> buffers(n, std::vector<char>(kMaxValueBytes + 1));
+  std::vector<int> lens(n);
+  mdb_set_bind_size(mdb, kMaxValueBytes);
+  for (unsigned i = 0; i < n; ++i) mdb_bind_column(table.get(), i + 1, buffers[i].data(), &lens[i]);
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    std::vector<Variant> row;
+    for (unsigned i = 0; i < n; ++i) {
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+      buffers[i][kMaxValueBytes] = '\0';
+      row.push_back(Value(mdb, col, buffers[i].data(), lens[i]));
+    }
+    t.records.push_back(std::move(row));
+  }
+  return true;
+}
+
+// Query definitions by the catalogue id of their query (the low 24 bits).
+std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
+  std::map<long, std::vector<QueryRow>> byId;
+  char name[] = "MSysQueries";
+  Table table(mdb_read_table_by_name(mdb, name, MDB_TABLE));
+  if (!table || !mdb_read_columns(table.get())) return byId;
+  const char* names[] = {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"};
+  constexpr size_t kCols = 6;
+  std::vector<std::vector<char>> buffers(kCols, std::vector<char>(kMaxValueBytes + 1));
+  int lens[kCols] = {};
+  for (size_t i = 0; i < kCols; ++i) {
+    char col[32];
+    std::snprintf(col, sizeof col, "%s", names[i]);
+    if (mdb_bind_column_by_name(table.get(), col, buffers[i].data(), &lens[i]) < 0) return byId;
+  }
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    auto text = [&](size_t i) {
+      buffers[i][kMaxValueBytes] = '\0';
+      return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
+    };
+    QueryRow r;
+    long id = std::strtol(text(0).c_str(), nullptr, 10);
+    r.attribute = static_cast<int>(std::strtol(text(1).c_str(), nullptr, 10));
+    r.hasFlag = lens[2] > 0;
+    r.flag = static_cast<int>(std::strtol(text(2).c_str(), nullptr, 10));
+    r.name1 = Gbk(text(3).c_str());
+    r.name2 = Gbk(text(4).c_str());
+    r.expression = Gbk(text(5).c_str());
+    byId[id & 0x00FFFFFF].push_back(std::move(r));
+  }
+  return byId;
+}
+
+std::string Bracketed(const std::string& name) {
+  bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  });
+  return plain ? name : "[" + name + "]";
+}
+
+}  // namespace
+
+std::string QuerySqlFromRows(const std::vector<QueryRow>& rows) {
+  int options = 0;
+  std::string top, sql, columns, where, groupBy, having, orderBy;
+  std::vector<std::pair<std::string, std::string>> tables;  // name, alias
+  struct Join { std::string left, right, on; int kind; };
+  std::vector<Join> joins;
+  auto append = [](std::string& list, const std::string& item, const char* sep) {
+    if (!list.empty()) list += sep;
+    list += item;
+  };
+  for (const QueryRow& r : rows) {
+    switch (r.attribute) {
+      case 3: options = r.flag; break;
+      case 4: top = r.name1; break;
+      case 5: tables.emplace_back(r.name1, r.name2); break;
+      case 6: append(columns, r.expression + (r.name1.empty() ? "" : " AS " + Bracketed(r.name1)), ", "); break;
+      case 7: joins.push_back({r.name1, r.name2, r.expression, r.flag}); break;
+      case 8: where = r.expression; break;
+      case 9: append(groupBy, r.expression, ", "); break;
+      case 10: having = r.expression; break;
+      case 11: append(orderBy, r.expression + (r.name1 == "D" ? " DESC" : ""), ", "); break;
+      default: break;
+    }
+  }
+  sql = "SELECT ";
+  if (options & 2) sql += "DISTINCT ";
+  if (options & 8) sql += "DISTINCTROW ";
+  if (options & 16) sql += "TOP " + top + ((options & 32) ? " PERCENT " : " ");
+  if (options & 1) append(columns, "*", ", ");
+  sql += columns;
+  // Joined tables form one chain; the others follow, separated by commas.
+  auto tableText = [&](const std::string& name) {
+    for (auto& [n, alias] : tables)
+      if (n == name || alias == name) return Bracketed(n) + (alias.empty() ? "" : " AS " + Bracketed(alias));
+    return Bracketed(name);
+  };
+  std::string chain;
+  std::vector<std::string> inChain;
+  auto has = [&](const std::string& n) { return std::find(inChain.begin(), inChain.end(), n) != inChain.end(); };
+  for (const Join& j : joins) {
+    const char* kind = j.kind == 2 ? " LEFT JOIN " : j.kind == 3 ? " RIGHT JOIN " : " INNER JOIN ";
+    if (chain.empty()) {
+      chain = tableText(j.left) + kind + tableText(j.right) + " ON " + j.on;
+      inChain = {j.left, j.right};
+    } else {
+      const std::string& other = has(j.left) ? j.right : j.left;
+      chain = "(" + chain + ")" + kind + tableText(other) + " ON " + j.on;
+      inChain.push_back(other);
+    }
+  }
+  std::string from = chain;
+  for (auto& [n, alias] : tables) {
+    const std::string& key = alias.empty() ? n : alias;
+    if (!has(key) && !has(n)) append(from, tableText(key), ", ");
+  }
+  sql += "\r\nFROM " + from;
+  if (!where.empty()) sql += "\r\nWHERE " + where;
+  if (!groupBy.empty()) sql += "\r\nGROUP BY " + groupBy;
+  if (!having.empty()) sql += "\r\nHAVING " + having;
+  if (!orderBy.empty()) sql += "\r\nORDER BY " + orderBy;
+  return sql + ";\r\n";
+}
+
+std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) {
+  std::vector<std::string> fields;
+  for (const QueryRow& r : rows) {
+    if (r.attribute != 6) continue;
+    std::string name = r.name1;
+    if (name.empty()) {
+      name = r.expression;
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos) name = name.substr(dot + 1);
+      if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    }
+    if (name != "*") fields.push_back(name);
+  }
+  return fields;
+}
+
+namespace {
+
+bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::string* error);
+constexpr int kChildRefused = 37;  // an exit code no crash handler uses
+
+// mdbtools' library can crash or loop on some damaged files. It reads the
+// file once in a child process first; only a file the child read through
+// in time is read here.
+bool ReadsSafely(const std::filesystem::path& file, std::string* error) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return true;  // no child to spare: read it here
+  if (child == 0) {
+    DatabaseModel db;
+    _exit(ReadInProcess(file, db, nullptr) ? 0 : kChildRefused);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kReadTimeLimit;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return true;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      if (error) *error = "reading took too long: " + file.string();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A refusal is said by the reading below; any other end is a crash.
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kChildRefused)) return true;
+  if (error) *error = "damaged database: " + file.string();
+  return false;
+}
+
+}  // namespace
+
+bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    if (error) *error = "not a file: " + file.string();
+    return false;
+  }
+  if (!ReadsSafely(file, error)) return false;
+  return ReadInProcess(file, out, error);
+}
+
+namespace {
+
+bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  Handle mdb(mdb_open(file.c_str(), MDB_NOFLAGS));
+  if (!mdb) return fail("not a database: " + file.string());
+  mdb_set_boolean_fmt_numbers(mdb.get());
+  // Reading a table by name reads the catalogue of tables alone, so the
+  // query definitions come first and the whole catalogue after them.
+  std::map<long, std::vector<QueryRow>> queryRows = ReadQueryRows(mdb.get());
+  if (!mdb_read_catalog(mdb.get(), MDB_ANY)) return fail("cannot read the catalogue of " + file.string());
+
+  DatabaseModel db;
+  db.path = file.string();
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    switch (entry->object_type) {
+      case MDB_TABLE: {
+        if (!mdb_is_user_table(entry)) break;
+        TableModel t;
+        if (!ReadTable(entry, t)) return fail("cannot read table " + std::string(entry->object_name));
+        db.tables.push_back(std::move(t));
+        break;
+      }
+      case MDB_QUERY: {
+        QueryModel q;
+        q.name = Gbk(entry->object_name);
+        auto it = queryRows.find(static_cast<long>(entry->table_pg & 0x00FFFFFF));
+        if (it != queryRows.end()) {
+          q.sql = QuerySqlFromRows(it->second);
+          for (const std::string& name : QueryFieldsFromRows(it->second)) q.fields.push_back({name, 10, 0, {}});
+        }
+        q.properties.push_back({"SQL", Variant(q.sql)});
+        if (entry->props && entry->props->len > 0)
+          AddProperties(static_cast<MdbProperties*>(g_ptr_array_index(entry->props, 0)), q.properties);
+        db.queries.push_back(std::move(q));
+        break;
+      }
+      case MDB_FORM: db.formNames.push_back(Gbk(entry->object_name)); break;
+      case MDB_REPORT: db.reportNames.push_back(Gbk(entry->object_name)); break;
+      default: break;
+    }
+  }
+  out = std::move(db);
+  return true;
+}
+
+}  // namespace
+
+}  // namespace platform::automation::access

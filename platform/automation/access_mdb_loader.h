@@ -1,0 +1,41 @@
+// Reads an Access database file (.mdb, Jet 3/4, or .accdb) into the
+// database model through mdbtools' library: user tables with their fields
+// (data access type codes and sizes), field and table properties, indexes
+// and keys, every record; queries with their SQL text rebuilt in Access's
+// layout from the stored query definition, their output fields and
+// properties; the names of the forms and reports (not their designs).
+//
+// The file is read only, never written. Since mdbtools' library can crash
+// or loop on some damaged files, a child process reads the file first; a
+// file that kills the child or outlasts kReadTimeLimit is refused. A file that is no database, or
+// whose catalogue cannot be read, gives false with a message; nothing of
+// a partial reading is kept then. Memo texts longer than kMaxValueBytes
+// are cut there (the library reads values into fixed buffers).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/automation/access_model.h"
+
+namespace platform::automation::access {
+
+inline constexpr size_t kMaxValueBytes = 64 * 1024;
+inline constexpr std::chrono::seconds kReadTimeLimit{120};
+
+bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error);
+
+// The SQL text of a query from its stored definition rows (attribute,
+// flag, name1, name2, expression), in stored order; exposed for tests.
+struct QueryRow {
+  int attribute = 0;
+  int flag = 0;
+  bool hasFlag = false;
+  std::string name1, name2, expression;
+};
+std::string QuerySqlFromRows(const std::vector<QueryRow>& rows);
+// The output column names the rows give ("*" columns excluded).
+std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows);
+
+}  // namespace platform::automation::access

@@ -1,0 +1,338 @@
+// The database reader on real Access files, against what mdbtools' own
+// commands print for the same files (mdb-tables, mdb-schema, mdb-queries,
+// mdb-export, mdb-count), and on bad input.
+#include "platform/automation/access_mdb_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "platform/text/text.h"
+#include "tests/testkit/temp_root.h"
+
+namespace platform::automation::access {
+namespace {
+
+namespace fsys = std::filesystem;
+
+fsys::path Mdb(const char* name) { return velmora::test::SourceDir().parent_path() / "shared/testdata/mdb" / name; }
+
+std::string Command(const std::vector<std::string>& argv) {
+  std::string out;
+  EXPECT_EQ(velmora::test::Run(argv, &out), 0) << argv[0];
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : text) {
+    if (c == sep) {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::string& l : Split(text, '\n'))
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+// The library's texts are UTF-8; the model keeps GBK.
+std::string Gbk(const std::string& utf8) { return text::Utf8ToGbkLossy(utf8); }
+
+const DatabaseModel& Load(const char* name) {
+  static std::map<std::string, DatabaseModel> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    DatabaseModel db;
+    std::string error;
+    EXPECT_TRUE(LoadDatabaseFile(Mdb(name), db, &error)) << error;
+    it = cache.emplace(name, std::move(db)).first;
+  }
+  return it->second;
+}
+
+// The tables as mdbtools names them (UTF-8): mdb-tables lists the tables
+// and then the queries, which mdb-queries lists alone.
+std::vector<std::string> ListedTables(const char* file, std::vector<std::string>* queries = nullptr) {
+  std::vector<std::string> listedQueries = Lines(Command({"mdb-queries", "-1", Mdb(file).string()}));
+  std::vector<std::string> tables;
+  for (const std::string& l : Lines(Command({"mdb-tables", "-1", Mdb(file).string()})))
+    if (std::find(listedQueries.begin(), listedQueries.end(), l) == listedQueries.end()) tables.push_back(l);
+  if (queries) *queries = listedQueries;
+  return tables;
+}
+
+class RealFile : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Each table of the model with the name mdbtools knows it by.
+  std::vector<std::pair<std::string, const TableModel*>> Tables() {
+    const DatabaseModel& db = Load(GetParam());
+    std::vector<std::string> names = ListedTables(GetParam());
+    EXPECT_EQ(names.size(), db.tables.size());
+    std::vector<std::pair<std::string, const TableModel*>> pairs;
+    for (size_t i = 0; i < names.size() && i < db.tables.size(); ++i) pairs.emplace_back(names[i], &db.tables[i]);
+    return pairs;
+  }
+};
+
+TEST_P(RealFile, TablesAndQueriesAreThoseTheCommandsList) {
+  const DatabaseModel& db = Load(GetParam());
+  std::vector<std::string> listedQueries, tables, queries, expectedTables, expectedQueries;
+  for (const std::string& t : ListedTables(GetParam(), &listedQueries)) expectedTables.push_back(Gbk(t));
+  for (const std::string& q : listedQueries) expectedQueries.push_back(Gbk(q));
+  for (const TableModel& t : db.tables) tables.push_back(t.name);
+  for (const QueryModel& q : db.queries) queries.push_back(q.name);
+  EXPECT_EQ(tables, expectedTables);
+  std::sort(queries.begin(), queries.end());
+  std::sort(expectedQueries.begin(), expectedQueries.end());
+  EXPECT_EQ(queries, expectedQueries);
+}
+
+// The type text of mdb-schema's default (Access) form.
+std::string SchemaType(const FieldModel& f) {
+  switch (f.type) {
+    case 1: return "Boolean";
+    case 2: return "Byte";
+    case 3: return "Integer";
+    case 4: return "Long Integer";
+    case 5: return "Currency";
+    case 6: return "Single";
+    case 7: return "Double";
+    case 8: return "DateTime";
+    case 10: return "Text (" + std::to_string(f.size) + ")";
+    case 11: return "OLE";
+    case 12: return "Memo/Hyperlink";
+    case 15: return "Replication ID";
+    default: return "?" + std::to_string(f.type);
+  }
+}
+
+TEST_P(RealFile, FieldsTypesSizesAndKeysAreThoseMdbSchemaPrints) {
+  for (auto& [name, table] : Tables()) {
+    const TableModel& t = *table;
+    SCOPED_TRACE(name);
+    std::vector<std::string> expected;
+    for (const std::string& l : Lines(Command({"mdb-schema", "--no-relations", "-T", name, Mdb(GetParam()).string()}))) {
+      std::smatch m;
+      if (!std::regex_match(l, m, std::regex("\t\\[(.*)\\]\t+(.*?)( \\(\\d+\\))?( NOT NULL)?,? ?"))) continue;
+      std::string type = m[2];
+      if (type == "Text") type += m[3];  // sizes of other types are the display sizes
+      expected.push_back(Gbk(m[1]) + ": " + type);
+    }
+    std::vector<std::string> actual;
+    for (const FieldModel& f : t.fields) actual.push_back(f.name + ": " + SchemaType(f));
+    EXPECT_EQ(actual, expected);
+
+    // Keys and indexes as the MySQL form prints them (relationship indexes aside).
+    std::vector<std::string> expectedIndexes;
+    for (const std::string& l : Lines(Command({"mdb-schema", "-T", name, Mdb(GetParam()).string(), "mysql"}))) {
+      std::smatch m;
+      if (std::regex_search(l, m, std::regex("ADD PRIMARY KEY \\((.*)\\);")))
+        expectedIndexes.push_back(Gbk("PRIMARY " + std::regex_replace(std::string(m[1]), std::regex("`"), "")));
+      else if (std::regex_search(l, m, std::regex("ADD (UNIQUE )?INDEX `(.*)` \\((.*)\\);")))
+        expectedIndexes.push_back(Gbk(std::string(m[1]) + std::string(m[2]) + " " +
+                                      std::regex_replace(std::string(m[3]), std::regex("`"), "")));
+    }
+    std::vector<std::string> actualIndexes;
+    for (const IndexModel& x : t.indexes) {
+      if (x.foreign) continue;
+      std::string fields;
+      for (const std::string& f : x.fields) fields += (fields.empty() ? "" : ", ") + f;
+      actualIndexes.push_back(x.primary ? "PRIMARY " + fields : (x.unique ? "UNIQUE " : "") + x.name + " " + fields);
+    }
+    std::sort(expectedIndexes.begin(), expectedIndexes.end());
+    std::sort(actualIndexes.begin(), actualIndexes.end());
+    EXPECT_EQ(actualIndexes, expectedIndexes);
+  }
+}
+
+std::string DateText(double oleDate) {
+  double whole = std::floor(oleDate);
+  long long day = static_cast<long long>(whole);
+  long seconds = std::lround((oleDate - whole) * 86400.0);
+  // Unix days: the OLE epoch is 25569 days before 1970-01-01.
+  time_t t = static_cast<time_t>((day - 25569) * 86400 + seconds);
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
+  for (auto& [name, table] : Tables()) {
+    const TableModel& t = *table;
+    SCOPED_TRACE(name);
+    std::string out = Command({"mdb-export", "-Q", "-H", "-b", "strip", "-T", "%Y-%m-%d %H:%M:%S", "-d", "\x1f", "-R",
+                               "\x1e", Mdb(GetParam()).string(), name});
+    std::vector<std::string> rows = Split(out, '\x1e');
+    ASSERT_EQ(rows.size(), t.records.size());
+    EXPECT_EQ(std::to_string(t.records.size()) + "\n",
+              Command({"mdb-count", Mdb(GetParam()).string(), name}));
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::vector<std::string> cells = Split(rows[r], '\x1f');
+      cells.resize(t.fields.size());
+      for (size_t c = 0; c < t.fields.size(); ++c) {
+        const Variant& v = t.records[r][c];
+        const std::string& want = cells[c];
+        SCOPED_TRACE(text::GbkToUtf8Lossy(t.fields[c].name) + " row " + std::to_string(r));
+        switch (v.type()) {
+          case VariantType::kNull: EXPECT_EQ(want, ""); break;
+          case VariantType::kBool: EXPECT_EQ(want, v.ToBool() ? "1" : "0"); break;
+          case VariantType::kCurrency: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v.CurrencyValue()) / 10000.0);
+            EXPECT_EQ(want, buf);
+            break;
+          }
+          case VariantType::kDate:
+            // mdbtools prints no date before 1900 or after 2100 rightly ("1900-01-00").
+            if (want.compare(0, 4, "1900") != 0) EXPECT_EQ(want, DateText(v.ToDouble()));
+            break;
+          case VariantType::kText: EXPECT_EQ(Gbk(want), v.ToText()); break;
+          default: EXPECT_NEAR(std::strtod(want.c_str(), nullptr), v.ToDouble(), std::fabs(v.ToDouble()) * 1e-6);
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealFile, ::testing::Values("nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"));
+
+TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) {
+  // The rows say which years they hold.
+  const TableModel& t = Load("DateTestDatabase.mdb").tables.at(0);
+  ASSERT_GE(t.records.size(), 4u);
+  auto year = [&](size_t row) { return std::stoi(DateText(t.records[row][1].ToDouble()).substr(0, 4)); };
+  EXPECT_EQ(t.records[1][4].ToText(), "Year 9999");
+  EXPECT_EQ(year(1), 9999);
+  EXPECT_LT(year(2), 1900);
+  EXPECT_LT(year(3), 1000);
+}
+
+TEST(AccessMdbLoader, QueriesCarryTheirStoredSqlAndProperties) {
+  const DatabaseModel& db = Load("nwind.mdb");
+  // The stored definition rows as mdb-export prints them: every column
+  // expression, table and condition of a query appears in its SQL.
+  std::string rows = Command({"mdb-export", "-Q", "-d", "\x1f", Mdb("nwind.mdb").string(), "MSysQueries"});
+  std::map<std::string, std::vector<std::vector<std::string>>> byId;
+  for (const std::string& l : Lines(rows)) {
+    std::vector<std::string> c = Split(l, '\x1f');
+    c.resize(7);
+    byId[c[0]].push_back(c);
+  }
+  int checked = 0;
+  for (const QueryModel& q : db.queries) {
+    if (q.name == "Alphabetical List of Products") {
+      EXPECT_EQ(q.sql,
+                "SELECT DISTINCTROW Products.*, Categories.CategoryName\r\n"
+                "FROM Categories INNER JOIN Products ON Categories.CategoryID = Products.CategoryID\r\n"
+                "WHERE (((Products.Discontinued)=No));\r\n");
+      ++checked;
+    }
+    const PropertyModel* sql = FindProperty(q.properties, "SQL");
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(sql->value.ToText(), q.sql);
+  }
+  EXPECT_EQ(checked, 1);
+  for (auto& [id, list] : byId) {
+    // Find the query whose SQL holds this definition's first column.
+    for (auto& c : list)
+      if (c[1] == "6" && !c[5].empty()) {
+        bool found = false;
+        for (const QueryModel& q : db.queries) found = found || q.sql.find(Gbk(c[5])) != std::string::npos;
+        EXPECT_TRUE(found) << c[5];
+      }
+  }
+  const QueryModel* invoices = nullptr;
+  for (const QueryModel& q : db.queries)
+    if (q.name == "Invoices") invoices = &q;
+  ASSERT_NE(invoices, nullptr);
+  // As mdb-prop prints them.
+  ASSERT_NE(FindProperty(invoices->properties, "OrderBy"), nullptr);
+  EXPECT_EQ(FindProperty(invoices->properties, "OrderBy")->value.ToText(), "SHIPADDRESS");
+  EXPECT_EQ(FindProperty(invoices->properties, "FilterOn")->value.type(), VariantType::kBool);
+  EXPECT_EQ(FindProperty(invoices->properties, "RecordLocks")->value.ToInt32(), 0);
+}
+
+TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {
+  const DatabaseModel& db = Load("nwind.mdb");
+  const TableModel* shippers = nullptr;
+  for (const TableModel& t : db.tables)
+    if (t.name == "Shippers") shippers = &t;
+  ASSERT_NE(shippers, nullptr);
+  std::string out = Command({"mdb-prop", Mdb("nwind.mdb").string(), "Shippers"});
+  // Blocks: "name: (none)" for the table, then one per field.
+  const PropertyList* list = nullptr;
+  int compared = 0;
+  for (const std::string& l : Lines(out)) {
+    if (l.compare(0, 6, "name: ") == 0) {
+      std::string n = l.substr(6);
+      list = n == "(none)" ? &shippers->properties : nullptr;
+      for (const FieldModel& f : shippers->fields)
+        if (f.name == n) list = &f.properties;
+      ASSERT_NE(list, nullptr) << l;
+      continue;
+    }
+    size_t colon = l.find(": ");
+    ASSERT_NE(colon, std::string::npos);
+    std::string key = l.substr(1, colon - 1), value = l.substr(colon + 2);
+    const PropertyModel* p = FindProperty(*list, key);
+    ASSERT_NE(p, nullptr) << key;
+    std::string ours = p->value.type() == VariantType::kBool ? (p->value.ToBool() ? "yes" : "no") : p->value.ToText();
+    EXPECT_EQ(ours, Gbk(value)) << key;
+    ++compared;
+  }
+  EXPECT_GT(compared, 15);
+}
+
+TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {
+  velmora::test::TempRoot root;
+  fsys::path dir = root.root() / "bad";
+  fsys::create_directories(dir);
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  };
+  std::ifstream in(Mdb("nwind.mdb"), std::ios::binary);
+  std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DatabaseModel db;
+  db.tables.push_back({});
+  std::string error;
+  EXPECT_FALSE(LoadDatabaseFile(write("text.mdb", "This is not a database.\r\n"), db, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(LoadDatabaseFile(write("empty.mdb", ""), db, &error));
+  EXPECT_FALSE(LoadDatabaseFile(dir / "missing.mdb", db, &error));
+  EXPECT_FALSE(LoadDatabaseFile(dir, db, &error));
+  // A refused file leaves the model as it was.
+  EXPECT_EQ(db.tables.size(), 1u);
+  // A damaged file on which mdbtools' library crashes: refused, and this
+  // process lives on.
+  EXPECT_FALSE(LoadDatabaseFile(velmora::test::SourceDir() / "tests/fuzz/access_mdb_loader/seeds/crashes_mdbtools.mdb", db,
+                                &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  // Cut files: refused, or read as far as the pages reach; never a crash.
+  for (size_t size : {size_t{100}, size_t{2048}, size_t{4096}, size_t{4096 * 3 + 17}, size_t{65536}, whole.size() / 2}) {
+    DatabaseModel cut;
+    bool ok = LoadDatabaseFile(write("cut.mdb", whole.substr(0, size)), cut, &error);
+    if (ok) EXPECT_LE(cut.tables.size(), 9u) << size;
+  }
+}
+
+}  // namespace
+}  // namespace platform::automation::access
