@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QNetworkInterface>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -58,18 +56,6 @@ CTransparentEdit* Edit(QWidget* parent, const QRect& dlu) {
 int32_t GetPaperKey() { return g_paperKey.load(); }
 void SetPaperKey(int32_t key) { g_paperKey.store(key); }
 
-bool GetLocalHostAddress(std::string* address, std::string* hostName) {
-  *hostName = QHostInfo::localHostName().toStdString();
-  address->clear();
-  for (const QHostAddress& a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-      *address = a.toString().toStdString();
-      return true;
-    }
-  *address = "127.0.0.1";
-  return false;
-}
-
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   using platform::ui::PlaceInDialogUnits;
   platform::ui::SizeInDialogUnits(this, 512, 385, ClientDialogUnits());
@@ -109,6 +95,8 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   });
   connect(cls_, &QAbstractButton::clicked, this, [this] { Close(101); });
   SetMachineLayers(nullptr, nullptr);
+  handle_ = platform::ui::MessageBus::Attach(
+      this, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam l) { return OnMessage(id, w, l); });
 }
 
 CLoginDlg::~CLoginDlg() = default;
@@ -336,9 +324,11 @@ bool CLoginDlg::InternetReachable() {
   return QueryTimeServer(kTimeServers[0]) || QueryTimeServer(kTimeServers[1]);
 }
 
-bool CLoginDlg::RequestPhoto() { return steps_.requestPhoto && steps_.requestPhoto(*this); }
-bool CLoginDlg::ShowPaper() { return steps_.showPaper && steps_.showPaper(*this); }
-bool CLoginDlg::CheckLocalPaper() { return steps_.checkLocalPaper && steps_.checkLocalPaper(*this); }
+bool CLoginDlg::RequestPhoto() { return steps_.requestPhoto ? steps_.requestPhoto(*this) : OwnRequestPhoto(); }
+bool CLoginDlg::ShowPaper() { return steps_.showPaper ? steps_.showPaper(*this) : OwnShowPaper(); }
+bool CLoginDlg::CheckLocalPaper() {
+  return steps_.checkLocalPaper ? steps_.checkLocalPaper(*this) : OwnCheckLocalPaper();
+}
 
 int CLoginDlg::ListChoice() { return paperList_->currentText().toInt(); }
 
