@@ -189,9 +189,14 @@ bool CLoginDlg::MarkCandidateReady() {
     ShowLoginMessage("无法提交考生题目数量信息。请检查网络连接。重新登录。");
     return false;
   }
-  if (state_.settings.TestSets[0] == '0' && !db.SetStudentScrollIDInfo(testflag, id, admission_.paperNumber)) {
-    ShowLoginMessage("无法提交考生试卷号信息。请检查网络连接。重新登录。");
-    return false;
+  if (state_.settings.TestSets[0] == '0') {
+    if (!db.SetStudentScrollIDInfo(testflag, id, admission_.paperNumber)) {
+      ShowLoginMessage("无法提交考生试卷号信息。请检查网络连接。重新登录。");
+      return false;
+    }
+    // The record handed to the exam screen carries the drawn paper as the
+    // row does, so that its trace rows name the paper the candidate has.
+    state_.candidate.TestID = admission_.paperNumber;
   }
   return true;
 }

@@ -18,6 +18,8 @@
 #include "client/app/login_testutil.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/link/client_messages.h"
+#include "platform/qt/window_timer.h"
+#include "platform/time/clock.h"
 #include "helpers/squale/squale.h"
 #include "platform/controlhost/register_server.h"
 #include "platform/module/module.h"
@@ -102,6 +104,8 @@ class PaperStepsTest : public ::testing::Test {
     mainHandle_ = platform::ui::MessageBus::Attach(&main_, [this](uint32_t id, platform::ui::WParam w,
                                                                   platform::ui::LParam l) {
       posted_.push_back({id, w, l});
+      if (id == client::WM_CLIENT_UPLOAD_PAPER_FILES)  // sent: the texts live only during the call
+        notices_.emplace_back(reinterpret_cast<const char*>(w), l ? reinterpret_cast<const char*>(l) : "-");
       return platform::ui::LParam(1);
     });
     dialog_ = new RecordingLoginDlg;
@@ -179,6 +183,7 @@ class PaperStepsTest : public ::testing::Test {
   QWidget main_;
   platform::ui::WindowHandle mainHandle_ = 0;
   std::vector<Message> posted_;
+  std::vector<std::pair<std::string, std::string>> notices_;
   QPointer<RecordingLoginDlg> dialog_;
   std::unique_ptr<CExamScreenDlg> screen_;
   std::vector<std::string> screenMessages_;
@@ -188,6 +193,8 @@ class PaperStepsTest : public ::testing::Test {
 velmora::test::TempRoot* PaperStepsTest::root_ = nullptr;
 
 TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
+  // The question-files notice is on (byte value 1 at position 16).
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets=INSERT(TestSets, 17, 1, CHAR(1))"));
   LogIn();
   Deliver(0x40e, 1);  // the photo arrived
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
@@ -213,12 +220,40 @@ TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
 
   // The exam screen opens on the handed records.
   ASSERT_TRUE(screen_);
+  platform::time::FakeClock clock;
+  platform::ui::ClockTimers timers(clock);
+  platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
   screen_->SetPaperKey(kKey);
+  screen_->SetDatabase(connection_.handle());
   ASSERT_TRUE(screen_->Create(422)) << (screenMessages_.empty() ? "" : screenMessages_.back());
   std::set<int> categories;
   for (const ExamQuestionItem& item : screen_->questions()) categories.insert(item.categoryIndex);
   EXPECT_EQ(categories, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(screen_->questions().size(), 4u);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return screen_->questionSelected(); }, 30000));
+
+  // Leaving a question writes its trace row; the files notice goes out
+  // only after ten seconds at an operation question.
+  using velmora::examscreen::WM_EXAM_SELECT_QUESTION;
+  platform::ui::MessageBus::Send(screen_->handle(), WM_EXAM_SELECT_QUESTION, 0, 1);  // true/false
+  platform::ui::MessageBus::Send(screen_->handle(), WM_EXAM_SELECT_QUESTION, 0, 2);  // operation
+  EXPECT_STREQ(screen_->currentQuestion().QuizID, "OP1");
+  timers.Advance(9000);
+  EXPECT_FALSE(screen_->workTime());
+  timers.Advance(1000);
+  EXPECT_TRUE(screen_->workTime());
+  EXPECT_TRUE(notices_.empty());
+  platform::ui::MessageBus::Send(screen_->handle(), WM_EXAM_SELECT_QUESTION, 1, 0);  // second choice
+  EXPECT_EQ(notices_, (std::vector<std::pair<std::string, std::string>>{{"1001", "Word"}}));
+  // Inside one choice list nothing is sent, however long the candidate stays.
+  timers.Advance(20000);
+  platform::ui::MessageBus::Send(screen_->handle(), WM_EXAM_SELECT_QUESTION, 0, 0);
+  EXPECT_EQ(notices_.size(), 1u);
+  EXPECT_TRUE(screenMessages_.empty()) << screenMessages_.front();
+  EXPECT_EQ(site_.Rows("select TestTypeID, TestSeq, TestID, Number, CZTType, AnswerNum from traceinfo order by TestSeq"),
+            "0\t0\t12\t2\t0\t0\n3\t1\t12\t1\t0\t0\n4\t2\t12\t1\t2\t1\n");
+  screen_.reset();
+  platform::ui::SetTimerSource(previous);
 }
 
 TEST_F(PaperStepsTest, PaperNotReceivedRestartsWithItsMessage) {
