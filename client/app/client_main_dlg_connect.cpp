@@ -139,7 +139,11 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
       break;
     case 7:
       // PBM_SETPOS to the progress bars of the open dialogs.
-      PostTo(loginDialog_, 0x402, static_cast<ui::WParam>(value));
+      // The login's bar has a window of its own: 0x402 to the dialog itself
+      // would read as its paper-received message.
+      if (loginDialog_)
+        if (QWidget* bar = loginDialog_->findChild<QWidget*>("progress"))
+          ui::MessageBus::Post(ui::MessageBus::HandleOf(bar), 0x402, static_cast<ui::WParam>(value), 0);
       PostTo(examScreen_, 0x402, static_cast<ui::WParam>(value));
       break;
     case 8:

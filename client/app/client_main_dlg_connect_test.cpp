@@ -147,13 +147,24 @@ struct StandIn {
       got.emplace_back(id, w);
       return 0;
     });
+    // The login's progress bar is a window of its own; its messages are
+    // recorded apart from the dialog's.
+    bar->setObjectName("progress");
+    ui::MessageBus::Attach(bar, [this](uint32_t id, ui::WParam w, ui::LParam) {
+      barGot.emplace_back(id, w);
+      return 0;
+    });
   }
-  ~StandIn() { ui::MessageBus::Detach(ui::MessageBus::HandleOf(&dialog)); }
+  ~StandIn() {
+    ui::MessageBus::Detach(ui::MessageBus::HandleOf(bar));
+    ui::MessageBus::Detach(ui::MessageBus::HandleOf(&dialog));
+  }
   bool WaitFor(uint32_t id, ui::WParam w) {
     return QTest::qWaitFor([&] { return std::count(got.begin(), got.end(), std::make_pair(id, w)) > 0; }, 30000);
   }
   QDialog dialog;
-  std::vector<std::pair<uint32_t, ui::WParam>> got;
+  QWidget* bar = new QWidget(&dialog);
+  std::vector<std::pair<uint32_t, ui::WParam>> got, barGot;
 };
 
 // Answers every message box by letting its countdown run out, and keeps
@@ -378,7 +389,6 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
     uint32_t expectId;
     uintptr_t expectW;
   } cases[] = {
-      {WM_CLIENT_LINK_EVENT, 7, 42, &login, 0x402, 42},
       {WM_CLIENT_LINK_EVENT, 7, 43, &exam, 0x402, 43},
       {WM_CLIENT_LINK_EVENT, 8, kFilePaper, &login, 0x402, 1},
       {WM_CLIENT_LINK_EVENT, 8, kFilePhoto, &login, 0x40e, 1},
@@ -394,6 +404,13 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
     EXPECT_EQ(result, c.id == WM_CLIENT_MARK_CONFIRMED ? 0 : 1);
     EXPECT_TRUE(c.to->WaitFor(c.expectId, c.expectW)) << std::hex << c.id << " " << c.w;
   }
+  // Progress goes to the login's bar, never to the login dialog itself,
+  // where 0x402 means that the paper arrived.
+  login.got.clear();
+  dialog_->OnMessage(WM_CLIENT_LINK_EVENT, 7, 1);
+  const auto one = std::make_pair(uint32_t{0x402}, ui::WParam{1});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::count(login.barGot.begin(), login.barGot.end(), one) > 0; }, 30000));
+  EXPECT_TRUE(login.got.empty());
   // Events that mean nothing here leave both alone.
   login.got.clear(), exam.got.clear();
   for (uintptr_t event : {0, 3, 10, 11, 12}) dialog_->OnMessage(WM_CLIENT_LINK_EVENT, event, 0);

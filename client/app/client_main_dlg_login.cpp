@@ -2,6 +2,7 @@
 // handed the connection, shown on top with the focus in the ticket box.
 #include "client/app/client_main_dlg.h"
 #include "client/app/login_dlg.h"
+#include "client/examscreen/screen/exam_screen_dlg.h"
 
 namespace client {
 
@@ -15,6 +16,7 @@ void CClientMainDlg::ShowLoginDialog() {
   login->SetConnection(databaseHandle());
   loginShown_ = true;
   login->SetExamScreen(examScreen_.data());
+  login->SetExamScreenSource([this] { return static_cast<QWidget*>(&ExamScreen()); });
   login->SetMainDialog(handle_);
   SetPaperKey(paperKey_);
   if (!login->isVisible() && !login->OnInitDialog()) return;  // it closed itself and said why

@@ -306,6 +306,9 @@ TEST_F(MainDlgTest, OpenLoginDuringAnUpdateOnlyTellsSo) {
 TEST_F(MainDlgTest, OpenLoginWithoutADatabaseEndsWithOne) {
   platform::time::SetClock(&clock_);  // the wait for the database name
   ASSERT_TRUE(dialog_->OnInitDialog());
+  // The version request of the wait needs the installed version file;
+  // without it every repeat of the request opens a box of its own.
+  velmora::test::WriteFile(*platform::fs::ToNative(dialog_->programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
   auto text = ExpireNextBox();
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
   EXPECT_EQ(*text, "无法连接到考试数据库。请检测网络。重新启动。");

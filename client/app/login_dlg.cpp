@@ -96,6 +96,16 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   });
   connect(cls_, &QAbstractButton::clicked, this, [this] { Close(101); });
   SetMachineLayers(nullptr, nullptr);
+  // The transfer progress comes to the bar itself (PBM_SETPOS, 0x402), apart
+  // from the dialog's paper-received message of the same number.
+  progress_->setObjectName("progress");
+  platform::ui::MessageBus::Attach(progress_, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam) {
+    if (id != 0x402) return platform::ui::LParam(0);
+    progress_->SetPos(static_cast<int>(w));
+    return platform::ui::LParam(1);
+  });
+  handle_ = platform::ui::MessageBus::Attach(
+      this, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam l) { return OnMessage(id, w, l); });
 }
 
 CLoginDlg::~CLoginDlg() = default;
@@ -326,9 +336,11 @@ bool CLoginDlg::InternetReachable() {
   return QueryTimeServer(kTimeServers[0]) || QueryTimeServer(kTimeServers[1]);
 }
 
-bool CLoginDlg::RequestPhoto() { return steps_.requestPhoto && steps_.requestPhoto(*this); }
-bool CLoginDlg::ShowPaper() { return steps_.showPaper && steps_.showPaper(*this); }
-bool CLoginDlg::CheckLocalPaper() { return steps_.checkLocalPaper && steps_.checkLocalPaper(*this); }
+bool CLoginDlg::RequestPhoto() { return steps_.requestPhoto ? steps_.requestPhoto(*this) : OwnRequestPhoto(); }
+bool CLoginDlg::ShowPaper() { return steps_.showPaper ? steps_.showPaper(*this) : OwnShowPaper(); }
+bool CLoginDlg::CheckLocalPaper() {
+  return steps_.checkLocalPaper ? steps_.checkLocalPaper(*this) : OwnCheckLocalPaper();
+}
 
 int CLoginDlg::ListChoice() { return paperList_->currentText().toInt(); }
 

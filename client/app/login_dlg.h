@@ -23,6 +23,8 @@
 
 #include "client/app/admission.h"
 #include "client/app/login_checks.h"
+#include "client/app/paper_fetch.h"
+#include "client/app/server_address_file.h"  // GetLocalHostAddress
 #include "client/examscreen/widgets/gradient_progress.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/transparent_edit.h"
@@ -30,8 +32,12 @@
 
 namespace client {
 
+// Replacements of single paper steps (tests); an empty one runs the
+// dialog's own step (paper_steps.cpp). waitForStart runs the waiting screen
+// for the given seconds with the exam rules text.
 struct PaperSteps {
   std::function<bool(class CLoginDlg&)> requestPhoto, showPaper, checkLocalPaper;
+  std::function<void(class CLoginDlg&, int seconds, const std::string& rules)> waitForStart;
 };
 
 class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
@@ -41,6 +47,9 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
 
   bool SetConnection(MYSQL* connection);
   bool SetExamScreen(QWidget* examScreen);
+  // Makes the exam screen object when the hand-over needs one and none was
+  // set (the main dialog makes it on first use).
+  void SetExamScreenSource(std::function<QWidget*()> source) { examScreenSource_ = std::move(source); }
   void SetMainDialog(platform::ui::WindowHandle main) { main_ = main; }
   void SetPaperSteps(PaperSteps steps) { steps_ = std::move(steps); }
   // The machine layers of the admission (recording ones by default).
@@ -68,6 +77,24 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   bool CheckLocalPaper() override;
   int ListChoice() override;
 
+  // The paper steps after the admission (paper_steps.cpp): the answers of
+  // the main dialog's transfers, the unpack result and the steps that end
+  // in the hand-over to the exam screen.
+  bool RequestSavedPaper();
+  void OnPhotoReceived(bool received);
+  void OnPaperReceived(bool received);
+  void OnSavedPaperReceived(bool received);
+  void OnPaperUnpacked(int result);
+  bool MarkCandidateReady();
+  bool HandOverToExamScreen();
+  bool PassRecordsToExamScreen();
+  // Seconds until the candidate's slot starts by the server's clock.
+  int32_t SecondsUntilStart();
+  platform::ui::LParam OnMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
+  platform::ui::WindowHandle handle() const { return handle_; }
+  int readyFlag() const { return readyFlag_; }
+  std::string statusText() const;
+
   int loginMode() const { return state_.mode; }
   bool idle() const { return idle_; }
   int closeCode() const { return closeCode_; }
@@ -92,11 +119,16 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   bool FillPaperList();
   void OnLogin();
   void EndRefusal();
+  void SetStatus(const char* gbk);
+  bool OwnRequestPhoto();
+  bool OwnShowPaper();
+  bool OwnCheckLocalPaper();
 
   MYSQL* db_ = nullptr;
   QWidget* examScreen_ = nullptr;
   platform::ui::WindowHandle main_ = 0;
   PaperSteps steps_;
+  std::function<QWidget*()> examScreenSource_;
   QImage background_;
   examscreen::CTransparentEdit *seat_, *status_, *second_, *ticket_, *third_;
   QLineEdit* password_;
@@ -112,6 +144,8 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   SimulatedShares defaultShares_;
   std::string paperFolder_, programFolder_;
   int paperKey_ = 0, readyFlag_ = -1;
+  platform::ui::WindowHandle handle_ = 0;
+  paper::CPaperUnpackWorker unpacker_;
 };
 
 // The process-wide paper key byte (a built-in default until the server's

@@ -360,6 +360,10 @@ bool CExamScreenDlg::CreateAnswerSheet() {
 }
 
 platform::ui::LParam CExamScreenDlg::OnSelectQuestion(int indexInGroup, int group) {
+  if (selected_ && IsExamMode()) {
+    UpdateQuestionTrace();
+    if (TestSet(settings_, 16) == 1) NotifyQuestionLeft(indexInGroup, group);
+  }
   if (selected_ && current_.categoryType != foundation::kCategoryOperation) {
     int done = 0;
     if (paper_.CheckQuestionHaveDone(current_.categoryIndex, current_.questionIndex, &done)) {

@@ -39,6 +39,7 @@
 #include "foundation/media/play_control_file.h"
 #include "foundation/paper/exam_paper.h"
 #include "platform/qt/message_bus.h"
+#include "platform/qt/window_timer.h"
 
 namespace velmora::examscreen {
 
@@ -117,6 +118,13 @@ class CExamScreenDlg : public QDialog {
   // Selection and display (WM_EXAM_SELECT_QUESTION).
   platform::ui::LParam OnSelectQuestion(int indexInGroup, int group);
   bool CreateAnswerSheet();
+  // Leaving a question (exam_screen_trace.cpp): its trace row, and the
+  // notice to the main dialog that sends the question's files once the
+  // candidate has worked at it for ten seconds (timer 3).
+  bool UpdateQuestionTrace();
+  bool NotifyQuestionLeft(int indexInGroup, int group);
+  void RestartWorkTimer();
+  bool workTime() const { return workTime_; }
   // PLAY_FILE: counts the play in the answer sheet and plays through the
   // play panel hook, or tells that the limit is reached.
   void OnPlayFile();
@@ -216,6 +224,9 @@ class CExamScreenDlg : public QDialog {
   std::unique_ptr<CInternetWatch> watch_;
   CMarkingCall marking_;
   int typingTime_ = 0;
+  bool workTime_ = false, firstSelection_ = true;
+  int workTicks_ = 0;
+  std::unique_ptr<platform::ui::WindowTimer> workTimer_;
 };
 
 }  // namespace velmora::examscreen
