@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/link/client_messages.h"
 #include "client/link/link_commands.h"
 #include "client/link/link_frames.h"
 
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CommandAction a = DecideCommand(view.code, view.text, udp);
     if (a.answerText && std::strlen(a.answerText) != 8) __builtin_trap();
     if (udp && (a.answerCode || (a.post && a.code != 1202))) __builtin_trap();
-    if (a.posted == PostedText::kText && a.text.empty()) __builtin_trap();
+    // Texts are posted only when there is one, except the version reply,
+    // which goes whatever it holds (its reader refuses one without ",,").
+    if (a.posted == PostedText::kText && a.text.empty() && a.post != WM_CLIENT_VERSION_REPLY) __builtin_trap();
     if (a.text.size() > view.text.size()) __builtin_trap();
   }
   if (IsFileFrame(frame, size) && size >= kFrameSize) {
