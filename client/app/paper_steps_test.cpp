@@ -224,7 +224,7 @@ TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
   platform::ui::ClockTimers timers(clock);
   platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
   screen_->SetPaperKey(kKey);
-  screen_->SetDatabase(connection_.handle());
+  screen_->SetDatabase(&connection_);
   ASSERT_TRUE(screen_->Create(422)) << (screenMessages_.empty() ? "" : screenMessages_.back());
   std::set<int> categories;
   for (const ExamQuestionItem& item : screen_->questions()) categories.insert(item.categoryIndex);

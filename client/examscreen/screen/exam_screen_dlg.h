@@ -98,6 +98,7 @@ class CExamScreenDlg : public QDialog {
   explicit CExamScreenDlg(QWidget* owner = nullptr);
   ~CExamScreenDlg() override;
 
+  // The main dialog's client::db::ExamSiteConnection (or null).
   bool SetDatabase(void* connection) { database_ = connection; return true; }
   bool SetExamContext(const EnvRuleInfo& settings, const StudentInfoRecord& candidate, const EnvRuleEntry& entry,
                       const std::array<uint8_t, 572>& fourth);

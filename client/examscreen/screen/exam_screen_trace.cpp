@@ -1,10 +1,9 @@
 // The exam screen's side of leaving a question: the trace row of the
 // question left and the question-files notice to the main dialog, with
 // timer 3 that tells ten seconds of work at the current question.
-#include <mysql.h>
-
 #include <cstring>
 
+#include "client/db/exam_site_connection.h"
 #include "client/db/trace_info_db.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/link/client_messages.h"
@@ -12,8 +11,9 @@
 namespace velmora::examscreen {
 
 bool CExamScreenDlg::UpdateQuestionTrace() {
+  // The database is the main dialog's connection (SetDatabase).
   client::db::CTraceInfoDb trace;
-  trace.AttachConnection(static_cast<MYSQL*>(database_));
+  if (database_) trace.AttachConnection(static_cast<client::db::ExamSiteConnection*>(database_)->handle());
   const std::string folder(settings_.PaperFolder, strnlen(settings_.PaperFolder, sizeof settings_.PaperFolder));
   if (trace.UpdateTraceInfo(current_, paperKey_, candidate_, folder)) return true;
   ShowMessage("无法更新试题进度跟踪信息。请监考机进行处理。", 0, 10);
