@@ -239,7 +239,8 @@ TEST(QuillonExport, CalledTwiceByACProgram) {
                        u8"I 0 F1 150 FTP操作题 0 0 10.0000 0.0000\n"));
   EXPECT_EQ(velmora::test::ReadFile(prefix + ".1.buf"), velmora::test::ReadFile(prefix + ".2.buf"));
   std::string log = velmora::test::ReadFile(prefix + ".2.log");
-  EXPECT_NE(log.find("Nolvex判分模块缺失\r\n"), std::string::npos);
+  // The FTP question reaches the FTP grader, which finds no action log (0 above).
+  EXPECT_EQ(log.find("判分模块缺失"), std::string::npos);
   EXPECT_NE(log.find("考生输入字符总数为：10\r\n"), std::string::npos);
 }
 
