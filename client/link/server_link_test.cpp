@@ -209,11 +209,16 @@ TEST_F(ServerLinkTest, EveryCommandRowAnswersAndPosts) {
   auto all = recorder_.All();
   ASSERT_EQ(all.size(), posted + 1);
   EXPECT_EQ(all.back().id, WM_CLIENT_COLLECT_ANSWERS);
-  // Only the sentinel's answer went out.
-  auto sent = server_.Events();
-  int answers = 0;
-  for (size_t i = events; i < sent.size(); ++i) answers += sent[i].kind == "comm";
-  EXPECT_EQ(answers, 1);
+  // Only the sentinel's answer went out (the emulator records it a moment
+  // after the client posted the sentinel's message).
+  auto answers = [&] {
+    auto sent = server_.Events();
+    int n = 0;
+    for (size_t i = events; i < sent.size(); ++i) n += sent[i].kind == "comm";
+    return n;
+  };
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return answers() >= 1; }));
+  EXPECT_EQ(answers(), 1);
 }
 
 TEST_F(ServerLinkTest, AFrameSplitByTheStreamIsReassembled) {
