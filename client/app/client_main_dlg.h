@@ -196,6 +196,7 @@ class CClientMainDlg : public QDialog {
   void OnMissingFile(const char* text);
   void DisconnectFromServer();
   void BroadcastWho();
+  bool OpenLinkOrRetry(platform::ui::WindowTimer& retry, uint32_t retryMs);
   void RegisterComputer(int state);
   platform::ui::LParam OnLinkEvent(platform::ui::WParam event, platform::ui::LParam value);
   void OnServerAddress(const char* text);

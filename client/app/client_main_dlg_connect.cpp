@@ -43,27 +43,35 @@ void CClientMainDlg::RegisterComputer(int state) {
   }
 }
 
-void CClientMainDlg::ConnectToServer() {
-  connectTimer_->Stop();
+// The start both connections share: the server's address from the address
+// file (a broken file is reset and ends the client), the link, and the
+// version request. Without a server the retry timer runs and "WHO" goes out.
+bool CClientMainDlg::OpenLinkOrRetry(platform::ui::WindowTimer& retry, uint32_t retryMs) {
+  retry.Stop();
   DisconnectFromServer();
   std::string address;
   if (!ReadServerAddress(programFolder_, &address)) {
     ResetServerAddressFile(programFolder_);
     ShowMessage(kAddressFileBroken, 0, 10);
     ExitClient(1);
-    return;
+    return false;
   }
   serverAddress_ = address;
   SetTrayIcon(kTrayConnecting);
   if (!OpenServerLink()) {
     SetTrayIcon(kTrayNoServer);
     DisconnectFromServer();
-    connectTimer_->Start(kFirstRetryMs);
+    retry.Start(retryMs);
     BroadcastWho();
-    return;
+    return false;
   }
   serverConnected_ = true;
   RequestVersion();
+  return true;
+}
+
+void CClientMainDlg::ConnectToServer() {
+  if (!OpenLinkOrRetry(*connectTimer_, kFirstRetryMs)) return;
   if (!databaseConnected_) ConnectDatabase(serverAddress_);
   if (databaseConnected_) RegisterComputer(0);
   db::CExamSiteDb site;
@@ -83,26 +91,7 @@ void CClientMainDlg::ConnectToServer() {
 }
 
 void CClientMainDlg::ReconnectToServer() {
-  reconnectTimer_->Stop();
-  DisconnectFromServer();
-  std::string address;
-  if (!ReadServerAddress(programFolder_, &address)) {
-    ResetServerAddressFile(programFolder_);
-    ShowMessage(kAddressFileBroken, 0, 10);
-    ExitClient(1);
-    return;
-  }
-  serverAddress_ = address;
-  SetTrayIcon(kTrayConnecting);
-  if (!OpenServerLink()) {
-    SetTrayIcon(kTrayNoServer);
-    DisconnectFromServer();
-    reconnectTimer_->Start(kLostRetryMs);
-    BroadcastWho();
-    return;
-  }
-  serverConnected_ = true;
-  RequestVersion();
+  if (!OpenLinkOrRetry(*reconnectTimer_, kLostRetryMs)) return;
   SetTrayIcon(kTrayRegistered);
   CloseDatabase();
   ConnectDatabase(serverAddress_);
