@@ -17,6 +17,7 @@
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace client {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(MainDlgServerTest, NoDatabaseNameResendsTheRequestAndGivesUp) {
   EXPECT_EQ(dialog_->trayIconId(), 390);
   EXPECT_EQ(clock_.slept(), 30000u);
   // The 31st, 61st, ... 271st waits ask again.
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Texts("1501").size() >= 9; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Texts("1501").size() >= 9; }, velmora::test::kEventWaitMs));
   EXPECT_EQ(Texts("1501").size(), 9u);
 }
 
