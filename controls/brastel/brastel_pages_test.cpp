@@ -345,6 +345,21 @@ TEST_F(BrastelPages, ADownloadCopiesTheAttachmentAndTheViewWalksTheRows) {
   EXPECT_EQ(junk, (std::set<std::string>{"10101001", "10101002", "10101003"}));
 }
 
+TEST_F(BrastelPages, CancellingAReplyRestoresTheLetterViewAndWritesNothing) {
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  inbox->OpenRow(1);
+  auto* view = dynamic_cast<CLetterView*>(inbox->cover());
+  ASSERT_NE(view, nullptr);
+  const std::string before = FileBytes();
+  CWrite* reply = view->OnReply();
+  ASSERT_NE(reply, nullptr);
+  EXPECT_FALSE(view->body->isVisibleTo(view));
+  reply->body->setPlainText(QStringLiteral("never sent"));
+  reply->OnCancelWrite();
+  EXPECT_TRUE(view->body->isVisibleTo(view));
+  EXPECT_EQ(FileBytes(), before);
+}
+
 TEST_F(BrastelPages, ALongSubjectIsKeptWholeAndShown) {
   const QString subject(10000, QChar(0x4E2D));  // 中 x 10000
   auto* write = Open<CWrite>(Kind::kWrite);
