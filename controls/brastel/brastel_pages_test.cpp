@@ -6,6 +6,8 @@
 // missing attachment, blank recipients, a fourth attachment.
 #include <QTest>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "controls/brastel/brastel_testing.h"
@@ -250,6 +252,112 @@ TEST_F(BrastelPages, ReadReplyMoveDeleteAndEmpty) {
   EXPECT_EQ(dump.count("F4.1"), 0u);
   EXPECT_EQ(deleted->list()->RowCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(root_.drive('D') / "MAIL" / "resource" / "10101001"));
+}
+
+TEST_F(BrastelPages, DeletePassesOfTheDraftsDeletedAndJunkPages) {
+  // Drafts, newest first: 10101011, one without an id, 10101010.
+  Apply([](webmail::CMailStore& s) {
+    webmail::CLetter draft = webmail::testing::MakeLetter("a");
+    draft.id = "10101010";
+    s.SaveDraft(draft);  // clears the folder's empty mark
+    s.DeleteLetters("Draft", s.newId);
+    for (const char* id : {"10101010", "", "10101011"}) {
+      draft.id = id;
+      s.SaveTopic("草稿箱", draft);
+    }
+  });
+  auto* drafts = Open<CFolderPage>(Kind::kDraft);
+  ASSERT_EQ(drafts->list()->RowCount(), 3);
+  drafts->OnSelectAll();
+  drafts->OnDelete();
+  auto dump = Dump();
+  EXPECT_EQ(dump["F2.1.id"], "10101011") << "the pass ended at the draft without an id";
+  EXPECT_EQ(dump["F2.2.id"], "");
+  EXPECT_EQ(dump.count("F2.3"), 0u);
+  EXPECT_EQ(drafts->list()->RowCount(), 2);
+
+  // The deleted page deletes for good: a ComDelete entry with the
+  // attachment paths, and the letter's attachment folder goes.
+  Apply([](webmail::CMailStore& s) { s.DeleteLetters("Collect", "10101001"); }, webmail::MailStoreRights::kCandidate);
+  const auto resource = root_.drive('D') / "MAIL" / "resource";
+  std::filesystem::create_directories(resource / "10101001");
+  std::filesystem::create_directories(resource / "10101002");
+  auto* deleted = Open<CFolderPage>(Kind::kDeleteBox);
+  ASSERT_GE(deleted->list()->RowCount(), 2);
+  deleted->list()->SetChecked(deleted->list()->RowCount() - 1, true);
+  const std::string purged = T(deleted->list()->Id(deleted->list()->RowCount() - 1));
+  deleted->OnDelete();
+  dump = Dump();
+  EXPECT_EQ(dump["L7.1.id"], purged);
+  EXPECT_EQ(dump["L7.1.from"], "DeleteBox");
+  EXPECT_EQ(dump["L7.1.attachment1"], G("议程.doc {pathname=C:\\mail\\议程.doc}")) << "the joined path";
+  EXPECT_FALSE(std::filesystem::exists(resource / purged));
+
+  // The junk page's lower delete button deletes like the upper one.
+  auto* junk = Open<CFolderPage>(Kind::kGarmail);
+  ASSERT_EQ(junk->list()->RowCount(), 1);
+  junk->list()->SetChecked(0, true);
+  for (QAbstractButton* b : junk->findChildren<QAbstractButton*>())
+    if (b->objectName() == "244") b->click();
+  dump = Dump();
+  EXPECT_EQ(dump.count("F5.1"), 0u);
+  EXPECT_EQ(dump["L7.2.id"], "10101003");
+}
+
+TEST_F(BrastelPages, ADownloadCopiesTheAttachmentAndTheViewWalksTheRows) {
+  const auto resource = root_.drive('D') / "MAIL" / "resource" / "10101001";
+  std::filesystem::create_directories(resource);
+  std::ofstream(resource / "agenda.doc", std::ios::binary) << "agenda bytes";
+  Apply([](webmail::CMailStore& s) {
+    // The inbox letter's attachment under a plain name.
+    webmail::CLetter letter = webmail::testing::MakeLetter("plain");
+    letter.id = "10101001";
+    letter.attachment1 = "agenda.doc";
+    s.DeleteLetters("Collect", "10101001");
+    s.SaveTopic("收件箱", letter);
+  });
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  ASSERT_EQ(inbox->list()->RowCount(), 2);
+  inbox->OpenRow(0);
+  auto* view = dynamic_cast<CLetterView*>(inbox->cover());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->currentId(), "10101001");
+  Module().chooseSaveFile = [](const std::string& name) {
+    EXPECT_EQ(name, "agenda.doc");
+    return std::string("C:\\saved.doc");
+  };
+  view->OnDownload(0);
+  EXPECT_EQ(Boxes().back(), G("下载成功"));
+  std::ifstream saved(root_.drive('C') / "saved.doc", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "agenda bytes");
+  auto dump = Dump();
+  EXPECT_EQ(dump["L5.1.id"], "10101001");
+  EXPECT_EQ(dump["L5.1.attachment1"], "agenda.doc");
+
+  // Moving walks to the next row; after the last the page comes back.
+  view->OnMoveTo(G("垃圾邮件"));
+  EXPECT_EQ(view->currentId(), "10101002");
+  view->OnMoveTo(G("垃圾邮件"));
+  dump = Dump();
+  EXPECT_EQ(dump.count("F1.1"), 0u);
+  std::set<std::string> junk;
+  for (const char* key : {"F5.1.id", "F5.2.id", "F5.3.id"}) junk.insert(dump[key]);
+  EXPECT_EQ(junk, (std::set<std::string>{"10101001", "10101002", "10101003"}));
+}
+
+TEST_F(BrastelPages, CancellingAReplyRestoresTheLetterViewAndWritesNothing) {
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  inbox->OpenRow(1);
+  auto* view = dynamic_cast<CLetterView*>(inbox->cover());
+  ASSERT_NE(view, nullptr);
+  const std::string before = FileBytes();
+  CWrite* reply = view->OnReply();
+  ASSERT_NE(reply, nullptr);
+  EXPECT_FALSE(view->body->isVisibleTo(view));
+  reply->body->setPlainText(QStringLiteral("never sent"));
+  reply->OnCancelWrite();
+  EXPECT_TRUE(view->body->isVisibleTo(view));
+  EXPECT_EQ(FileBytes(), before);
 }
 
 TEST_F(BrastelPages, ALongSubjectIsKeptWholeAndShown) {

@@ -2,7 +2,8 @@
 // golden images in golden/ (remade with VELMORA_UPDATE_GOLDEN=1 and looked
 // at before they are kept): the main page before any page opens, the
 // inbox with an unread and a read letter, a letter view, the compose page
-// filled in, the sent confirmation, and the junk folder.
+// filled in, the sent confirmation, the junk folder, and the authoring
+// page filled in (authoring mode).
 #include <QCursor>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "controls/brastel/brastel_testing.h"
 #include "controls/brastel/folder_page.h"
 #include "controls/brastel/letter_view.h"
+#include "controls/brastel/set_topic.h"
 #include "controls/brastel/write_page.h"
 #include "platform/time/clock.h"
 #include "tests/testkit/qt_app.h"
@@ -75,6 +77,28 @@ TEST_F(BrastelScreenshot, SentConfirmation) {
 TEST_F(BrastelScreenshot, JunkPage) {
   main_->OpenPage(Kind::kGarmail);
   EXPECT_TRUE(Matches("junk_page"));
+}
+
+class AuthoringScreenshot : public BrastelScreenshot {
+ protected:
+  void SetUp() override {
+    QCursor::setPos(1300, 900);
+    StartWith("UTF-8", true);
+  }
+};
+
+TEST_F(AuthoringScreenshot, AuthoringPage) {
+  main_->OpenPage(Kind::kTopic);
+  auto* page = dynamic_cast<CSetTopic*>(main_->Page(Kind::kTopic));
+  ASSERT_NE(page, nullptr);
+  page->sender->setText(FromGbk("li@haldenmail.com"));
+  page->to->setText(FromGbk("zhang@haldenmail.com"));
+  page->subject->setText(FromGbk("会议通知"));
+  page->time->setText(FromGbk("24-05-06 09:30:00"));
+  page->body->setPlainText(FromGbk("请于周五下午参加例会。"));
+  page->location->setCurrentIndex(page->location->findText(FromGbk("收件箱")));
+  page->login->setText("zhang");
+  EXPECT_TRUE(Matches("authoring_page"));
 }
 
 }  // namespace

@@ -30,11 +30,12 @@ class PagesTest : public webmail::testing::MailboxTest {
     platform::ui::DefaultSink().Clear();
   }
 
-  void StartWith(const std::string& encoding) {
+  void StartWith(const std::string& encoding, bool authoring = false) {
     control_.reset();
     Seed(encoding);
     Apply([](webmail::CMailStore& s) { s.SaveAccount("zhang", "haldenmail.com", "123"); });
     ResetModule();
+    Module().authoring = authoring;
     platform::ui::DefaultSink().Clear();
     control_ = std::make_unique<CbrastelCtrl>(nullptr);
     control_->resize(1124, 700);

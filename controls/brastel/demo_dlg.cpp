@@ -1,6 +1,7 @@
 #include "controls/brastel/demo_dlg.h"
 
 #include "controls/brastel/folder_page.h"
+#include "controls/brastel/set_topic.h"
 #include "controls/brastel/write_page.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
@@ -54,6 +55,7 @@ CDemoDlg::CDemoDlg(QWidget* parent) : CMailPage(parent) {
     folders_[i]->setObjectName(QString::number(kFolders[i].id));
     folders_[i]->setGeometry(DluToPixels(kFolders[i].dlu, Units()));
   }
+  folders_[5]->setVisible(Module().authoring);
   Panel(this, {0, 129, 84, 171});
   welcome_ = new QLabel(QStringLiteral("忙碌的你，有着最迷人的剪影，欢迎你！"), this);
   welcome_->setAlignment(Qt::AlignCenter);
@@ -109,6 +111,7 @@ void CDemoDlg::OnMailMessage(uint32_t id) {
 }
 
 void CDemoDlg::OpenPage(Kind kind) {
+  if (kind == Kind::kTopic && !Module().authoring) return;
   const int k = static_cast<int>(kind);
   delete pages_[k].data();
   QWidget* page = nullptr;
@@ -119,7 +122,7 @@ void CDemoDlg::OpenPage(Kind kind) {
     case Kind::kSend: page = new CFolderPage(CFolderPage::Folder::kSend, this); break;
     case Kind::kDeleteBox: page = new CFolderPage(CFolderPage::Folder::kDeleteBox, this); break;
     case Kind::kGarmail: page = new CFolderPage(CFolderPage::Folder::kGarmail, this); break;
-    case Kind::kTopic: page = new CTopicPlaceholder(this); break;
+    case Kind::kTopic: page = new CSetTopic(this); break;
   }
   pages_[k] = page;
   ShowPageAt(page, kPageRect.x(), kPageRect.y(), kPageRect.width(), kPageRect.height());

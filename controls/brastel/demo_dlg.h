@@ -3,7 +3,8 @@
 // text and picture until the first page opens, then exactly one page in
 // the working area (170, 5, 690 x 550). Pressing a folder button always
 // replaces that page with a fresh one. UM_REFRESH_COUNTS reloads the file
-// and redraws the counts.
+// and redraws the counts. The 命题箱 button and its authoring page exist
+// only in authoring mode (Module().authoring).
 #pragma once
 
 #include <QLabel>
@@ -29,6 +30,7 @@ class CDemoDlg : public CMailPage {
   // 2031, 204, 2051, 2061, 2071, 2081 in this order.
   CMyButton* folderButton(Kind kind) const;
   QLabel* welcome() const { return welcome_; }
+  QLabel* picture() const { return picture_; }
 
  private:
   void ShowCounts();

@@ -19,11 +19,7 @@ using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 using Folder = CFolderPage::Folder;
 
-// Measured once the application is there.
-platform::ui::DialogBaseUnits Units() {
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor(QStringLiteral("宋体"), 10);
-  return units;
-}
+platform::ui::DialogBaseUnits Units() { return PageUnits(); }
 
 const CFolderPage::Traits kTraits[5] = {
     {"收件箱", "Collect", UM_RELOAD_COLLECT, UM_RESTORE_COLLECTLETTER, false, false, "collectbox",
@@ -176,12 +172,19 @@ void CFolderPage::OnDelete() {
   for (int row = list_->RowCount() - 1; row >= 0; --row) {
     if (!list_->IsChecked(row)) continue;
     const std::string id = ToGbk(list_->Id(row));
+    // A draft without an id ends the pass: the rows above it stay.
+    if (folder_ == Folder::kDraft && id.empty()) break;
     store_.Load(MailboxFile());
-    if (traits().purges)
-      if (const auto folder = ResourceDir(id)) webmail::DeleteFolderTree(*folder);
-    store_.DeleteLetters(traits().deleteKind, id);
+    if (folder_ == Folder::kDeleteBox) {
+      store_.PurgeDeletedLetter(id);
+    } else {
+      store_.DeleteLetters(traits().deleteKind, id);
+    }
     delete list_->takeTopLevelItem(row);
-    store_.Save(MailboxFile());
+    // A letter deleted for good takes its attachments along, once the
+    // mailbox without it is on disk.
+    if (store_.Save(MailboxFile()) == webmail::MailboxSave::kSaved && traits().purges)
+      if (const auto folder = ResourceDir(id)) webmail::DeleteFolderTree(*folder);
   }
   ShowCount();
   SendMailMessage(parentWidget(), UM_REFRESH_COUNTS);
@@ -268,11 +271,6 @@ void CFolderPage::OpenRow(int row) {
     cover_ = view;
   }
   ShowOwnControls(false);
-}
-
-CTopicPlaceholder::CTopicPlaceholder(QWidget* parent) : CMailPage(parent) {
-  auto* label = new QLabel(QStringLiteral("命题箱"), this);
-  label->setGeometry(20, 10, 200, 24);
 }
 
 }  // namespace brastel

@@ -69,10 +69,4 @@ class CFolderPage : public CMailPage {
   QPointer<QWidget> cover_;
 };
 
-// The authoring page's place: shown only in authoring mode, not built yet.
-class CTopicPlaceholder : public CMailPage {
- public:
-  explicit CTopicPlaceholder(QWidget* parent);
-};
-
 }  // namespace brastel

@@ -37,6 +37,7 @@ void ResetModule() {
   s.webFolder.clear();
   s.resourceFolder.clear();
   s.loggedIn = false;
+  s.authoring = false;
   s.selectAllState = 0;
   s.hotRow = 0;
   InstallChoosers(s);
@@ -56,6 +57,12 @@ void CMailPage::paintEvent(QPaintEvent*) {
 }
 
 void CMailPage::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+platform::ui::DialogBaseUnits PageUnits() {
+  // Measured once the application is there.
+  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor(QStringLiteral("宋体"), 10);
+  return units;
+}
 
 void SendMailMessage(QWidget* window, uint32_t id) {
   if (auto* page = dynamic_cast<CMailPage*>(window)) page->OnMailMessage(id);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/dialog_units.h"
 #include "webmail/mail_store.h"
 
 namespace brastel {
@@ -35,6 +36,9 @@ struct ModuleState {
   std::string webFolder;       // ends with "\" once GetName ran
   std::string resourceFolder;  // same value; attachments under "resource\"
   bool loggedIn = false;
+  // The authoring page (命题箱) rewrites what the mail grader marks, so it
+  // is offered only when the hosting program asks for it; never in an exam.
+  bool authoring = false;
   webmail::CMailStore mailStore;
   int selectAllState = 0;  // the select-all buttons of every folder page
   int hotRow = 0;          // the row last under the mouse, every list
@@ -62,6 +66,9 @@ class CMailPage : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The dialog units of the pages' templates ("宋体", 10 point).
+platform::ui::DialogBaseUnits PageUnits();
 
 // Sends the message to the window when it is a page; nothing otherwise.
 void SendMailMessage(QWidget* window, uint32_t id);

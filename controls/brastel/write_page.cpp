@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/fs/fs.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
 #include "platform/time/clock.h"
@@ -19,11 +18,7 @@ using platform::ui::DluToPixels;
 using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 
-// Measured once the application is there.
-platform::ui::DialogBaseUnits Units() {
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor(QStringLiteral("宋体"), 10);
-  return units;
-}
+platform::ui::DialogBaseUnits Units() { return PageUnits(); }
 
 QLabel* Label(const QString& text, QWidget* parent, const QRect& dlu) {
   auto* label = new QLabel(text, parent);
@@ -130,15 +125,7 @@ void CWrite::PrepareStore(const webmail::CLetter&) {
   for (int i = 0; i < 3; ++i) *paths[i] = m_attach[i].path, *sizes[i] = m_attach[i].size;
 }
 
-void CWrite::CopyAttachments() {
-  const auto folder = ResourceDir(m_store.newId);
-  if (!folder) return;
-  platform::fs::CreateDirectories(*folder);
-  for (const Slot& slot : m_attach) {
-    if (slot.name.empty() || !webmail::IsPlainFileName(slot.name)) continue;
-    webmail::CopyOneFile(false, slot.path, *folder + slot.name);
-  }
-}
+void CWrite::CopyAttachments() { CopySlotsToResource(m_store.newId, m_attach); }
 
 void CWrite::OnSend() {
   webmail::CLetter letter = ReadForm();
@@ -205,21 +192,7 @@ void CWrite::SetSlot(int slot, const Slot& value) {
 }
 
 void CWrite::OnAddAttachment() {
-  int slot = -1;
-  for (int i = 0; i < 3 && slot < 0; ++i)
-    if (names[i]->text().isEmpty()) slot = i;
-  if (slot < 0) {
-    platform::ui::MessageBox("附件添加不能超过3个", "提示");
-    return;
-  }
-  const std::string path = Module().chooseOpenFile();
-  if (path.empty()) return;
-  const auto size = platform::fs::FileSize(path);
-  if (!size) {
-    platform::ui::MessageBox("无法打开附件文件", "提示");
-    return;
-  }
-  SetSlot(slot, {platform::fs::SplitPath(path).back(), path, std::to_string(*size) + "B"});
+  if (const auto picked = PickAttachment(names)) SetSlot(picked->slot, picked->value);
 }
 
 void CWrite::OnRemoveAttachment(int slot) {

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "controls/brastel/attachment_slots.h"
 #include "controls/brastel/mail_page.h"
 #include "controls/brastel/owner_drawn.h"
 
@@ -28,9 +29,7 @@ class CSendSucc : public CMailPage {
 
 class CWrite : public CMailPage {
  public:
-  struct Slot {
-    std::string name, path, size;  // GBK
-  };
+  using Slot = AttachmentSlot;
   explicit CWrite(QWidget* parent);
 
   void OnSend();

@@ -30,7 +30,14 @@ cp "$www/ftp64.bin" "$work/vsftpd/ftp64.bin"
 chmod -R a+rX "$work"
 chmod 777 "$work/vsftpd/up"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$work"; }
+# The sleep that holds our servers' input open is ended too, or wait would
+# wait for it.
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  pkill -P $$ -x sleep 2>/dev/null || true
+  wait 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 port() { "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
