@@ -129,6 +129,52 @@ TEST_F(OstrelExport, FileContent) {
   EXPECT_DOUBLE_EQ(Score("&10 checkExpression(filename=A.java, content=a+b)\r\n"), 0.0);
 }
 
+// Expected scores worked out by hand: the file's text loses its blanks and
+// is upper-cased, then is cut after "beginsub", before "endsub", after
+// "begin" and before "end"; what is left must be exactly an expression
+// equivalent to "content" over the "ExParameter" variables.
+TEST_F(OstrelExport, ExpressionInTheSource) {
+  Source("Area.java",
+         "class Area {\n"
+         "  int f(int a, int b, int c) {\n    return a * (b + c);\n  }\n"
+         "  int g(int a, int b) {\n    return -a + b;\n  }\n"
+         "  int h(int x) {\n    return x * 2\n      ;\n  }\n"
+         "}\n");
+  const std::string f = "filename=Area.java, beginsub=\"int f\", endsub=}, begin=return, end=\";\"";
+  const std::string g = "filename=Area.java, beginsub=\"int g\", endsub=}, begin=return, end=\";\"";
+  const std::string h = "filename=Area.java, beginsub=\"int h\", endsub=}, begin=return, end=\";\"";
+  const struct {
+    std::string line;
+    double score;
+  } cases[] = {
+      // "A*(B+C)" against A*B+A*C: equal at every sample.
+      {"&10 checkExpression(" + f + ", content=a*b+a*c, ExParameter=\"a, b, c\")", 1.0},
+      {"&10 checkExpression(" + f + ", content=\"a*(c+b)\", ExParameter=\"a,b,c\")", 1.0},
+      {"&10 checkExpression(" + f + ", content=b+c, ExParameter=\"a,b,c\")", 0.0},
+      // C is not in the list: neither side parses.
+      {"&10 checkExpression(" + f + ", content=a*b+a*c, ExParameter=\"a,b\")", 0.0},
+      // "-A+B" is -(A+B), not B-A.
+      {"&10 checkExpression(" + g + ", content=b-a, ExParameter=\"a,b\")", 0.0},
+      {"&10 checkExpression(" + g + ", content=\"-(b+a)\", ExParameter=\"a,b\")", 1.0},
+      // "X*2" followed by a line break: the cut text does not parse.
+      {"&10 checkExpression(" + h + ", content=2*x, ExParameter=x)", 0.0},
+      {"&10 checkExpression(filename=Area.java, beginsub=\"int h\", endsub=}, begin=return, end=\"*2\", "
+       "content=x+0, ExParameter=x)",
+       1.0},
+      // Markers and files that are not there, and no expected expression.
+      {"&10 checkExpression(filename=Area.java, beginsub=\"int k\", endsub=}, begin=return, end=\";\", "
+       "content=a+b, ExParameter=\"a,b\")",
+       0.0},
+      {"&10 checkExpression(filename=None.java, content=a+b, ExParameter=\"a,b\")", 0.0},
+      {"&10 checkExpression(" + f + ", ExParameter=\"a,b,c\")", 0.0},
+      // Chinese names, arguments in any order, weights summed.
+      {"&4 CHECKEXPRESSION(参数=\"a,b,c\", 包含内容=c*a+b*a, 文件名称=Area.java, 范围开始=\"int f\", 范围结束=}, "
+       "开始=return, 结束=\";\")\r\n&6 checkExpression(" + g + ", content=a-b, ExParameter=\"a,b\")",
+       0.4},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Score(c.line + "\r\n"), c.score) << c.line;
+}
+
 TEST_F(OstrelExport, WithoutAJdk) {
   Source("Hello.java", "public class Hello { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
