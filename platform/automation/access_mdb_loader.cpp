@@ -115,6 +115,24 @@ Variant Value(const MdbHandle* mdb, const MdbColumn* col, const char* bound, int
   return Variant::Null();
 }
 
+// A memo's whole text. The library reads a memo into a buffer of its bind
+// size, so the size is raised for this call to what the stored length can
+// give (three bytes of UTF-8 a stored byte at most); the stored length of a
+// memo spread over pages is below 16 MiB by its format.
+Variant MemoValue(MdbHandle* mdb, const MdbColumn* col) {
+  constexpr size_t kMaxStored = 16u << 20;
+  uint32_t header = 0;
+  if (col->cur_value_len <= 0 || !Raw(mdb, col, &header)) return Variant::Null();
+  const size_t stored = std::min<size_t>(header & 0x3FFFFFFF, kMaxStored);
+  const size_t bound = mdb->bind_size;
+  mdb_set_bind_size(mdb, std::max(bound, 3 * stored + 16));
+  char* text = mdb_col_to_string(mdb, mdb->pg_buf, col->cur_value_start, MDB_MEMO, col->cur_value_len);
+  mdb_set_bind_size(mdb, bound);
+  Variant value = text ? Variant(Gbk(text)) : Variant::Null();
+  g_free(text);
+  return value;
+}
+
 bool ReadTable(MdbCatalogEntry* entry, TableModel& t) {
   MdbHandle* mdb = entry->mdb;
   Table table(mdb_read_table(entry));
@@ -149,14 +167,17 @@ bool ReadTable(MdbCatalogEntry* entry, TableModel& t) {
   std::vector<std::vector<char>> buffers(n, std::vector<char>(kMaxValueBytes + 1));
   std::vector<int> lens(n);
   mdb_set_bind_size(mdb, kMaxValueBytes);
-  for (unsigned i = 0; i < n; ++i) mdb_bind_column(table.get(), i + 1, buffers[i].data(), &lens[i]);
+  // Memos are read whole after each row, not into the bound buffers.
+  auto column = [&](unsigned i) { return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i)); };
+  for (unsigned i = 0; i < n; ++i)
+    if (column(i)->col_type != MDB_MEMO) mdb_bind_column(table.get(), i + 1, buffers[i].data(), &lens[i]);
   mdb_rewind_table(table.get());
   while (mdb_fetch_row(table.get())) {
     std::vector<Variant> row;
     for (unsigned i = 0; i < n; ++i) {
-      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+      MdbColumn* col = column(i);
       buffers[i][kMaxValueBytes] = '\0';
-      row.push_back(Value(mdb, col, buffers[i].data(), lens[i]));
+      row.push_back(col->col_type == MDB_MEMO ? MemoValue(mdb, col) : Value(mdb, col, buffers[i].data(), lens[i]));
     }
     t.records.push_back(std::move(row));
   }
@@ -173,7 +194,14 @@ std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
   constexpr size_t kCols = 6;
   std::vector<std::vector<char>> buffers(kCols, std::vector<char>(kMaxValueBytes + 1));
   int lens[kCols] = {};
+  // The expression, a memo, is read whole after each row.
+  MdbColumn* expression = nullptr;
+  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+    if (std::strcmp(col->name, "Expression") == 0 && col->col_type == MDB_MEMO) expression = col;
+  }
   for (size_t i = 0; i < kCols; ++i) {
+    if (i == 5 && expression) continue;
     char col[32];
     std::snprintf(col, sizeof col, "%s", names[i]);
     if (mdb_bind_column_by_name(table.get(), col, buffers[i].data(), &lens[i]) < 0) return byId;
@@ -191,7 +219,12 @@ std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
     r.flag = static_cast<int>(std::strtol(text(2).c_str(), nullptr, 10));
     r.name1 = Gbk(text(3).c_str());
     r.name2 = Gbk(text(4).c_str());
-    r.expression = Gbk(text(5).c_str());
+    if (expression) {
+      Variant memo = MemoValue(mdb, expression);
+      if (memo.type() == VariantType::kText) r.expression = memo.ToText();
+    } else {
+      r.expression = Gbk(text(5).c_str());
+    }
     byId[id & 0x00FFFFFF].push_back(std::move(r));
   }
   return byId;
@@ -206,7 +239,97 @@ std::string Bracketed(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kUnionQuery = 9;  // query type (attribute 1's flag) of a union query
+constexpr int kUnionOnce = 2;   // option bit of a union query: UNION, not UNION ALL
+
+int QueryType(const std::vector<QueryRow>& rows) {
+  for (const QueryRow& r : rows)
+    if (r.attribute == 1) return r.flag;
+  return 0;
+}
+
+std::string TrimmedSql(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n"), end = text.find_last_not_of(" \t\r\n;");
+  return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+}
+
+// A union query stores the text of each SELECT whole (the input rows, in
+// order) and its ordering apart; Access shows them joined by UNION.
+std::string UnionSql(const std::vector<QueryRow>& rows) {
+  int options = 0;
+  std::string sql, orderBy;
+  for (const QueryRow& r : rows) {
+    if (r.attribute == 3) options = r.flag;
+    if (r.attribute == 11) orderBy += (orderBy.empty() ? "" : ", ") + r.expression + (r.name1 == "D" ? " DESC" : "");
+  }
+  for (const QueryRow& r : rows) {
+    if (r.attribute != 5) continue;
+    if (!sql.empty()) sql += (options & kUnionOnce) ? "\r\nUNION " : "\r\nUNION ALL ";
+    sql += TrimmedSql(r.expression);
+  }
+  if (!orderBy.empty()) sql += "\r\nORDER BY " + orderBy;
+  return sql + ";\r\n";
+}
+
+// The output names of a SELECT text's column list: the alias after AS, else
+// the last part of the column's name; brackets and quotes taken off.
+std::vector<std::string> SelectNames(const std::string& sql) {
+  std::vector<std::string> names;
+  const std::string upper = text::UpperAscii(sql);
+  size_t at = upper.find("SELECT");
+  if (at == std::string::npos) return names;
+  at += 6;
+  std::vector<std::string> items;
+  std::string item;
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = at; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      quote = ']';
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && c == ',') {
+      items.push_back(item);
+      item.clear();
+      continue;
+    } else if (depth == 0 && upper.compare(i, 4, "FROM") == 0 && (i == 0 || std::isspace(static_cast<unsigned char>(sql[i - 1]))) &&
+               (i + 4 == sql.size() || std::isspace(static_cast<unsigned char>(sql[i + 4])))) {
+      break;
+    }
+    item += c;
+  }
+  items.push_back(item);
+  for (std::string& it : items) {
+    std::string t = TrimmedSql(it);
+    for (const char* word : {"DISTINCTROW ", "DISTINCT ", "ALL "})
+      if (names.empty() && text::UpperAscii(t).rfind(word, 0) == 0) t = TrimmedSql(t.substr(std::strlen(word)));
+    const std::string u = text::UpperAscii(t);
+    size_t as = u.rfind(" AS ");
+    std::string name = as != std::string::npos ? TrimmedSql(t.substr(as + 4)) : t;
+    if (as == std::string::npos) {
+      size_t dot = name.rfind('.');
+      if (dot != std::string::npos && name.find(']', dot) == std::string::npos) name = name.substr(dot + 1);
+    }
+    if (name.size() >= 2 && ((name.front() == '[' && name.back() == ']') || (name.front() == '"' && name.back() == '"')))
+      name = name.substr(1, name.size() - 2);
+    if (!name.empty() && name != "*") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string QuerySqlFromRows(const std::vector<QueryRow>& rows) {
+  if (QueryType(rows) == kUnionQuery) return UnionSql(rows);
   int options = 0;
   std::string top, sql, columns, where, groupBy, having, orderBy;
   std::vector<std::pair<std::string, std::string>> tables;  // name, alias
@@ -271,6 +394,12 @@ std::string QuerySqlFromRows(const std::vector<QueryRow>& rows) {
 
 std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) {
   std::vector<std::string> fields;
+  if (QueryType(rows) == kUnionQuery) {
+    // The first SELECT names the union's columns.
+    for (const QueryRow& r : rows)
+      if (r.attribute == 5) return SelectNames(r.expression);
+    return fields;
+  }
   for (const QueryRow& r : rows) {
     if (r.attribute != 6) continue;
     std::string name = r.name1;

@@ -2,15 +2,18 @@
 // database model through mdbtools' library: user tables with their fields
 // (data access type codes and sizes), field and table properties, indexes
 // and keys, every record; queries with their SQL text rebuilt in Access's
-// layout from the stored query definition, their output fields and
-// properties; the names of the forms and reports (not their designs).
+// layout from the stored query definition (a union query from the stored
+// texts of its SELECTs), their output fields and properties; the names of
+// the forms and reports (not their designs).
 //
 // The file is read only, never written. Since mdbtools' library can crash
 // or loop on some damaged files, a child process reads the file first; a
 // file that kills the child or outlasts kReadTimeLimit is refused. A file that is no database, or
 // whose catalogue cannot be read, gives false with a message; nothing of
-// a partial reading is kept then. Memo texts longer than kMaxValueBytes
-// are cut there (the library reads values into fixed buffers).
+// a partial reading is kept then. Memo texts are read whole; other values
+// go through fixed buffers of kMaxValueBytes, more than any of their types
+// holds. OLE objects read as null: the graders turn a byte array into text
+// exactly as they turn a null (the text they already had).
 #pragma once
 
 #include <chrono>

@@ -202,7 +202,9 @@ TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
           }
           case VariantType::kDate:
             // mdbtools prints no date before 1900 or after 2100 rightly ("1900-01-00").
-            if (want.compare(0, 4, "1900") != 0) EXPECT_EQ(want, DateText(v.ToDouble()));
+            if (want.compare(0, 4, "1900") != 0) {
+              EXPECT_EQ(want, DateText(v.ToDouble()));
+            }
             break;
           case VariantType::kText: EXPECT_EQ(Gbk(want), v.ToText()); break;
           default: EXPECT_NEAR(std::strtod(want.c_str(), nullptr), v.ToDouble(), std::fabs(v.ToDouble()) * 1e-6);
@@ -245,11 +247,26 @@ TEST(AccessMdbLoader, QueriesCarryTheirStoredSqlAndProperties) {
                 "WHERE (((Products.Discontinued)=No));\r\n");
       ++checked;
     }
+    if (q.name == "Customers and Suppliers by City") {
+      // mdb-queries cannot print a union query; this is the query's text
+      // as Access shows it (its two SELECTs are stored whole, mdb-export
+      // prints them as the rows of attribute 5).
+      EXPECT_EQ(q.sql,
+                "SELECT City, CompanyName, ContactName, \"Customers\" AS [Relationship] \r\n"
+                "FROM Customers\r\n"
+                "UNION SELECT City, CompanyName, ContactName, \"Suppliers\"\r\n"
+                "FROM Suppliers\r\n"
+                "ORDER BY City, CompanyName;\r\n");
+      std::vector<std::string> fields;
+      for (const FieldModel& f : q.fields) fields.push_back(f.name);
+      EXPECT_EQ(fields, (std::vector<std::string>{"City", "CompanyName", "ContactName", "Relationship"}));
+      ++checked;
+    }
     const PropertyModel* sql = FindProperty(q.properties, "SQL");
     ASSERT_NE(sql, nullptr);
     EXPECT_EQ(sql->value.ToText(), q.sql);
   }
-  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(checked, 2);
   for (auto& [id, list] : byId) {
     // Find the query whose SQL holds this definition's first column.
     for (auto& c : list)
@@ -268,6 +285,25 @@ TEST(AccessMdbLoader, QueriesCarryTheirStoredSqlAndProperties) {
   EXPECT_EQ(FindProperty(invoices->properties, "OrderBy")->value.ToText(), "SHIPADDRESS");
   EXPECT_EQ(FindProperty(invoices->properties, "FilterOn")->value.type(), VariantType::kBool);
   EXPECT_EQ(FindProperty(invoices->properties, "RecordLocks")->value.ToInt32(), 0);
+}
+
+TEST(AccessMdbLoader, UnionQueriesJoinTheirStoredSelects) {
+  // Attribute 1 flag 9: a union query; attribute 3 without the "once" bit:
+  // UNION ALL; a third SELECT, a descending order and a bracketed alias.
+  const std::vector<QueryRow> rows = {
+      {1, 9, true, "", "", ""},
+      {3, 1, true, "", "", ""},
+      {5, 0, false, "", "X7YZ_____1", "SELECT DISTINCT [Unit Price], t.Name AS [Full Name], Count(*) FROM a \r\n"},
+      {5, 0, false, "", "X7YZ_____2", "SELECT Price, Name, 1 FROM b;"},
+      {5, 0, false, "", "X7YZ_____3", "  SELECT Price, Name, 2 FROM c"},
+      {11, 0, false, "D", "", "Price"},
+  };
+  EXPECT_EQ(QuerySqlFromRows(rows),
+            "SELECT DISTINCT [Unit Price], t.Name AS [Full Name], Count(*) FROM a\r\n"
+            "UNION ALL SELECT Price, Name, 1 FROM b\r\n"
+            "UNION ALL SELECT Price, Name, 2 FROM c\r\n"
+            "ORDER BY Price DESC;\r\n");
+  EXPECT_EQ(QueryFieldsFromRows(rows), (std::vector<std::string>{"Unit Price", "Full Name", "Count(*)"}));
 }
 
 TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {
@@ -330,7 +366,9 @@ TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {
   for (size_t size : {size_t{100}, size_t{2048}, size_t{4096}, size_t{4096 * 3 + 17}, size_t{65536}, whole.size() / 2}) {
     DatabaseModel cut;
     bool ok = LoadDatabaseFile(write("cut.mdb", whole.substr(0, size)), cut, &error);
-    if (ok) EXPECT_LE(cut.tables.size(), 9u) << size;
+    if (ok) {
+      EXPECT_LE(cut.tables.size(), 9u) << size;
+    }
   }
 }
 

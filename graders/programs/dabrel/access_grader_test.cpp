@@ -76,6 +76,10 @@ TEST(AccessGrader, QueryRulesOnRealFiles) {
       {"nwind.mdb", "RANGE::QUERY(\"name=Products by Category\")->RANGE::FIELD(name=ProductName)->marksourcefield(排序=升序)", 0.0},
       {"nwind.mdb", "RANGE::QUERY(\"name=Order Subtotals\")->RANGE::FIELD(name=Subtotal)->marksourcefield(\"表达式=Sum(CCur([UnitPrice]*[Quantity]*(1-[Discount])/100)*100)\")", 1.0},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=ProductName)->marksourcefield(表=Products)", 0.0},
+      // The union query: its columns come from its first SELECT, whose text
+      // (up to its FROM) holds the expression; the second SELECT's does not count.
+      {"nwind.mdb", "RANGE::QUERY(\"name=Customers and Suppliers by City\")->RANGE::FIELD(name=Relationship)->marksourcefield(\"表达式=Customers AS [Relationship]\")", 1.0},
+      {"nwind.mdb", "RANGE::QUERY(\"name=Customers and Suppliers by City\")->RANGE::FIELD(name=City)->marksourcefield(表达式=Suppliers)", 0.0},
       {"nwind.mdb", "RANGE::QUERY(\"name=Current Product List\")->markqueryformat(字体=宋体)", 0.0},
       {"nwind.mdb", "RANGE::QUERY(\"name=Current Product List\")->markqueryformat()", 1.0},
       {"nwind.mdb", "RANGE::QUERY(name=NoSuchQuery)->markqueryformat()", 0.0},

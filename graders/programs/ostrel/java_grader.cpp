@@ -32,6 +32,7 @@ double CJavaGrader::EvaluateLine() {
   if (word->IsOneOf("compilerjavap")) score = CompileRule(*word);
   else if (word->IsOneOf("runjavap")) score = RunRule(*word);
   else if (word->IsOneOf("checkfilecontent")) score = FileContentRule(*word);
+  else if (word->IsOneOf("checkExpression")) score = ExpressionRule(*word);
   return score * line.m_Weight;
 }
 
@@ -76,6 +77,28 @@ double CJavaGrader::FileContentRule(const foundation::CRuleScriptToken& word) {
       result = CheckFileContent(file, arg->GetValue(), begin, end) || result;
   }
   return result ? 1.0 : 0.0;
+}
+
+double CJavaGrader::ExpressionRule(const foundation::CRuleScriptToken& word) {
+  const foundation::CRuleScriptLine& line = *m_CurrentLine;
+  std::string file, expected, variables, outerBegin, outerEnd, begin, end;
+  const struct {
+    const char* english;
+    const char* chinese;
+    std::string* value;
+  } kArguments[] = {{"beginsub", "范围开始", &outerBegin}, {"endsub", "范围结束", &outerEnd},
+                    {"begin", "开始", &begin},             {"end", "结束", &end},
+                    {"content", "包含内容", &expected},    {"ExParameter", "参数", &variables}};
+  for (int i = 1, n = line.GetArgumentCount(&word); i <= n; ++i) {
+    const foundation::CRuleScriptToken* arg = line.GetArgument(&word, i);
+    if (!arg) continue;
+    if (arg->IsNameOneOf("filename", "文件名称")) file = m_AnswerFolder + arg->GetValue();
+    for (const auto& a : kArguments) {
+      if (arg->IsNameOneOf(a.english, a.chinese)) *a.value = arg->GetValue();
+    }
+  }
+  return !file.empty() && CheckExpressionInFile(file, expected, variables, outerBegin, outerEnd, begin, end) ? 1.0
+                                                                                                              : 0.0;
 }
 
 }  // namespace ostrel

@@ -8,9 +8,11 @@
 //   checkfilecontent(filename|文件名称=, begin|开始=, end|结束=,
 //                    content|包含内容=, ...)
 //       some content argument occurs between the markers set before it;
-//   checkExpression(...)
-//       the expression check, which needs the expression evaluator; until
-//       that is part of the system such a line scores 0.
+//   checkExpression(filename|文件名称=, content|包含内容=<expected>,
+//                   ExParameter|参数=<variables>, beginsub|范围开始=,
+//                   endsub|范围结束=, begin|开始=, end|结束=)
+//       the text between the markers is an expression equivalent to the
+//       expected one (graders/programs/expression).
 #pragma once
 
 #include "grading/support/grader_frame.h"
@@ -28,6 +30,7 @@ class CJavaGrader : public grading::CGraderFrame {
   double CompileRule(const foundation::CRuleScriptToken& word);
   double RunRule(const foundation::CRuleScriptToken& word);
   double FileContentRule(const foundation::CRuleScriptToken& word);
+  double ExpressionRule(const foundation::CRuleScriptToken& word);
 };
 
 }  // namespace ostrel

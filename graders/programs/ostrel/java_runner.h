@@ -9,17 +9,13 @@
 // process; its address space and the size of every file it writes are
 // bounded too. Output is read as GBK text with CR LF line ends.
 //
-// Time limits come from HKEY_LOCAL_MACHINE "Software\Velmora\Graders"
-// (DWORDs "JavaCompileSeconds", default 120, and "JavaRunSeconds",
-// default 20).
+// Time limits and confinement: java_process.h.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace ostrel {
-
-inline constexpr const char kGraderSettingsKey[] = "Software\\Velmora\\Graders";
 
 // javac <sources> in folder (ending in "\"), standard output into
 // folder\compilerout.txt and diagnostics into folder\compiler.txt. True
@@ -31,5 +27,8 @@ bool CompileJava(const std::string& folder, std::string_view sources);
 // into folder\run.txt. True when it ended in time and its output contains
 // expected, where every "[HL]" stands for a line break.
 bool RunJava(const std::string& folder, std::string_view command, std::string_view expected);
+
+// LF line ends become CR LF, as programs write them on the exam machines.
+std::string WindowsLineEnds(const std::string& text);
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
@@ -36,12 +37,14 @@ class OstrelExport : public ::testing::Test {
     std::string rule = "&&D&&\r\n" + lines;
     return score_(rule.c_str(), kFolder, grading::CallerKey());
   }
-  static void RunSeconds(uint32_t seconds) {
+  static void RunSeconds(uint32_t seconds) { Limit("JavaRunSeconds", seconds); }
+  static void CompileSeconds(uint32_t seconds) { Limit("JavaCompileSeconds", seconds); }
+  static void Limit(const char* name, uint32_t seconds) {
     platform::registry::HKEY key = 0;
     ASSERT_EQ(platform::registry::CreateKey(platform::registry::HKEY_LOCAL_MACHINE, "Software\\Velmora\\Graders", 0,
                                             platform::registry::KEY_ALL_ACCESS, &key),
               platform::registry::kOk);
-    platform::registry::SetDword(key, "JavaRunSeconds", seconds);
+    platform::registry::SetDword(key, name, seconds);
     platform::registry::CloseKey(key);
   }
   // Processes with the argument (the class a test alone runs, or its
@@ -127,6 +130,163 @@ TEST_F(OstrelExport, FileContent) {
   EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=None.java, content=done)\r\n"), 0.0);
   EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(content=done, filename=A.java)\r\n"), 0.0);  // file named after
   EXPECT_DOUBLE_EQ(Score("&10 checkExpression(filename=A.java, content=a+b)\r\n"), 0.0);
+}
+
+// Expected scores worked out by hand: the file's text loses its blanks and
+// is upper-cased, then is cut after "beginsub", before "endsub", after
+// "begin" and before "end"; what is left must be exactly an expression
+// equivalent to "content" over the "ExParameter" variables.
+TEST_F(OstrelExport, ExpressionInTheSource) {
+  Source("Area.java",
+         "class Area {\n"
+         "  int f(int a, int b, int c) {\n    return a * (b + c);\n  }\n"
+         "  int g(int a, int b) {\n    return -a + b;\n  }\n"
+         "  int h(int x) {\n    return x * 2\n      ;\n  }\n"
+         "}\n");
+  const std::string f = "filename=Area.java, beginsub=\"int f\", endsub=}, begin=return, end=\";\"";
+  const std::string g = "filename=Area.java, beginsub=\"int g\", endsub=}, begin=return, end=\";\"";
+  const std::string h = "filename=Area.java, beginsub=\"int h\", endsub=}, begin=return, end=\";\"";
+  const struct {
+    std::string line;
+    double score;
+  } cases[] = {
+      // "A*(B+C)" against A*B+A*C: equal at every sample.
+      {"&10 checkExpression(" + f + ", content=a*b+a*c, ExParameter=\"a, b, c\")", 1.0},
+      {"&10 checkExpression(" + f + ", content=\"a*(c+b)\", ExParameter=\"a,b,c\")", 1.0},
+      {"&10 checkExpression(" + f + ", content=b+c, ExParameter=\"a,b,c\")", 0.0},
+      // C is not in the list: neither side parses.
+      {"&10 checkExpression(" + f + ", content=a*b+a*c, ExParameter=\"a,b\")", 0.0},
+      // "-A+B" is -(A+B), not B-A.
+      {"&10 checkExpression(" + g + ", content=b-a, ExParameter=\"a,b\")", 0.0},
+      {"&10 checkExpression(" + g + ", content=\"-(b+a)\", ExParameter=\"a,b\")", 1.0},
+      // "X*2" followed by a line break: the cut text does not parse.
+      {"&10 checkExpression(" + h + ", content=2*x, ExParameter=x)", 0.0},
+      {"&10 checkExpression(filename=Area.java, beginsub=\"int h\", endsub=}, begin=return, end=\"*2\", "
+       "content=x+0, ExParameter=x)",
+       1.0},
+      // Markers and files that are not there, and no expected expression.
+      {"&10 checkExpression(filename=Area.java, beginsub=\"int k\", endsub=}, begin=return, end=\";\", "
+       "content=a+b, ExParameter=\"a,b\")",
+       0.0},
+      {"&10 checkExpression(filename=None.java, content=a+b, ExParameter=\"a,b\")", 0.0},
+      {"&10 checkExpression(" + f + ", ExParameter=\"a,b,c\")", 0.0},
+      // Chinese names, arguments in any order, weights summed.
+      {"&4 CHECKEXPRESSION(参数=\"a,b,c\", 包含内容=c*a+b*a, 文件名称=Area.java, 范围开始=\"int f\", 范围结束=}, "
+       "开始=return, 结束=\";\")\r\n&6 checkExpression(" + g + ", content=a-b, ExParameter=\"a,b\")",
+       0.4},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Score(c.line + "\r\n"), c.score) << c.line;
+}
+
+// The command-line exports: no shell, drive paths mapped, the compile and
+// run limits, a stale file deleted first.
+class OstrelCommands : public OstrelExport {
+ protected:
+  void SetUp() override {
+    OstrelExport::SetUp();
+    ASSERT_TRUE(platform::fs::SetCurrentDirectory(kFolder));
+    Source("Hello.java",
+           "public class Hello { public static void main(String[] a) {"
+           " System.out.println(\"Hello\"); System.out.println(\"World\"); } }\n");
+    Source("Bad.java", "public class Bad { void f() { int x = ; } }\n");
+  }
+  template <typename F, typename... A>
+  F* Export(const char* name) {
+    F* f = library_.Function<F*>(name);
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+  std::string Output(const char* exportName, const char* commandLine, const char* fileName = nullptr) {
+    char* text = nullptr;
+    if (std::strcmp(exportName, "runjava") == 0) text = Export<char*(const char*)>("runjava")(commandLine);
+    else text = Export<char*(const char*, const char*)>("Compilerjava")(commandLine, fileName);
+    EXPECT_NE(text, nullptr);
+    std::string copy = text ? text : "";
+    std::free(text);
+    return copy;
+  }
+  bool Compiles(const char* commandLine, const char* fileName) {
+    return Export<bool(const char*, const char*)>("Compilerjavap")(commandLine, fileName);
+  }
+  bool Prints(const char* commandLine, const char* expected) {
+    return Export<bool(const char*, const char*)>("runjavap")(commandLine, expected);
+  }
+};
+
+TEST_F(OstrelCommands, CompileAndRun) {
+  const std::string stale = std::string(kFolder) + "Bad.class";
+  Source("Bad.class", "stale");
+  const std::string errors = Output("Compilerjava", "cmd /K  javac D:\\KS\\0001\\JAVA1\\Bad.java", stale.c_str());
+  EXPECT_NE(errors.find("error"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\r\n"), std::string::npos);
+  EXPECT_FALSE(platform::fs::Exists(stale));
+  EXPECT_FALSE(Compiles("javac Bad.java", "Bad.class"));
+
+  const std::string built = std::string(kFolder) + "Hello.class";
+  EXPECT_TRUE(Compiles("cmd /C javac \"D:\\KS\\0001\\JAVA1\\Hello.java\"", built.c_str()));
+  EXPECT_TRUE(platform::fs::Exists(built));
+  EXPECT_EQ(Output("runjava", "java -cp D:\\KS\\0001\\JAVA1 Hello"), "Hello\r\nWorld\r\n");
+  EXPECT_EQ(Output("runjava", "cmd /K java Hello"), "Hello\r\nWorld\r\n");
+  EXPECT_TRUE(Prints("java Hello", "Hello\r\nWorld"));
+  EXPECT_FALSE(Prints("java Hello", "hello"));
+  // The command that deleted the class file first.
+  EXPECT_EQ(Output("Compilerjava", "javac Hello.java", "Hello.class"), "");
+  EXPECT_TRUE(platform::fs::Exists(built));
+}
+
+TEST_F(OstrelCommands, NoShellAndNothingToRun) {
+  // Shell words reach echo as plain arguments; nothing else runs.
+  EXPECT_EQ(Output("runjava", "cmd /C echo $(id) & touch D:\\KS\\made; touch D:\\KS\\made2"),
+            "$(id) & touch " + platform::fs::ToNative("D:\\KS\\made")->string() + "; touch " +
+                platform::fs::ToNative("D:\\KS\\made2")->string() + "\r\n");
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\made"));
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\made2"));
+  // A program that is not there: empty output, and no success.
+  EXPECT_EQ(Output("runjava", "no-such-program-here x"), "");
+  EXPECT_EQ(Output("Compilerjava", "", nullptr), "");
+  EXPECT_EQ(Output("runjava", nullptr), "");
+  EXPECT_FALSE(Compiles("no-such-program-here Hello.java", nullptr));
+  EXPECT_FALSE(Prints("no-such-program-here", ""));
+}
+
+TEST_F(OstrelCommands, LimitsHold) {
+  RunSeconds(3);
+  Source("Loop.java",
+         "public class Loop { public static void main(String[] a) { System.out.println(\"started\");"
+         " while (true) { } } }\n");
+  Source("Escape.java",
+         "import java.io.*;\npublic class Escape { public static void main(String[] a) throws Exception {\n"
+         "  try (FileWriter w = new FileWriter(\"../../outside.txt\")) { w.write(\"x\"); System.out.println(\"escaped\"); }\n"
+         "  catch (SecurityException e) { System.out.println(\"refused\"); } } }\n");
+  ASSERT_TRUE(Compiles("javac Loop.java Escape.java", nullptr));
+  // Ended at the limit with nothing left; what it printed before counts (on
+  // a loaded machine the JVM may not have got as far as printing).
+  const std::string looped = Output("runjava", "java Loop");
+  EXPECT_TRUE(std::string_view("started\r\n").starts_with(looped)) << looped;
+  EXPECT_EQ(ProcessesWith("Loop"), 0);
+  RunSeconds(0);  // the default limit again
+  EXPECT_EQ(Output("runjava", "java Escape"), "refused\r\n");
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
+  // A compiler that does not end in time did not compile.
+  CompileSeconds(3);
+  EXPECT_FALSE(Compiles("sleep 9877", nullptr));
+  EXPECT_EQ(ProcessesWith("9877"), 0);
+}
+
+TEST_F(OstrelCommands, FileChecks) {
+  Source("A.java", "class A {\n  /* start */\n  int total = a * (b + c);\n  /* stop */\n}\n");
+  const std::string file = std::string(kFolder) + "A.java";
+  auto content = Export<bool(const char*, const char*, const char*, const char*)>("checkfilecontent");
+  auto expression =
+      Export<bool(const char*, const char*, const char*, const char*, const char*, const char*, const char*)>(
+          "checkExpression");
+  EXPECT_TRUE(content(file.c_str(), "INT TOTAL", "start", "stop"));
+  EXPECT_FALSE(content(file.c_str(), "class", "start", "stop"));
+  EXPECT_FALSE(content(nullptr, "class", nullptr, nullptr));
+  EXPECT_TRUE(expression(file.c_str(), "a*b+c*a", "a,b,c", "start", "stop", "=", ";"));
+  EXPECT_FALSE(expression(file.c_str(), "a*b+c", "a,b,c", "start", "stop", "=", ";"));
+  EXPECT_FALSE(expression(file.c_str(), "a*b+c*a", "a,b,c", "start", "stop", "=", ""));  // ";" and line break
+  EXPECT_FALSE(expression(file.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(OstrelExport, WithoutAJdk) {

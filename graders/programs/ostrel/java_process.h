@@ -1,0 +1,56 @@
+// What every run of a candidate's or caller's program by this library
+// shares: the time limits (settings), the confined start options, the small
+// JVM that fits them, the security-manager policy that keeps a Java program
+// inside one folder, and running to the end or the limit.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process/process.h"
+
+namespace ostrel {
+
+// HKEY_LOCAL_MACHINE key of the time limits (DWORDs "JavaCompileSeconds",
+// default 120, and "JavaRunSeconds", default 20).
+inline constexpr const char kGraderSettingsKey[] = "Software\\Velmora\\Graders";
+
+uint32_t CompileSeconds();
+uint32_t RunSeconds();
+
+// Working folder (a path text; "" = the current one), its own process
+// group, empty standard input, bounded address space and file sizes.
+platform::process::StartOptions Confined(const std::string& folder);
+
+// The options that keep the JVM inside the address-space bound, as the
+// launcher takes them ("java") or as the compiler passes them on ("javac",
+// each behind "-J").
+std::vector<std::string> JvmOptions(bool compiler);
+
+// Runs argv within the limit; an overrun ends the whole group. The exit
+// code when it ended.
+enum class RunEnd { kNotStarted, kOverran, kEnded };
+RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
+                uint32_t seconds, int* exitCode);
+
+// A security-manager policy file that lets a program read the folder and
+// read, write and delete below it, and nothing else (no processes).
+// Removed when the object goes; Path() is empty when it could not be made.
+class PolicyFile {
+ public:
+  explicit PolicyFile(const std::filesystem::path& folder);
+  ~PolicyFile();
+  PolicyFile(const PolicyFile&) = delete;
+  PolicyFile& operator=(const PolicyFile&) = delete;
+  const std::string& Path() const { return m_Path; }
+
+ private:
+  std::string m_Path;
+};
+
+// The launcher's options that run a program under the policy.
+std::vector<std::string> SecurityManagerOptions(const PolicyFile& policy);
+
+}  // namespace ostrel
