@@ -48,6 +48,16 @@ struct GraderFrameOptions {
   RuleGroupOptions groups = RuleGroupOptions::PlugIn();
   bool writeRuleReport = true;  // pto.txt in the answer folder
   int scriptMode = 1;            // CRuleScript::Load mode of section D
+
+  // Graders that add the line marks as they are and write nothing into the
+  // answer folder: no knowledge points, no cap at one, no pto.txt.
+  static GraderFrameOptions Uncapped() {
+    GraderFrameOptions options;
+    options.groups.knowledgePoints = false;
+    options.groups.capAtOne = false;
+    options.writeRuleReport = false;
+    return options;
+  }
 };
 
 class CGraderFrame {

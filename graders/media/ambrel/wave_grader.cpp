@@ -6,11 +6,8 @@ namespace ambrel {
 namespace {
 
 grading::GraderFrameOptions WaveOptions() {
-  grading::GraderFrameOptions options;
+  grading::GraderFrameOptions options = grading::GraderFrameOptions::Uncapped();
   options.groups.groups = 0;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
-  options.writeRuleReport = false;
   options.scriptMode = 0;
   return options;
 }

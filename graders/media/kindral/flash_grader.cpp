@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/rules/scope_walk.h"
 #include "graders/media/kindral/flash_checks.h"
 #include "graders/media/kindral/flash_search.h"
 #include "graders/media/kindral/flash_shape_checks.h"
@@ -10,25 +11,10 @@
 #include "platform/ui/ui.h"
 
 namespace kindral {
-namespace {
 
 using foundation::CRuleScriptToken;
 
-grading::GraderFrameOptions FlashOptions() {
-  grading::GraderFrameOptions options;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
-  options.writeRuleReport = false;
-  return options;
-}
-
-bool StartsWithRange(const std::string& text) {
-  return text.size() >= 7 && platform::text::UpperAscii(text.substr(0, 7)) == "RANGE::";
-}
-
-}  // namespace
-
-CFlashGrader::CFlashGrader() : CGraderFrame(FlashOptions()) {}
+CFlashGrader::CFlashGrader() : CGraderFrame(grading::GraderFrameOptions::Uncapped()) {}
 
 double CFlashGrader::Score(const char* ruleText, const char* xmlPath, int debugFlag) {
   if (!xmlPath || !m_Doc.Load(xmlPath) || !m_Doc.IsWellFormed()) return 0.0;
@@ -41,23 +27,12 @@ double CFlashGrader::Score(const char* ruleText, const char* xmlPath, int debugF
 double CFlashGrader::EvaluateLine() {
   foundation::CRuleScriptLine& line = *m_CurrentLine;
   const double weight = line.m_Weight;
-  line.SetCursor(0);
   m_Doc.ResetMainPos();
   m_Code.clear();
   m_Object.clear();
 
   double result = 0.0;
-  bool scopesHeld = true;
-  for (const CRuleScriptToken* t = line.Current(); t && StartsWithRange(t->GetRawText()); t = line.Current()) {
-    if (!ApplyScope(t)) {
-      scopesHeld = false;
-      break;
-    }
-    line.SkipArguments(t);
-    const CRuleScriptToken* after = line.Current();
-    if (!after || after->GetRawText() != "->") break;
-    line.Next();
-  }
+  const bool scopesHeld = foundation::WalkScopes(line, [this](const CRuleScriptToken* t) { return ApplyScope(t); });
   if (scopesHeld && !line.AtEnd()) result = RunCheck(line.Current());
 
   const double score = result * weight;

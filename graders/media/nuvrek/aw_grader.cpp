@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/rules/scope_walk.h"
 #include "graders/media/nuvrek/export_driver.h"
 #include "graders/media/nuvrek/export_rewrite.h"
 #include "platform/fs/fs.h"
@@ -13,16 +14,9 @@ namespace {
 using foundation::CRuleScriptToken;
 
 grading::GraderFrameOptions AuthwareOptions() {
-  grading::GraderFrameOptions options;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
+  grading::GraderFrameOptions options = grading::GraderFrameOptions::Uncapped();
   options.groups.groupErrorMessages = true;
-  options.writeRuleReport = false;
   return options;
-}
-
-bool StartsWithRange(const std::string& text) {
-  return text.size() >= 7 && platform::text::UpperAscii(text.substr(0, 7)) == "RANGE::";
 }
 
 struct IconWord {
@@ -71,15 +65,8 @@ double CAuthwareGrader::EvaluateLine() {
 double CAuthwareGrader::MarkAuthwareRule() {
   foundation::CRuleScriptLine& line = *m_CurrentLine;
   m_Selection = Selection();
-  line.SetCursor(0);
   try {
-    for (const CRuleScriptToken* t = line.Current(); t && StartsWithRange(t->GetRawText()); t = line.Current()) {
-      if (!ApplyScope(t)) return 0.0;
-      line.SkipArguments(t);
-      const CRuleScriptToken* after = line.Current();
-      if (!after || after->GetRawText() != "->") break;
-      line.Next();
-    }
+    if (!foundation::WalkScopes(line, [this](const CRuleScriptToken* t) { return ApplyScope(t); })) return 0.0;
   } catch (...) {
     // the command runs with what the scopes found so far
   }

@@ -1,27 +1,13 @@
 #include "graders/media/vostrel/prem_grader.h"
 
+#include "foundation/rules/scope_walk.h"
 #include "foundation/text/number_format.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
 namespace vostrel {
-namespace {
 
-grading::GraderFrameOptions PremOptions() {
-  grading::GraderFrameOptions options;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
-  options.writeRuleReport = false;
-  return options;
-}
-
-bool StartsWithRange(const std::string& text) {
-  return text.size() >= 7 && platform::text::UpperAscii(text.substr(0, 7)) == "RANGE::";
-}
-
-}  // namespace
-
-CPremGrader::CPremGrader() : CGraderFrame(PremOptions()) {}
+CPremGrader::CPremGrader() : CGraderFrame(grading::GraderFrameOptions::Uncapped()) {}
 
 double CPremGrader::Score(const char* ruleText, const char* answerFolder, const char* callerKey) {
   const double r = Run(ruleText, answerFolder, callerKey);
@@ -39,14 +25,7 @@ double CPremGrader::EvaluateLine() {
 double CPremGrader::MarkPremRule() {
   foundation::CRuleScriptLine& line = *m_CurrentLine;
   m_Selection = LineSelection();
-  line.SetCursor(0);
-  for (const CRuleScriptToken* t = line.Current(); t && StartsWithRange(t->GetRawText()); t = line.Current()) {
-    if (!ApplyScope(t)) return 0.0;
-    line.SkipArguments(t);
-    const CRuleScriptToken* after = line.Current();
-    if (!after || after->GetRawText() != "->") break;
-    line.Next();
-  }
+  if (!foundation::WalkScopes(line, [this](const CRuleScriptToken* t) { return ApplyScope(t); })) return 0.0;
   const CRuleScriptToken* command = line.Current();
   if (!command) return 0.0;
   return RunCommand(command) * line.m_Weight;

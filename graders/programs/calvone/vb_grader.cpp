@@ -1,6 +1,7 @@
 // The rule loop's options and the marking of one line.
 #include "graders/programs/calvone/vb_grader.h"
 
+#include "foundation/rules/scope_walk.h"
 #include "foundation/text/path_text.h"
 #include "graders/programs/calvone/script_host.h"
 #include "graders/programs/calvone/vb_build_check.h"
@@ -24,13 +25,7 @@ grading::GraderFrameOptions Options() {
   return options;
 }
 
-using platform::text::EqualsNoCase;
 using platform::text::UpperAscii;
-
-bool IsScopeWord(const CRuleScriptToken& token) {
-  const std::string& text = token.GetRawText();
-  return text.size() >= 7 && EqualsNoCase(std::string_view(text).substr(0, 7), "RANGE::");
-}
 
 // Argument 1 when it is named name, else null.
 const CRuleScriptToken* NamedFirst(const CRuleScriptLine& line, const CRuleScriptToken& token, const char* name) {
@@ -44,7 +39,7 @@ CVbGrader::CVbGrader() : grading::CGraderFrame(Options()) {}
 
 bool CVbGrader::RunScopes(std::string& scope, VbScopeKind& kind) {
   CRuleScriptLine& line = *m_CurrentLine;
-  for (CRuleScriptToken* token = line.Current(); token && IsScopeWord(*token); token = line.Current()) {
+  return foundation::WalkScopes(line, [&](CRuleScriptToken* token) {
     if (token->IsOneOf("RANGE::Program")) {
       kind = VbScopeKind::kProgram;
     } else if (token->IsOneOf("RANGE::SubSection", "RANGE::ControlSection")) {
@@ -83,12 +78,8 @@ bool CVbGrader::RunScopes(std::string& scope, VbScopeKind& kind) {
       scope = row;
       kind = VbScopeKind::kRow;
     }
-    line.SkipArguments(token);
-    CRuleScriptToken* arrow = line.Current();
-    if (!arrow || arrow->GetRawText() != "->") break;
-    line.Next();
-  }
-  return true;
+    return true;
+  });
 }
 
 double CVbGrader::DispatchVbRule() {

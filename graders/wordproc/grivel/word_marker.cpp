@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "foundation/rules/scope_walk.h"
 #include "graders/wordproc/grivel/text_range_locator.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
@@ -302,23 +303,9 @@ double CQbxMarkWord::GetLineMark() {
   double completion = 0.0;
   const double weight = line->m_Weight;
   m_RangeKind = m_bDocOpen ? kDocument : kNothing;
-  line->SetCursor(0);
   try {
+    const bool ended = !foundation::WalkScopes(*line, [this](CRuleScriptToken* t) { return Designate(t); });
     CRuleScriptToken* token = line->Current();
-    bool ended = false;
-    while (token && StartsWithNoCase(token->GetRawText(), "RANGE::")) {
-      if (!Designate(token)) {
-        ended = true;
-        break;
-      }
-      line->SkipArguments(token);
-      token = line->Current();
-      if (token && token->GetRawText() == "->") {
-        token = line->Next();
-        continue;
-      }
-      break;
-    }
     if (!ended && token) {
       bool endLine = false;
       completion = MarkItem(token, &endLine);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "foundation/rules/scope_walk.h"
 #include "graders/wordproc/grivel/text_range_locator.h"
 #include "graders/wordproc/grivel/word_vocab.h"
 #include "platform/text/blank_text.h"
@@ -191,21 +192,10 @@ double CQbxMarkWps::GetLineMark() {
   const double weight = line->m_Weight;
   m_PictureCount = 0;
   m_RangeKind = m_bDocOpen ? kDocument : kNothing;
-  line->SetCursor(0);
   bool logged = true;
   try {
+    if (!foundation::WalkScopes(*line, [this](CRuleScriptToken* t) { return Designate(t); })) return 0.0;
     CRuleScriptToken* token = line->Current();
-    while (token && token->GetRawText().size() >= 7 &&
-           platform::text::EqualsNoCase(std::string_view(token->GetRawText()).substr(0, 7), "RANGE::")) {
-      if (!Designate(token)) return 0.0;
-      line->SkipArguments(token);
-      token = line->Current();
-      if (token && token->GetRawText() == "->") {
-        token = line->Next();
-        continue;
-      }
-      break;
-    }
     if (!token) return 0.0;
     bool endLine = false;
     completion = MarkItem(token, &endLine, &logged);
