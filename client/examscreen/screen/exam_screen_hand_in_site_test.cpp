@@ -91,6 +91,7 @@ TEST_F(HandInSiteTest, ExamModeKeepsTimeByTheSiteClock) {
   ASSERT_FALSE(screen->windowGone()) << (messages_.empty() ? "" : messages_.back());
   ASSERT_NE(screen->examClock(), nullptr);
   EXPECT_EQ(screen->examClock()->countdown(), 60);
+  EXPECT_EQ(screen->examClock()->earlySeconds(), -3599);  // no minimum, the slot began at 10:00:00
   EXPECT_TRUE(screen->examClock()->running());
   EXPECT_EQ(site_.Rows("select UStartTime, CurrCode from studentinfo"), "10:59\t2\n");
   screen->StopTimeKeeping();

@@ -207,6 +207,28 @@ TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
   EXPECT_EQ(log.find("Quillon Failed 2 Times"), std::string::npos);
 }
 
+// Quillon failing twice: both lines, the final message, 3005, and the close
+// releases the keys.
+TEST_F(ExamScreenHandInTest, MarkingFailingTwiceClosesWith3005) {
+  velmora::test::WriteFile(peer_ / "fail", "2");
+  auto screen = Open(true, false, {});
+  client::ConnectHandInUi(*screen);
+  int scores = 0;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string&) { ++scores; };
+  screen->HandIn(1);
+  Drain();
+  EXPECT_EQ(StandinCalls(), 2);
+  EXPECT_EQ(messages_, (std::vector<std::string>{kMessageMarkingRetry, kMessageMarkingFailed}));
+  EXPECT_EQ(closed_, std::vector<int>{kCloseHandInFailed});
+  EXPECT_EQ(scores, 0);
+  EXPECT_FALSE(screen->IsKeyboardLocked());
+  EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
+  const std::string log = velmora::test::ReadFile(folder_ / "RunTimeLog.log");
+  const size_t first = log.find("Quillon Failed 1 Times");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("Quillon Failed 2 Times", first), std::string::npos) << log;
+}
+
 // A marking without hand-in shows the score and leaves the exam open; in
 // test mode a practice hand-in shows no score dialog.
 TEST_F(ExamScreenHandInTest, MarkWithoutHandInAndTestMode) {
