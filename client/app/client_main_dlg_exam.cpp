@@ -1,6 +1,7 @@
 // The main dialog's side of the exam screen: the object the login fills
 // and its opening from the template chosen for the desktop.
 #include "client/app/client_main_dlg.h"
+#include "client/app/exam_screen_hand_in_ui.h"
 #include "client/app/message_box_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 
@@ -15,6 +16,7 @@ velmora::examscreen::CExamScreenDlg& CClientMainDlg::ExamScreen() {
       CMessageBoxDlg box(screen);
       return box.Show(text, mode, seconds, "");
     };
+    ConnectHandInUi(*screen);
     examScreen_ = screen;
   }
   return *screen;

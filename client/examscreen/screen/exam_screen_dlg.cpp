@@ -579,6 +579,8 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
 int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (gone_) return 0;
   StopTimeKeeping();
+  if (keyboardLocked_) SetKeyboardLock(false);
+  if (handInUi.finishPicture) handInUi.finishPicture(false, candidate_);
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
   (void)deleteFolders;  // the paper folders go with the question clean-up

@@ -149,6 +149,35 @@ class CExamScreenDlg : public QDialog {
   // The probe of the Internet watch (the time servers by default).
   std::function<bool()> internetProbe;
 
+  // --- Hand-in (exam_screen_hand_in.cpp, exam_screen_hand_in_ui.cpp) ---
+  // The main dialog's key lock (its CTamsorLL); the hand-in switches it on
+  // and the score display and the close switch it off.
+  struct KeyboardLock {
+    virtual ~KeyboardLock() = default;
+    virtual int InstallHook() = 0;
+    virtual int UnInstallHook() = 0;
+    virtual int DisableEscapeKey(int disable, int beep) = 0;
+    virtual int DisableAllKeys(int disable, int beep) = 0;
+    virtual int HideDesktopIcons(int hide) = 0;
+  };
+  bool SetKeyboardHook(KeyboardLock* lock) { keyLock_ = lock; return true; }
+  bool SetKeyboardLock(bool on);
+  bool IsKeyboardLocked() const { return keyboardLocked_; }
+  // The dialogs of the hand-in live with the client; it fills these (each
+  // may stay empty: the step is then skipped).
+  struct HandInUi {
+    std::function<void(const std::string& paperFolder)> reviewPassword;  // dialog 393, modal
+    std::function<void(bool show, const StudentInfoRecord& candidate)> finishPicture;  // 315: full size or hidden
+    std::function<void(const std::string& gbk)> finishStep;               // its step text
+    std::function<void(const std::string& report, const std::string& heading)> scoreDialog;  // 377, modal
+    std::function<QWidget*()> workPanel;                                  // the companion panel's window
+    // Address and host name of this station (false: unknown).
+    std::function<bool(std::string* address, std::string* host)> stationAddress;
+  } handInUi;
+  // Lets window messages run for the given milliseconds.
+  void PumpMessages(uint32_t milliseconds);
+  const std::string& reportText() const { return reportText_; }
+
   // Runs every message box of the exam screen (GBK text, mode, seconds);
   // the client sets its message dialog here.
   std::function<int(const std::string& gbk, int mode, int seconds)> messageBox;
@@ -225,6 +254,13 @@ class CExamScreenDlg : public QDialog {
   std::unique_ptr<CInternetWatch> watch_;
   CMarkingCall marking_;
   int typingTime_ = 0;
+  // Hand-in.
+  KeyboardLock* keyLock_ = nullptr;
+  bool keyboardLocked_ = false;
+  std::string reportText_;
+  void FinishStep(const char* gbk);
+  void ShowScore();
+  std::string ScoreReport();
   bool workTime_ = false, firstSelection_ = true;
   int workTicks_ = 0;
   std::unique_ptr<platform::ui::WindowTimer> workTimer_;

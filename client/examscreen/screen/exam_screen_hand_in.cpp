@@ -1,6 +1,7 @@
 // CExamScreenDlg's time keeping and hand-in: the countdown and the
-// Internet watch from the opening, the hand-in with the marking call, the
-// stored and verified mark, the pack worker and the upload's ending.
+// Internet watch from the opening, the hand-in with the marking call (key
+// lock, finish picture, review password), the stored and verified mark,
+// the pack worker, the upload's ending and the score display.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,13 @@
 #include "client/db/score_key.h"
 #include "client/examscreen/screen/answer_pack.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/score_report.h"
 #include "client/link/client_messages.h"
 #include "client/link/time_query.h"
 #include "helpers/kestrin/kestrin.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
+#include "platform/process/process.h"
 #include "platform/time/clock.h"
 
 namespace velmora::examscreen {
@@ -54,6 +57,24 @@ bool RunKestrin(const std::string& in, const std::string& key, int mode, std::st
   *out = block.data();
   return true;
 }
+
+// Ravelle's typing time, asked once more after a second; false after the
+// message when it stays negative.
+bool ReadTypingTime(CExamScreenDlg& screen, int key, const std::string& id, const std::string& folder, int* typing) {
+  *typing = GetTypingTime(key, id, folder);
+  if (*typing < 0) {
+    platform::time::Sleep(1000);
+    *typing = GetTypingTime(key, id, folder);
+  }
+  if (*typing >= 0) return true;
+  char text[256];
+  std::snprintf(text, sizeof text, kMessageTypingTime, *typing);
+  screen.ShowMessage(text, 0, -1);
+  return false;
+}
+
+// The practice test mode: the word on the command line (case kept).
+bool IsTestModeCommandLine() { return platform::process::CommandLine().find("TUXBEL") != std::string::npos; }
 
 }  // namespace
 
@@ -133,6 +154,50 @@ bool CExamScreenDlg::VerifyPaperOwner() {
   return PaperOwnerMatches(block, candidate_, settings_, RecordText(settings_.PaperFolder));
 }
 
+bool CExamScreenDlg::SetKeyboardLock(bool on) {
+  if (keyLock_) {
+    if (on) {
+      keyLock_->InstallHook();
+      keyLock_->DisableEscapeKey(1, 1);
+      keyLock_->DisableAllKeys(1, 1);
+      keyLock_->HideDesktopIcons(1);
+    } else {
+      keyLock_->HideDesktopIcons(0);
+      keyLock_->DisableEscapeKey(0, 1);
+      keyLock_->DisableAllKeys(0, 1);
+      keyLock_->UnInstallHook();
+    }
+  }
+  keyboardLocked_ = on;
+  return true;
+}
+
+void CExamScreenDlg::PumpMessages(uint32_t milliseconds) { platform::ui::MessageBus::PumpFor(milliseconds); }
+
+void CExamScreenDlg::FinishStep(const char* gbk) {
+  if (handInUi.finishStep) handInUi.finishStep(gbk);
+}
+
+std::string CExamScreenDlg::ScoreReport() {
+  std::string report;
+  BuildScoreReport(RecordText(settings_.PaperFolder), RecordText(candidate_.ExamineeID),
+                   static_cast<unsigned char>(paperKey_), report, [this](int block, int question) {
+                     std::string rtf;
+                     paper_.GetQuestion_Rtf(block, question, &rtf);
+                     return rtf;
+                   });
+  return report;
+}
+
+// The score display of practice and of a marking without hand-in.
+void CExamScreenDlg::ShowScore() {
+  FinishStep("正在展示评分结果");
+  if (keyboardLocked_) SetKeyboardLock(false);
+  const std::string report = "显示成绩" + ScoreReport();
+  const std::string heading = ScoreHeading(Option(settings_, 22), marking_.total());
+  if (!IsTestModeCommandLine() && handInUi.scoreDialog) handInUi.scoreDialog(report, heading);
+}
+
 void CExamScreenDlg::HandIn(int type) {
   if (review_) return;
   if (!VerifyPaperOwner()) {
@@ -145,17 +210,34 @@ void CExamScreenDlg::HandIn(int type) {
     }
   }
   if (examClock_) examClock_->Stop();
+  OnCommand(IDC_HANZI_EXIT);  // ends a running typing question
+  if (typing_.GetControl()) typing_.HandIn();
+  if (Option(settings_, 10) == '2' && handInUi.reviewPassword) handInUi.reviewPassword(RecordText(settings_.PaperFolder));
+  if (QWidget* panel = handInUi.workPanel ? handInUi.workPanel() : nullptr; panel && panel->isVisible()) {
+    panel->hide();
+    platform::ui::MessageBus::Send(handle_, WM_EXAM_BACK_FROM_PANEL);
+  }
+  if (handInUi.finishPicture) handInUi.finishPicture(true, candidate_);
+  FinishStep("正在处理考试结果");
+  SetKeyboardLock(true);
   if (!MarkAnswers(type >= 1 && type <= 4 ? type : 0)) {
     CloseExamScreen(kCloseHandInFailed, false);
     return;
   }
-  if (type == 4 || practice_) {
-    // The score dialog is the client's; the heading is ready for it.
-    (void)ScoreHeading(Option(settings_, 22), marking_.total());
-    if (type != 4) CloseExamScreen(PracticeCloseCode(marking_.total()), true);
+  if (type == 4) {
+    ShowScore();  // the exam goes on (Mark Scroll shows the screen again)
     return;
   }
+  if (practice_) {
+    ShowScore();
+    CloseExamScreen(PracticeCloseCode(marking_.total()), true);
+    return;
+  }
+  FinishStep("正在上传考试结果");
+  reportText_.clear();
+  reportText_ = ScoreReport();
   if (!StoreMarkResult()) {
+    ShowMessage("无法更新考生试卷处理信息。(MF)。", 0, 10);
     CloseExamScreen(kCloseMarkNotStored, false);
     return;
   }
@@ -191,17 +273,8 @@ bool CExamScreenDlg::MarkAnswers(int type) {
   }
   CleanFileNames(RecordText(settings_.PaperFolder));
   const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
-  int typing = GetTypingTime(paperKey_, id, folder);
-  if (typing < 0) {
-    platform::time::Sleep(1000);
-    typing = GetTypingTime(paperKey_, id, folder);
-  }
-  if (typing < 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, kMessageTypingTime, typing);
-    ShowMessage(text, 0, -1);
-    return false;
-  }
+  int typing = 0;
+  if (!ReadTypingTime(*this, paperKey_, id, folder, &typing)) return false;
   typingTime_ = typing;
   int sysmenu = 0, quizzes = 0;
   foundation::CExamPaper paper;
@@ -222,11 +295,16 @@ bool CExamScreenDlg::MarkAnswers(int type) {
   r.markingKind = markingKind_;
   r.requiredCount = settings_.EnvValue24;
   if (!marking_.showMessage) marking_.showMessage = [this](const std::string& t, int m, int s) { return ShowMessage(t, m, s); };
+  marking_.runtimeLog = [folder, id](const std::string& note) { WriteRunTimeLog(folder, id, note); };
   return marking_.Mark(r);
 }
 
 bool CExamScreenDlg::StoreMarkResult() {
   const uint8_t key = static_cast<uint8_t>(paperKey_);
+  const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
+  int typing = 0;
+  if (!ReadTypingTime(*this, paperKey_, id, folder, &typing)) return false;
+  typingTime_ = typing;
   std::string log = marking_.log();
   std::string score;
   char total[64];
@@ -252,6 +330,7 @@ bool CExamScreenDlg::StoreMarkResult() {
 }
 
 bool CExamScreenDlg::VerifyStoredMark() {
+  FinishStep("正在验证信息完整性");
   client::db::CExamSiteDb db;
   std::string stored, mark, code, testNum;
   if (!Attach(database_, &db)) return false;
@@ -265,6 +344,8 @@ bool CExamScreenDlg::VerifyStoredMark() {
 
 platform::ui::LParam CExamScreenDlg::OnStartPack(platform::ui::WParam wParam) {
   if (wParam != 1) return 0;
+  FinishStep("正在更新考生状态");
+  FinishStep("正在处理考生答卷");
   const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
   const platform::ui::WindowHandle self = handle_;
   std::thread([folder, id, self] {
@@ -283,10 +364,22 @@ platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
     CloseExamScreen(kClosePackFailed, false);
     return 0;
   }
+  // The worker may report before the archive can be opened: look again
+  // while the screen's messages run.
   const std::string archive = AnswerArchivePath(folder, id);
+  for (int misses = 0; !platform::fs::Exists(archive) || !IsFileWritable(archive);) {
+    if (++misses == 5) {
+      ShowMessage("本地的考生答卷压缩包不存在或无法通过写权限验证。请稍后重试。", 0, 10);
+      CloseExamScreen(kClosePackFailed, false);
+      return 0;
+    }
+    PumpMessages(3000);
+  }
+  // An archive whose size cannot be read ends like a failed pack: the
+  // close releases the key lock instead of leaving a hidden, locked screen.
   std::optional<uint64_t> size = platform::fs::FileSize(archive);
-  if (!size || !IsFileWritable(archive)) {
-    ShowMessage("本地的考生答卷压缩包不存在或无法通过写权限验证。请稍后重试。", 0, 10);
+  if (!size) {
+    ShowMessage("无法读取压缩包文件大小", 0, -1);
     CloseExamScreen(kClosePackFailed, false);
     return 0;
   }
@@ -295,11 +388,13 @@ platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
   if (!attached || !db.SetStudentScrollPackSize(RecordText(candidate_.testflag), id, static_cast<long>(*size))) {
     ShowMessage("无法更新压缩包文件大小", 0, -1);
   }
+  FinishStep("正在更新考生状态");
   if (!attached || !db.SetStudentCurrentState(RecordText(candidate_.testflag), id, 3)) {
     ShowMessage("无法更新考生当前状态。请监考机进行处理。(EXAM ED)", 0, 10);
     CloseExamScreen(kCloseStateNotStored, false);
     return 0;
   }
+  FinishStep("正在上传考生答卷");
   if (QWidget* owner = parentWidget()) {
     platform::ui::MessageBus::Post(platform::ui::MessageBus::HandleOf(owner), client::WM_CLIENT_UPLOAD_ANSWERS,
                                    reinterpret_cast<platform::ui::WParam>(candidate_.ExamineeID));
@@ -317,6 +412,17 @@ platform::ui::LParam CExamScreenDlg::OnUploadDone(int result) {
     }
   }
   const bool backedUp = BackupAnswerPack(RecordText(settings_.PaperFolder), id);
+  FinishStep("正在清理环境");
+  std::string address, host;
+  client::db::CExamSiteDb site;
+  if (handInUi.stationAddress && handInUi.stationAddress(&address, &host) && Attach(database_, &site)) {
+    site.SetComputerInfo(address, host, 0);
+  }
+  if (Option(settings_, 9) == '1') {
+    FinishStep("正在展示评分结果");
+    if (keyboardLocked_) SetKeyboardLock(false);
+    if (handInUi.scoreDialog) handInUi.scoreDialog(reportText_, ScoreHeading(Option(settings_, 22), marking_.total()));
+  }
   CloseExamScreen(kCloseUploadEnded, backedUp);
   return 1;
 }

@@ -1,7 +1,8 @@
 // The hand-in on an opened exam screen (paper from the paper fixture, the
 // dispatcher stand-in loaded by name): the practice ending with its close
-// code, the three confirmations of SCROLL, review mode, and the countdown
-// that the practice opening starts.
+// code, the three confirmations of SCROLL, review mode, the countdown that
+// the practice opening starts, and the client's pieces around the marking
+// (key lock, finish picture, review password, work panel, score dialog).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +11,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "client/app/exam_screen_hand_in_ui.h"
+#include "client/app/finish_picture_dlg.h"
+#include "client/app/keyboard_lock.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "platform/process/process.h"
+#include "platform/qt/qt_text.h"
 #include "client/link/client_messages.h"
 #include "platform/controlhost/register_server.h"
 #include "tests/fixtures/paper/paper_fixture.h"
@@ -137,6 +143,114 @@ TEST_F(ExamScreenHandInTest, ReviewModeIgnoresEveryTrigger) {
   EXPECT_EQ(StandinCalls(), 0);
   EXPECT_TRUE(messages_.empty());
   EXPECT_TRUE(closed_.empty());
+}
+
+// With the client's pieces connected: the keys are locked and the finish
+// picture shows while Quillon marks (here it fails once and succeeds), the
+// review password is asked for, the work panel is closed, the retry is
+// noted in RunTimeLog.log; the score display unlocks before the dialog.
+TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
+  settings_.TestSets[10] = '2';  // ask for the review password
+  settings_.TestSets[22] = '6';  // heading "%5.1f"
+  velmora::test::WriteFile(peer_ / "fail", "1");
+  auto screen = Open(true, false, {});
+  client::ConnectHandInUi(*screen);
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, std::string>> scores;
+  screen->handInUi.reviewPassword = [&](const std::string& folder) { folders.push_back(folder); };
+  screen->handInUi.scoreDialog = [&](const std::string& report, const std::string& heading) {
+    EXPECT_FALSE(screen->IsKeyboardLocked());
+    EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
+    scores.emplace_back(report, heading);
+  };
+  QWidget panel;
+  panel.show();
+  screen->handInUi.workPanel = [&] { return &panel; };
+  // What the retry box finds while the marking runs.
+  struct Seen {
+    int allKeys = -1, escape = -1;
+    bool finishShown = false;
+    std::string step;
+  } seen;
+  screen->messageBox = [&](const std::string& text, int, int) {
+    messages_.push_back(text);
+    seen.allKeys = client::KeyLock().allKeys.load();
+    seen.escape = client::KeyLock().escape.load();
+    if (auto* finish = screen->findChild<client::CFinishPictureDlg*>()) {
+      seen.finishShown = finish->isVisible();
+      seen.step = platform::ui::ToGbk(finish->stepBox()->text());
+    }
+    return 1;
+  };
+  screen->HandIn(1);
+  Drain();
+  EXPECT_EQ(StandinCalls(), 2);
+  EXPECT_EQ(messages_, std::vector<std::string>{kMessageMarkingRetry});
+  EXPECT_EQ(seen.allKeys, 1);
+  EXPECT_EQ(seen.escape, 1);
+  EXPECT_TRUE(seen.finishShown);
+  EXPECT_EQ(seen.step, "正在处理考试结果");
+  EXPECT_EQ(folders, std::vector<std::string>{"D:\\KS"});
+  EXPECT_FALSE(panel.isVisible());
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_EQ(scores[0].first.substr(0, 8), "显示成绩");
+  EXPECT_EQ(scores[0].second, " 42.5");
+  EXPECT_EQ(closed_, std::vector<int>{304250});
+  EXPECT_FALSE(screen->IsKeyboardLocked());
+  EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
+  EXPECT_EQ(client::KeyLock().escape.load(), 0);
+  auto* finish = screen->findChild<client::CFinishPictureDlg*>();
+  ASSERT_NE(finish, nullptr);
+  EXPECT_FALSE(finish->isVisible());  // the close hides it
+  const std::string log = velmora::test::ReadFile(folder_ / "RunTimeLog.log");
+  EXPECT_NE(log.find("ExamID=0001  Quillon Failed 1 Times\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Quillon Failed 2 Times"), std::string::npos);
+}
+
+// Quillon failing twice: both lines, the final message, 3005, and the close
+// releases the keys.
+TEST_F(ExamScreenHandInTest, MarkingFailingTwiceClosesWith3005) {
+  velmora::test::WriteFile(peer_ / "fail", "2");
+  auto screen = Open(true, false, {});
+  client::ConnectHandInUi(*screen);
+  int scores = 0;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string&) { ++scores; };
+  screen->HandIn(1);
+  Drain();
+  EXPECT_EQ(StandinCalls(), 2);
+  EXPECT_EQ(messages_, (std::vector<std::string>{kMessageMarkingRetry, kMessageMarkingFailed}));
+  EXPECT_EQ(closed_, std::vector<int>{kCloseHandInFailed});
+  EXPECT_EQ(scores, 0);
+  EXPECT_FALSE(screen->IsKeyboardLocked());
+  EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
+  const std::string log = velmora::test::ReadFile(folder_ / "RunTimeLog.log");
+  const size_t first = log.find("Quillon Failed 1 Times");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("Quillon Failed 2 Times", first), std::string::npos) << log;
+}
+
+// A marking without hand-in shows the score and leaves the exam open; in
+// test mode a practice hand-in shows no score dialog.
+TEST_F(ExamScreenHandInTest, MarkWithoutHandInAndTestMode) {
+  auto screen = Open(true, false, {});
+  int scores = 0;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string& heading) {
+    EXPECT_EQ(heading, "42.50");
+    ++scores;
+  };
+  screen->HandIn(4);
+  Drain();
+  EXPECT_EQ(scores, 1);
+  EXPECT_TRUE(closed_.empty());
+  EXPECT_FALSE(screen->IsKeyboardLocked());
+  EXPECT_FALSE(screen->windowGone());
+
+  platform::process::SetCommandLine("Velmora.exe [HLX]x[HLY] TUXBEL");
+  screen->HandIn(1);
+  platform::process::SetCommandLine("Velmora.exe");
+  Drain();
+  EXPECT_EQ(scores, 1);
+  EXPECT_EQ(closed_, std::vector<int>{304250});
 }
 
 }  // namespace

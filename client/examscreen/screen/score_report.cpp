@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "client/examscreen/screen/hand_in.h"
 #include "platform/fs/fs.h"
 #include "platform/text/gbk_scan.h"
 #include "platform/text/text.h"
@@ -38,16 +39,7 @@ std::string WithBackslash(std::string_view folder) {
 }
 
 void ScrambleBuffer(std::string& data, unsigned char key, bool scramble) {
-  for (char& c : data) {
-    auto b = static_cast<unsigned char>(c);
-    if (scramble) {
-      b = static_cast<unsigned char>(((b << 4) | (b >> 4)) ^ key);
-    } else {
-      b ^= key;
-      b = static_cast<unsigned char>((b << 4) | (b >> 4));
-    }
-    c = static_cast<char>(b);
-  }
+  ScrambleBuffer(reinterpret_cast<uint8_t*>(data.data()), data.size(), scramble ? 1 : 0, key);
 }
 
 void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& rtfOf) {

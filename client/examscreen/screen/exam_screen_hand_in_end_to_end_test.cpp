@@ -1,0 +1,183 @@
+// End to end: the main dialog linked to the exam-server emulator
+// (tests/peers/examserver) and connected to a real MariaDB opens the exam
+// screen on a paper of two web-page questions; the candidate's answers lie
+// in the paper folder. The server orders the collection of the answers:
+// the exam screen hands in, the real Quillon marks the paper, the mark is
+// stored and verified, the answers are packed by Squale and uploaded to
+// the emulator through the main dialog's link. The score in the database,
+// deciphered by the cipher model, equals the sum of the stored results
+// that Python computes. When the server drops the link before the upload,
+// the hand-in ends as a failed upload and the packed answers stay on disk.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+
+#include "client/app/client_main_dlg.h"
+#include "client/app/login_testutil.h"
+#include "client/app/machine_layers.h"
+#include "client/app/server_requests.h"
+#include "client/db/exam_site_db.h"
+#include "client/examscreen/screen/answer_pack.h"
+#include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/hand_in_testutil.h"
+#include "client/link/client_messages.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "tests/peers/examserver/exam_server_peer.h"
+
+namespace velmora::examscreen {
+namespace {
+
+namespace fsys = std::filesystem;
+using test::HandInPaper;
+using velmora::test::ExamServerPeer;
+using velmora::test::ServerEvent;
+
+constexpr const char* kArchive = "D:\\KS\\0001PB\\0001.HLC";
+
+class HandInEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!site_.Create("velmora_handin_e2e", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
+    ASSERT_TRUE(paper_.Write(&why)) << why;
+    paper_.AnswerQuestions();
+    ASSERT_TRUE(site_.Sql(
+        "insert into testenvset set ExamID='" + std::string(HandInPaper::kFlag) +
+        "', PaperFolder='D:\\\\KS\\\\0001', EnvText16='PAPER-07', EnvValue9=0, TestSets='" + client::test::Sets({}) +
+        "', patchversion='0';"
+        "insert into studentinfo set testflag='" + HandInPaper::kFlag +
+        "', ExamineeID='0001', ExamineeName='考生', ExamDate='2026-12-14', StartTime='08:00', EndTime='23:59', "
+        "TestCCID='3', CurrCode=1, Code=0, ProNum=5, TestID=1, TestNum=2, delay=0;"
+        "insert into systemstate values ('002', '20261214090000')"));
+    ASSERT_TRUE(peer_.running());
+    main_.SetDisplay(&display_);
+    main_.SetPower(&power_);
+    main_.SetExitFunction([this](int code) { exits_.push_back(code); });
+    // A refused practice start sets the dialog up without its own connection.
+    platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
+    ASSERT_TRUE(main_.OnInitDialog());
+    exits_.clear();
+    platform::process::SetCommandLine("Velmora.exe");
+    velmora::test::WriteFile(*platform::fs::ToNative(main_.programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
+    client::db::ExamSiteAccount account;
+    account.user = site_.user();
+    account.password = site_.password();
+    account.port = site_.port();
+    main_.SetDatabaseAccount(account);
+    main_.SetServerAddress("127.0.0.1");
+    main_.SetServerPort(std::to_string(peer_.tcpPort()));
+    ASSERT_TRUE(main_.OpenServerLink());
+    ASSERT_TRUE(peer_.WaitEvent("connected"));
+    main_.RequestVersion();
+    ASSERT_TRUE(peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }));
+    ASSERT_TRUE(peer_.Command("comm code=1502 text=" +
+                              ExamServerPeer::Hex(site_.database() + ",," +
+                                                  std::to_string(HandInPaper::kKey + client::kPaperKeyOffset))));
+    ASSERT_TRUE(main_.ConnectDatabase("127.0.0.1")) << main_.lastError();
+    ASSERT_TRUE(main_.LoadTestSettings());
+    ASSERT_EQ(main_.paperKey(), HandInPaper::kKey);
+
+    // What the login hands over, then the main dialog opens the screen.
+    client::db::CExamSiteDb db;
+    db.AttachConnection(main_.databaseHandle());
+    StudentInfoRecord candidate{};
+    ASSERT_TRUE(db.GetStudentInfo(HandInPaper::kFlag, "0001", &candidate)) << db.GetLastErrorText();
+    screen_ = &main_.ExamScreen();
+    screen_->SetExamContext(main_.testSettings(), candidate, EnvRuleEntry{}, {});
+    screen_->messageBox = [this](const std::string& text, int, int) {
+      messages_.push_back(text);
+      return 1;
+    };
+    platform::ui::MessageBus::Send(main_.handle(), client::WM_CLIENT_OPEN_EXAM_SCREEN);
+    ASSERT_FALSE(screen_->windowGone()) << Last();
+    ASSERT_EQ(screen_->questions().size(), 2u);
+  }
+
+  std::string Last() const { return messages_.empty() ? std::string() : messages_.back(); }
+  // The first event of the kind after `from` that matches, with the
+  // dialogs' messages running meanwhile.
+  std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
+                                   size_t from) {
+    std::optional<ServerEvent> found;
+    (void)QTest::qWaitFor([&] {
+      const std::vector<ServerEvent> events = peer_.Events();
+      for (size_t i = from; i < events.size() && !found; ++i)
+        if (events[i].kind == kind && (!match || match(events[i]))) found = events[i];
+      return found.has_value();
+    }, velmora::test::kEventWaitMs);
+    return found;
+  }
+  static bool IsAnswerArchive(const ServerEvent& e) {
+    return e.Bytes("target") == "Answers\\0001\\0001.HLC" && e.Field("type") == "SCRL";
+  }
+  std::string Sha256Of(const std::string& path) {
+    std::string out;
+    velmora::test::Run({"sha256sum", paper_.Native(path).string()}, &out);
+    return out.substr(0, 64);
+  }
+
+  velmora::test::ExamSiteTestDb site_;
+  HandInPaper paper_;
+  ExamServerPeer peer_;
+  client::RecordingDisplay display_{1366, 768};
+  client::RecordingPower power_;
+  std::vector<int> exits_;
+  client::CClientMainDlg main_;
+  CExamScreenDlg* screen_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(HandInEndToEndTest, CollectedAnswersAreMarkedStoredPackedAndUploaded) {
+  QPointer<CExamScreenDlg> screen(screen_);
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(peer_.Command("comm code=1203"));  // collect the answers
+  auto upload = Await("file", IsAnswerArchive, from);
+  ASSERT_TRUE(upload) << Last();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs));
+  EXPECT_TRUE(messages_.empty()) << Last();
+
+  // The server got the archive as it lies on disk; it holds the answers.
+  EXPECT_EQ(upload->Field("sha256"), Sha256Of(kArchive));
+  EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB2\\index.htm"), HandInPaper::FailingPage());
+  // The database: finished, the end time, the archive's size, a score
+  // that equals the sum of the stored results.
+  const test::StoredMark stored = test::ReadStoredMark(site_, HandInPaper::kFlag, "0001", HandInPaper::kKey);
+  EXPECT_EQ(stored.endTime, "09:00");
+  EXPECT_DOUBLE_EQ(stored.resultSum, HandInPaper::kExpectedTotal);
+  char total[16];
+  std::snprintf(total, sizeof total, "%.2f", stored.resultSum);
+  EXPECT_EQ(stored.plainScore, total);
+  EXPECT_EQ(site_.Rows("select CurrCode, Code, Remark from studentinfo"),
+            "3\t0\t" + std::to_string(*platform::fs::FileSize(kArchive)) + "\n");
+  EXPECT_TRUE(platform::fs::Exists(BackupArchivePath(HandInPaper::kFolder, "0001")));
+  EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(HandInEndToEndTest, AnUploadTheServerInterruptedLeavesTheAnswersForARetry) {
+  QPointer<CExamScreenDlg> screen(screen_);
+  // The server drops the link; the candidate's time runs out meanwhile.
+  size_t from = peer_.EventCount();
+  ASSERT_TRUE(peer_.Command("close client=last"));
+  ASSERT_TRUE(Await("closed", {}, from));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main_.IsServerConnected(); }, velmora::test::kEventWaitMs));
+  screen_->HandIn(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(messages_, std::vector<std::string>{"无法上传答卷包。请监考机处理。"});
+  EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "3\t6\n");
+
+  // The packed answers are still there, whole, for the recollection that
+  // the server orders once the link is back.
+  ASSERT_TRUE(platform::fs::Exists(kArchive));
+  EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB1\\index.htm"), HandInPaper::PassingPage());
+  EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB2\\index.htm"), HandInPaper::FailingPage());
+  EXPECT_TRUE(platform::fs::Exists(BackupArchivePath(HandInPaper::kFolder, "0001")));
+}
+
+}  // namespace
+}  // namespace velmora::examscreen
