@@ -1,9 +1,11 @@
 // CLoginDlg: the modeless window (template 129) in which a candidate logs
 // in. Opening loads the test settings and decides the login mode; LOGIN runs
 // the login checks (login_checks.h) and hands the candidate on by state to
-// the admission (admission.h) or the paper steps. The paper steps (photo,
-// paper, local paper check) come through PaperSteps, which the main dialog
-// sets; without them those steps fail and the login restarts.
+// the admission (admission.h) or the paper steps (paper_steps.cpp: photo,
+// paper, unpack, ready state, the waiting screen CWaitStartDlg while the
+// slot has not started, and the hand-over to the exam screen with the four
+// records, the last of them the zero-filled ExamExtraRecord). Tests may
+// replace single steps through PaperSteps.
 //
 // Messages to the candidate go through CMessageBoxDlg (mode 0, 10 s). The
 // dialog reports its close to the main dialog with WM_CLIENT_CHILD_CLOSED
@@ -26,9 +28,9 @@
 #include "client/app/paper_fetch.h"
 #include "client/app/server_address_file.h"  // GetLocalHostAddress
 #include "client/examscreen/widgets/gradient_progress.h"
-#include "client/link/time_query.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/transparent_edit.h"
+#include "client/link/time_query.h"
 #include "platform/qt/message_bus.h"
 
 namespace client {

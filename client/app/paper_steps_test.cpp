@@ -462,6 +462,46 @@ TEST_F(PaperStepsTest, SavedPaperNotReceivedRestartsWithItsMessage) {
   EXPECT_FALSE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN));
 }
 
+// A candidate resuming after a power failure (in the exam, Code 2) goes
+// straight from his paper on disk to the exam screen with the resume flag;
+// another candidate's paper on disk refuses him.
+TEST_F(PaperStepsTest, ResumeTakesThePaperOnDiskAndSetsTheResumeFlag) {
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=2, TestID=12, ProNum=5"));
+  for (const char* owner : {"1001", "1002"}) {
+    SCOPED_TRACE(owner);
+    fsys::remove_all(Exam());
+    std::string error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(ThreeCategories(true), kKey, Exam(), &error)) << error;
+    ASSERT_TRUE(client::paper::WriteKsHead("D:\\EXAM\\KS\\", kKey, client::paper::MakeKsHead(owner, "T1", 12)));
+    posted_.clear();
+    screen_.reset();
+    delete dialog_.data();
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+    dialog_->SetMainDialog(mainHandle_);
+    dialog_->SetExamScreenSource([this] {
+      screen_ = std::make_unique<CExamScreenDlg>(&main_);
+      return static_cast<QWidget*>(screen_.get());
+    });
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    dialog_->ticketBox()->setPlainText("1001");
+    dialog_->OnOK();
+    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN}));
+    EXPECT_FALSE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
+    if (std::string(owner) == "1001") {
+      ASSERT_TRUE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN)) << Messages();
+      EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+      ASSERT_TRUE(screen_);
+      EXPECT_TRUE(screen_->resumeFlag());
+      EXPECT_EQ(site_.Rows("select CurrCode, ProNum from studentinfo"), "2\t0\n");
+    } else {
+      EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
+      EXPECT_EQ(dialog_->messages,
+                std::vector<std::string>{"无法进行断电续考。重新登录失败。原因是本地已不存在考生试卷。"});
+    }
+  }
+}
+
 // The choice preparation byte shuffles the options of the unpacked paper
 // before it is backed up; the independent Python reader sees every option
 // relabelled " X . " with its text kept and the answer letter following it.
