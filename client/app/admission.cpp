@@ -94,6 +94,17 @@ int32_t SecondsUntilStart(const EnvRuleInfo& settings, const StudentInfoRecord& 
   return static_cast<int32_t>(SecondsBetween(now, start));
 }
 
+std::string ExamEndTime(const tm::LocalTime& now, const EnvRuleEntry& slot, int32_t lengthMinutes) {
+  const tm::LocalTime slotEnd{slot.Year, slot.Month, slot.Day, 0, slot.SceneValue7, slot.SceneValue8, 0, 0};
+  const int64_t length = 60LL * lengthMinutes, untilEnd = SecondsBetween(now, slotEnd);
+  const time_t end = MakeLocal(now) + (untilEnd < length ? untilEnd : length);
+  std::tm local{};
+  localtime_r(&end, &local);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+  return text;
+}
+
 std::string RefuseByTime(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
                          const EnvRuleEntry& slot, std::string_view serverTime) {
   tm::LocalTime now;

@@ -43,6 +43,11 @@ int64_t SecondsBetween(const platform::time::LocalTime& a, const platform::time:
 int32_t SecondsUntilStart(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
                           std::string_view serverTime);
 
+// The hand-in time written onto a candidate whose slot starts now: the
+// earlier of now + the exam length and the slot's end (its day, end hour
+// and end minute), as "%02d:%02d" local hour and minute.
+std::string ExamEndTime(const platform::time::LocalTime& now, const EnvRuleEntry& slot, int32_t lengthMinutes);
+
 // The refusal of a new candidate by time: empty when admitted, else the
 // message. An unreadable server time gives kNoServerTime (no message).
 inline constexpr std::string_view kNoServerTime = "\x01";

@@ -87,6 +87,28 @@ TEST(AdmissionTimeTest, SlotOverAndLatestEntry) {
   EXPECT_EQ(client::SecondsUntilStart(Settings('0', '1'), candidate, ""), -1);
 }
 
+TEST(AdmissionTimeTest, EndTimeIsTheEarlierOfLengthAndSlotEnd) {
+  struct Case {
+    const char* now;
+    EnvRuleEntry slot;
+    int lengthMinutes;
+    const char* end;
+  } cases[] = {
+      {"20261214090000", Slot(9, 30), 90, "09:30"},   // the slot ends 30 minutes from now
+      {"20261214090000", Slot(11, 0), 90, "10:30"},   // 120 minutes left: now + 90
+      {"20261214090000", Slot(10, 30), 90, "10:30"},  // both at once
+      {"20261214090040", Slot(23, 59), 90, "10:30"},  // seconds are dropped, not rounded
+      {"20261214220000", Slot(23, 59), 180, "23:59"},
+      {"20261214090000", Slot(23, 59), 0, "09:00"},
+      {"20261214090000", Slot(8, 0), 90, "08:00"},    // a slot already over keeps its end
+  };
+  for (const Case& c : cases) {
+    platform::time::LocalTime now;
+    ASSERT_TRUE(client::ParseServerTime(c.now, &now));
+    EXPECT_EQ(client::ExamEndTime(now, c.slot, c.lengthMinutes), c.end) << c.now << " " << c.lengthMinutes;
+  }
+}
+
 TEST(AdmissionPaperTest, PaperNumberByDistribution) {
   int next = 0;
   std::vector<int> values;

@@ -89,7 +89,9 @@ void CClientDialog::CentreOnOwner() {
 void CClientDialog::CoverDesktop() {
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  setGeometry(QRect(QPoint(0, 0), desktop.size()));
+  // The template's size is fixed; covering the desktop replaces it.
+  setFixedSize(desktop.size());
+  move(0, 0);
 }
 
 void CloseAndNotifyParent(QDialog* dialog, int code) {

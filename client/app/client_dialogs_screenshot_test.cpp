@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "client/app/answer_entry_dlg.h"
 #include "client/app/app_choice_dlg.h"
@@ -20,6 +21,7 @@
 #include "client/app/server_ip_dlg.h"
 #include "client/app/update_download_dlg.h"
 #include "client/app/wait_start_dlg.h"
+#include "foundation/xml/answer_sheet_format.h"
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/window_timer.h"
@@ -47,8 +49,9 @@ class DialogShots : public ::testing::Test {
     platform::ui::SetTimerSource(previous_);
     platform::fs::SetProgramFolder({});
   }
-  static void RegisterStandins() {
-    for (const char* file : {"FeltranStandin.ocx", "PernockStandin.ocx"})
+  // The real editor and answer-area controls.
+  static void RegisterControls() {
+    for (const char* file : {"Feltran.ocx", "HLHL.OCX"})
       ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
   }
   // Windows larger than the test display are rendered by the widget itself.
@@ -139,7 +142,7 @@ TEST_F(DialogShots, SmallDialogs) {
   {
     CExamEndDlg dialog;
     dialog.Prepare();
-    dialog.resize(640, 480);  // the picture as it stretches, at a fixed size
+    dialog.setFixedSize(640, 480);  // the picture as it stretches, at a fixed size
     Check(&dialog, "exam_end");
   }
   {
@@ -166,10 +169,15 @@ TEST_F(DialogShots, WaitingScreen) {
 }
 
 TEST_F(DialogShots, ResultDialogs) {
-  RegisterStandins();
+  RegisterControls();
   {
     CMarkResultDlg dialog;
-    dialog.SetTexts("{\\rtf1 score}rtfhalden\r\n单选题 20 分halden\r\n", "总分：86");
+    // A report as the hand-in writes it: an RTF piece (long enough for the
+    // editor to merge it), then a plain line.
+    dialog.SetTexts(
+        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 宋体;}}\\f0\\fs24 单选题 第1题 得分 2\\par}rtf"
+        "halden\r\n判断题 20 分halden\r\n",
+        "总分：86");
     dialog.Prepare();
     Check(&dialog, "mark_result");
   }
@@ -181,10 +189,21 @@ TEST_F(DialogShots, ResultDialogs) {
     Check(&dialog, "result_report");
   }
   {
+    // A fill-in question of two rows on a sheet in the paper folder.
+    std::filesystem::create_directories(root_.drive('C') / "KS");
+    const std::vector<foundation::answersheet::SheetQuestion> questions{
+        {1, 0, "FILL",
+         "<控件驱动 试题标记=\"1\" 小题数=\"2\" 类型=\"HLFill\" 行高度=\"30\">"
+         "<控件行驱动 序号=\"1\" 前=\"1\" 内容=\"北京\"/><控件行驱动 序号=\"2\" 前=\"2\"/></控件驱动>"}};
+    ASSERT_EQ(foundation::answersheet::CreateSheet(
+                  "C:\\KS\\1.HLA", foundation::answersheet::BuildSheetText({"1", "1", "QS"}, questions)),
+              foundation::answersheet::CreateResult::kCreated);
     CAnswerEntryDlg dialog;
+    dialog.SetAnswerSheetPath("C:\\KS\\1.HLA");
     dialog.Prepare();
-    dialog.resize(1024, 768);
-    dialog.ShowAnswerArea(3, 1, 0);
+    dialog.setFixedSize(1024, 768);  // a desktop of that size
+    dialog.ShowAnswerArea(1, 0, 0);
+    dialog.LoadEditors("{\\rtf1\\ansi\\ansicpg936 1. 我国的首都是______。\\par 2. 法国的首都是______。\\par}");
     dialog.StartClock(1500);
     timers_.Advance(1000);
     Check(&dialog, "answer_entry");

@@ -3,6 +3,7 @@
 // written with a Python encoder of the block's scrambling, and the editors
 // and answer areas through the registered stand-in controls.
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,7 @@ TEST_F(DialogsTest, CountdownDialogsEndOnTheirLastTick) {
     end.Prepare();
     end.show();
     EXPECT_EQ(end.pos(), QPoint(0, 0));
+    EXPECT_EQ(end.size(), QGuiApplication::primaryScreen()->geometry().size());
     EXPECT_TRUE(end.windowFlags() & Qt::WindowStaysOnTopHint);
     timers_.Advance(10000);
     EXPECT_TRUE(end.isVisible());

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/app/exam_end_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/single_instance.h"
 #include "client/app/start_mode.h"
@@ -387,10 +388,12 @@ void CClientMainDlg::CloseAllDialogs() {
 ui::LParam CClientMainDlg::OnChildClosed(ui::WParam code) {
   switch (code) {
     case 0: return 0;
-    case 100:
-      // The exam-end notice is shown here once the small dialogs land.
+    case 100: {
+      CExamEndDlg notice(this);
+      notice.exec();
       CloseAllDialogs();
       return 0;
+    }
     case 101: CloseAllDialogs(); return 0;
     case 200: ExitClient(0); return 0;
     case 400:

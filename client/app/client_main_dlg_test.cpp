@@ -52,6 +52,7 @@ class MainDlgTest : public ::testing::Test {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal) return;
       if (auto* box = dynamic_cast<CMessageBoxDlg*>(modal)) *text = box->logic().text();
+      modalTitle_ = modal->windowTitle().toStdString();
       poll_.stop();
       timers_.Advance(60000);
     });
@@ -67,6 +68,7 @@ class MainDlgTest : public ::testing::Test {
   RecordingDisplay display_{1366, 768};
   RecordingPower power_;
   std::vector<int> exits_;
+  std::string modalTitle_;
   std::unique_ptr<CClientMainDlg> dialog_;
 };
 
@@ -168,7 +170,7 @@ TEST_F(MainDlgTest, ChildResultCodes) {
     std::vector<int> exits;
     intptr_t result;
   } cases[] = {
-      {0, {}, 0}, {101, {}, 0}, {100, {}, 0}, {200, {0}, 0}, {300000, {300000}, 0}, {312345, {312345}, 0},
+      {0, {}, 0}, {101, {}, 0}, {200, {0}, 0}, {300000, {300000}, 0}, {312345, {312345}, 0},
       {7, {}, 1},  // unlisted in exam mode: dialogs closed, the client stays
   };
   for (const auto& c : cases) {
@@ -176,6 +178,17 @@ TEST_F(MainDlgTest, ChildResultCodes) {
     EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, c.code, 0), c.result) << c.code;
     EXPECT_EQ(exits_, c.exits) << c.code;
   }
+  // 100: the exam-end notice runs its countdown, then every dialog closes.
+  QPointer<QDialog> login = new QDialog(dialog_.get());
+  dialog_->SetOpenDialogsForTest(login, nullptr);
+  dialog_->SetLoginShown(true);
+  exits_.clear();
+  ExpireNextBox();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, 100, 0), 0);
+  EXPECT_EQ(modalTitle_, "HLVM_EXAMEND");
+  EXPECT_TRUE(exits_.empty());
+  EXPECT_FALSE(dialog_->loginShown());
+  EXPECT_TRUE(login.isNull());
   // 400: the mismatch message, then 0.
   exits_.clear();
   auto text = ExpireNextBox();

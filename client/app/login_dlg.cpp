@@ -28,9 +28,6 @@ using examscreen::CTransparentEdit;
 
 namespace {
 
-// Any two public SNTP servers, asked in this order.
-constexpr const char* kTimeServers[] = {"pool.ntp.org", "time.google.com"};
-
 // Kept until a version reply or a hand-over brings the paper's key.
 constexpr int32_t kDefaultPaperKey = 0x5A;
 std::atomic<int32_t> g_paperKey{kDefaultPaperKey};
@@ -188,6 +185,7 @@ bool CLoginDlg::OnInitDialog() {
   paperFolder_.clear();
   paperKey_ = 0;
   state_ = LoginState{};
+  examRecord_ = ExamExtraRecord{};
   readyFlag_ = -1;
 
   std::string address, host;
@@ -333,7 +331,7 @@ int CLoginDlg::RunConfirmText(const std::string& notice) {
 }
 
 bool CLoginDlg::InternetReachable() {
-  return QueryTimeServer(kTimeServers[0]) || QueryTimeServer(kTimeServers[1]);
+  return IsInternetReachable(timeServers_[0].c_str(), timeServers_[1].c_str(), timeServerPort_);
 }
 
 bool CLoginDlg::RequestPhoto() { return steps_.requestPhoto ? steps_.requestPhoto(*this) : OwnRequestPhoto(); }

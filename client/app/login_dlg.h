@@ -1,9 +1,11 @@
 // CLoginDlg: the modeless window (template 129) in which a candidate logs
 // in. Opening loads the test settings and decides the login mode; LOGIN runs
 // the login checks (login_checks.h) and hands the candidate on by state to
-// the admission (admission.h) or the paper steps. The paper steps (photo,
-// paper, local paper check) come through PaperSteps, which the main dialog
-// sets; without them those steps fail and the login restarts.
+// the admission (admission.h) or the paper steps (paper_steps.cpp: photo,
+// paper, unpack, ready state, the waiting screen CWaitStartDlg while the
+// slot has not started, and the hand-over to the exam screen with the four
+// records, the last of them the zero-filled ExamExtraRecord). Tests may
+// replace single steps through PaperSteps.
 //
 // Messages to the candidate go through CMessageBoxDlg (mode 0, 10 s). The
 // dialog reports its close to the main dialog with WM_CLIENT_CHILD_CLOSED
@@ -28,16 +30,15 @@
 #include "client/examscreen/widgets/gradient_progress.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/transparent_edit.h"
+#include "client/link/time_query.h"
 #include "platform/qt/message_bus.h"
 
 namespace client {
 
 // Replacements of single paper steps (tests); an empty one runs the
-// dialog's own step (paper_steps.cpp). waitForStart runs the waiting screen
-// for the given seconds with the exam rules text.
+// dialog's own step (paper_steps.cpp).
 struct PaperSteps {
   std::function<bool(class CLoginDlg&)> requestPhoto, showPaper, checkLocalPaper;
-  std::function<void(class CLoginDlg&, int seconds, const std::string& rules)> waitForStart;
 };
 
 class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
@@ -54,6 +55,11 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   void SetPaperSteps(PaperSteps steps) { steps_ = std::move(steps); }
   // The machine layers of the admission (recording ones by default).
   void SetMachineLayers(ClockSetter* clock, NetworkShares* shares);
+  // The two time servers of the Internet probe (the public pair of
+  // time_query.h by default), asked in this order on the given UDP port.
+  void SetTimeServers(std::string first, std::string second, uint16_t port) {
+    timeServers_[0] = std::move(first), timeServers_[1] = std::move(second), timeServerPort_ = port;
+  }
 
   // The opening steps; false when the dialog closed itself.
   bool OnInitDialog();
@@ -93,6 +99,7 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   platform::ui::LParam OnMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   platform::ui::WindowHandle handle() const { return handle_; }
   int readyFlag() const { return readyFlag_; }
+  const ExamExtraRecord& examRecord() const { return examRecord_; }
   std::string statusText() const;
 
   int loginMode() const { return state_.mode; }
@@ -139,7 +146,10 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   bool idle_ = true, ending_ = false;
   int closeCode_ = -1;
   LoginState state_;
+  ExamExtraRecord examRecord_;  // zero-filled at opening, handed on unchanged
   AdmissionContext admission_;
+  std::string timeServers_[2] = {kTimeServer1, kTimeServer2};
+  uint16_t timeServerPort_ = kSntpPort;
   RecordingClockSetter defaultClock_;
   SimulatedShares defaultShares_;
   std::string paperFolder_, programFolder_;

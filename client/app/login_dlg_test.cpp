@@ -13,6 +13,7 @@
 #include "client/app/login_testutil.h"
 #include "client/app/server_address_file.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/peers/sntp/sntp_responder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -27,8 +28,9 @@ class RecordingLoginDlg : public client::CLoginDlg {
                       const std::string&) override {
     return 1;
   }
-  bool InternetReachable() override { return false; }
+  bool InternetReachable() override { return realProbe && client::CLoginDlg::InternetReachable(); }
   std::vector<std::string> messages;
+  bool realProbe = false;
 };
 
 using client::test::Sets;
@@ -152,6 +154,66 @@ TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   EXPECT_TRUE(dialog_->loginButton()->isHidden());
   dialog_->OnOK();  // a second LOGIN while one runs does nothing
   EXPECT_EQ(photos, 1);
+}
+
+// The Internet watch byte makes the real dialog ask its two time servers:
+// here two SNTP responders on loopback addresses sharing one port.
+TEST_F(LoginDlgTest, InternetProbeAsksTheSecondServerOnlyWhenTheFirstIsSilent) {
+  Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}, {19, '1'}}));
+  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
+                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
+                        "insert into systemstate values ('002', '20261214090000')"));
+  int photos = 0;
+  client::PaperSteps steps;
+  steps.requestPhoto = [&](client::CLoginDlg&) { return ++photos, true; };
+  struct Case {
+    const char* first;   // pattern of the first server; null: nothing listens
+    const char* second;
+    const char* firstAsked;
+    const char* secondAsked;
+    bool refused;
+  } cases[] = {
+      {"1", "1", "1", "", true},     // the first answers: the second is never asked
+      {"0", "1", "0", "1", true},    // silence from the first: the second answers
+      {nullptr, nullptr, "", "", false},  // no time server at all: the login goes on
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<velmora::test::SntpResponder> first, second;
+    uint16_t port = 0;
+    if (c.first) {
+      first = std::make_unique<velmora::test::SntpResponder>(c.first, "127.0.0.2");
+      ASSERT_TRUE(first->ok());
+      port = first->port();
+      second = std::make_unique<velmora::test::SntpResponder>(c.second, "127.0.0.3", port);
+      ASSERT_TRUE(second->ok());
+    } else {
+      velmora::test::SntpResponder closed("", "127.0.0.2");  // a port nobody listens on once it ends
+      ASSERT_TRUE(closed.ok());
+      port = closed.port();
+    }
+    delete dialog_.data();
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+    dialog_->SetPaperSteps(steps);
+    dialog_->realProbe = true;
+    dialog_->SetTimeServers("127.0.0.2", "127.0.0.3", port);
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    photos = 0;
+    dialog_->ticketBox()->setPlainText("1001");
+    dialog_->OnOK();
+    if (c.refused) {
+      EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgInternet}) << c.first;
+      EXPECT_EQ(photos, 0);
+      EXPECT_TRUE(dialog_->idle());
+    } else {
+      EXPECT_TRUE(dialog_->messages.empty()) << dialog_->messages.front();
+      EXPECT_EQ(photos, 1);
+    }
+    if (first) {
+      EXPECT_EQ(first->requests(), c.firstAsked);
+      EXPECT_EQ(second->requests(), c.secondAsked);
+    }
+  }
 }
 
 TEST(LoginConfirmTest, BoxTexts) {

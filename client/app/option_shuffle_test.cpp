@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/peers/paper/paper_struct_dump.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -19,60 +20,9 @@ namespace fsys = std::filesystem;
 constexpr int kKey = 0x5A;
 std::pair<int, int> K(int category, int question) { return {category, question}; }
 
-// A question as the Python reader dumps it.
-struct Dumped {
-  int offset = 0, length = 0;
-  std::string standard, text;
-};
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// (category, question) → question, from paper_struct.py dump.
-std::map<std::pair<int, int>, Dumped> Dump(const fsys::path& folder) {
-  std::string out;
-  EXPECT_EQ(velmora::test::Run({velmora::test::Python(),
-                                (velmora::test::SourceDir() / "tests/peers/paper/paper_struct.py").string(), "dump",
-                                folder.string(), std::to_string(kKey)},
-                               &out),
-            0);
-  std::map<std::pair<int, int>, Dumped> questions;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string kind;
-    int category = 0, index = 0;
-    words >> kind;
-    if (kind != "question") continue;
-    words >> category >> index;
-    Dumped q;
-    for (std::string word; words >> word;) {
-      size_t eq = word.find('=');
-      std::string name = word.substr(0, eq), value = word.substr(eq + 1);
-      if (name == "offset") q.offset = std::stoi(value);
-      if (name == "length") q.length = std::stoi(value);
-      if (name == "standard") q.standard = Unhex(value);
-      if (name == "text") q.text = Unhex(value);
-    }
-    questions[{category, index}] = q;
-  }
-  return questions;
-}
-
-// Option texts by their new label, read from a shuffled head: each option
-// is " X . text" up to the next paragraph mark or the closing brace.
-std::map<char, std::string> Labelled(const std::string& text) {
-  std::map<char, std::string> options;
-  for (size_t at = text.find(" . "); at != std::string::npos; at = text.find(" . ", at + 3)) {
-    char label = text[at - 1];
-    size_t end = text.find_first_of("\\}", at + 3);
-    options[label] = text.substr(at + 3, end - at - 3);
-  }
-  return options;
-}
+using Dumped = velmora::test::DumpedQuestion;
+std::map<std::pair<int, int>, Dumped> Dump(const fsys::path& folder) { return velmora::test::DumpPaper(folder, kKey); }
+std::map<char, std::string> Labelled(const std::string& text) { return velmora::test::LabelledOptions(text); }
 
 std::string Question(const std::string& stem, const std::vector<std::string>& options, const std::string& tail) {
   std::string text = "{\\rtf1\\ansi " + stem + "\\par\\pard";

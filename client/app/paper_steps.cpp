@@ -4,10 +4,9 @@
 // the exam screen. Every step runs on the user-interface thread; only the
 // unpack runs on the worker (paper_fetch.h). A failure ends in a restart of
 // the login, except a failed unpack, which leaves the dialog as it is.
-#include <ctime>
-
 #include "client/app/login_dlg.h"
 #include "client/app/option_shuffle.h"
+#include "client/app/wait_start_dlg.h"
 #include "client/db/exam_site_db.h"
 #include "client/db/sql_format.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
@@ -37,19 +36,6 @@ enum : uint32_t {
 template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
   std::snprintf(field, N, "%s", text.c_str());
-}
-
-// "%02d:%02d" of a local time the given seconds after t.
-std::string HourMinuteAfter(const tm::LocalTime& t, int64_t seconds) {
-  std::tm c{};
-  c.tm_year = t.year - 1900, c.tm_mon = t.month - 1, c.tm_mday = t.day;
-  c.tm_hour = t.hour, c.tm_min = t.minute, c.tm_sec = t.second, c.tm_isdst = -1;
-  const time_t at = std::mktime(&c) + seconds;
-  std::tm out{};
-  localtime_r(&at, &out);
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d:%02d", out.tm_hour, out.tm_min);
-  return text;
 }
 
 }  // namespace
@@ -216,13 +202,11 @@ bool CLoginDlg::OwnShowPaper() {
     db.AttachConnection(db_);
     std::string rules;
     if (!db.GetExamDiscipline(FIELD(state_.settings.ExamID), &rules)) rules.clear();
-    if (steps_.waitForStart) {
-      steps_.waitForStart(*this, seconds, rules);
-    } else {
-      // Until the waiting screen lands here: the countdown runs with the
-      // dialog's messages.
-      ui::MessageBus::PumpFor(static_cast<uint32_t>(seconds) * 1000);
-    }
+    CWaitStartDlg waiting(this);
+    waiting.SetCountdown(seconds);
+    waiting.SetRecords(state_.settings, state_.candidate, state_.module);
+    waiting.SetNotice(rules);
+    waiting.exec();
     if (SecondsUntilStart() > 0) {
       ShowLoginMessage("无法展示试卷。等待开考界面倒计时结束异常。请重新登录。");
       return false;
@@ -246,10 +230,7 @@ bool CLoginDlg::HandOverToExamScreen() {
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
     std::snprintf(start, sizeof start, "%02d:%02d", now.hour, now.minute);
     const EnvRuleEntry& slot = state_.slot;
-    const tm::LocalTime slotEnd{slot.Year, slot.Month, slot.Day, 0, slot.SceneValue7, slot.SceneValue8, 0, 0};
-    const int64_t length = 60LL * state_.settings.EnvValue12;
-    const int64_t untilEnd = SecondsBetween(now, slotEnd);
-    const std::string end = HourMinuteAfter(now, untilEnd < length ? untilEnd : length);
+    const std::string end = ExamEndTime(now, slot, state_.settings.EnvValue12);
     StudentInfoRecord& c = state_.candidate;
     Put(c.ExamDate, date);
     Put(c.TestCCID, FIELD(slot.TestCCID));
@@ -267,7 +248,7 @@ bool CLoginDlg::HandOverToExamScreen() {
 bool CLoginDlg::PassRecordsToExamScreen() {
   if (!examScreen_ && examScreenSource_) examScreen_ = examScreenSource_();
   auto* screen = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_);
-  if (!screen || !screen->SetExamContext(state_.settings, state_.candidate, state_.slot, {})) {
+  if (!screen || !screen->SetExamContext(state_.settings, state_.candidate, state_.slot, examRecord_)) {
     ShowLoginMessage("无法交换数据。(GD)");
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <set>
 
 #include "client/app/login_testutil.h"
+#include "client/app/wait_start_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/link/client_messages.h"
 #include "platform/qt/window_timer.h"
@@ -25,6 +27,7 @@
 #include "platform/module/module.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/peers/paper/paper_struct_dump.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -76,6 +79,27 @@ velmora::test::PaperDescription ThreeCategories(bool withTempTts) {
   return p;
 }
 
+// A single choice list of four options each, marked for shuffling.
+velmora::test::PaperDescription ChoicePaper() {
+  auto question = [](const std::string& stem, const std::string& answer) {
+    std::string text = "{\\rtf1\\ansi " + stem + "\\par\\pard";
+    for (char k = 'A'; k <= 'D'; ++k) text += "\\par HL_" + std::string(1, k) + "=" + stem + "-" + char(k | 0x20);
+    return Q(text + "\\par }&&H&&", "DX" + stem, answer);
+  };
+  velmora::test::PaperDescription p;
+  p.candidateId = "0000";
+  velmora::test::PaperCategory single{"单项选择题", 0, 0, "2", {question("q1", "B"), question("q2", "D")}};
+  p.categories = {single};
+  p.files.push_back({"Temp.TTS", TempTts("paper-07")});
+  return p;
+}
+
+// What the waiting screen showed while its countdown ran.
+struct WaitingSeen {
+  bool shown = false;
+  std::string title, firstClock, lastClock, id, rules;
+};
+
 class PaperStepsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -121,9 +145,36 @@ class PaperStepsTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    poll_.stop();
     screen_.reset();
     delete dialog_.data();
     platform::ui::MessageBus::Detach(mainHandle_);
+    if (previousTimers_) platform::ui::SetTimerSource(previousTimers_);
+  }
+
+  // Window timers on the fake clock from now on.
+  void UseFakeTimers() { previousTimers_ = platform::ui::SetTimerSource(&timers_); }
+  // Once the waiting screen is up (modal, from whatever loop runs then): its
+  // first tick, the ticks up to the one that shows 1 s, `beforeEnd`, and the
+  // tick that ends it. A countdown of 60 seconds is expected.
+  void RunWaitingScreen(WaitingSeen* seen, std::function<void()> beforeEnd) {
+    poll_.disconnect();
+    QObject::connect(&poll_, &QTimer::timeout, [this, seen, beforeEnd] {
+      auto* waiting = dynamic_cast<client::CWaitStartDlg*>(QApplication::activeModalWidget());
+      if (!waiting) return;
+      poll_.stop();
+      seen->shown = true;
+      seen->title = waiting->windowTitle().toStdString();
+      seen->id = waiting->box(1062)->Text();
+      seen->rules = waiting->box(1140)->Text();
+      timers_.Advance(1000);
+      seen->firstClock = waiting->clock()->text();
+      timers_.Advance(59000);
+      seen->lastClock = waiting->clock()->text();
+      beforeEnd();
+      timers_.Advance(1000);
+    });
+    poll_.start(10);
   }
 
   // Packs the paper into the exam folder as the server would send it; the
@@ -188,6 +239,10 @@ class PaperStepsTest : public ::testing::Test {
   std::unique_ptr<CExamScreenDlg> screen_;
   std::vector<std::string> screenMessages_;
   fsys::path source_;
+  platform::time::FakeClock clock_;
+  platform::ui::ClockTimers timers_{clock_};
+  platform::ui::TimerSource* previousTimers_ = nullptr;
+  QTimer poll_;
 };
 
 velmora::test::TempRoot* PaperStepsTest::root_ = nullptr;
@@ -215,8 +270,10 @@ TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
   EXPECT_EQ(velmora::test::Run({"diff", "-r", Exam().string(), (root_->drive('D') / "HLBACKUP" / "KS").string()}), 0);
 
   // Ready in the database with the slot written onto the candidate.
-  EXPECT_EQ(site_.Rows("select CurrCode, TestID, TestNum, TestCCID, ExamDate <> '', EndTime <> '' from studentinfo"),
-            "1\t12\t3\t1\t1\t1\n");
+  // Server time 09:00, 90 minutes, the slot ends at 23:59: now + 90.
+  EXPECT_EQ(site_.Rows("select CurrCode, TestID, TestNum, TestCCID, ExamDate, StartTime, EndTime from studentinfo"),
+            "1\t12\t3\t1\t2026-12-14\t09:00\t10:30\n");
+  EXPECT_TRUE(screen_->extraRecord().IsZero());
 
   // The exam screen opens on the handed records.
   ASSERT_TRUE(screen_);
@@ -292,6 +349,193 @@ TEST_F(PaperStepsTest, BrokenArchiveShowsItsMessageAndTheLoginStays) {
   EXPECT_FALSE(Posted(client::WM_CLIENT_RESTART_LOGIN));
   EXPECT_FALSE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN));
   EXPECT_TRUE(dialog_->loginButton()->isHidden());
+}
+
+// A ready candidate whose slot starts a minute later waits on the waiting
+// screen; when its countdown ends the server clock decides: the start has
+// come (the exam screen opens) or not (the message, and the login restarts).
+// A slot that has started shows no waiting screen.
+TEST_F(PaperStepsTest, WaitingScreenCountsDownToTheStart) {
+  ASSERT_TRUE(site_.Sql("update testenvset set examdiscipline='rules of the room', TestSets='" +
+                        Sets({{7, '1'}, {12, '0'}, {8, '1'}}) + "'"));
+  struct Case {
+    const char* start;
+    bool clockReachesStart;
+    bool waits, opens;
+  } cases[] = {
+      {"09:01", true, true, true},
+      {"09:01", false, true, false},
+      {"09:00", false, false, true},
+  };
+  UseFakeTimers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + (c.clockReachesStart ? " reached" : ""));
+    ASSERT_TRUE(site_.Sql("update systemstate set value='20261214090000';"
+                          "update studentinfo set CurrCode=1, TestCCID='1', ExamDate='2026-12-14', StartTime='" +
+                          std::string(c.start) + "', EndTime='10:30'"));
+    posted_.clear();
+    screen_.reset();
+    delete dialog_.data();
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+    dialog_->SetMainDialog(mainHandle_);
+    dialog_->SetExamScreenSource([this] {
+      screen_ = std::make_unique<CExamScreenDlg>(&main_);
+      return static_cast<QWidget*>(screen_.get());
+    });
+    WaitingSeen seen;
+    RunWaitingScreen(&seen, [&] {
+      if (c.clockReachesStart) {
+        ASSERT_TRUE(site_.Sql("update systemstate set value='20261214090100'"));
+      }
+    });
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    dialog_->ticketBox()->setPlainText("1001");
+    dialog_->OnOK();  // the waiting screen runs inside
+    poll_.stop();
+    EXPECT_EQ(seen.shown, c.waits);
+    if (c.waits) {
+      EXPECT_EQ(seen.title, "HLVM_WAIT");
+      EXPECT_EQ(seen.firstClock, "01:00");
+      EXPECT_EQ(seen.lastClock, "00:01");
+      EXPECT_EQ(seen.id, "1001");
+      EXPECT_EQ(seen.rules, "rules of the room");
+    }
+    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN}));
+    EXPECT_EQ(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN) != nullptr, c.opens);
+    EXPECT_EQ(Posted(client::WM_CLIENT_RESTART_LOGIN) != nullptr, !c.opens);
+    if (c.opens) {
+      EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+      ASSERT_TRUE(screen_);
+      EXPECT_STREQ(screen_->candidate().ExamineeID, "1001");
+      EXPECT_TRUE(screen_->extraRecord().IsZero());
+      EXPECT_FALSE(screen_->resumeFlag());
+    } else {
+      EXPECT_EQ(dialog_->messages, std::vector<std::string>{"无法展示试卷。等待开考界面倒计时结束异常。请重新登录。"});
+    }
+    // A ready candidate keeps his row: no slot is written onto him.
+    EXPECT_EQ(site_.Rows("select CurrCode, StartTime, EndTime from studentinfo"),
+              "1\t" + std::string(c.start) + "\t10:30\n");
+  }
+}
+
+// A candidate moved to this computer (in the exam, Code 3) fetches the
+// paper of his TestID, then his saved paper; his row is not marked ready.
+TEST_F(PaperStepsTest, MovedCandidateFetchesHisSavedPaper) {
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  LogIn();
+  Deliver(0x40e, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
+  EXPECT_EQ(Posted(client::WM_CLIENT_REQUEST_PAPER)->w, 12u);
+  SendPaper(ThreeCategories(true));
+  Deliver(0x402, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_SAVED_PAPER, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
+  ASSERT_TRUE(Posted(client::WM_CLIENT_REQUEST_SAVED_PAPER)) << Messages();
+  EXPECT_STREQ(reinterpret_cast<const char*>(Posted(client::WM_CLIENT_REQUEST_SAVED_PAPER)->w), "1001");
+  EXPECT_EQ(dialog_->statusText(), "正在下载移机考生试卷...");
+  EXPECT_FALSE(dialog_->admission().moved) << "cleared once the saved paper is asked for";
+  EXPECT_FALSE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN));
+  EXPECT_EQ(fsys::exists(root_->drive('D') / "HLBACKUP" / "KS" / "KSSJ.TTS"), true);
+
+  Deliver(0x405, 1);  // the saved paper arrived
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN}));
+  ASSERT_TRUE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN)) << Messages();
+  EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+  EXPECT_EQ(dialog_->readyFlag(), -1);
+  EXPECT_EQ(site_.Rows("select CurrCode, Code, TestID, TestNum is null, EndTime is null from studentinfo"),
+            "2\t3\t12\t1\t1\n");
+  ASSERT_TRUE(screen_);
+  EXPECT_FALSE(screen_->resumeFlag());
+}
+
+TEST_F(PaperStepsTest, SavedPaperNotReceivedRestartsWithItsMessage) {
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  LogIn();
+  Deliver(0x40e, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
+  SendPaper(ThreeCategories(true));
+  Deliver(0x402, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_SAVED_PAPER, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
+  Deliver(0x405, 0);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_RESTART_LOGIN}));
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{"无法下载考生试卷复本。请检查考生试卷存在。重新登录。"});
+  EXPECT_FALSE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN));
+}
+
+// A candidate resuming after a power failure (in the exam, Code 2) goes
+// straight from his paper on disk to the exam screen with the resume flag;
+// another candidate's paper on disk refuses him.
+TEST_F(PaperStepsTest, ResumeTakesThePaperOnDiskAndSetsTheResumeFlag) {
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=2, TestID=12, ProNum=5"));
+  for (const char* owner : {"1001", "1002"}) {
+    SCOPED_TRACE(owner);
+    fsys::remove_all(Exam());
+    std::string error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(ThreeCategories(true), kKey, Exam(), &error)) << error;
+    ASSERT_TRUE(client::paper::WriteKsHead("D:\\EXAM\\KS\\", kKey, client::paper::MakeKsHead(owner, "T1", 12)));
+    posted_.clear();
+    screen_.reset();
+    delete dialog_.data();
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+    dialog_->SetMainDialog(mainHandle_);
+    dialog_->SetExamScreenSource([this] {
+      screen_ = std::make_unique<CExamScreenDlg>(&main_);
+      return static_cast<QWidget*>(screen_.get());
+    });
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    dialog_->ticketBox()->setPlainText("1001");
+    dialog_->OnOK();
+    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN}));
+    EXPECT_FALSE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
+    if (std::string(owner) == "1001") {
+      ASSERT_TRUE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN)) << Messages();
+      EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+      ASSERT_TRUE(screen_);
+      EXPECT_TRUE(screen_->resumeFlag());
+      EXPECT_EQ(site_.Rows("select CurrCode, ProNum from studentinfo"), "2\t0\n");
+    } else {
+      EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
+      EXPECT_EQ(dialog_->messages,
+                std::vector<std::string>{"无法进行断电续考。重新登录失败。原因是本地已不存在考生试卷。"});
+    }
+  }
+}
+
+// The choice preparation byte shuffles the options of the unpacked paper
+// before it is backed up; the independent Python reader sees every option
+// relabelled " X . " with its text kept and the answer letter following it.
+TEST_F(PaperStepsTest, LoginShufflesTheChoiceOptions) {
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" + Sets({{1, '1'}, {7, '1'}, {12, '0'}, {8, '0'}}) + "'"));
+  LogIn();
+  Deliver(0x40e, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
+  SendPaper(ChoicePaper());
+  Deliver(0x402, 1);
+  ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
+  ASSERT_TRUE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN)) << Messages();
+
+  auto before = velmora::test::DumpPaper(source_, kKey);
+  auto after = velmora::test::DumpPaper(Exam(), kKey);
+  ASSERT_EQ(after.size(), 2u);
+  for (auto& [at, question] : after) {
+    const std::string stem = "q" + std::to_string(at.second + 1);
+    const std::map<char, std::string> options = velmora::test::LabelledOptions(question.text);
+    std::set<std::string> texts;
+    for (auto& [label, text] : options) texts.insert(text);
+    EXPECT_EQ(texts, (std::set<std::string>{stem + "-a", stem + "-b", stem + "-c", stem + "-d"})) << question.text;
+    EXPECT_EQ(options.size(), 4u);
+    EXPECT_EQ(question.text.find("HL_"), std::string::npos);
+    // The answer letter names the option that was right before.
+    const char was = before[at].standard[0];
+    const char now = question.standard[0];  // a single choice uses the first slot only
+    ASSERT_EQ(options.count(now), 1u) << now;
+    EXPECT_EQ(options.at(now), stem + "-" + char(was | 0x20));
+    EXPECT_EQ(question.offset, before[at].offset);
+    EXPECT_EQ(question.length, before[at].length);
+  }
+  // The backup holds the shuffled paper.
+  EXPECT_EQ(velmora::test::Run({"diff", "-r", Exam().string(), (root_->drive('D') / "HLBACKUP" / "KS").string()}), 0);
 }
 
 }  // namespace

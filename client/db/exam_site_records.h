@@ -1,7 +1,8 @@
 // The fixed records that carry exam-site rows through the client: the test
 // settings (EnvRuleInfo, one testenvset row), an exam slot (EnvRuleEntry,
 // one sceneno row), a candidate (StudentInfoRecord, one StudentInfo row), a
-// computer (ComputerRecord) and an elective module (ElectModRecord).
+// computer (ComputerRecord), an elective module (ElectModRecord) and the
+// exam screen's extra record (ExamExtraRecord).
 //
 // Their byte layout is fixed (the environment rule library fills the first
 // two as well): texts are zero-terminated GBK in fixed arrays, integers are
@@ -11,8 +12,10 @@
 // read them (FirstBlob / SecondBlob).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #pragma pack(push, 1)
 
@@ -114,6 +117,22 @@ struct ElectModRecord {
   char ElectModText3[50];
 };
 
+// The fourth record the login and the practice and review starts hand to
+// the exam screen with the other three. Nothing fills or reads its bytes:
+// it travels zero-filled and is kept whole, so its size is its contract.
+struct ExamExtraRecord {
+  uint8_t bytes[572]{};
+
+  ExamExtraRecord() = default;
+  // Callers that hold the record as a plain byte array.
+  ExamExtraRecord(const std::array<uint8_t, 572>& from) { std::memcpy(bytes, from.data(), sizeof bytes); }
+  bool IsZero() const {
+    for (uint8_t b : bytes)
+      if (b) return false;
+    return true;
+  }
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(EnvRuleInfo) == 972);
@@ -144,3 +163,4 @@ static_assert(offsetof(ComputerRecord, ComputerValue3) == 68);
 static_assert(offsetof(ComputerRecord, ComputerValue6) == 80);
 static_assert(offsetof(ElectModRecord, ElectModText2) == 28);
 static_assert(offsetof(ElectModRecord, ElectModText3) == 34);
+static_assert(sizeof(ExamExtraRecord) == 572);

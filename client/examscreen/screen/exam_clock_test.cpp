@@ -10,15 +10,8 @@
 #include "client/link/time_query.h"
 #include "platform/qt/window_timer.h"
 #include "platform/time/clock.h"
-#include "tests/testkit/temp_root.h"
+#include "tests/peers/sntp/sntp_responder.h"
 #include "tests/testkit/wait.h"
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace velmora::examscreen {
 namespace {
@@ -224,39 +217,12 @@ TEST_F(WatchTest, StopDuringTheWaitProbesNothing) {
   EXPECT_EQ(stopped_, 0);
 }
 
-// The same sequence against a real SNTP exchange: a Python responder that
+// The same sequence against a real SNTP exchange: the Python responder
 // answers the requests of its pattern ('1') and stays silent otherwise.
-constexpr const char kResponder[] = R"(
-import socket, struct, sys
-pattern, portfile = sys.argv[1], sys.argv[2]
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 0))
-open(portfile + ".tmp", "w").write(str(s.getsockname()[1]))
-import os; os.rename(portfile + ".tmp", portfile)
-for bit in pattern:
-    data, peer = s.recvfrom(512)
-    if bit == "1" and len(data) >= 48:
-        reply = bytearray(48)
-        reply[0] = (0 << 6) | (4 << 3) | 4
-        reply[1] = 1
-        reply[24:32] = data[40:48]
-        reply[32:40] = data[40:48]
-        reply[40:48] = data[40:48]
-        s.sendto(bytes(reply), peer)
-)";
-
 TEST_F(WatchTest, RealSntpContactSilenceContactContact) {
-  test::TempRoot root;
-  const std::filesystem::path script = root.root() / "responder.py", portFile = root.root() / "port";
-  test::WriteFile(script, kResponder);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("python3", "python3", script.c_str(), "1011", portFile.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(test::WaitFor([&] { return std::filesystem::exists(portFile); }));
-  const int port = std::atoi(test::ReadFile(portFile).c_str());
+  test::SntpResponder responder("1011");
+  ASSERT_TRUE(responder.ok());
+  const int port = responder.port();
   CInternetWatch::Actions actions = Actions();
   actions.probe = [port] {
     return client::IsInternetReachable("127.0.0.1", "127.0.0.2", static_cast<uint16_t>(port));
@@ -268,8 +234,6 @@ TEST_F(WatchTest, RealSntpContactSilenceContactContact) {
     watch.BoxClosed();
   }
   ASSERT_TRUE(test::WaitFor([&] { return !watch.running(); }));
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
   std::lock_guard lock(m_);
   EXPECT_EQ(boxes_, (std::vector<int>{1, 1, 2}));
   EXPECT_EQ(stopped_, 1);

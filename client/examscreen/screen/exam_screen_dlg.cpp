@@ -64,11 +64,11 @@ CExamScreenDlg::CExamScreenDlg(QWidget* owner) : QDialog(owner) {
 CExamScreenDlg::~CExamScreenDlg() { platform::ui::MessageBus::Detach(handle_); }
 
 bool CExamScreenDlg::SetExamContext(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
-                                    const EnvRuleEntry& entry, const std::array<uint8_t, 572>& fourth) {
+                                    const EnvRuleEntry& entry, const ExamExtraRecord& extra) {
   settings_ = settings;
   candidate_ = candidate;
   entry_ = entry;
-  fourth_ = fourth;
+  extra_ = extra;
   return true;
 }
 

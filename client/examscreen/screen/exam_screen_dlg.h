@@ -101,7 +101,7 @@ class CExamScreenDlg : public QDialog {
   // The main dialog's client::db::ExamSiteConnection (or null).
   bool SetDatabase(void* connection) { database_ = connection; return true; }
   bool SetExamContext(const EnvRuleInfo& settings, const StudentInfoRecord& candidate, const EnvRuleEntry& entry,
-                      const std::array<uint8_t, 572>& fourth);
+                      const ExamExtraRecord& extra);
   void SetReviewMode(bool on) { review_ = on; }
   void SetPracticeMode(bool on) { practice_ = on; }
   void SetResumeFlag(bool on) { resume_ = on; }
@@ -194,6 +194,9 @@ class CExamScreenDlg : public QDialog {
   int markingKind() const { return markingKind_; }
   int templateId() const { return template_ ? template_->id : 0; }
   bool windowGone() const { return gone_; }
+  const StudentInfoRecord& candidate() const { return candidate_; }
+  const ExamExtraRecord& extraRecord() const { return extra_; }
+  bool resumeFlag() const { return resume_; }
   const std::vector<ExamQuestionItem>& questions() const { return list_; }
   const ExamQuestionItem& currentQuestion() const { return current_; }
   bool questionSelected() const { return selected_; }
@@ -230,7 +233,7 @@ class CExamScreenDlg : public QDialog {
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
   EnvRuleEntry entry_{};
-  std::array<uint8_t, 572> fourth_{};
+  ExamExtraRecord extra_{};
   int paperKey_ = 0;
   bool review_ = false, practice_ = false, resume_ = false, gone_ = false, selected_ = false;
   int markingKind_ = 0;
