@@ -41,7 +41,7 @@ const QRect kSpecifiedRect(96, 176, 52, 12), kRandomRect(160, 176, 52, 12);
 const QRect kGroupsRect(96, 194, 230, 14), kPapersRect(350, 194, 236, 14);
 const QRect kInstructionsRect(96, 216, 490, 174);
 const QRect kStatusRect(96, 400, 330, 13), kProgressRect(96, 418, 330, 9), kNoticeRect(96, 432, 200, 12);
-const QRect kStartRect(452, 398, 60, 34), kExitRect(526, 398, 60, 34), kEnvCheckRect(560, 124, 60, 22);
+const QRect kStartRect(440, 398, 76, 34), kExitRect(522, 398, 66, 34), kEnvCheckRect(520, 124, 80, 22);
 
 ui::DialogBaseUnits Units() { return ui::BaseUnitsFor(QStringLiteral("宋体"), 9); }
 

@@ -42,8 +42,6 @@ QImage Background() {
   p.setFont(sub);
   p.setPen(QColor(170, 205, 225));
   p.drawText(QRect(0, 140, 1024, 36), Qt::AlignCenter, QStringLiteral("计算机操作技能 · 模拟练习"));
-  p.setPen(QColor(200, 225, 240));
-  p.drawText(QRect(146, 246, 300, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("选择试卷组和试卷"));
   return image;
 }
 
