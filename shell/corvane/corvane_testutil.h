@@ -1,6 +1,6 @@
 // A practice installation for the shell's tests: a fresh system root, a
 // program folder of the test's own (Squale and Miradel linked in from the
-// build, the stand-in Velmora as "Velmora"), the shell's folder D:\Practice
+// build, a copy of the stand-in Velmora as "Velmora"), the shell's folder D:\Practice
 // registered as the practice folder, envrule.dat written by the independent
 // Python writer, and paper archives packed by Squale.
 #pragma once
@@ -34,7 +34,11 @@ class PracticeInstall : public ::testing::Test {
     fsys::create_directories(programs_);
     for (const char* lib : {"libSquale.so", "libMiradel.so"})
       fsys::create_symlink(velmora::test::BinDir() / lib, programs_ / lib);
-    fsys::create_symlink(velmora::test::BinDir() / "standin" / "Velmora", programs_ / "Velmora");
+    // A copy of the stand-in of this test's own, so that tests running side
+    // by side never take each other's Velmora for theirs (it finds the
+    // platform library one folder up, as beside the build's copy).
+    fsys::copy_file(velmora::test::BinDir() / "standin" / "Velmora", programs_ / "Velmora");
+    fsys::create_symlink(velmora::test::BinDir() / "libvelmora_platform.so", root_.root() / "libvelmora_platform.so");
     platform::fs::SetProgramFolder(programs_);
     shell_ = root_.drive('D') / "Practice";
     fsys::create_directories(shell_ / "TestDir");
