@@ -17,6 +17,7 @@
 #include "platform/text/text.h"
 #include "shell/corvane/launch_record.h"
 #include "shell/corvane/shell_folders.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
 
 namespace corvane {
@@ -94,6 +95,29 @@ TEST_F(PracticeSetTest, MiradelReadsTheExamFolderAndSlot) {
   EXPECT_STREQ(entry.TestCCID, settings.slot.c_str());
   EXPECT_EQ(entry.SceneValue7, settings.endHour);
   EXPECT_EQ(entry.SceneValue8, settings.endMinute);
+}
+
+// A practice paper as the candidate leaves it, marked by the real
+// dispatcher: the web page and the Windows operation done right score both
+// questions' marks, undone they score nothing.
+TEST_F(PracticeSetTest, TheRulesOfAPracticePaperMarkTheCandidatesWork) {
+  platform::module::Library squale("Squale.dll");
+  auto unpack = squale.Function<HlUnCompressFunction>("HlUnCompress");
+  ASSERT_NE(unpack, nullptr);
+  for (bool done : {false, true}) {
+    platform::fs::RemoveTree("D:\\KS\\0001");
+    ASSERT_TRUE(platform::fs::CopyFile(PaperArchiveOf(GroupsFolder() + "办公软件", "办公02"), "D:\\copy.hlc", false));
+    ASSERT_TRUE(unpack("D:\\copy.hlc", "D:\\KS\\0001", 101));
+    const fsys::path folder = root_->drive('D') / "KS" / "0001";
+    if (done) {
+      velmora::test::WriteFile(folder / "WEB1" / "index.htm", "<html><body><table width=80><tr><td>x</table></body></html>");
+      fsys::create_directories(*platform::fs::ToNative("D:\\KS\\0001\\WIN1\\作业"));
+      ASSERT_TRUE(platform::fs::CopyFile("D:\\KS\\0001\\WIN1\\a.txt", "D:\\KS\\0001\\WIN1\\作业\\a.txt", false));
+    }
+    velmora::test::QuillonMarking m = velmora::test::MarkThroughQuillon(2);
+    ASSERT_TRUE(m.marked) << m.error;
+    EXPECT_DOUBLE_EQ(m.total, done ? 20.0 : 0.0) << platform::text::GbkToUtf8Lossy(m.log);
+  }
 }
 
 }  // namespace
