@@ -1,0 +1,58 @@
+// Corvane, the practice shell: one instance per user and system root; its
+// main dialog runs until Exit.
+//
+//   Corvane [--practice <group> <paper number>]
+//
+// --practice chooses a group by name and its n-th paper (from 1), starts
+// the practice at once as the Start button does, prints how it ended and
+// ends with 0 when Velmora ran and ended, 1 otherwise; the unattended demo
+// uses it.
+#include <QApplication>
+#include <QComboBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/module/module.h"
+#include "platform/qt/fonts.h"
+#include "platform/qt/qt_message_sink.h"
+#include "platform/qt/qt_text.h"
+#include "shell/corvane/corvane_dlg.h"
+#include "shell/corvane/velmora_processes.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  platform::ui::InstallQtUi();
+  platform::ui::InstallChineseFonts();
+  if (corvane::AnotherShellRuns()) return 0;
+  // The skin library changes the look of the windows when it is there; the
+  // shell calls nothing in it.
+  platform::module::Library skin("Skin.dll");
+
+  corvane::CHLVelmoraDlg dialog;
+  if (!dialog.OnInitDialog()) return 0;
+  if (argc == 4 && std::string(argv[1]) == "--practice") {
+    const int group = dialog.groups()->findText(QString::fromUtf8(argv[2]));
+    const int paper = std::atoi(argv[3]) - 1;
+    if (group < 0) {
+      std::fprintf(stderr, "Corvane: no paper group %s\n", argv[2]);
+      return 1;
+    }
+    dialog.show();
+    dialog.groups()->setCurrentIndex(group);
+    dialog.OnGroupChanged();
+    dialog.papers()->setCurrentIndex(paper);
+    dialog.OnPaperChanged();
+    const corvane::StartResult result = dialog.OnStart();
+    if (result.outcome != corvane::StartOutcome::kPracticeEnded) {
+      std::printf("Corvane: the practice did not start (outcome %d)\n", static_cast<int>(result.outcome));
+      return 1;
+    }
+    std::printf("Corvane: exam folder %s unpacked and backed up; Velmora ran and ended with exit code %d\n",
+                platform::ui::FromGbk(dialog.launch().examFolder).toStdString().c_str(), result.exitCode.value_or(-1));
+    return 0;
+  }
+  dialog.exec();
+  return 0;
+}

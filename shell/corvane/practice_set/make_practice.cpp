@@ -1,0 +1,40 @@
+// velmora-make-practice: installs a practice set for the practice shell.
+//
+//   velmora-make-practice <practice set folder> <shell folder>
+//
+// Writes the installation (practice_set.h) into the shell folder (a native
+// path; under the system root VELMORA_ROOT it becomes a drive path) and
+// registers it as the practice folder ("SoloQuizPath" under
+// HKEY_LOCAL_MACHINE "SOFTWARE\Haldenco\HLVelmora"), where the shell and
+// Miradel look for it. Exit code 0 when everything was written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "shell/corvane/practice_set/practice_set.h"
+#include "shell/corvane/shell_folders.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <practice set folder> <shell folder>\n", argv[0]);
+    return 2;
+  }
+  platform::fs::EnsureSystemLayout();
+  const std::filesystem::path shell = std::filesystem::absolute(argv[2]);
+  std::string error;
+  if (!corvane::MakePracticeSet(argv[1], shell, corvane::PracticeSettings(), &error)) {
+    std::fprintf(stderr, "velmora-make-practice: %s\n", error.c_str());
+    return 1;
+  }
+  namespace reg = platform::registry;
+  reg::HKEY key = 0;
+  if (reg::CreateKey(reg::HKEY_LOCAL_MACHINE, corvane::kPracticeKey, 0, 0, &key, nullptr) != reg::kOk ||
+      reg::SetString(key, corvane::kPracticeFolderValue, platform::fs::FromNative(shell)) != reg::kOk) {
+    std::fprintf(stderr, "velmora-make-practice: cannot register the practice folder\n");
+    return 1;
+  }
+  reg::CloseKey(key);
+  return 0;
+}
