@@ -547,6 +547,9 @@ void CExamScreenDlg::OnCommand(int id) {
     case IDC_SCROLL:
       HandIn(2);
       break;
+    case IDC_QUIZ_START:
+      OnQuizStart();
+      break;
     default:
       break;  // the commands of the question start, hand-in and modes
   }
@@ -565,6 +568,8 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
       return OnPackDone(static_cast<int>(wParam));
     case WM_EXAM_UPLOAD_DONE:
       return OnUploadDone(static_cast<int>(wParam));
+    case WM_EXAM_BACK_FROM_PANEL:
+      return OnBackFromPanel(wParam, lParam);
     case WM_EXAM_WATCH_BOX:
       OnWatchBox(static_cast<int>(wParam));
       return 1;
@@ -579,6 +584,7 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
 int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (gone_) return 0;
   StopTimeKeeping();
+  CloseQuestionEnvironment();
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
   (void)deleteFolders;  // the paper folders go with the question clean-up
