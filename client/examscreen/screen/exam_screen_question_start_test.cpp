@@ -47,8 +47,9 @@ velmora::test::PaperQuestion Q(std::string text, std::string tag) {
 }
 
 // One practical question per category: FTP (150), web editor (31), picture
-// simulation (141) and a kind that awaits no window (21).
-velmora::test::PaperDescription Paper() {
+// simulation (141), a kind that awaits no window (21), browsing (7, its web
+// server on the given port) and two answer-entry kinds (1025, 1030).
+velmora::test::PaperDescription Paper(int webPort) {
   velmora::test::PaperDescription p;
   p.candidateId = "0001";
   p.categories = {
@@ -58,8 +59,13 @@ velmora::test::PaperDescription Paper() {
       {"网页操作题", 4, 31, "", {Q("web page&&Z&&\r\nWEBQ", "OP2")}},
       {"模拟操作题", 4, 141, "", {Q("simulation&&Z&&\r\nSIMQ", "OP3")}},
       {"其他操作题", 4, 21, "", {Q("other&&Z&&\r\nWork 1", "OP4")}},
+      {"浏览器操作题", 4, 7, "", {Q("browse&&Z&&\r\nIEQ&&T&&\r\nWORKPATH=www\r\nHOMEPAGE=index.htm\r\nPORT=" +
+                                     std::to_string(webPort) + "\r\nEXTENDTIME=0\r\nLOGFILENAME=web.log&&P&&\r\nFAV=1",
+                                 "OP5")}},
+      {"答题纸题", 4, 1025, "", {Q("{\\rtf1 sheet one}&&Z&&\r\nA1", "OP6")}},
+      {"答题纸题二", 4, 1030, "", {Q("{\\rtf1 sheet two}&&Z&&\r\nA2", "OP7")}},
   };
-  p.folders = {"FTPQ/root", "WEBQ", "SIMQ", "Work 1"};
+  p.folders = {"FTPQ/root", "WEBQ", "SIMQ", "Work 1", "IEQ/www", "A1", "A2"};
   p.files.push_back({"Temp.TTS", std::string(12, '\0')});
   return p;
 }
@@ -79,7 +85,8 @@ class QuestionStartScreenTest : public ::testing::Test {
     folder_ = root_->drive('D') / "KS";
     fsys::remove_all(folder_);
     std::string error;
-    ASSERT_TRUE(velmora::test::WritePaperFolder(Paper(), kKey, folder_, &error)) << error;
+    webPort_ = servers::testing::FreePort();
+    ASSERT_TRUE(velmora::test::WritePaperFolder(Paper(webPort_), kKey, folder_, &error)) << error;
     std::strcpy(settings_.PaperFolder, "D:\\KS");
     std::memset(settings_.TestSets, '0', 30);
     std::strcpy(candidate_.ExamineeID, "0001");
@@ -153,6 +160,7 @@ class QuestionStartScreenTest : public ::testing::Test {
   }
 
   static velmora::test::TempRoot* root_;
+  int webPort_ = 0;
   fsys::path folder_, hosts_, title_, ready_;
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
@@ -339,6 +347,66 @@ TEST_F(QuestionStartScreenTest, BadInputStopsTheStartWithItsMessageAndLeavesNoth
   EXPECT_TRUE(panels_.empty());
   EXPECT_EQ(clock_.slept(), 0u);
   EXPECT_TRUE(velmora::test::RunningChildren().empty());
+}
+
+// The browsing question: its web server, then the browser preparation from
+// its 'P' item; a preparation that fails leaves the web server running.
+// Closing the screen stops every server and removes the hosts block.
+TEST_F(QuestionStartScreenTest, BrowsingQuestionAndTheScreensClose) {
+  win::Fake().Clear();
+  win::SetBackend(&win::Fake());
+  Open('1');
+  std::vector<std::string> prepared;
+  bool prepare = false;
+  screen_->questionStartHooks.initBrowserQuestion = [&](const ExamQuestionItem& item, const std::string& p) {
+    prepared.push_back(std::string(item.folderName) + "|" + p);
+    return prepare;
+  };
+  Select(7);
+  Start();
+  EXPECT_EQ(prepared, std::vector<std::string>{"IEQ|FAV=1"});
+  EXPECT_EQ(messages_, (std::vector<std::pair<std::string, int>>{{kMessageFavorites, 10}}));
+  EXPECT_TRUE(panels_.empty());
+  EXPECT_TRUE(screen_->questionEnv().webServerRunning());
+  // Started again, the running web server refuses a second instance.
+  messages_.clear();
+  Start();
+  EXPECT_EQ(messages_, (std::vector<std::pair<std::string, int>>{{kMessageWebServer, 10}}));
+  screen_->questionEnv().StopAllServers();
+  prepare = true;
+  Start();
+  ASSERT_EQ(panels_.size(), 1u);
+  std::string page;
+  ASSERT_EQ(velmora::test::Run({"curl", "-s", "--max-time", "20", "-o", "/dev/null", "-w", "%{http_code}",
+                                "http://127.0.0.1:" + std::to_string(webPort_) + "/"},
+                               &page),
+            0);
+  EXPECT_EQ(page, "404") << "served, though the page is not there";
+  EXPECT_NE(velmora::test::ReadFile(hosts_).find("考试系统START"), std::string::npos);
+  screen_->CloseExamScreen(0, false);
+  EXPECT_FALSE(screen_->questionEnv().webServerRunning());
+  EXPECT_EQ(velmora::test::ReadFile(hosts_), "127.0.0.1 localhost\n\r\n");
+}
+
+// The answer-entry kinds open their dialog through the hook: mode 1 for
+// 1024 to 1026, 0 for 1027 to 1031, with the question's text.
+TEST_F(QuestionStartScreenTest, AnswerEntryKindsOpenTheirDialog) {
+  win::Fake().Clear();
+  win::SetBackend(&win::Fake());
+  Open('2');
+  std::vector<std::string> opened;
+  screen_->questionStartHooks.answerEntry = [&](CExamScreenDlg& s, const ExamQuestionItem& item, int mode,
+                                                const std::string& rtf, int) {
+    opened.push_back(std::to_string(item.kind) + " " + std::to_string(mode) + " " +
+                     std::to_string(rtf.find("sheet") != std::string::npos) + " " + std::to_string(s.isHidden()));
+  };
+  Select(1025);
+  Start();
+  Select(1030);
+  Start();
+  EXPECT_EQ(opened, (std::vector<std::string>{"1025 1 1 1", "1030 0 1 1"}));
+  EXPECT_TRUE(panels_.empty());
+  EXPECT_EQ(clock_.slept(), 0u);
 }
 
 // The picture simulation runs from the question's SimRule.DAT, or not at

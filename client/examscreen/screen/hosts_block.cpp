@@ -109,10 +109,9 @@ std::filesystem::path HostsFilePath() {
     if (!Setting().empty()) return Setting();
   }
   const std::string configured = SiteSetting("HostsFile", "");
-  if (!configured.empty()) {
-    if (std::optional<std::filesystem::path> native = platform::fs::ToNative(configured)) return *native;
-  }
-  return "/etc/hosts";
+  if (configured.empty()) return "/etc/hosts";
+  // A setting that maps to no file names none: never the system's instead.
+  return platform::fs::ToNative(configured).value_or(std::filesystem::path());
 }
 
 void SetHostsFilePath(const std::filesystem::path& path) {
@@ -122,6 +121,7 @@ void SetHostsFilePath(const std::filesystem::path& path) {
 
 bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
   const std::filesystem::path path = HostsFilePath();
+  if (path.empty()) return false;
   std::optional<std::string> text = ReadForRewrite(path);
   if (!text) return false;
   return Replace(path, AddHostsBlockText(*text, HostsBlockBody(hostLines), candidate));
@@ -129,6 +129,7 @@ bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
 
 bool RemoveHostsBlock() {
   const std::filesystem::path path = HostsFilePath();
+  if (path.empty()) return false;
   std::optional<std::string> text = ReadForRewrite(path);
   if (!text) return false;
   std::optional<std::string> without = RemoveHostsBlockText(*text);

@@ -32,7 +32,8 @@ std::optional<std::string> RemoveHostsBlockText(const std::string& text);
 
 // The hosts file: the path set here (tests), else the site setting
 // HKEY_LOCAL_MACHINE "SOFTWARE\Velmora\Client" "HostsFile", else the
-// system's /etc/hosts.
+// system's /etc/hosts; empty (no file: both operations give false) when
+// the setting names a path that maps to none.
 std::filesystem::path HostsFilePath();
 void SetHostsFilePath(const std::filesystem::path& path);  // empty: the system's
 
