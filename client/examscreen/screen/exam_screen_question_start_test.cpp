@@ -154,6 +154,14 @@ class QuestionStartScreenTest : public ::testing::Test {
     fsys::permissions(script, fsys::perms::owner_all);
     return script.string();
   }
+  // A display of the test's own for the programs and the window layer.
+  void UseXvfb() {
+    xvfb_ = std::make_unique<velmora::test::XvfbServer>(170, 30);
+    ASSERT_TRUE(xvfb_->running());
+    x11_ = std::make_unique<win::X11Backend>(xvfb_->display());
+    win::SetBackend(x11_.get());
+    setenv("DISPLAY", xvfb_->display().c_str(), 1);
+  }
   win::WindowId ReadyWindow() {
     if (!velmora::test::WaitFor([&] { return fsys::exists(ready_) && fsys::file_size(ready_) > 0; })) return 0;
     return std::stoull(velmora::test::ReadFile(ready_));
@@ -167,6 +175,8 @@ class QuestionStartScreenTest : public ::testing::Test {
   EnvRuleEntry entry_{};
   QWidget owner_;
   std::unique_ptr<CExamScreenDlg> screen_;
+  std::unique_ptr<velmora::test::XvfbServer> xvfb_;
+  std::unique_ptr<win::X11Backend> x11_;
   std::vector<std::pair<std::string, int>> messages_;
   std::vector<CExamScreenDlg::WorkPanelRequest> panels_;
   std::vector<int> closedKinds_;
@@ -177,11 +187,7 @@ velmora::test::TempRoot* QuestionStartScreenTest::root_ = nullptr;
 
 TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpStopsTheServers) {
   if (!fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-  velmora::test::XvfbServer server(170, 30);
-  ASSERT_TRUE(server.running());
-  win::X11Backend x11(server.display());
-  win::SetBackend(&x11);
-  setenv("DISPLAY", server.display().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(UseXvfb());
   const std::string program = WindowProgram();
   velmora::test::WriteFile(title_, "ftp://ftp.exam.test/ - INTERNET EXPLORER");
   Open('2', program);
@@ -223,11 +229,7 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpSt
 
 TEST_F(QuestionStartScreenTest, UnderXvfbTheFolderOpenerShowsTheWorkFolder) {
   if (!fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
-  velmora::test::XvfbServer server(170, 30);
-  ASSERT_TRUE(server.running());
-  win::X11Backend x11(server.display());
-  win::SetBackend(&x11);
-  setenv("DISPLAY", server.display().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(UseXvfb());
   // The opener records its arguments and shows a window titled by the
   // folder's name in upper case, as a file manager titles its window.
   ready_ = root_->root() / "ready.txt";
@@ -362,6 +364,7 @@ TEST_F(QuestionStartScreenTest, BrowsingQuestionAndTheScreensClose) {
     prepared.push_back(std::string(item.folderName) + "|" + p);
     return prepare;
   };
+  EXPECT_TRUE(screen_->questionEnv().paperHasBrowserQuestion);
   Select(7);
   Start();
   EXPECT_EQ(prepared, std::vector<std::string>{"IEQ|FAV=1"});
