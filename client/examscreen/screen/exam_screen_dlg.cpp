@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/link/client_messages.h"
@@ -287,6 +288,9 @@ bool CExamScreenDlg::OnInitDialog() {
     CloseExamScreen(kCloseNoQuestionList, false);
     return false;
   }
+  questionEnv_.paperHasBrowserQuestion = std::any_of(list_.begin(), list_.end(), [](const ExamQuestionItem& q) {
+    return q.categoryType == foundation::kCategoryOperation && q.kind == 7;
+  });
   if (!CreateAnswerSheet()) {
     ShowMessage(kMessageAnswerSheet, 0, 10);
     CloseExamScreen(kCloseNoAnswerSheet, false);
@@ -547,6 +551,9 @@ void CExamScreenDlg::OnCommand(int id) {
     case IDC_SCROLL:
       HandIn(2);
       break;
+    case IDC_QUIZ_START:
+      OnQuizStart();
+      break;
     default:
       break;  // the commands of the question start, hand-in and modes
   }
@@ -565,6 +572,8 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
       return OnPackDone(static_cast<int>(wParam));
     case WM_EXAM_UPLOAD_DONE:
       return OnUploadDone(static_cast<int>(wParam));
+    case WM_EXAM_BACK_FROM_PANEL:
+      return OnBackFromPanel(wParam, lParam);
     case WM_EXAM_WATCH_BOX:
       OnWatchBox(static_cast<int>(wParam));
       return 1;
@@ -581,6 +590,7 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   StopTimeKeeping();
   if (keyboardLocked_) SetKeyboardLock(false);
   if (handInUi.finishPicture) handInUi.finishPicture(false, candidate_);
+  CloseQuestionEnvironment();
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
   (void)deleteFolders;  // the paper folders go with the question clean-up

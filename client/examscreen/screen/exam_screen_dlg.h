@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "client/examscreen/controls/feltran.h"
 #include "client/examscreen/controls/hlhl.h"
 #include "client/examscreen/controls/tarnwick.h"
+#include "client/examscreen/screen/question_env.h"
 #include "client/examscreen/screen/question_list.h"
 #include "client/examscreen/screen/question_nav_panel.h"
 #include "client/examscreen/widgets/gradient_progress.h"
@@ -39,7 +41,9 @@
 #include "foundation/media/play_control_file.h"
 #include "foundation/paper/exam_paper.h"
 #include "platform/qt/message_bus.h"
+#include "platform/process/process.h"
 #include "platform/qt/window_timer.h"
+#include "platform/windows/windows.h"
 
 namespace velmora::examscreen {
 
@@ -267,6 +271,51 @@ class CExamScreenDlg : public QDialog {
   bool workTime_ = false, firstSelection_ = true;
   int workTicks_ = 0;
   std::unique_ptr<platform::ui::WindowTimer> workTimer_;
+
+  // ---- Question start and the question environment (exam_screen_question_start.cpp) ----
+ public:
+  // What the work panel shows while the candidate works in the application.
+  struct WorkPanelRequest {
+    std::string questionRtf;
+    std::string workFolderText;               // "本题工作目录：" + folder
+    platform::windows::WindowId appWindow = 0;  // 0 when none was found
+    int seconds = 0;                          // the countdown
+  };
+  struct QuestionStartHooks {
+    std::function<void(CExamScreenDlg&, const WorkPanelRequest&)> showWorkPanel;
+    // The answer-entry dialog (343): mode, question text, countdown seconds.
+    std::function<void(CExamScreenDlg&, const ExamQuestionItem&, int mode, const std::string& rtf, int seconds)>
+        answerEntry;
+    // Browsing questions: favourites and browser settings from the raw 'P'
+    // item before the start (false: not prepared), saved with the raw 'D'
+    // item on the way back (the settings script puts its "&&P&&" or
+    // "&&D&&" heading in front when the item lacks it).
+    std::function<bool(const ExamQuestionItem&, const std::string& sectionP)> initBrowserQuestion;
+    std::function<void(const ExamQuestionItem&, const std::string& sectionD)> saveBrowserQuestion;
+    // Ends the question's applications and closes the found window.
+    std::function<void(const ExamQuestionItem&)> closeQuestionApp;
+  } questionStartHooks;
+  void OnQuizStart();
+  void StartAnswerEntry();
+  void ShowWorkPanel();
+  platform::ui::LParam OnBackFromPanel(platform::ui::WParam wParam, platform::ui::LParam lParam);
+  bool GetFrontPagePath(std::string* path);
+  bool GetDreamweaverPath(std::string* path);
+  bool StartPictureSimulation();
+  bool ClosePictureSimulation();
+  // Servers stopped and the hosts block removed (the screen's close).
+  void CloseQuestionEnvironment();
+  CQuestionEnv& questionEnv() { return questionEnv_; }
+  const QRect& desktopRect() const { return desktopRect_; }
+
+ private:
+  bool StartQuestionServers();
+  bool OpenQuestionApplication();
+  std::string Section(char item) const;
+  CQuestionEnv questionEnv_;
+  std::string simRuleText_, simParameterText_, simLogPath_;
+  std::optional<platform::process::Process> questionProgram_;
+  QRect desktopRect_;
 };
 
 }  // namespace velmora::examscreen

@@ -9,19 +9,13 @@
 #include <sstream>
 
 #include "platform/fs/fs.h"
+#include "client/examscreen/screen/site_settings.h"
 
 namespace velmora::examscreen {
 namespace {
 
 constexpr char kStartMark[] = "考试系统START";
 constexpr char kBlockStart[] = "# 考试系统START";
-
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 std::string Header(const std::string& candidate) {
   return std::string("# 考试系统START 学号:") + candidate + "******************\r\n";
@@ -63,11 +57,18 @@ bool Replace(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
+std::string TrimSpace(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+
 std::string HostsBlockBody(std::string_view hostLines) {
   std::string body;
   while (!hostLines.empty()) {
     size_t nl = hostLines.find('\n');
-    std::string line = Trim(hostLines.substr(0, nl));
+    std::string line = TrimSpace(hostLines.substr(0, nl));
     hostLines = nl == std::string_view::npos ? std::string_view() : hostLines.substr(nl + 1);
     if (line.find("=>") == std::string::npos) continue;
     for (size_t at; (at = line.find("=>")) != std::string::npos;) line.replace(at, 2, " ");
@@ -80,7 +81,7 @@ std::string AddHostsBlockText(const std::string& text, const std::string& body, 
   if (text.find(kStartMark) == std::string::npos) return text + "\r\n" + Header(candidate) + body + kHostsFooter;
   const size_t start = text.find(kBlockStart);
   const size_t footer = start == std::string::npos ? text.find(kHostsFooter) : text.find(kHostsFooter, start);
-  const std::string id = Trim(candidate);
+  const std::string id = TrimSpace(candidate);
   if (!id.empty() && text.find(id) != std::string::npos) {
     if (footer == std::string::npos) return text + body;  // no end marker: the lines go last
     return text.substr(0, footer) + body + text.substr(footer);
@@ -103,8 +104,14 @@ std::optional<std::string> RemoveHostsBlockText(const std::string& text) {
 }
 
 std::filesystem::path HostsFilePath() {
-  std::lock_guard lock(pathMutex);
-  return Setting().empty() ? std::filesystem::path("/etc/hosts") : Setting();
+  {
+    std::lock_guard lock(pathMutex);
+    if (!Setting().empty()) return Setting();
+  }
+  const std::string configured = SiteSetting("HostsFile", "");
+  if (configured.empty()) return "/etc/hosts";
+  // A setting that maps to no file names none: never the system's instead.
+  return platform::fs::ToNative(configured).value_or(std::filesystem::path());
 }
 
 void SetHostsFilePath(const std::filesystem::path& path) {
@@ -114,6 +121,7 @@ void SetHostsFilePath(const std::filesystem::path& path) {
 
 bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
   const std::filesystem::path path = HostsFilePath();
+  if (path.empty()) return false;
   std::optional<std::string> text = ReadForRewrite(path);
   if (!text) return false;
   return Replace(path, AddHostsBlockText(*text, HostsBlockBody(hostLines), candidate));
@@ -121,6 +129,7 @@ bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
 
 bool RemoveHostsBlock() {
   const std::filesystem::path path = HostsFilePath();
+  if (path.empty()) return false;
   std::optional<std::string> text = ReadForRewrite(path);
   if (!text) return false;
   std::optional<std::string> without = RemoveHostsBlockText(*text);

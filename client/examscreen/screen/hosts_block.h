@@ -20,6 +20,9 @@ namespace velmora::examscreen {
 
 inline constexpr const char kHostsFooter[] = "# 考试系统END******************";
 
+// Leading and trailing white space (blank, tab, CR, LF, VT, FF) removed.
+std::string TrimSpace(std::string_view text);
+
 // "address=>name" lines → "address name\r\n" lines; others dropped.
 std::string HostsBlockBody(std::string_view hostLines);
 // The hosts text with the body added for the candidate.
@@ -27,7 +30,10 @@ std::string AddHostsBlockText(const std::string& text, const std::string& body, 
 // The text without its first block; nullopt when no whole block is there.
 std::optional<std::string> RemoveHostsBlockText(const std::string& text);
 
-// The hosts file of this machine unless a setting names another.
+// The hosts file: the path set here (tests), else the site setting
+// HKEY_LOCAL_MACHINE "SOFTWARE\Velmora\Client" "HostsFile", else the
+// system's /etc/hosts; empty (no file: both operations give false) when
+// the setting names a path that maps to none.
 std::filesystem::path HostsFilePath();
 void SetHostsFilePath(const std::filesystem::path& path);  // empty: the system's
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/examscreen/screen/site_settings.h"
+#include "platform/registry/registry.h"
 #include "tests/testkit/temp_root.h"
 
 namespace velmora::examscreen {
@@ -68,6 +70,35 @@ TEST_F(HostsBlockTest, ReadOnlyFileOrFolderGivesFalseAndTouchesNothing) {
   EXPECT_EQ(Read(), "keep\n");
   EXPECT_FALSE(RemoveHostsBlock());
   EXPECT_EQ(fsys::status(path_).permissions(), fsys::perms::owner_read);
+}
+
+// Without a path set by the program, the site setting names the file; with
+// neither, it is the system's.
+TEST_F(HostsBlockTest, PathIsASiteSetting) {
+  SetHostsFilePath({});
+  EXPECT_EQ(HostsFilePath(), fsys::path("/etc/hosts"));
+  platform::registry::HKEY key = 0;
+  ASSERT_EQ(platform::registry::CreateKey(platform::registry::HKEY_LOCAL_MACHINE, kClientSettingsKey, 0,
+                                          platform::registry::KEY_ALL_ACCESS, &key),
+            platform::registry::kOk);
+  platform::registry::SetString(key, "HostsFile", "C:\\WINDOWS\\system32\\drivers\\etc\\hosts");
+  platform::registry::CloseKey(key);
+  ASSERT_EQ(HostsFilePath(), root_.drive('c') / "WINDOWS" / "system32" / "drivers" / "etc" / "hosts");
+  fsys::create_directories(HostsFilePath().parent_path());
+  ASSERT_TRUE(AddHostsBlock("1.2.3.4=>A.B", "7"));
+  EXPECT_NE(test::ReadFile(HostsFilePath()).find("1.2.3.4 A.B"), std::string::npos);
+  SetHostsFilePath(path_);
+  EXPECT_EQ(HostsFilePath(), path_) << "the program's choice comes first";
+  // A setting that names no file here is no licence to write the system's.
+  SetHostsFilePath({});
+  ASSERT_EQ(platform::registry::OpenKey(platform::registry::HKEY_LOCAL_MACHINE, kClientSettingsKey,
+                                        platform::registry::KEY_ALL_ACCESS, &key),
+            platform::registry::kOk);
+  platform::registry::SetString(key, "HostsFile", "Q:\\unmapped\\hosts");
+  platform::registry::CloseKey(key);
+  EXPECT_EQ(HostsFilePath(), fsys::path());
+  EXPECT_FALSE(AddHostsBlock("1.2.3.4=>A.B", "7"));
+  EXPECT_FALSE(RemoveHostsBlock());
 }
 
 // A real resolver reads the block: getent inside a private mount namespace

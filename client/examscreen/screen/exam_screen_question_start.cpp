@@ -1,0 +1,224 @@
+// QUIZ_START of a practical question: the question's servers and browser,
+// its program, document or work folder, the wait for the application's
+// window, and the work panel; and the way back from the panel.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstring>
+
+#include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/question_start.h"
+#include "client/examscreen/screen/score_report.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
+#include "platform/time/clock.h"
+#include "simulation/picture/pontrax.h"
+
+namespace velmora::examscreen {
+namespace {
+
+template <size_t N>
+std::string Text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+bool IsOperation(const ExamQuestionItem& q) { return q.categoryType == foundation::kCategoryOperation; }
+
+QRect DesktopRect() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect();
+}
+
+}  // namespace
+
+std::string CExamScreenDlg::Section(char item) const {
+  std::string text;
+  const_cast<foundation::CExamPaper&>(paper_).GetQuestion_Info(current_.categoryIndex, current_.questionIndex, item,
+                                                               &text);
+  return text;
+}
+
+bool CExamScreenDlg::GetFrontPagePath(std::string* path) { return ReadFrontPagePath(path); }
+
+bool CExamScreenDlg::GetDreamweaverPath(std::string* path) { return ReadDreamweaverPath(path); }
+
+void CExamScreenDlg::OnQuizStart() {
+  const ExamQuestionItem& q = current_;
+  const bool operation = IsOperation(q);
+  const std::string paperFolder = Text(settings_.PaperFolder);
+  const char startMode = settings_.TestSets[3];
+  if (operation && q.kind == foundation::kKindChineseInput) {
+    WriteRunTimeLog(paperFolder, Text(candidate_.ExamineeID), "HANZI_START");
+    typing_.PrepareStart();
+    typing_.StartTyping();
+    button(IDC_QUIZ_START)->hide();
+    button(IDC_HANZI_EXIT)->setEnabled(true);
+    button(IDC_HANZI_EXIT)->show();
+    panel_->hide();
+    button(IDC_PREV_QUIZ)->hide();
+    button(IDC_NEXT_QUIZ)->hide();
+    return;
+  }
+  if (operation && q.kind >= 1024 && q.kind <= 1031) {
+    StartAnswerEntry();
+    return;
+  }
+  if (operation && q.kind == 141) {
+    AppWindow().window = 0;  // no application window of its own
+    if (StartPictureSimulation()) ShowWorkPanel();
+    return;
+  }
+  std::string awaited = operation ? AwaitedTitleForKind(q.kind, settings_.TestSets[15]) : "";
+  if (operation && q.kind == 31) {
+    std::string program;
+    const bool frontPage = settings_.TestSets[15] == '0';
+    if (!(frontPage ? GetFrontPagePath(&program) : GetDreamweaverPath(&program))) {
+      ShowMessage(frontPage ? kMessageNoFrontPage : kMessageNoDreamweaver, 0, 10);
+      return;
+    }
+    SetField(current_.programPath, sizeof current_.programPath, program);
+  }
+  if (operation && (q.kind == 0 || q.kind == 1050)) {
+    const std::string work = QuestionWorkFolder(paperFolder, Text(q.folderName));
+    SetField(current_.documentPath, sizeof current_.documentPath, work);
+    awaited = std::string(platform::fs::LastComponent(work));
+  }
+  if (operation && !StartQuestionServers()) return;
+  if (!OpenQuestionApplication()) {
+    // Nothing will show a window: the servers go at once, as after a
+    // search that gave up.
+    questionEnv_.StopAllServers();
+    return;
+  }
+  AppWindow().window = 0;
+  if (startMode == '0') awaited = std::string(platform::fs::LastComponent(QuestionWorkFolder(paperFolder, Text(q.folderName))));
+  if (startMode == '1') awaited.clear();
+  AppWindow().awaitedTitle = awaited;
+  const bool found = startMode == '1' || (!awaited.empty() && SearchAppWindow());
+  if (!found) {
+    questionEnv_.StopAllServers();
+    return;
+  }
+  RestartWorkTimer();
+  ShowWorkPanel();
+}
+
+// Step 6 and 7 of the start: the simulated servers and the browser of the
+// question's kind; false (with the kind's message shown) stops the start.
+bool CExamScreenDlg::StartQuestionServers() {
+  const ExamQuestionItem& q = current_;
+  const std::string paperFolder = Text(settings_.PaperFolder), folder = Text(q.folderName);
+  const std::string candidate = Text(candidate_.ExamineeID);
+  if (q.kind == 150 && !questionEnv_.StartFtpServer(Section('W'), folder, paperFolder, candidate)) {
+    ShowMessage(kMessageFtpServer, 0, 10);
+    return false;
+  }
+  if (q.kind == 8 && !questionEnv_.StartMailServer(Section('S'), folder, paperFolder)) {
+    ShowMessage(kMessageMailServer, 0, 10);
+    return false;
+  }
+  if (q.kind == 7) {
+    if (!questionEnv_.StartWebServer(Section('T'), folder, paperFolder, candidate)) {
+      ShowMessage(kMessageWebServer, 0, 10);
+      return false;
+    }
+    if (questionStartHooks.initBrowserQuestion && !questionStartHooks.initBrowserQuestion(q, Section('P'))) {
+      ShowMessage(kMessageFavorites, 0, 10);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Steps 8 and 9: the program with its document, or the work folder in the
+// folder opener; false (with a message) when nothing could be started.
+bool CExamScreenDlg::OpenQuestionApplication() {
+  const char startMode = settings_.TestSets[3];
+  if (questionProgram_ && questionProgram_->Wait(0) == platform::process::kWaitObject0) questionProgram_.reset();
+  if (startMode == '2') {
+    const std::string program = Text(current_.programPath);
+    std::optional<platform::process::Process> started =
+        program.empty() ? std::nullopt : StartQuestionProgram(program, Text(current_.documentPath));
+    if (!started) {
+      ShowMessage(kMessageProgramNotStarted, 0, 10);
+      return false;
+    }
+    questionProgram_ = started;
+  } else if (startMode == '0') {
+    const std::string folder =
+        platform::fs::WithSeparator(platform::fs::WithSeparator(Text(settings_.PaperFolder)) + Text(current_.folderName));
+    if (!platform::fs::IsDirectory(folder)) {
+      ShowMessage(kMessageNoWorkFolder, 0, 10);
+      return false;
+    }
+    if (!OpenFolderWithOpener(folder)) {
+      ShowMessage(kMessageProgramNotStarted, 0, 10);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CExamScreenDlg::ShowWorkPanel() {
+  if (!questionStartHooks.showWorkPanel) return;  // no panel to come back from: the screen stays
+  desktopRect_ = DesktopRect();
+  hide();
+  WorkPanelRequest request;
+  if (const ExamQuestionItem* item = FindQuestion(list_, current_.indexInGroup, current_.groupIndex)) {
+    paper_.GetQuestion_Rtf(item->categoryIndex, item->questionIndex, &request.questionRtf);
+    request.workFolderText =
+        "本题工作目录：" + platform::fs::WithSeparator(Text(settings_.PaperFolder)) + Text(item->folderName);
+  }
+  request.appWindow = AppWindow().window;
+  request.seconds = examClock_ ? examClock_->countdown() : 0;
+  questionStartHooks.showWorkPanel(*this, request);
+}
+
+void CExamScreenDlg::StartAnswerEntry() {
+  if (!questionStartHooks.answerEntry) return;
+  desktopRect_ = DesktopRect();
+  hide();
+  std::string rtf;
+  paper_.GetQuestion_Rtf(current_.categoryIndex, current_.questionIndex, &rtf);
+  const int mode = current_.kind <= 1026 ? 1 : 0;
+  questionStartHooks.answerEntry(*this, current_, mode, rtf, examClock_ ? examClock_->countdown() : 0);
+}
+
+bool CExamScreenDlg::StartPictureSimulation() {
+  const std::string folder = QuestionWorkFolder(Text(settings_.PaperFolder), Text(current_.folderName));
+  std::string rule;
+  if (!platform::fs::Exists(folder + "\\SimRule.DAT") || !platform::fs::ReadWholeFile(folder + "\\SimRule.DAT", rule) ||
+      rule.empty()) {
+    return false;
+  }
+  // The simulation keeps the texts while it runs: they live here.
+  simRuleText_ = rule;
+  simParameterText_ = "考试目录=" + folder + ";考试信息目录=" + folder;
+  simLogPath_ = "%考试信息目录%\\SimRun.DAT";
+  DllPontraxRun(simRuleText_.c_str(), simParameterText_.c_str(), simLogPath_.c_str());
+  return true;
+}
+
+bool CExamScreenDlg::ClosePictureSimulation() {
+  if (IsOperation(current_) && current_.kind == 141) DllPontraxCloseDlg();
+  return true;
+}
+
+platform::ui::LParam CExamScreenDlg::OnBackFromPanel(platform::ui::WParam, platform::ui::LParam) {
+  if (settings_.TestSets[22] != '1' && questionStartHooks.closeQuestionApp) questionStartHooks.closeQuestionApp(current_);
+  questionEnv_.StopAllServers();
+  platform::time::Sleep(500);
+  if (IsOperation(current_) && current_.kind == 7 && questionStartHooks.saveBrowserQuestion) {
+    questionStartHooks.saveBrowserQuestion(current_, Section('D'));
+  }
+  ClosePictureSimulation();
+  show();
+  return 1;
+}
+
+void CExamScreenDlg::CloseQuestionEnvironment() {
+  questionEnv_.StopAllServers();
+  questionEnv_.RemoveHostsBlock();
+}
+
+}  // namespace velmora::examscreen

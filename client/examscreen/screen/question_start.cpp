@@ -1,0 +1,150 @@
+#include "client/examscreen/screen/question_start.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "client/examscreen/screen/site_settings.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
+#include "platform/registry/registry.h"
+#include "platform/text/text.h"
+#include "platform/time/clock.h"
+
+namespace velmora::examscreen {
+namespace {
+
+// GetWindowText and GetClassName buffers of the search (with their ending zero).
+constexpr size_t kTitleBuffer = 200;
+constexpr size_t kClassBuffer = 260;
+constexpr size_t kPathBuffer = 200;
+
+// A path text as the started program can open it: the local path where
+// the text maps to one, else the text itself.
+std::string LocalArgument(const std::string& path) {
+  if (std::optional<std::filesystem::path> native = platform::fs::ToNative(path)) return native->string();
+  return path;
+}
+
+// Openers end soon after handing the folder on; those that have ended are
+// reaped on the next start so that none stays a zombie.
+std::mutex g_openersMutex;
+std::vector<platform::process::Process> g_openers;
+
+void ReapOpeners() {
+  std::erase_if(g_openers, [](platform::process::Process& p) { return p.Wait(0) == platform::process::kWaitObject0; });
+}
+
+bool ReadAppPath(const char* key, std::string* path) {
+  std::string value;
+  std::string_view sub = key;
+  if (!sub.empty() && sub.back() == '\\') sub.remove_suffix(1);
+  if (platform::registry::GetString(platform::registry::HKEY_LOCAL_MACHINE, sub, "Path", &value) !=
+          platform::registry::kOk ||
+      value.size() >= kPathBuffer) {
+    return false;
+  }
+  *path = value;
+  return true;
+}
+
+}  // namespace
+
+std::string AwaitedTitleForKind(int kind, char webEditor) {
+  switch (kind) {
+    case 2: case 3: return "Microsoft Word";
+    case 4: return "Microsoft Excel";
+    case 5: return "Microsoft PowerPoint";
+    case 6: return "Authorware";
+    case 7: case 150: case 151: return "Internet Explorer";
+    case 8: return "Outlook Express";
+    case 9: case 130: return "Adobe Photoshop";
+    case 10: return "Fla";
+    case 11: return "Microsoft Access";
+    case 31: return webEditor == '0' ? "Microsoft FrontPage" : "Dreamweaver";
+    case 64: return "Microsoft Visual C";
+    case 65: return "Microsoft Visual Basic";
+    case 66: return "记事本";
+    case 128: return "Cool Edit";
+    case 129: return "Adobe Premiere";
+    case 131: return "Microsoft Visual FoxPro";
+    case 140: return "PC Logo for Windows";
+    default: return "";
+  }
+}
+
+std::string QuestionWorkFolder(std::string_view paperFolder, std::string_view folderName) {
+  std::string path = platform::fs::WithSeparator(paperFolder) + std::string(folderName);
+  if (platform::fs::EndsWithSeparator(path)) path.pop_back();
+  return path;
+}
+
+AppWindowState& AppWindow() {
+  static AppWindowState state;
+  return state;
+}
+
+bool FindAppWindowProc(const platform::windows::WindowInfo& window) {
+  if (window.id == 0) return false;
+  AppWindowState& state = AppWindow();
+  const std::string title = platform::text::UpperAscii(std::string_view(window.title).substr(0, kTitleBuffer - 1));
+  const std::string awaited = platform::text::UpperAscii(state.awaitedTitle);
+  if (title.find(awaited) == std::string::npos) return true;
+  if (state.awaitedTitle.find("Outlook Express") != std::string::npos) {
+    // Another program's window that names the mail client (a browser
+    // showing its help, say) must not cover the real one.
+    const std::string className = window.className.substr(0, std::min(window.className.size(), kClassBuffer - 1));
+    if (className.find("Outlook Express") == std::string::npos) platform::windows::Show(window.id, platform::windows::SW_HIDE);
+  }
+  if (!state.found) {
+    state.window = window.id;
+    state.found = true;
+  }
+  return true;
+}
+
+bool SearchAppWindow() {
+  AppWindowState& state = AppWindow();
+  state.found = false;
+  for (int n = 0;; ++n) {
+    for (const platform::windows::WindowInfo& w : platform::windows::List()) {
+      if (!FindAppWindowProc(w)) break;
+    }
+    if (n > kWindowSearchLastWait) return false;
+    if (state.found) return true;
+    platform::time::Sleep(1000);
+  }
+}
+
+bool ReadFrontPagePath(std::string* path) {
+  std::string folder;
+  if (!ReadAppPath(kFrontPageAppPathsKey, &folder)) return false;
+  *path = folder + "FRONTPG.EXE";
+  return true;
+}
+
+bool ReadDreamweaverPath(std::string* path) {
+  std::string folder;
+  if (!ReadAppPath(kDreamweaverAppPathsKey, &folder)) return false;
+  *path = folder.substr(0, folder.find(';')) + "\\Dreamweaver.exe";
+  return true;
+}
+
+std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
+                                                               const std::string& document) {
+  std::vector<std::string> argv = {program};
+  if (!document.empty()) argv.push_back(LocalArgument(document));
+  return platform::process::Start(argv);
+}
+
+bool OpenFolderWithOpener(const std::string& folder) {
+  std::lock_guard lock(g_openersMutex);
+  ReapOpeners();
+  std::optional<platform::process::Process> opener =
+      platform::process::Start({SiteSetting("FolderOpener", "xdg-open"), LocalArgument(folder)});
+  if (!opener) return false;
+  g_openers.push_back(*opener);
+  return true;
+}
+
+}  // namespace velmora::examscreen
