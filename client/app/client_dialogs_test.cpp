@@ -343,6 +343,11 @@ TEST(GapTextTest, ValueOfTheFirstEntryHoldingTheToken) {
       {"[HLGAP0001|alpha][HLGAP0002|beta]", "HLGAP0009", "HLGAP0002|beta"},  // the last entry looked at
       {"no entries", "HLGAP0001", ""},
       {"[HLGAP0001|open", "HLGAP0001", "open"},
+      // Brackets opened inside one entry: the walk ends on the last of them.
+      {"[[a[HLGAP0001|in]", "HLGAP0001", "[a[in"},
+      {"[x[[y]z[", "HLGAP0001", ""},
+      {"[x[[y]z[w", "HLGAP0001", "w"},
+      {"[x[[y][HLGAP0002|v]", "HLGAP0001", "HLGAP0002|v"},
   };
   for (const auto& c : cases) EXPECT_EQ(GapValue(c.entries, c.token), c.value) << c.entries << " " << c.token;
 }

@@ -6,16 +6,24 @@
 namespace client {
 
 std::string GapValue(std::string_view entries, std::string_view token) {
-  std::string inside;
-  for (size_t open = entries.find('['); open != std::string_view::npos; open = entries.find('[', open + 1)) {
+  // The text of the first "[...]" holding the token (up to the end when the
+  // "]" is missing); when none holds it, that of the last "[" looked at.
+  std::string_view inside;
+  for (size_t open = entries.find('['); open != std::string_view::npos;) {
     const size_t close = entries.find(']', open + 1);
-    inside = std::string(entries.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                                 : close - open - 1));
-    if (inside.find(token) != std::string::npos) break;
+    const size_t end = close == std::string_view::npos ? entries.size() : close;
+    inside = entries.substr(open + 1, end - open - 1);
+    if (inside.find(token) != std::string_view::npos) break;
+    // A later "[" before the same end opens a tail of this text, which
+    // cannot hold the token either: go straight to the last of them.
+    const size_t last = entries.rfind('[', end - 1);
+    inside = entries.substr(last + 1, end - last - 1);
+    open = entries.find('[', last + 1);
   }
+  std::string value(inside);
   const std::string key = std::string(token) + "|";
-  if (const size_t at = inside.find(key); at != std::string::npos) inside.erase(at, key.size());
-  return inside;
+  if (const size_t at = value.find(key); at != std::string::npos) value.erase(at, key.size());
+  return value;
 }
 
 std::optional<std::string> ReadGapText() {

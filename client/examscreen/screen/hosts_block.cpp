@@ -83,7 +83,13 @@ std::string AddHostsBlockText(const std::string& text, const std::string& body, 
   const size_t footer = start == std::string::npos ? text.find(kHostsFooter) : text.find(kHostsFooter, start);
   const std::string id = TrimSpace(candidate);
   if (!id.empty() && text.find(id) != std::string::npos) {
-    if (footer == std::string::npos) return text + body;  // no end marker: the lines go last
+    if (footer == std::string::npos) {
+      // A block that lost its end marker: the lines go last and the block
+      // is closed, so that removing it later works.
+      std::string closed = text;
+      if (closed.back() != '\n') closed += "\r\n";
+      return closed + body + kHostsFooter;
+    }
     return text.substr(0, footer) + body + text.substr(footer);
   }
   if (start == std::string::npos || footer == std::string::npos) {

@@ -58,6 +58,18 @@ TEST_F(HostsBlockTest, DamagedBlocksAreLeftAlone) {
   EXPECT_EQ(RemoveHostsBlockText(footerFirst), std::nullopt);
 }
 
+TEST_F(HostsBlockTest, TheSameCandidatesBlockWithoutItsEndIsClosedSoItCanBeRemoved) {
+  // A block cut after its header (its last line without a line end) that
+  // the same candidate adds to: the new lines go last, the footer closes
+  // the block, and removing it leaves the text before the block.
+  const std::string cut = "x\r\n# 考试系统START 学号:0001******************\r\n1.2.3.4 A";
+  test::WriteFile(path_, cut);
+  ASSERT_TRUE(AddHostsBlock("5.6.7.8=>B", "0001"));
+  EXPECT_EQ(Read(), cut + "\r\n5.6.7.8 B\r\n" + kHostsFooter);
+  ASSERT_TRUE(RemoveHostsBlock());
+  EXPECT_EQ(Read(), "x\r\n");
+}
+
 TEST_F(HostsBlockTest, MissingFileIsCreatedByAdd) {
   ASSERT_TRUE(AddHostsBlock("1.2.3.4=>A.B", "7"));
   EXPECT_EQ(Read(), "\r\n# 考试系统START 学号:7******************\r\n1.2.3.4 A.B\r\n" + std::string(kHostsFooter));
