@@ -75,7 +75,9 @@ void CExamScreenDlg::OnQuizReset() {
   const std::string paper = PaperFolderText(settings_);
   const std::string backup = BackupFolderOf(paper);
   const std::string folderName(current_.folderName, strnlen(current_.folderName, sizeof current_.folderName));
-  if (!platform::fs::IsDirectory(QuestionBackupFolder(paper, folderName))) {
+  // A paper folder without "\EXAM" has no backup of its own: the reset
+  // would empty the question folder and refill it from itself.
+  if (backup == paper || !platform::fs::IsDirectory(QuestionBackupFolder(paper, folderName))) {
     ShowMessage(kBackupMissing, 0, 10);
     return;
   }
