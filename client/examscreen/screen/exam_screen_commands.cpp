@@ -13,6 +13,7 @@
 #include "client/examscreen/screen/objective_answers.h"
 #include "client/link/client_messages.h"
 #include "client/link/socket_address.h"
+#include "foundation/share/share_text.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -101,6 +102,12 @@ bool CExamScreenDlg::GetStationAddress(std::string* address, std::string* host) 
   *host = name;
   return true;
 }
+
+void CExamScreenDlg::ShowCountdown() {
+  if (clock_ && examClock_) clock_->SetText(FormatCountdown(examClock_->countdown()));
+}
+
+std::string CExamScreenDlg::DecodeGapText(const std::string& scrambled) { return foundation::DecodeShareText(scrambled); }
 
 std::string CExamScreenDlg::AttachmentOpener() {
   reg::HKEY key = 0;

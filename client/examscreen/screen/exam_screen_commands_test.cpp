@@ -608,5 +608,34 @@ TEST_F(ExamScreenCommandsTest, StationAddressByMode) {
   EXPECT_EQ(resolved.substr(0, address.size() + 1), address + " ");
 }
 
+TEST_F(ExamScreenCommandsTest, CountdownTextAndGapText) {
+  platform::time::FakeClock clock;
+  platform::ui::ClockTimers timers(clock);
+  platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
+  std::strcpy(candidate_.StartTime, "08:00");
+  std::strcpy(candidate_.EndTime, "09:00");  // 3600 s
+  auto practice = Open(kPractice);
+  practice->ShowCountdown();
+  EXPECT_EQ(practice->clock()->text(), "01:00:00");
+  timers.Advance(1000);
+  practice->ShowCountdown();
+  EXPECT_EQ(practice->clock()->text(), "59:59");
+  practice.reset();
+  platform::ui::SetTimerSource(previous);
+  // The writer's scrambling, undone; a malformed text gives nothing.
+  std::string encoded;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys\n"
+                                "t=b'[HL]CPU[/HL]x'\n"
+                                "n=(4-len(t)%4)%4\n"
+                                "t+=b'~'*n\n"
+                                "o=b''.join(bytes([t[i+2],t[i],t[i+3],t[i+1]]) for i in range(0,len(t),4))\n"
+                                "sys.stdout.buffer.write(o+str(n).encode())"},
+                               &encoded),
+            0);
+  EXPECT_EQ(CExamScreenDlg::DecodeGapText(encoded), "[HL]CPU[/HL]x");
+  EXPECT_EQ(CExamScreenDlg::DecodeGapText("abc"), "");
+}
+
 }  // namespace
 }  // namespace velmora::examscreen

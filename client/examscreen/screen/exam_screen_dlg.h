@@ -209,6 +209,10 @@ class CExamScreenDlg : public QDialog {
   static bool ListUnansweredQuestions(const std::vector<ExamQuestionItem>& list, std::string* text);
   static bool GetApplicationPath(int kind, std::string* path);
   bool GetStationAddress(std::string* address, std::string* host) const;
+  // The countdown on the segment clock ("MM:SS", "HH:MM:SS" from an hour).
+  void ShowCountdown();
+  // The gap text of the shared block, unscrambled ("" when malformed).
+  static std::string DecodeGapText(const std::string& scrambled);
   // The practice opening's test-mode timer 10086: its first tick hands in.
   void StartTestModeTimer();
   // Runs the command when it is one of these; false for any other id.
