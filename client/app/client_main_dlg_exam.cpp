@@ -3,6 +3,7 @@
 #include "client/app/client_main_dlg.h"
 #include "client/app/exam_screen_hand_in_ui.h"
 #include "client/app/message_box_dlg.h"
+#include "client/app/result_report_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 
 namespace client {
@@ -17,6 +18,17 @@ velmora::examscreen::CExamScreenDlg& CClientMainDlg::ExamScreen() {
       return box.Show(text, mode, seconds, "");
     };
     ConnectHandInUi(*screen);
+    // The reset's confirmation code and the unanswered-question report.
+    screen->commandHooks.codeBox = [screen](const std::string& text, int mode, int seconds, const std::string& code) {
+      CMessageBoxDlg box(screen);
+      return box.Show(text, mode, seconds, code);
+    };
+    screen->commandHooks.showReport = [screen](const std::string& title, const std::string& report) {
+      auto* dialog = new CResultReportDlg(screen);  // owned by the screen, one per request
+      dialog->SetTitle(title);
+      dialog->SetReport(report);
+      dialog->Open();
+    };
     examScreen_ = screen;
   }
   return *screen;

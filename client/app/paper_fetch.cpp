@@ -120,18 +120,6 @@ bool CheckLocalPaper(const std::string& paperFolder, int key, std::string_view e
   return platform::text::CompareNoCase(text, Trimmed(paperCheckText)) == 0;
 }
 
-std::string BackupFolderOf(std::string_view paperFolder) {
-  std::string source(paperFolder);
-  while (!source.empty() && source.back() == '\\') source.pop_back();
-  std::string target;
-  size_t at = 0, hit;
-  while ((hit = source.find("\\EXAM", at)) != std::string::npos) {
-    target += source.substr(at, hit - at) + "\\HLBACKUP";
-    at = hit + 5;
-  }
-  return target + source.substr(at);
-}
-
 bool BackupPaper(const std::string& paperFolder, std::string* message) {
   UseProgramFolder();
   platform::module::Library folkirk;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "client/examscreen/screen/paper_folders.h"
 #include "foundation/paper/paper_records.h"
 #include "platform/qt/message_bus.h"
 
@@ -63,8 +64,7 @@ bool ReadKsHead(const std::string& paperFolder, int key, foundation::KSHEAD* hea
 bool CheckLocalPaper(const std::string& paperFolder, int key, std::string_view examineeId,
                      std::string_view testflag, std::string_view paperCheckText);
 
-// "\EXAM" replaced by "\HLBACKUP" in the folder (without a trailing "\").
-std::string BackupFolderOf(std::string_view paperFolder);
+using velmora::examscreen::BackupFolderOf;
 // Empties the backup folder and copies the exam folder into it (Folkirk);
 // false with the message to show.
 bool BackupPaper(const std::string& paperFolder, std::string* message);

@@ -92,8 +92,9 @@ bool Terminate(pid_t pid);
 // equals name case-insensitively, with or without ".exe"; the count ended.
 int TerminateByName(std::string_view name);
 // The same for a list of names with one pass over /proc: every process of
-// this user whose name equals any of them; the count ended.
-int TerminateByNames(const std::vector<std::string_view>& names);
+// this user whose name equals any of them; the count ended. listTaken, when
+// given, tells whether the process list could be read at all.
+int TerminateByNames(const std::vector<std::string_view>& names, bool* listTaken = nullptr);
 
 // The command line as Windows passes it: one text, by default this
 // process's arguments joined by blanks and quoted as the C runtime parses

@@ -124,11 +124,12 @@ bool ReadInfo(pid_t pid, ProcessInfo& info) {
   return true;
 }
 
-// Calls visit(pid) for every process directory of /proc.
+// Calls visit(pid) for every process directory of /proc; false when /proc
+// cannot be listed.
 template <typename Visit>
-void ForEachPid(Visit visit) {
+bool ForEachPid(Visit visit) {
   DIR* proc = opendir("/proc");
-  if (!proc) return;
+  if (!proc) return false;
   while (dirent* entry = readdir(proc)) {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
@@ -136,6 +137,7 @@ void ForEachPid(Visit visit) {
     visit(static_cast<pid_t>(pid));
   }
   closedir(proc);
+  return true;
 }
 
 }  // namespace
@@ -151,7 +153,8 @@ std::vector<ProcessInfo> List() {
 
 int TerminateByName(std::string_view name) { return TerminateByNames({name}); }
 
-int TerminateByNames(const std::vector<std::string_view>& names) {
+int TerminateByNames(const std::vector<std::string_view>& names, bool* listTaken) {
+  if (listTaken) *listTaken = true;
   std::vector<std::string_view> wanted;
   for (std::string_view name : names)
     if (!WithoutExe(name).empty()) wanted.push_back(WithoutExe(name));
@@ -167,7 +170,7 @@ int TerminateByNames(const std::vector<std::string_view>& names) {
       if (text::EqualsNoCase(WithoutExe(exeName), name)) return true;
     return false;
   };
-  ForEachPid([&](pid_t pid) {
+  const bool taken = ForEachPid([&](pid_t pid) {
     if (pid == self) return;
     std::string dir = "/proc/" + std::to_string(pid), comm;
     ProcessInfo info;
@@ -183,6 +186,7 @@ int TerminateByNames(const std::vector<std::string_view>& names) {
     }
     if (Terminate(pid)) ++ended;
   });
+  if (listTaken) *listTaken = taken;
   return ended;
 }
 

@@ -328,6 +328,7 @@ bool CExamScreenDlg::OnInitDialog() {
     } else if ((practice_ || database_) && !StartTimeKeeping()) {
       return false;
     }
+    StartTestModeTimer();
   }
 
   navigator_.SelectNext();
@@ -532,15 +533,10 @@ void CExamScreenDlg::OnPlayFile() {
 }
 
 void CExamScreenDlg::OnCommand(int id) {
+  if (OnScreenCommand(id)) return;  // reset, commands and modes
   switch (id) {
     case IDC_PLAY_FILE:
       OnPlayFile();
-      break;
-    case IDC_PREV_QUIZ:
-      if (!navigator_.SelectPrevious()) ShowMessage("已是本大题的第一题", 0, 2);
-      break;
-    case IDC_NEXT_QUIZ:
-      if (!navigator_.SelectNext()) ShowMessage("已是本大题的最后一题", 0, 2);
       break;
     case IDC_MIN:
       if (QWidget* owner = parentWidget()) {
@@ -564,8 +560,9 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
     case WM_EXAM_SELECT_QUESTION:
       return OnSelectQuestion(static_cast<int>(wParam), static_cast<int>(lParam));
     case WM_EXAM_FORCE_HANDIN:
-      HandIn(3);
-      return 1;
+      return OnForceHandIn(wParam, lParam);
+    case WM_EXAM_OPTION_TOGGLED:
+      return OnOptionToggled(wParam, lParam);
     case WM_EXAM_START_PACK:
       return OnStartPack(wParam);
     case WM_EXAM_PACK_DONE:
@@ -593,7 +590,7 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   CloseQuestionEnvironment();
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
-  (void)deleteFolders;  // the paper folders go with the question clean-up
+  if (deleteFolders) DeletePaperFolders();
   list_.clear();
   gone_ = true;
   hide();

@@ -214,6 +214,67 @@ class CExamScreenDlg : public QDialog {
   const std::string& answerSheetPath() const { return sheetPath_; }
   platform::ui::WindowHandle handle() const { return handle_; }
 
+  // --- Question reset, clean-up, commands and modes (exam_screen_reset.cpp,
+  // exam_screen_commands.cpp) ---
+  void OnQuizReset();
+  // Ends this user's processes of the twenty question applications; true.
+  static bool CloseQuestionApps();
+  // Ends the applications of the question's kind, then asks the window
+  // that the question's start found to close; true.
+  bool CloseQuestionApp(ExamQuestionItem item);
+  // Ends this user's processes of the executable (any case); false only
+  // when the process list cannot be read.
+  static bool KillProcessByName(const std::string& name);
+  void DeletePaperFolders();
+  static bool DeleteFolderTree(std::string folder);
+  // TUXBEL anywhere in the command line, in capitals.
+  static bool IsTestMode();
+  platform::ui::LParam OnForceHandIn(platform::ui::WParam wParam, platform::ui::LParam lParam);
+  platform::ui::LParam OnOptionToggled(platform::ui::WParam letter, platform::ui::LParam lParam);
+  bool SaveOptionAnswer();
+  void OnQuizDemo();
+  void OnHandUp();
+  void OnHanziExit();
+  void OnRecFile();
+  void OnLeave();
+  void OnPrevQuiz();
+  void OnNextQuiz();
+  void OnMarkScroll();
+  void OnCheckQuiz();
+  void OnViewAttach();
+  static bool ListUnansweredQuestions(const std::vector<ExamQuestionItem>& list, std::string* text);
+  static bool GetApplicationPath(int kind, std::string* path);
+  bool GetStationAddress(std::string* address, std::string* host) const;
+  // The countdown on the segment clock ("MM:SS", "HH:MM:SS" from an hour).
+  void ShowCountdown();
+  // The gap text of the shared block, unscrambled ("" when malformed).
+  static std::string DecodeGapText(const std::string& scrambled);
+  // The practice opening's test-mode timer 10086: its first tick hands in.
+  void StartTestModeTimer();
+  // Runs the command when it is one of these; false for any other id.
+  bool OnScreenCommand(int id);
+  // What these commands need from the client's dialogs and the question
+  // start; each may stay empty (the step is then passed over).
+  struct CommandHooks {
+    // The message dialog with a confirmation code; 1 confirms.
+    std::function<int(const std::string& gbk, int mode, int seconds, const std::string& code)> codeBox;
+    // A browser question's favourites and settings after its reset.
+    std::function<bool(const std::string& sectionP, const std::string& folderName, const std::string& paperFolder)>
+        initFavorites;
+    std::function<bool(const std::string& section)> applyBrowserSection;
+    // The window that the last question start found (0: none).
+    std::function<uint64_t()> foundWindow;
+    std::function<void(const std::string& path)> recordPanel;                            // REC_FILE
+    std::function<void(const std::string& title, const std::string& report)> showReport;  // Check Quiz
+    std::function<void()> hideFinishPicture;                                              // Mark Scroll
+    // The work panel before an attachment opens: the question texts, the
+    // work-folder line and the countdown; true opens the attachment.
+    std::function<bool(const std::vector<std::string>& rtf, const std::string& folderLine, int seconds)> workPanel;
+  } commandHooks;
+  // The attachment opener: the setting HKLM "SOFTWARE\Velmora\Client"
+  // "AttachmentOpener", "xdg-open" when it is not set.
+  static std::string AttachmentOpener();
+
  protected:
   void accept() override {}  // Enter does not end the screen
   void reject() override {}  // nor Esc
@@ -316,6 +377,7 @@ class CExamScreenDlg : public QDialog {
   std::string simRuleText_, simParameterText_, simLogPath_;
   std::optional<platform::process::Process> questionProgram_;
   QRect desktopRect_;
+  std::unique_ptr<platform::ui::WindowTimer> testModeTimer_;  // 10086 (exam_screen_commands.cpp)
 };
 
 }  // namespace velmora::examscreen
