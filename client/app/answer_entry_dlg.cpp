@@ -1,8 +1,8 @@
 #include "client/app/answer_entry_dlg.h"
 
 #include "client/app/client_dialog_units.h"
-#include "client/app/gap_text.h"
 #include "client/app/message_box_dlg.h"
+#include "foundation/share/gap_text.h"
 #include "platform/qt/dialog_units.h"
 
 namespace client {
@@ -89,9 +89,9 @@ bool CAnswerEntryDlg::FillGap(const std::string& rtf) {
   wide_.SetSel(atWide, atWide + kGapTokenLength);
   std::string token;
   wide_.GetSelTxt(token);
-  const std::optional<std::string> entries = ReadGapText();
+  const std::optional<std::string> entries = foundation::ReadGapText();
   if (!entries) return false;
-  std::string value = GapValue(*entries, token);
+  std::string value = foundation::GapValue(*entries, token);
   if (atTall >= 0) {
     std::string copy = value;
     tall_.InsertTxt(copy);

@@ -16,7 +16,6 @@
 #include "client/app/check_file.h"
 #include "client/app/exam_end_dlg.h"
 #include "client/app/finish_picture_dlg.h"
-#include "client/app/gap_text.h"
 #include "client/app/mark_result_dlg.h"
 #include "client/app/result_report_dlg.h"
 #include "client/app/review_password_dlg.h"
@@ -24,6 +23,7 @@
 #include "client/app/update_download_dlg.h"
 #include "client/app/wait_start_dlg.h"
 #include "client/link/client_messages.h"
+#include "foundation/share/gap_text.h"
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/message_bus.h"
@@ -349,7 +349,7 @@ TEST(GapTextTest, ValueOfTheFirstEntryHoldingTheToken) {
       {"[x[[y]z[w", "HLGAP0001", "w"},
       {"[x[[y][HLGAP0002|v]", "HLGAP0001", "HLGAP0002|v"},
   };
-  for (const auto& c : cases) EXPECT_EQ(GapValue(c.entries, c.token), c.value) << c.entries << " " << c.token;
+  for (const auto& c : cases) EXPECT_EQ(foundation::GapValue(c.entries, c.token), c.value) << c.entries << " " << c.token;
 }
 
 // The block's scrambling written independently: groups of four reordered

@@ -10,6 +10,7 @@ namespace foundation {
 
 void CRuleScript::Clear() {
   m_Lines.clear();
+  m_Rejected.clear();
   m_LineCount = 0;
 }
 
@@ -50,7 +51,11 @@ bool CRuleScript::LoadBuffer(const char* buffer, size_t size, int mode, RuleToke
     size_t comment = line.find("//");
     if (comment != 0 && !line.empty()) {
       if (m_Lines.size() <= static_cast<size_t>(m_LineCount)) m_Lines.push_back(std::make_unique<CRuleScriptLine>());
-      if (m_Lines[static_cast<size_t>(m_LineCount)]->Parse(line.c_str(), mode, split)) ++m_LineCount;
+      if (m_Lines[static_cast<size_t>(m_LineCount)]->Parse(line.c_str(), mode, split)) {
+        ++m_LineCount;
+      } else {
+        m_Rejected.push_back(std::move(line));
+      }
     }
     start = end + 1;
   }

@@ -33,11 +33,15 @@ class CRuleScript {
   int GetLineCount() const { return m_LineCount; }
   // Line i, or null outside 0 .. count - 1.
   CRuleScriptLine* GetLine(int i) const;
+  // The texts of the lines the last Load looked at and rejected (for
+  // readers that report a bad line instead of skipping it silently).
+  const std::vector<std::string>& GetRejectedLines() const { return m_Rejected; }
 
  private:
   bool LoadBuffer(const char* buffer, size_t size, int mode, RuleTokenSplit split);
 
   std::vector<std::unique_ptr<CRuleScriptLine>> m_Lines;
+  std::vector<std::string> m_Rejected;
   int m_LineCount = 0;
 };
 

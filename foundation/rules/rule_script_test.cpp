@@ -107,5 +107,14 @@ TEST(RuleScript, ANulEndsAText) {
   EXPECT_EQ(s.GetLineCount(), 1);
 }
 
+TEST(RuleScript, RejectedLinesAreKeptForReaders) {
+  CRuleScript s;
+  EXPECT_TRUE(s.Load("&5 A(1)\r\n&x B(2)\r\n// note\r\n&7\r\nC\r\n", 1));
+  EXPECT_EQ(s.GetLineCount(), 2);
+  EXPECT_EQ(s.GetRejectedLines(), (std::vector<std::string>{"&x B(2)", "&7"}));
+  s.Load("D\r\n", 1);
+  EXPECT_TRUE(s.GetRejectedLines().empty());
+}
+
 }  // namespace
 }  // namespace foundation

@@ -4,9 +4,10 @@
 // The message-box background (HLJPG 318) and the CONFIRM and BACK button
 // icons (264-266, 298-300: hover, pressed, normal); the backgrounds of the
 // small, result and waiting dialogs (HLJPG 316, 317, 321, 322, 325, 347,
-// 348, 379, 396, 432) and their button icons; the login's bitmap file
-// RES/NIGOL.DLL, the hand-in picture RES/HSINIF.DLL (Windows bitmaps despite
-// their names) and DefaultPhoto.JPG.
+// 348, 379, 396, 432) and their button icons; the work panel's bar and
+// corner (319, 320); the login's bitmap file RES/NIGOL.DLL, the hand-in
+// picture RES/HSINIF.DLL (Windows bitmaps despite their names) and
+// DefaultPhoto.JPG.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -257,6 +258,8 @@ int main(int argc, char** argv) {
       {347, 512, 384, QStringLiteral("答题卡"), {}, true},
       {348, 512, 384, QStringLiteral("答题卡"), {}, true},
       {379, 467, 433, QStringLiteral("评分结果"), {}, true},
+      {319, 800, 60, QString(), {}, true},
+      {320, 400, 250, QString(), {}, true},
   };
   for (const auto& b : backgrounds)
     ok = Save(DialogBackground(b.w, b.h, b.title, b.labels, b.light), dir.filePath(QStringLiteral("hljpg_%1.jpg").arg(b.id)),

@@ -284,6 +284,10 @@ bool CExamScreenDlg::OnInitDialog() {
   listHooks.paperFolder = FIELD(settings_.PaperFolder);
   listHooks.show = [this](const std::string& text, int seconds) { ShowMessage(text, 0, seconds); };
   listHooks.programForKind = hooks.programForKind;
+  listHooks.prepareWeb = [this](const ExamQuestionItem& item, const std::string& p) { return PrepareWebQuestion(item, p); };
+  listHooks.prepareImageEditor = [this](const ExamQuestionItem& item, const std::string& p) {
+    return PrepareImageEditorQuestion(item, p);
+  };
   if (!BuildQuestionList(paper_, listHooks, &list_)) {
     CloseExamScreen(kCloseNoQuestionList, false);
     return false;
@@ -299,6 +303,7 @@ bool CExamScreenDlg::OnInitDialog() {
   sheetPath_ = foundation::answersheet::SheetPath(FIELD(settings_.PaperFolder), FIELD(candidate_.ExamineeID));
   navigator_.Attach(panel_);
   navigator_.Build(list_);
+  CreateWorkPanel();
 
   if (review_) {
     QRect r = clock_->geometry();
@@ -322,7 +327,7 @@ bool CExamScreenDlg::OnInitDialog() {
     } else if (settings_.EnvValue6 == 1) {
       button(IDC_MARK_SCROLL)->show();
     }
-    if (!resume_ && hooks.prepareBrowser) hooks.prepareBrowser(*this);
+    if (!resume_) hooks.prepareBrowser ? hooks.prepareBrowser(*this) : PrepareBrowser();
     if (hooks.startCountdown) {
       hooks.startCountdown(*this);
     } else if ((practice_ || database_) && !StartTimeKeeping()) {
@@ -386,7 +391,7 @@ platform::ui::LParam CExamScreenDlg::OnSelectQuestion(int indexInGroup, int grou
     typing_.SetTypingMinutes(std::to_string(settings_.EnvValue11));
     typing_.SetPaperFolder(FIELD(settings_.PaperFolder));
     typing_.Show();
-  } else {
+  } else if (!FillGapText(rtf)) {
     editor_.SetRtf(rtf);
     editor_.SetSel(0, 0);
   }
@@ -529,7 +534,11 @@ void CExamScreenDlg::OnPlayFile() {
   if (folderName.empty() || folderName.back() != '\\') folderName += '\\';
   const std::string path = Folder() + folderName + file;
   playCounts_.SetPlayCount(current_.categoryIndex, current_.questionIndex, count + 1);
-  if (hooks.playMedia) hooks.playMedia(noEncrypt != "0", path, limit, count + 1);
+  if (hooks.playMedia) {
+    hooks.playMedia(noEncrypt != "0", path, limit, count + 1);
+  } else {
+    PlayInPanel(noEncrypt != "0", path, limit, count + 1);
+  }
 }
 
 void CExamScreenDlg::OnCommand(int id) {
@@ -588,6 +597,7 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (keyboardLocked_) SetKeyboardLock(false);
   if (handInUi.finishPicture) handInUi.finishPicture(false, candidate_);
   CloseQuestionEnvironment();
+  CloseCompanions();
   if (typing_.GetControl()) typing_.HandIn();
   if (QWidget* owner = parentWidget()) owner->hide();
   if (deleteFolders) DeletePaperFolders();

@@ -33,6 +33,8 @@
 #include "client/examscreen/screen/question_env.h"
 #include "client/examscreen/screen/question_list.h"
 #include "client/examscreen/screen/question_nav_panel.h"
+#include "client/examscreen/browser/question_browser_env.h"
+#include "client/examscreen/screen/question_work_panel.h"
 #include "client/examscreen/widgets/gradient_progress.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/segment_display.h"
@@ -181,6 +183,26 @@ class CExamScreenDlg : public QDialog {
   // Lets window messages run for the given milliseconds.
   void PumpMessages(uint32_t milliseconds);
   const std::string& reportText() const { return reportText_; }
+  // Companion panels, gap text and browser preparation
+  // (exam_screen_panels.cpp).
+  // The work panel, made at opening (hidden; gap mode in practice).
+  CQuestionWorkPanel* workPanel() const { return workPanel_; }
+  // Practice mode: the question editor's first placeholder filled from the
+  // gap-text block; false when nothing was replaced.
+  bool FillGapText(const std::string& rtf);
+  // The play and record panels, run modally.
+  void PlayInPanel(bool plainFile, const std::string& path, int limit, int count);
+  void RecordInPanel(const std::string& path);
+  // Favourites, history, browser settings and image-editor preferences.
+  CQuestionBrowserEnv& browserEnv() { return browserEnv_; }
+  // At opening (not on resume): favourites restored and saved, favourites,
+  // cookies, history and cache cleared.
+  void PrepareBrowser();
+  // A web-browsing question of the list: favourites, then its settings.
+  bool PrepareWebQuestion(const ExamQuestionItem& item, const std::string& sectionP);
+  bool PrepareImageEditorQuestion(const ExamQuestionItem& item, const std::string& sectionP);
+  // At close: the panels ended, the PC's favourites put back.
+  void CloseCompanions();
 
   // Runs every message box of the exam screen (GBK text, mode, seconds);
   // the client sets its message dialog here.
@@ -378,6 +400,10 @@ class CExamScreenDlg : public QDialog {
   std::optional<platform::process::Process> questionProgram_;
   QRect desktopRect_;
   std::unique_ptr<platform::ui::WindowTimer> testModeTimer_;  // 10086 (exam_screen_commands.cpp)
+  // Companion panels and browser preparation (exam_screen_panels.cpp).
+  CQuestionWorkPanel* workPanel_ = nullptr;
+  CQuestionBrowserEnv browserEnv_;
+  void CreateWorkPanel();
 };
 
 }  // namespace velmora::examscreen

@@ -1,23 +1,13 @@
-// The user's and the machine's special folders as the shell records them:
-// values of "Software\Microsoft\windows\CurrentVersion\Explorer\Shell
-// Folders" in the registry store. A REG_SZ value is used as stored, a
-// REG_EXPAND_SZ value with its %variables% expanded from the environment,
-// any other type, a missing value or a key that cannot be opened give "".
+// The special folders as the shell records them; the reader is the
+// platform's (platform/registry/shell_folders.h).
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "platform/registry/registry.h"
+#include "platform/registry/shell_folders.h"
 
 namespace hestlor {
 
-inline constexpr const char* kShellFoldersKey = "Software\\Microsoft\\windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-std::string ReadShellFolder(platform::registry::HKEY root, std::string_view valueName);
-
-// ExpandEnvironmentStrings: every %NAME% whose variable is set is replaced
-// by its value; unknown names and a lone "%" stay as written.
-std::string ExpandEnvironmentText(std::string_view text);
+using platform::registry::ExpandEnvironmentText;
+using platform::registry::kShellFoldersKey;
+using platform::registry::ReadShellFolder;
 
 }  // namespace hestlor

@@ -1,9 +1,9 @@
-#include "client/app/gap_text.h"
+#include "foundation/share/gap_text.h"
 
 #include "foundation/share/share_text.h"
 #include "platform/shm/shm.h"
 
-namespace client {
+namespace foundation {
 
 std::string GapValue(std::string_view entries, std::string_view token) {
   // The text of the first "[...]" holding the token (up to the end when the
@@ -29,10 +29,10 @@ std::string GapValue(std::string_view entries, std::string_view token) {
 std::optional<std::string> ReadGapText() {
   std::optional<std::string> block = platform::shm::ReadText("RDFyeltQhs84621495");
   if (!block) return std::nullopt;
-  std::string text = foundation::DecodeShareText(*block);
+  std::string text = DecodeShareText(*block);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
   return text;
 }
 
-}  // namespace client
+}  // namespace foundation

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/app/gap_text.h"
+#include "foundation/share/gap_text.h"
 #include "foundation/share/share_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string entries = foundation::DecodeShareText(block);
   const size_t at = entries.find("HLGAP");
   const std::string token = at == std::string::npos ? "HLGAP0001" : entries.substr(at, 9);
-  const std::string value = client::GapValue(entries, token);
+  const std::string value = foundation::GapValue(entries, token);
   if (value.size() > entries.size()) __builtin_trap();
   return 0;
 }

@@ -1,23 +1,21 @@
-#include "graders/office/hestlor/shell_folders.h"
+#include "platform/registry/shell_folders.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace hestlor {
+namespace platform::registry {
 
-namespace reg = platform::registry;
-
-std::string ReadShellFolder(reg::HKEY root, std::string_view valueName) {
-  reg::HKEY key = 0;
-  if (reg::OpenKey(root, kShellFoldersKey, reg::KEY_READ, &key) != reg::kOk) return {};
+std::string ReadShellFolder(HKEY root, std::string_view valueName) {
+  HKEY key = 0;
+  if (OpenKey(root, kShellFoldersKey, KEY_READ, &key) != kOk) return {};
   uint32_t type = 0;
   std::string data;
-  const int32_t rc = reg::QueryValue(key, valueName, &type, &data);
-  reg::CloseKey(key);
-  if (rc != reg::kOk) return {};
+  const int32_t rc = QueryValue(key, valueName, &type, &data);
+  CloseKey(key);
+  if (rc != kOk) return {};
   std::string text(data.c_str(), strnlen(data.c_str(), data.size()));
-  if (type == reg::REG_SZ) return text;
-  if (type == reg::REG_EXPAND_SZ) return ExpandEnvironmentText(text);
+  if (type == REG_SZ) return text;
+  if (type == REG_EXPAND_SZ) return ExpandEnvironmentText(text);
   return {};
 }
 
@@ -45,4 +43,4 @@ std::string ExpandEnvironmentText(std::string_view text) {
   return out;
 }
 
-}  // namespace hestlor
+}  // namespace platform::registry

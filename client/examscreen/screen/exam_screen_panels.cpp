@@ -1,0 +1,83 @@
+// The exam screen's companion panels, its gap fill and the browser and
+// image-editor preparation of the paper's questions.
+#include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/gap_fill.h"
+#include "client/examscreen/screen/media_panels.h"
+#include "platform/fs/fs.h"
+
+namespace velmora::examscreen {
+namespace {
+
+std::string Field(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+
+// A section text with its marker put in front when it lacks one.
+std::string WithMarker(const std::string& text, const char* marker) {
+  return text.compare(0, 5, marker) == 0 ? text : std::string(marker) + "\r\n" + text;
+}
+
+}  // namespace
+
+void CExamScreenDlg::CreateWorkPanel() {
+  if (workPanel_) return;
+  workPanel_ = new CQuestionWorkPanel(this);
+  workPanel_->hide();
+  workPanel_->SetGapMode(practice_);
+  workPanel_->messageBox = [this](const std::string& text, int mode, int seconds) {
+    return ShowMessage(text, mode, seconds);
+  };
+}
+
+bool CExamScreenDlg::FillGapText(const std::string& rtf) {
+  return practice_ && velmora::examscreen::FillGapText(editor_, rtf);
+}
+
+void CExamScreenDlg::PlayInPanel(bool plainFile, const std::string& path, int limit, int count) {
+  CPlayPanelDlg panel(this);
+  panel.SetPlayInfo(plainFile, path, limit, count);
+  panel.exec();
+}
+
+void CExamScreenDlg::RecordInPanel(const std::string& path) {
+  CRecordPanelDlg panel(this);
+  panel.SetFileName(path);
+  panel.exec();
+}
+
+void CExamScreenDlg::PrepareBrowser() {
+  const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
+  browserEnv_.RestoreFavorites(paper);
+  browserEnv_.BackupFavorites(paper);
+  browserEnv_.ClearFavorites();
+  browserEnv_.ClearCookies();
+  browserEnv_.ClearBrowsingHistory();
+  browserEnv_.ClearInternetCache();
+}
+
+bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
+  const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
+  const std::string folder = Field(item.folderName, sizeof item.folderName);
+  browserEnv_.SetHasBrowserQuestion(true);
+  const bool favorites = browserEnv_.InitFavorites(sectionP, folder, paper);
+  browserEnv_.IESettings().ApplySection(WithMarker(sectionP, "&&P&&"), "");
+  browserEnv_.IESettings().ApplyFile("", JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
+  return favorites;
+}
+
+bool CExamScreenDlg::PrepareImageEditorQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
+  return browserEnv_.SetupPhotoshopPrefs(Field(settings_.PaperFolder, sizeof settings_.PaperFolder),
+                                         Field(item.folderName, sizeof item.folderName), sectionP,
+                                         platform::fs::FromNative(platform::fs::ProgramFolder()));
+}
+
+void CExamScreenDlg::CloseCompanions() {
+  if (workPanel_) {
+    workPanel_->CloseAndNotifyParent(0);
+    workPanel_ = nullptr;
+  }
+  if (!review_) {
+    browserEnv_.ClearFavorites();
+    browserEnv_.RestoreFavorites(Field(settings_.PaperFolder, sizeof settings_.PaperFolder));
+  }
+}
+
+}  // namespace velmora::examscreen
