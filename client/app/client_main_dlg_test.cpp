@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/app/exam_end_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/single_instance.h"
 #include "client/link/client_messages.h"
@@ -172,7 +173,7 @@ TEST_F(MainDlgTest, ChildResultCodes) {
     std::vector<int> exits;
     intptr_t result;
   } cases[] = {
-      {0, {}, 0}, {101, {}, 0}, {100, {}, 0}, {200, {0}, 0}, {300000, {300000}, 0}, {312345, {312345}, 0},
+      {0, {}, 0}, {101, {}, 0}, {200, {0}, 0}, {300000, {300000}, 0}, {312345, {312345}, 0},
       {7, {}, 1},  // unlisted in exam mode: dialogs closed, the client stays
   };
   for (const auto& c : cases) {
@@ -180,6 +181,21 @@ TEST_F(MainDlgTest, ChildResultCodes) {
     EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, c.code, 0), c.result) << c.code;
     EXPECT_EQ(exits_, c.exits) << c.code;
   }
+  // 100: the exam-end notice (303) runs its eleven seconds, then the
+  // dialogs close and the client stays.
+  exits_.clear();
+  bool noticeShown = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!dynamic_cast<CExamEndDlg*>(QApplication::activeModalWidget())) return;
+    noticeShown = true;
+    timers_.Advance(1000);
+  });
+  tick.start(5);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CHILD_CLOSED, 100, 0), 0);
+  tick.stop();
+  EXPECT_TRUE(noticeShown);
+  EXPECT_TRUE(exits_.empty());
   // 400: the mismatch message, then 0.
   exits_.clear();
   auto text = ExpireNextBox();
