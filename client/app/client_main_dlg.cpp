@@ -110,10 +110,7 @@ bool CClientMainDlg::OnInitDialog() {
   auto exists = [self] { return ui::MessageBus::IsWindow(self); };
   serverLink_.SetOwner(poster, exists);
   for (CServerLink& link : discoveryLinks_) link.SetOwner(poster, exists);
-  if (!RegisterControls()) {
-    EndProcess();
-    return true;
-  }
+  if (!PrepareWorkstation()) return true;
   SetTrayIcon(kTrayAdd);
   switch (startMode_) {
     case kModeExam:
@@ -123,10 +120,8 @@ bool CClientMainDlg::OnInitDialog() {
       break;
     case kModeReview:
     case kModePractice:
-      // The review and practice starts come with their own part; until
-      // then neither can start, which ends the client with 0.
       RemoveHostsBlock();
-      ExitClient(0);
+      if (!(startMode_ == kModeReview ? StartReview() : StartPractice())) ExitClient(0);
       break;
     default:
       EndProcess();
@@ -214,8 +209,8 @@ void CClientMainDlg::OnCommand(int id) {
     case kCmdSearchServer: OnSearchServer(); break;
     case kCmdStartDiscovery: OnStartDiscovery(); break;
     case kCmdTrayOpenLogin: ui::MessageBus::Send(handle_, WM_CLIENT_OPEN_LOGIN, 1, 0); break;
-    case kCmdTraySetServerAddress:  // the workstation set-up's dialogs
-    case kCmdTrayCheckEnvironment: break;
+    case kCmdTraySetServerAddress: OnTraySetServerAddress(); break;
+    case kCmdTrayCheckEnvironment: OnTrayCheckEnvironment(); break;
     case kCmdTrayExit: ExitClient(0); break;
     default: break;  // OK, Cancel and the hidden buttons do nothing
   }
@@ -318,7 +313,11 @@ bool CClientMainDlg::PrepareLogin() {
 }
 
 bool CClientMainDlg::CheckEnvironmentAndShowLogin() {
-  // The environment check comes with its part.
+  if (!IsEnvironmentMarked()) {
+    ShowMessage("发现本机未通过答题环境检测。\r\n\r\n点击“确定”按钮执行答题环境检测\r\n或10秒后自动进行检测。", 0, 10);
+    OnTrayCheckEnvironment();
+    if (!IsEnvironmentMarked()) return false;
+  }
   if (loginWanted_)
     ShowLoginDialog();
   else if (databaseConnected_)
@@ -336,8 +335,17 @@ ui::LParam CClientMainDlg::OnOpenLogin(ui::WParam wParam) {
     ExitClient(1);
     return 0;
   }
-  // The site's self-login option, the update check and the login itself
-  // follow with the database and login parts.
+  // From this computer only where the site allows it (fifth setting '3').
+  if (wParam == 1 && testSettings_.TestSets[4] != '3') return 0;
+  std::string version;
+  if (IsUpdateNeeded(&version)) {
+    StartUpdate(UpdateCaller::kOpenLogin);
+    return 0;
+  }
+  if (version == "ERR") {
+    ShowMessage("无法获取客户端软件更新信息。不允许启动登录界面。请检查网络连接和服务器数据完好，并重试。", 0, 10);
+    return 0;
+  }
   loginWanted_ = true;
   return CheckEnvironmentAndShowLogin() ? 1 : 0;
 }
@@ -380,7 +388,7 @@ void CClientMainDlg::CloseAllDialogs() {
   loginShown_ = false;
   if (examScreen_) delete examScreen_.data();
   if (loginDialog_) delete loginDialog_.data();
-  if (updateNotice_) delete updateNotice_.data();
+  CloseUpdateNotice();
   RestoreDisplayMode();
   hide();
 }
@@ -423,7 +431,7 @@ void CClientMainDlg::ExitClient(int code) {
   DisconnectFromServer();
   if (examScreen_) delete examScreen_.data();
   if (loginDialog_) delete loginDialog_.data();
-  if (updateNotice_) delete updateNotice_.data();
+  CloseUpdateNotice();
   SetTrayIcon(kTrayRemove);
   RestoreDisplayMode();
   exit_(code);

@@ -12,9 +12,9 @@
 //
 // The server connection, transfers, database and client update live in
 // client_main_dlg_server.cpp, _connect.cpp, _upload.cpp and
-// client_update.cpp. The practice and review start and the workstation
-// set-up are seams here: they answer as the message table says and change
-// nothing until those parts land beside this class.
+// client_update.cpp; the practice and review start in
+// client_main_dlg_practice.cpp and the workstation set-up (controls, tray
+// address dialog, environment check) in client_main_dlg_workstation.cpp.
 #pragma once
 
 #include <QDialog>
@@ -188,8 +188,6 @@ class CClientMainDlg : public QDialog {
   void LogMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   std::unique_ptr<QMenu> BuildTrayMenu() const;
 
-  // Seams (see the header comment).
-  bool RegisterControls() { return true; }
   bool SendFileRequest(const FileRequest& request);
   bool OnRequestFile(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   bool OnHandUp(const char* examineeId);
@@ -246,6 +244,37 @@ class CClientMainDlg : public QDialog {
   EnvRuleInfo testSettings_{};
   std::string databaseName_;
   int paperKey_ = 0;
+
+  // --- Practice and review start, workstation set-up -----------------------
+ public:
+  // Start modes 200 and 300: the exam screen opened on the start data;
+  // false (after the message) when the data cannot be read.
+  bool StartReview();
+  bool StartPractice();
+  // Quessel.dll holds the marker and the site database has this computer's
+  // check flag at 1.
+  bool IsEnvironmentMarked();
+  void OnTraySetServerAddress();
+  void OnTrayCheckEnvironment();
+  // The exam screen's time limit again (WM_CLIENT_REFRESH_TIME_LIMIT).
+  void OnRefreshTimeLimit();
+  // Registers one control file; the registration tool by default (tests
+  // that do not look at it replace it).
+  using ControlRegistrar = std::function<bool(const std::string& path)>;
+  void SetControlRegistrar(ControlRegistrar registrar) { registerControl_ = std::move(registrar); }
+  // The server's address as the link reported it after connecting.
+  const CSocketAddress& serverSocketAddress() const { return serverSocketAddress_; }
+  const StudentInfoRecord& candidate() const { return candidate_; }
+
+ private:
+  bool StartWithoutServer(bool review);
+  bool RegisterControls();
+  bool PrepareWorkstation();
+  void CloseUpdateNotice();  // client_update.cpp
+  ControlRegistrar registerControl_;
+  StudentInfoRecord candidate_{};
+  EnvRuleEntry slot_{};
+  CSocketAddress serverSocketAddress_{};
 };
 
 }  // namespace client

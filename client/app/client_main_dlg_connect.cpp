@@ -86,7 +86,7 @@ void CClientMainDlg::ConnectToServer() {
     if (version == "ERR")
       ShowMessage("无法获取客户端软件更新信息。不允许启动登录界面。请检查网络连接和服务器数据完好，并重试。", 0, 10);
   }
-  // The environment check joins here with the workstation set-up.
+  if (!IsEnvironmentMarked()) OnTrayCheckEnvironment();
   if (databaseConnected_) CloseDatabase();
 }
 
@@ -173,7 +173,7 @@ ui::LParam CClientMainDlg::OnServerMessage(uint32_t id, ui::WParam wParam, ui::L
     case WM_CLIENT_HAND_UP_ACK: PostTo(examScreen_, 0x410, 1); return 1;
     case WM_CLIENT_MARK_CONFIRMED: PostTo(examScreen_, 0x415, wParam == 1 ? 1 : 0); return 0;
     case WM_CLIENT_COLLECT_ANSWERS: PostTo(examScreen_, 0x408, 0); return 1;
-    case WM_CLIENT_REFRESH_TIME_LIMIT: return 1;  // the exam screen recomputes its limit once it lands
+    case WM_CLIENT_REFRESH_TIME_LIMIT: OnRefreshTimeLimit(); return 1;
     case WM_CLIENT_UPLOAD_ANSWERS: return OnUploadAnswers(text) ? 1 : 0;
     case WM_CLIENT_RECOLLECT_ANSWERS: return OnRecollectAnswers(text) ? 1 : 0;
     case WM_CLIENT_UPLOAD_PAPER_FILES:

@@ -20,6 +20,8 @@
 #include "client/app/client_update_files.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/server_address_file.h"
+#include "client/app/update_download_dlg.h"
+#include "client/app/workstation_setup.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
@@ -27,8 +29,10 @@
 #include "platform/process/process.h"
 #include "platform/qt/message_bus.h"
 #include "platform/qt/window_timer.h"
+#include "platform/ui/ui.h"
 #include "platform/registry/registry.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -204,6 +208,7 @@ class MainDlgConnectTest : public ::testing::Test {
     dialog_->SetDisplay(&display_);
     dialog_->SetPower(&power_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    dialog_->SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
     // A refused practice start sets the dialog up without connecting; each
     // test then connects as it needs.
     platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
@@ -230,7 +235,15 @@ class MainDlgConnectTest : public ::testing::Test {
     account.password = site_.password();
     account.port = site_.port();
     dialog_->SetDatabaseAccount(account);
-    return true;
+    return MarkEnvironment();
+  }
+  // This computer passed the environment check: the marker file and the
+  // site's flag (the check itself has its own tests).
+  bool MarkEnvironment() {
+    std::string address, host;
+    GetLocalHostAddress(&address, &host);
+    return WriteEnvironmentMarker(dialog_->programFolder()) &&
+           site_.Sql("insert into computerinfo (IpAddr, IsQuesseled) values ('" + address + "', 1)");
   }
   // A database account nobody answers for (nothing listens on port 1).
   void UseUnreachableDatabase() {
@@ -332,18 +345,23 @@ TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBr
   timers_.Advance(19999);
   EXPECT_EQ(Count("connected"), 0u);
   std::thread answer = AnswerVersion("site,,9");
+  BoxWatcher boxes(timers_);
   timers_.Advance(1);
   answer.join();
   ASSERT_TRUE(peer_.WaitEvent("connected"));
   EXPECT_TRUE(dialog_->IsServerConnected());
-  // The database is down: that part fails, the link stays.
-  EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200, 286, 390}));
+  // The database is down: that part fails, the link stays; the environment
+  // check that follows cannot reach the database either and says so.
+  EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200, 286, 390, 390}));
   EXPECT_EQ(dialog_->lastError().rfind("数据库连接失败 ： ", 0), 0u) << dialog_->lastError();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{
+                             "无法连接到考点服务器数据库。检测答题环境前，请确保考点服务器软件已开启，并确保连通。"});
 }
 
 TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew) {
   UseUnreachableDatabase();
   velmora::test::WriteFile(program_ / kServerAddressFile, "[site]\n<IP>0.0.0.0</IP>\nend\n");
+  BoxWatcher checkBoxes(timers_);  // the environment check cannot reach the database
   std::thread answer = AnswerVersion("site,,9");
   // A new address while not connected: stored (the rest of the file kept)
   // and connected to.
@@ -369,12 +387,12 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
 
   // A broken address file: reset, told, ended with 1.
   velmora::test::WriteFile(program_ / kServerAddressFile, "<IP>1.2.3.4.5</IP>");
-  BoxWatcher boxes(timers_);
+  const size_t before = checkBoxes.texts.size();
   dialog_->ConnectToServer();
   EXPECT_EQ(exits_, std::vector<int>{1});
   EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "<IP>0.0.0.0</IP>");
-  ASSERT_EQ(boxes.texts.size(), 1u);
-  EXPECT_EQ(boxes.texts[0],
+  ASSERT_EQ(checkBoxes.texts.size(), before + 1);
+  EXPECT_EQ(checkBoxes.texts.back(),
             "服务器IP地址配置文件被破坏，已初始化服务器IP地址为0.0.0.0，软件即将退出。请重启软件，设置正确的服务器IP。");
 }
 
@@ -612,6 +630,145 @@ TEST_F(MainDlgConnectTest, UnpackWorkerReportsAMissingOrBadPack) {
   dialog_->StartUpdateUnpack();
   ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == 2; }, 30000));
   EXPECT_EQ(boxes.texts[1], "更新失败，解压更新包失败，请重试。错误码=1");
+}
+
+// ---------------------------------------------------------------------------
+// The environment check at connection (the real Trossel, its test paper
+// packed by Squale, a scripted stand-in grader) and the update check when a
+// login is asked for.
+
+class EnvironmentCheckTest : public MainDlgConnectTest {
+ protected:
+  void SetUp() override {
+    MainDlgConnectTest::SetUp();
+    fsys::create_symlink(kBinFolder / "libTrossel.so", program_ / "libTrossel.so");
+    fsys::create_symlink(kBinFolder / "libTrosselQuillonPeer.so", program_ / "libQuillon.so");
+    setenv("TROSSEL_QUILLON_SCRIPT", (root_.root() / "script.txt").c_str(), 1);
+    setenv("TROSSEL_QUILLON_CALLS", (root_.root() / "calls.txt").c_str(), 1);
+    previousSink_ = ui::SetMessageSink(&sink_);
+    // The test paper: one Word question, packed beside the program.
+    velmora::test::PaperDescription paper;
+    paper.candidateId = "0001";
+    paper.examFlag = "0123456789012345678";
+    paper.paperNumber = 1;
+    velmora::test::PaperCategory word;
+    word.name = "Word操作题";
+    word.type = 4;
+    word.kind = 2;
+    velmora::test::PaperQuestion q;
+    q.text = "x";
+    q.score = "10";
+    q.tag = "T";
+    word.questions.push_back(q);
+    paper.categories.push_back(word);
+    const fsys::path source = root_.drive('c') / "src" / kEnvironmentPaperFolder;
+    std::string error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(paper, kEnvironmentPaperKey, source, &error)) << error;
+    platform::module::Library squale("Squale.dll");
+    auto pack = squale.Function<HlCompressFunction>("HlCompress");
+    ASSERT_TRUE(pack);
+    ASSERT_TRUE(pack("C:\\src\\HLTESTMARKENVPAPER", "C:\\Velmora\\HLTestMarkEnvPaper.hlc", 0));
+  }
+  void TearDown() override {
+    ui::SetMessageSink(previousSink_);
+    MainDlgConnectTest::TearDown();
+  }
+  // The database without this computer's check.
+  bool UseUnmarkedDatabase() {
+    if (!UseDatabase()) return false;
+    fsys::remove(program_ / kEnvironmentMarkerFile);
+    return site_.Sql("delete from computerinfo") &&
+           site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '5')");
+  }
+  ui::RecordingSink sink_;
+  ui::MessageSink* previousSink_ = nullptr;
+};
+
+TEST_F(EnvironmentCheckTest, APassedCheckWritesTheMarkerAndTheSitesFlag) {
+  if (!UseUnmarkedDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  WriteCurrentVersionFile("5");
+  velmora::test::WriteFile(root_.root() / "script.txt", "category\t4\tWord操作题\t10\t10\n");
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"恭喜！答卷环境良好！"});
+  EXPECT_TRUE(sink_.boxes().empty());
+  // Trossel graded its own paper with its key; the paper folder is gone.
+  EXPECT_EQ(velmora::test::ReadFile(root_.root() / "calls.txt"),
+            "C:\\Velmora\\HLTESTMARKENVPAPER\\\t" + std::to_string(kEnvironmentPaperKey) + "\t152\n");
+  EXPECT_FALSE(fsys::exists(program_ / kEnvironmentPaperFolder));
+  const std::string marker = velmora::test::ReadFile(program_ / kEnvironmentMarkerFile);
+  ASSERT_EQ(marker.size(), 200u);
+  EXPECT_EQ(marker.substr(100, 14), kEnvironmentMarker);
+  EXPECT_EQ(site_.Rows("select WSDirect, IsQuesseled from computerinfo"), CommandOutput("hostname") + "\t1\n");
+  EXPECT_FALSE(dialog_->IsDatabaseConnected()) << "idle again";
+  // Marked now: the next connection runs no check.
+  std::remove((root_.root() / "calls.txt").c_str());
+  ConnectWithDatabase();
+  EXPECT_EQ(boxes.texts.size(), 1u);
+  EXPECT_FALSE(fsys::exists(root_.root() / "calls.txt"));
+}
+
+TEST_F(EnvironmentCheckTest, AFailedCheckShowsTheReportAndMarksNothing) {
+  if (!UseUnmarkedDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  WriteCurrentVersionFile("5");
+  velmora::test::WriteFile(root_.root() / "script.txt", "category\t4\tWord操作题\t10\t4\n");
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  EXPECT_TRUE(boxes.texts.empty());
+  ASSERT_EQ(sink_.boxes().size(), 1u);
+  EXPECT_EQ(sink_.boxes()[0].title, "答卷环境异常报告");
+  EXPECT_NE(sink_.boxes()[0].text.find("Word操作题"), std::string::npos);
+  EXPECT_NE(sink_.boxes()[0].text.find("不通过"), std::string::npos);
+  EXPECT_FALSE(fsys::exists(program_ / kEnvironmentMarkerFile));
+  EXPECT_NE(site_.Rows("select IsQuesseled from computerinfo"), "1\n");
+  // Without the library the check cannot start.
+  fsys::remove(program_ / "libTrossel.so");
+  ConnectWithDatabase();
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"无法启动答卷环境检测。请重新安装本软件。"});
+}
+
+TEST_F(MainDlgConnectTest, OpeningTheLoginFetchesAnUpdateUnderTheDownloadNotice) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion, TestSets) values ('E1', 'C:\\\\KS', '5', '0000')"));
+  WriteCurrentVersionFile("5");
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(boxes.texts.empty());
+  // The link keeps the server's address.
+  EXPECT_EQ(dialog_->serverSocketAddress().address(), 0x7f000001u);
+  EXPECT_EQ(dialog_->serverSocketAddress().port(), peer_.tcpPort());
+
+  // From this computer, on a site without self-login: nothing opens.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 1, 0), 0);
+  EXPECT_FALSE(dialog_->updateRunning());
+
+  // The site names a newer client; the server asks for a login.
+  ASSERT_TRUE(site_.Sql("update testenvset set patchversion='7'"));
+  const size_t from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
+  EXPECT_TRUE(dialog_->updateRunning());
+  EXPECT_TRUE(dialog_->loginWanted());
+  EXPECT_EQ(dialog_->newVersion(), "7");
+  ASSERT_FALSE(boxes.texts.empty());
+  EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+  auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+  // The download notice is up while the pack is awaited.
+  CUpdateDownloadDlg* notice = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<CUpdateDownloadDlg*>(w); d && d->isVisible()) notice = d;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
+  QPointer<CUpdateDownloadDlg> watched(notice);
+  // Another request waits for the update.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
+  EXPECT_EQ(boxes.texts.back(), "客户端正在更新过程中，请耐心等待。");
+  // The unpack fails: the notice goes, the flag is cleared.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPDATE_UNPACKED, 3, 0), 0);
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_FALSE(dialog_->updateRunning());
+  EXPECT_EQ(boxes.texts.back(), "更新失败，解压更新包失败，请重试。错误码=3");
 }
 
 }  // namespace

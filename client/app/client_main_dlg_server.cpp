@@ -28,6 +28,8 @@ bool CClientMainDlg::OpenServerLink() {
       !serverLink_.StartWithKeepAlive())
     return false;
   linkUp_ = true;
+  serverSocketAddress_ = CSocketAddress{};
+  serverLink_.GetPeerName(serverSocketAddress_);
   return true;
 }
 

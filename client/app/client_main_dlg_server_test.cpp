@@ -37,6 +37,7 @@ class MainDlgServerTest : public ::testing::Test {
     dialog_->SetDisplay(&display_);
     dialog_->SetPower(&power_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    dialog_->SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
     // A refused practice start sets the dialog up without the start-up
     // connection (whose retry timer would otherwise run with the boxes'
     // countdowns); the tests open the link themselves.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/app/exam_end_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/single_instance.h"
 #include "client/link/client_messages.h"
@@ -36,6 +37,7 @@ class MainDlgTest : public ::testing::Test {
     dialog_->SetDisplay(&display_);
     dialog_->SetPower(&power_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    dialog_->SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
   }
   void TearDown() override {
     dialog_.reset();
@@ -144,19 +146,22 @@ TEST_F(MainDlgTest, ASecondMainWindowForTheSameRootEndsItsProcess) {
   dialog.SetDisplay(&display_);
   dialog.SetPower(&power_);
   dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
+  dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
   ASSERT_TRUE(dialog.OnInitDialog());
   EXPECT_TRUE(exits_.empty());
 }
 
 TEST_F(MainDlgTest, StartModesOtherThanExamEndTheClient) {
-  // Refused practice: ends at once with 0; review: cannot start yet, 0.
-  for (const char* line : {"Velmora.exe [HLX]1,x[HLY]", "Velmora.exe [HLS]D:\\KS,1[HLE]"}) {
+  // Refused practice: ends at once with 0. (The review and practice starts
+  // have their own tests.)
+  for (const char* line : {"Velmora.exe [HLX]1,x[HLY]"}) {
     exits_.clear();
     platform::process::SetCommandLine(line);
     CClientMainDlg dialog;
     dialog.SetDisplay(&display_);
     dialog.SetPower(&power_);
     dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
+    dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
     dialog.OnInitDialog();
     ASSERT_FALSE(exits_.empty()) << line;
     EXPECT_EQ(exits_.front(), 0) << line;
@@ -259,6 +264,7 @@ TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
     CClientMainDlg dialog;
     dialog.SetDisplay(&display);
     dialog.SetExitFunction([](int) {});
+    dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
     dialog.OnInitDialog();
     dialog.SetExamDisplayMode();
     const bool changes = c.w != c.targetW || c.h != c.targetH;
@@ -276,6 +282,7 @@ TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
   CClientMainDlg dialog;
   dialog.SetDisplay(&refusing);
   dialog.SetExitFunction([](int) {});
+  dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
   dialog.OnInitDialog();
   dialog.SetExamDisplayMode();
   EXPECT_EQ(refusing.Width(), 1920);

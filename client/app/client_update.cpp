@@ -9,6 +9,7 @@
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/client_update_files.h"
+#include "client/app/update_download_dlg.h"
 #include "client/db/exam_site_db.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
@@ -104,9 +105,19 @@ bool CClientMainDlg::StartUpdate(UpdateCaller caller) {
 }
 
 bool CClientMainDlg::RequestUpdatePack(const std::string& version) {
-  // The download notice (a small dialog of its own) is shown here once it
-  // lands; the request does not wait for it.
+  // The download notice stays up, topmost, until the pack is unpacked (or
+  // the dialogs are closed); the request does not wait for it.
+  if (updateNotice_) delete updateNotice_.data();
+  auto* notice = new CUpdateDownloadDlg(this);
+  notice->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  notice->Open();
+  updateNotice_ = notice;
   return SendFileRequest(UpdatePackRequest(programFolder_, version));
+}
+
+void CClientMainDlg::CloseUpdateNotice() {
+  if (auto* notice = dynamic_cast<CUpdateDownloadDlg*>(updateNotice_.data())) notice->Close();
+  if (updateNotice_) delete updateNotice_.data();
 }
 
 void CClientMainDlg::StartUpdateUnpack() {
@@ -115,7 +126,7 @@ void CClientMainDlg::StartUpdateUnpack() {
 }
 
 ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
-  if (updateNotice_) delete updateNotice_.data();
+  CloseUpdateNotice();
   updateRunning_ = false;
   if (code != 0) {
     ShowMessage("更新失败，解压更新包失败，请重试。错误码=" + std::to_string(code), 0, 10);

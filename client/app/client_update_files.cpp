@@ -12,27 +12,33 @@
 namespace client {
 
 namespace {
-constexpr size_t kVersionOffset = 100;
-constexpr size_t kVersionFileSize = 200;
+constexpr size_t kMarkerOffset = 100;
+constexpr size_t kMarkerFileSize = 200;
 }  // namespace
 
-std::string ReadCurrentVersion(const std::string& programFolder) {
+std::string ReadMarkerField(const std::string& path, size_t length) {
   std::string data;
-  if (!platform::fs::ReadWholeFile(programFolder + kCurrentVersionFile, data) || data.size() < kVersionFileSize)
-    return {};
-  std::string field = data.substr(kVersionOffset, 4);
+  if (!platform::fs::ReadWholeFile(path, data) || data.size() < kMarkerFileSize) return {};
+  std::string field = data.substr(kMarkerOffset, length);
   field.resize(std::strlen(field.c_str()));
-  return platform::text::UpperAscii(client::db::TrimBlanks(field));
+  return client::db::TrimBlanks(field);
+}
+
+bool WriteMarkerField(const std::string& path, std::string_view text) {
+  std::string data;
+  if (platform::fs::Exists(path) && !platform::fs::ReadWholeFile(path, data)) return false;
+  if (data.size() < kMarkerFileSize) data.resize(kMarkerFileSize, '\0');
+  if (data.size() < kMarkerOffset + text.size()) data.resize(kMarkerOffset + text.size(), '\0');
+  data.replace(kMarkerOffset, text.size(), text);
+  return platform::fs::WriteFileAtomic(path, data);
+}
+
+std::string ReadCurrentVersion(const std::string& programFolder) {
+  return platform::text::UpperAscii(ReadMarkerField(programFolder + kCurrentVersionFile, 4));
 }
 
 bool WriteCurrentVersion(const std::string& programFolder, std::string_view version) {
-  const std::string path = programFolder + kCurrentVersionFile;
-  std::string data;
-  if (platform::fs::Exists(path) && !platform::fs::ReadWholeFile(path, data)) return false;
-  if (data.size() < kVersionFileSize) data.resize(kVersionFileSize, '\0');
-  if (data.size() < kVersionOffset + version.size()) data.resize(kVersionOffset + version.size(), '\0');
-  data.replace(kVersionOffset, version.size(), version);
-  return platform::fs::WriteFileAtomic(path, data);
+  return WriteMarkerField(programFolder + kCurrentVersionFile, version);
 }
 
 bool IsNewerVersion(std::string_view current, std::string_view site) {

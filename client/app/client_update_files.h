@@ -19,6 +19,14 @@ std::string ReadCurrentVersion(const std::string& programFolder);
 // long (zero-filled), so that the next read sees the version; the rewrite
 // is atomic. False when the file cannot be written.
 bool WriteCurrentVersion(const std::string& programFolder, std::string_view version);
+// The installation's marker files (CurrVer.dll, Quessel.dll) carry a short
+// text at offset 100 of a file of at least 200 bytes. The text of length
+// bytes there, up to a zero byte and trimmed; empty when the file is
+// missing or shorter than 200 bytes.
+std::string ReadMarkerField(const std::string& path, size_t length);
+// Writes the text at offset 100; a missing or short file is made 200 bytes
+// long (zero-filled) so that the next read sees it; the rewrite is atomic.
+bool WriteMarkerField(const std::string& path, std::string_view text);
 // Whether the site's version is newer (decimal values; unreadable counts 0).
 bool IsNewerVersion(std::string_view current, std::string_view site);
 // Whether the file's SHA-256 equals the expected hex digest (either case);

@@ -76,6 +76,7 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   main.SetDisplay(&display);
   main.SetPower(&power);
   main.SetExitFunction([&](int code) { exits.push_back(code); });
+  main.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
   // A refused practice start sets the dialog up without its own connection.
   platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
   ASSERT_TRUE(main.OnInitDialog());

@@ -47,7 +47,10 @@ TEST_F(VelmoraProgramTest, ASecondCopyHandsOverAndExitsZero) {
   std::string out;
   ASSERT_EQ(velmora::test::Run({"/bin/sh", "-c", "\"$0\"; echo \"rc=$?\"", velmora}, &out), 0);
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
-  EXPECT_TRUE(WaitFor([&] { return Log().find("0x4ca 1 0\n") != std::string::npos; })) << Log();
+  // The first copy answers once its start-up is over, and that registers
+  // six controls by twelve runs of the registration tool.
+  EXPECT_TRUE(WaitFor([&] { return Log().find("0x4ca 1 0\n") != std::string::npos; }, 4 * velmora::test::kEventWaitMs))
+      << Log();
   EXPECT_EQ(first->Wait(0), platform::process::kWaitTimeout) << "the first copy must keep running";
   first->Terminate();
   first->Wait(60000);

@@ -72,6 +72,8 @@ class CExamClock {
   void Tick();
 
   int countdown() const { return countdown_; }
+  // A new time limit from the server (the main dialog's refresh).
+  void SetCountdown(int seconds) { countdown_ = seconds; }
   int earlySeconds() const { return early_; }
   bool earlyEnabled() const { return earlyEnabled_; }
 
