@@ -2,6 +2,7 @@
 // and its opening from the template chosen for the desktop.
 #include "client/app/client_main_dlg.h"
 #include "client/app/exam_screen_hand_in_ui.h"
+#include "client/app/exam_screen_parts_ui.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/result_report_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
@@ -18,6 +19,7 @@ velmora::examscreen::CExamScreenDlg& CClientMainDlg::ExamScreen() {
       return box.Show(text, mode, seconds, "");
     };
     ConnectHandInUi(*screen);
+    ConnectScreenParts(*screen);
     // The reset's confirmation code and the unanswered-question report.
     screen->commandHooks.codeBox = [screen](const std::string& text, int mode, int seconds, const std::string& code) {
       CMessageBoxDlg box(screen);

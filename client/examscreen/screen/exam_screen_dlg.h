@@ -234,8 +234,6 @@ class CExamScreenDlg : public QDialog {
   CToggleIconButton* option(int letter) const { return options_[letter - 'A']; }
   CTransparentEdit* text(int id) const;
   const std::string& answerSheetPath() const { return sheetPath_; }
-  // The candidate record (the main dialog's time-limit refresh reads it).
-  const StudentInfoRecord& candidate() const { return candidate_; }
   platform::ui::WindowHandle handle() const { return handle_; }
 
   // --- Question reset, clean-up, commands and modes (exam_screen_reset.cpp,

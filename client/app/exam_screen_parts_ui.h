@@ -1,0 +1,18 @@
+// Connects the exam screen's parts to each other for the screen the main
+// dialog creates: the question start shows the work panel, prepares web
+// questions and closes the question's applications; the commands find the
+// started window, record in the record panel, prepare a reset web question
+// and hide the finish picture; the hand-in knows the work panel and ends
+// the question applications after marking. The screen's own tests set
+// these hooks themselves.
+#pragma once
+
+namespace velmora::examscreen {
+class CExamScreenDlg;
+}
+
+namespace client {
+
+void ConnectScreenParts(velmora::examscreen::CExamScreenDlg& screen);
+
+}  // namespace client
