@@ -158,10 +158,14 @@ TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, std::string>> scores;
   screen->handInUi.reviewPassword = [&](const std::string& folder) { folders.push_back(folder); };
+  // The practice's close deletes the paper folder, so the run log is read
+  // while the score shows.
+  std::string log;
   screen->handInUi.scoreDialog = [&](const std::string& report, const std::string& heading) {
     EXPECT_FALSE(screen->IsKeyboardLocked());
     EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
     scores.emplace_back(report, heading);
+    log = velmora::test::ReadFile(folder_ / "RunTimeLog.log");
   };
   QWidget panel;
   panel.show();
@@ -176,9 +180,13 @@ TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
     messages_.push_back(text);
     seen.allKeys = client::KeyLock().allKeys.load();
     seen.escape = client::KeyLock().escape.load();
-    if (auto* finish = screen->findChild<client::CFinishPictureDlg*>()) {
-      seen.finishShown = finish->isVisible();
-      seen.step = platform::ui::ToGbk(finish->stepBox()->text());
+    // The dialog classes carry no meta-object of their own, so findChild
+    // would take any dialog child (the work panel) for it.
+    for (QWidget* child : screen->findChildren<QWidget*>()) {
+      if (auto* finish = dynamic_cast<client::CFinishPictureDlg*>(child)) {
+        seen.finishShown = finish->isVisible();
+        seen.step = platform::ui::ToGbk(finish->stepBox()->text());
+      }
     }
     return 1;
   };
@@ -199,10 +207,11 @@ TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
   EXPECT_FALSE(screen->IsKeyboardLocked());
   EXPECT_EQ(client::KeyLock().allKeys.load(), 0);
   EXPECT_EQ(client::KeyLock().escape.load(), 0);
-  auto* finish = screen->findChild<client::CFinishPictureDlg*>();
+  client::CFinishPictureDlg* finish = nullptr;
+  for (QWidget* child : screen->findChildren<QWidget*>())
+    if (auto* f = dynamic_cast<client::CFinishPictureDlg*>(child)) finish = f;
   ASSERT_NE(finish, nullptr);
   EXPECT_FALSE(finish->isVisible());  // the close hides it
-  const std::string log = velmora::test::ReadFile(folder_ / "RunTimeLog.log");
   EXPECT_NE(log.find("ExamID=0001  Quillon Failed 1 Times\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Quillon Failed 2 Times"), std::string::npos);
 }
