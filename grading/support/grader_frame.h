@@ -58,6 +58,12 @@ struct GraderFrameOptions {
     options.writeRuleReport = false;
     return options;
   }
+  // The same without group keywords.
+  static GraderFrameOptions UncappedUngrouped() {
+    GraderFrameOptions options = Uncapped();
+    options.groups.groups = 0;
+    return options;
+  }
 };
 
 class CGraderFrame {

@@ -6,8 +6,7 @@ namespace ambrel {
 namespace {
 
 grading::GraderFrameOptions WaveOptions() {
-  grading::GraderFrameOptions options = grading::GraderFrameOptions::Uncapped();
-  options.groups.groups = 0;
+  grading::GraderFrameOptions options = grading::GraderFrameOptions::UncappedUngrouped();
   options.scriptMode = 0;
   return options;
 }

@@ -6,21 +6,8 @@
 #include "platform/fs/fs.h"
 
 namespace ostrel {
-namespace {
 
-grading::GraderFrameOptions JavaOptions() {
-  grading::GraderFrameOptions options;
-  options.groups.groups = 0;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
-  options.writeRuleReport = false;
-  options.scriptMode = 1;
-  return options;
-}
-
-}  // namespace
-
-CJavaGrader::CJavaGrader() : CGraderFrame(JavaOptions()) {}
+CJavaGrader::CJavaGrader() : CGraderFrame(grading::GraderFrameOptions::UncappedUngrouped()) {}
 
 double CJavaGrader::EvaluateLine() {
   foundation::CRuleScriptLine& line = *m_CurrentLine;

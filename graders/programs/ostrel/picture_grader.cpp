@@ -6,22 +6,9 @@
 #include "platform/fs/fs.h"
 
 namespace ostrel {
-namespace {
-
-grading::GraderFrameOptions PictureOptions() {
-  grading::GraderFrameOptions options;
-  options.groups.groups = 0;
-  options.groups.knowledgePoints = false;
-  options.groups.capAtOne = false;
-  options.writeRuleReport = false;
-  options.scriptMode = 1;
-  return options;
-}
-
-}  // namespace
 
 CPictureGrader::CPictureGrader(const OrlimbFunctions& functions)
-    : CGraderFrame(PictureOptions()), m_Functions(functions) {}
+    : CGraderFrame(grading::GraderFrameOptions::UncappedUngrouped()), m_Functions(functions) {}
 
 double CPictureGrader::EvaluateLine() {
   foundation::CRuleScriptLine& line = *m_CurrentLine;
