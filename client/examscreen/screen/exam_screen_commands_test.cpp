@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/exam_screen_testing.h"
 #include "client/examscreen/screen/objective_answers.h"
 #include "client/link/client_messages.h"
 #include "platform/controlhost/register_server.h"
@@ -84,17 +85,8 @@ void WriteRecorder(const fsys::path& path) {
   fsys::permissions(path, fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::others_read);
 }
 
-class ExamScreenCommandsTest : public ::testing::Test {
+class ExamScreenCommandsTest : public velmora::test::ExamScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
   void SetUp() override {
     paper_ = root_->drive('D') / "KS/EXAM";
     backup_ = root_->drive('D') / "KS/HLBACKUP";
@@ -214,7 +206,6 @@ class ExamScreenCommandsTest : public ::testing::Test {
     std::string text;
     int mode, seconds;
   };
-  static velmora::test::TempRoot* root_;
   fsys::path paper_, backup_, peer_, argsOut_;
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
@@ -226,7 +217,6 @@ class ExamScreenCommandsTest : public ::testing::Test {
   std::vector<Message> messages_;
   std::deque<int> answers_;
 };
-velmora::test::TempRoot* ExamScreenCommandsTest::root_ = nullptr;
 
 TEST_F(ExamScreenCommandsTest, SingleChoiceKeepsOneOptionAndWritesIt) {
   auto screen = Open();

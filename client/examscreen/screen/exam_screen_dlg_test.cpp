@@ -3,6 +3,7 @@
 // opening's close codes, the answer sheet (checked by Python's xml.etree),
 // the first question shown, review mode and the closing message.
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/exam_screen_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +53,8 @@ velmora::test::PaperDescription ThreeCategories() {
   return p;
 }
 
-class ExamScreenTest : public ::testing::Test {
+class ExamScreenTest : public velmora::test::ExamScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
   void SetUp() override {
     folder_ = root_->drive('D') / "KS";
     std::filesystem::remove_all(folder_);
@@ -107,7 +99,6 @@ class ExamScreenTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
-  static velmora::test::TempRoot* root_;
   std::filesystem::path folder_;
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
@@ -119,7 +110,6 @@ class ExamScreenTest : public ::testing::Test {
   bool skipNext_ = false;
   bool opened_ = false;
 };
-velmora::test::TempRoot* ExamScreenTest::root_ = nullptr;
 
 TEST_F(ExamScreenTest, OpensOnThreeCategoriesAndShowsTheFirstQuestion) {
   WritePaper(ThreeCategories());

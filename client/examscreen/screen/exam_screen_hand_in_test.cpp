@@ -15,6 +15,7 @@
 #include "client/app/finish_picture_dlg.h"
 #include "client/app/keyboard_lock.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/exam_screen_testing.h"
 #include "platform/process/process.h"
 #include "platform/qt/qt_text.h"
 #include "client/link/client_messages.h"
@@ -30,17 +31,8 @@ static const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffsc
 constexpr int kKey = 0x29;
 namespace fsys = std::filesystem;
 
-class ExamScreenHandInTest : public ::testing::Test {
+class ExamScreenHandInTest : public velmora::test::ExamScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
   void SetUp() override {
     folder_ = root_->drive('D') / "KS";
     fsys::remove_all(folder_);
@@ -92,7 +84,6 @@ class ExamScreenHandInTest : public ::testing::Test {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
-  static velmora::test::TempRoot* root_;
   fsys::path folder_, peer_;
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
@@ -102,7 +93,6 @@ class ExamScreenHandInTest : public ::testing::Test {
   std::vector<int> closed_;
   std::vector<std::string> messages_;
 };
-velmora::test::TempRoot* ExamScreenHandInTest::root_ = nullptr;
 
 TEST_F(ExamScreenHandInTest, PracticeHandInClosesWithTheScore) {
   auto screen = Open(true, false, {});

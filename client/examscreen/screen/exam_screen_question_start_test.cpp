@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/exam_screen_testing.h"
 #include "client/examscreen/screen/hosts_block.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/examscreen/screen/site_settings.h"
@@ -70,17 +71,8 @@ velmora::test::PaperDescription Paper(int webPort) {
   return p;
 }
 
-class QuestionStartScreenTest : public ::testing::Test {
+class QuestionStartScreenTest : public velmora::test::ExamScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
   void SetUp() override {
     folder_ = root_->drive('D') / "KS";
     fsys::remove_all(folder_);
@@ -167,7 +159,6 @@ class QuestionStartScreenTest : public ::testing::Test {
     return std::stoull(velmora::test::ReadFile(ready_));
   }
 
-  static velmora::test::TempRoot* root_;
   int webPort_ = 0;
   fsys::path folder_, hosts_, title_, ready_;
   EnvRuleInfo settings_{};
@@ -183,7 +174,6 @@ class QuestionStartScreenTest : public ::testing::Test {
   // Virtual time; every wait first lets the started program show itself.
   velmora::test::SettledClock clock_{[this] { return ready_.empty() || fsys::exists(ready_); }};
 };
-velmora::test::TempRoot* QuestionStartScreenTest::root_ = nullptr;
 
 TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpStopsTheServers) {
   if (!fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
