@@ -36,11 +36,14 @@ bool AnyEmpty(const EnvScript& script, size_t count) {
 EnvScript ParseEnvScript(std::string_view script, const std::vector<std::string_view>& keys) {
   EnvScript parsed;
   parsed.values.resize(keys.size());
-  std::string rest = TrimSpace(platform::text::UpperAscii(script));
+  // Line by line over one upper-cased copy; blank lines match no key.
+  const std::string upper = platform::text::UpperAscii(script);
+  std::string_view rest(upper);
   while (!rest.empty()) {
     const size_t nl = rest.find('\n');
-    std::string line = TrimSpace(nl == std::string::npos ? std::string_view(rest) : std::string_view(rest).substr(0, nl + 1));
-    rest = nl == std::string::npos ? std::string() : TrimSpace(std::string_view(rest).substr(nl + 1));
+    const std::string line = TrimSpace(rest.substr(0, nl == std::string_view::npos ? nl : nl + 1));
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (line.empty()) continue;
     for (size_t k = 0; k < keys.size(); ++k) {
       if (line.find(keys[k]) == std::string::npos) continue;
       // The value is cut by length: a key that does not start its line

@@ -48,6 +48,8 @@ TEST(EnvScriptTest, ReadsLinesAsTheScriptRulesSay) {
       // No "\n" at the end, blanks around the value, an empty script.
       {"WORKPATH=   \\a b  ", {"\\A B", "", "", "", ""}, ""},
       {"", {"", "", "", "", ""}, ""},
+      // Blank and white-space lines between the keys are passed over.
+      {"\r\n  \r\n\n USERNAME=a \r\n\t\r\n\nPASSWORD=b\n\n", {"", "A", "B", "", ""}, ""},
   };
   for (const Case& c : cases) {
     EnvScript s = ParseEnvScript(c.script, kFtpScriptKeys);
