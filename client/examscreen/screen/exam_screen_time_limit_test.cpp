@@ -49,6 +49,7 @@ class TimeLimitRefreshTest : public ::testing::Test {
     main_->SetDisplay(&display_);
     main_->SetPower(&power_);
     main_->SetExitFunction([this](int code) { exits_.push_back(code); });
+    main_->SetControlRegistrar([](const std::string&) { return true; });  // the paper registered the screen's controls
     // A refused practice start sets the dialog up without its own connection.
     platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
     ASSERT_TRUE(main_->OnInitDialog());
