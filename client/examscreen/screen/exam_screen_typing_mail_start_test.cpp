@@ -1,9 +1,9 @@
-// QUIZ_START of the two kinds that start no application of their own, on
-// the exam screen over papers written by the paper fixture:
+// QUIZ_START of the typing question and of the mail question on the exam
+// screen over papers written by the paper fixture:
 // - the typing question: the run-time log line, the typing control (the
 //   registered stand-in) taking the candidate's keys, and its answer file
 //   read back by an independent reader written from the file's format
-//   (tests/peers/typing/hz_hla_reader.py);
+//   (tests/peers/typing/hz_hla_reader.py) and by the hand-in's reader;
 // - the mail question: inside a network namespace of the test, the POP3
 //   and SMTP servers on their real ports 110 and 25, reached by Python's
 //   poplib and smtplib at the address and ports of the mail account that
@@ -30,6 +30,7 @@
 
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
+#include "client/examscreen/screen/hand_in.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/servers/servers_testing.h"
 #include "platform/time/clock.h"
@@ -215,6 +216,8 @@ TEST_F(QuizStartKindsTest, TypingQuestionStartsInTheScreenAndLeavesItsAnswerFile
   EXPECT_EQ(std::stoi(sections["time"]) - std::stoi(sections["remaining"]), 95) << "the time spent typing";
   // Read with another key, the file has no markers.
   EXPECT_TRUE(ReadTypingFile(file, kKey + 1).empty());
+  // The hand-in reads the same time spent through the typing-answer library.
+  EXPECT_EQ(GetTypingTime(kKey, "0001", "D:\\KS"), 95);
 }
 
 // Runs the test in a network namespace of its own with the loopback
@@ -339,6 +342,16 @@ TEST_F(MailStartInNamespaceTest, MailServersRunOnTheirPortsForTheQuestionsMailAc
   EXPECT_FALSE(screen_->questionEnv().smtpServer().IsRunning());
   EXPECT_FALSE(servers::testing::RawClient(110).ok());
   EXPECT_FALSE(servers::testing::RawClient(25).ok());
+
+  // The candidate comes back to the question: both start again on the
+  // ports that the first visit's sessions used.
+  Click(IDC_QUIZ_START);
+  EXPECT_TRUE(messages_.empty()) << messages_[0].first;
+  EXPECT_EQ(panels_.size(), 2u);
+  servers::testing::RawClient pop3(110), smtp(25);
+  ASSERT_TRUE(pop3.ok() && smtp.ok());
+  EXPECT_EQ(pop3.Line(), "+OK HALDEN POP3 proxy\r\n");
+  EXPECT_EQ(smtp.Line(), "220 HALDEN ESMTP Postfix\r\n");
 }
 
 }  // namespace
