@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/servers/net_socket.h"
+#include "platform/registry/registry.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -105,5 +107,27 @@ class RawClient {
  private:
   int fd_ = -1;
 };
+
+// The mail client's default identity "{ID-1}" with an old store root and
+// an empty account list, as the client's installation leaves them; the
+// identity key's path.
+inline constexpr const char kMailIdentityKey[] = "Identities\\{ID-1}\\Software\\Microsoft\\Outlook Express\\5.0";
+inline bool MakeMailIdentity() {
+  namespace reg = platform::registry;
+  const std::string identity = kMailIdentityKey;
+  for (const std::string& key : {identity + "\\Mail", std::string("Software\\Microsoft\\Internet Account Manager\\Accounts")}) {
+    reg::HKEY k = 0;
+    if (reg::CreateKey(reg::HKEY_CURRENT_USER, key, 0, reg::KEY_ALL_ACCESS, &k) != reg::kOk) return false;
+    reg::CloseKey(k);
+  }
+  for (auto [key, name, value] : {std::tuple{"Identities", "Default User ID", "{ID-1}"},
+                                  std::tuple{kMailIdentityKey, "Store Root", "C:\\old"}}) {
+    reg::HKEY k = 0;
+    if (reg::OpenKey(reg::HKEY_CURRENT_USER, key, reg::KEY_ALL_ACCESS, &k) != reg::kOk) return false;
+    reg::SetString(k, name, value);
+    reg::CloseKey(k);
+  }
+  return true;
+}
 
 }  // namespace velmora::servers::testing

@@ -157,20 +157,8 @@ TEST_F(QuestionEnvTest, MailServersNeedTheMailClientAndRunUntilStopped) {
   EXPECT_FALSE(env_.StartMailServer("", "Q1", "D:\\EXAM"));
   EXPECT_FALSE(env_.pop3Server().IsRunning());
 
-  const std::string identity = "Identities\\{ID-1}\\Software\\Microsoft\\Outlook Express\\5.0";
-  const std::string accounts = "Software\\Microsoft\\Internet Account Manager\\Accounts";
-  for (const std::string& key : {identity + "\\Mail", accounts}) {
-    reg::HKEY k = 0;
-    ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, key, 0, reg::KEY_ALL_ACCESS, &k), reg::kOk);
-    reg::CloseKey(k);
-  }
-  reg::HKEY k = 0;
-  ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, "Identities", reg::KEY_ALL_ACCESS, &k), reg::kOk);
-  reg::SetString(k, "Default User ID", "{ID-1}");
-  reg::CloseKey(k);
-  ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, identity, reg::KEY_ALL_ACCESS, &k), reg::kOk);
-  reg::SetString(k, "Store Root", "C:\\old");
-  reg::CloseKey(k);
+  const std::string identity = servers::testing::kMailIdentityKey;
+  ASSERT_TRUE(servers::testing::MakeMailIdentity());
 
   // An empty script: the store is the question's mail folder itself.
   ASSERT_TRUE(env_.StartMailServer("", "Q1", "D:\\EXAM"));
