@@ -1,6 +1,6 @@
 // The demo end to end, as scripts/demo.sh runs it: the bundled sample paper
 // marked through the dispatcher's export, every kind of question it holds
-// marked from the candidate's answers.
+// marked from the candidate's answers; the root it set up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +32,21 @@ TEST(VelmoraDemo, MarksTheSamplePaper) {
                            "TK0001            0    4.00    2.00\n"})
     EXPECT_NE(output.find(line), std::string::npos) << line;
   EXPECT_NE(output.find("Total: 23.67\n"), std::string::npos) << output;
+
+  // The root is set up as the client sets it up: the simulated Office
+  // applications' versions are registered, as the independent reader sees
+  // the store's file.
+  std::string dump;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                (velmora::test::SourceDir() / "tests/peers/controls/reg_dump.py").string(),
+                                (root.root() / "registry" / "HKEY_CLASSES_ROOT.reg").string()},
+                               &dump),
+            0)
+      << dump;
+  for (const char* line : {"HKEY_CLASSES_ROOT\\Word.Application\\CurVer | @=Word.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\Excel.Application\\CurVer | @=Excel.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\PowerPoint.Application\\CurVer | @=PowerPoint.Application.11\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
 }
 
 }  // namespace
