@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/testkit/registry_dump.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -36,13 +37,7 @@ TEST(VelmoraDemo, MarksTheSamplePaper) {
   // The root is set up as the client sets it up: the simulated Office
   // applications' versions are registered, as the independent reader sees
   // the store's file.
-  std::string dump;
-  ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
-                                (velmora::test::SourceDir() / "tests/peers/controls/reg_dump.py").string(),
-                                (root.root() / "registry" / "HKEY_CLASSES_ROOT.reg").string()},
-                               &dump),
-            0)
-      << dump;
+  const std::string dump = velmora::test::RegistryDump(root.root(), "HKEY_CLASSES_ROOT");
   for (const char* line : {"HKEY_CLASSES_ROOT\\Word.Application\\CurVer | @=Word.Application.11\n",
                            "HKEY_CLASSES_ROOT\\Excel.Application\\CurVer | @=Excel.Application.11\n",
                            "HKEY_CLASSES_ROOT\\PowerPoint.Application\\CurVer | @=PowerPoint.Application.11\n"})
