@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();
+  // The Office versions the marking's version gates read, as an installation leaves them.
   platform::automation::InstallApplicationVersions();
   client::CClientApp client;
   client.InitInstance();
