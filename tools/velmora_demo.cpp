@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/paper/paper_records.h"
+#include "platform/automation/application_versions.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/text/text.h"
@@ -108,8 +109,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The candidate's exam folder under the system root.
+  // The candidate's exam folder under the system root, which is set up as
+  // the client's start sets it up.
   platform::fs::EnsureSystemLayout();
+  if (int32_t rc = platform::automation::InstallApplicationVersions(); rc != 0)
+    std::fprintf(stderr, "the Office versions could not be registered (registry code %d)\n", static_cast<int>(rc));
   const std::string ticket = paper.candidateId.empty() ? "0001" : paper.candidateId;
   const std::string examFolder = "D:\\KS\\" + ticket;
   auto native = platform::fs::ToNative(examFolder);

@@ -1,11 +1,12 @@
 // The demo end to end, as scripts/demo.sh runs it: the bundled sample paper
 // marked through the dispatcher's export, every kind of question it holds
-// marked from the candidate's answers.
+// marked from the candidate's answers; the root it set up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "tests/testkit/registry_dump.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -32,6 +33,15 @@ TEST(VelmoraDemo, MarksTheSamplePaper) {
                            "TK0001            0    4.00    2.00\n"})
     EXPECT_NE(output.find(line), std::string::npos) << line;
   EXPECT_NE(output.find("Total: 23.67\n"), std::string::npos) << output;
+
+  // The root is set up as the client sets it up: the simulated Office
+  // applications' versions are registered, as the independent reader sees
+  // the store's file.
+  const std::string dump = velmora::test::RegistryDump(root.root(), "HKEY_CLASSES_ROOT");
+  for (const char* line : {"HKEY_CLASSES_ROOT\\Word.Application\\CurVer | @=Word.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\Excel.Application\\CurVer | @=Excel.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\PowerPoint.Application\\CurVer | @=PowerPoint.Application.11\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
 }
 
 }  // namespace

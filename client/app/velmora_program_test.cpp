@@ -1,7 +1,8 @@
 // The Velmora program itself, started from a shell as the exam room does
 // (each test in a system root of its own, where one copy may run):
 // a second copy exits 0 and hands the first WM_CLIENT_OPEN_LOGIN with
-// wParam 1; a refused practice start ends with 0 at once.
+// wParam 1; a refused practice start ends with 0 at once; a start
+// registers the simulated Office versions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "platform/process/process.h"
+#include "tests/testkit/registry_dump.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -61,6 +63,19 @@ TEST_F(VelmoraProgramTest, ARefusedPracticeStartEndsWithZero) {
   const std::string velmora = (BinDir() / "Velmora").string();
   EXPECT_EQ(velmora::test::Run({velmora, "[HLX]1,D:\\KS,1,2[HLY]"}, &out), 0);
   EXPECT_EQ(Log(), "") << "no message reached a refused start";
+}
+
+// Every start sets the system root up: the simulated Office applications'
+// versions that the grading dispatcher reads, as the independent reader
+// sees the store's file.
+TEST_F(VelmoraProgramTest, AStartRegistersTheSimulatedOfficeVersions) {
+  EXPECT_EQ(velmora::test::RegistryDump(root_.root(), "HKEY_CLASSES_ROOT").find("CurVer"), std::string::npos);
+  EXPECT_EQ(velmora::test::Run({(BinDir() / "Velmora").string(), "[HLX]1,D:\\KS,1,2[HLY]"}), 0);
+  const std::string dump = velmora::test::RegistryDump(root_.root(), "HKEY_CLASSES_ROOT");
+  for (const char* line : {"HKEY_CLASSES_ROOT\\Word.Application\\CurVer | @=Word.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\Excel.Application\\CurVer | @=Excel.Application.11\n",
+                           "HKEY_CLASSES_ROOT\\PowerPoint.Application\\CurVer | @=PowerPoint.Application.11\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
 }
 
 }  // namespace
