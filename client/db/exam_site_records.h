@@ -17,52 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "helpers/miradel/env_rule_records.h"  // EnvRuleInfo and EnvRuleEntry, shared with Miradel
+
 #pragma pack(push, 1)
-
-struct EnvRuleInfo {
-  char ExamID[21];
-  char EnvText1[21];
-  char EnvText2[51];
-  char EnvText3[41];
-  char unused134[2];
-  int32_t EnvValue4;
-  int32_t EnvValue5;
-  int32_t EnvValue6;   // 1: a mock exam
-  char EnvText7[21];
-  char EnvText8[43];
-  int32_t EnvValue9;   // minimum minutes before an early hand-in
-  int32_t EnvValue10;  // latest entry in minutes after the slot's start
-  int32_t EnvValue11;  // typing minutes
-  int32_t EnvValue12;  // exam length in minutes
-  int32_t EnvValue13;
-  char EnvText14[41];
-  char PaperFolder[129];
-  char EnvText16[42];  // paper identification
-  int32_t EnvValue17;
-  char EnvText18[21];
-  char EnvText19[51];
-  char EnvText20[52];  // title of the exam screen
-  int32_t EnvValue21;  // number of elective modules
-  char TestSets[129];  // one-character settings read by position
-  char EnvText23[259];
-  int32_t EnvValue24;  // required character count of the typing question
-  int32_t EnvValue25;  // 1 loads the input-method list
-};
-
-struct EnvRuleEntry {
-  char Testflag[21];
-  char TestCCID[11];
-  int32_t Year;
-  int32_t Month;
-  int32_t Day;
-  int32_t SceneValue5;
-  int32_t SceneValue6;
-  int32_t SceneValue7;   // hour at which the slot ends
-  int32_t SceneValue8;   // minute at which the slot ends
-  int32_t SceneValue9;   // lowest paper number of a random draw
-  int32_t SceneValue10;  // highest paper number of a random draw
-  int32_t SceneValue11;  // State: 0 not started, 1 the active slot
-};
 
 struct StudentInfoRecord {
   char testflag[21];
@@ -135,19 +92,6 @@ struct ExamExtraRecord {
 
 #pragma pack(pop)
 
-static_assert(sizeof(EnvRuleInfo) == 972);
-static_assert(offsetof(EnvRuleInfo, EnvValue4) == 136);
-static_assert(offsetof(EnvRuleInfo, EnvText7) == 148);
-static_assert(offsetof(EnvRuleInfo, EnvValue9) == 212);
-static_assert(offsetof(EnvRuleInfo, PaperFolder) == 273);
-static_assert(offsetof(EnvRuleInfo, EnvValue17) == 444);
-static_assert(offsetof(EnvRuleInfo, EnvValue21) == 572);
-static_assert(offsetof(EnvRuleInfo, TestSets) == 576);
-static_assert(offsetof(EnvRuleInfo, EnvText23) == 705);
-static_assert(offsetof(EnvRuleInfo, EnvValue25) == 968);
-static_assert(sizeof(EnvRuleEntry) == 72);
-static_assert(offsetof(EnvRuleEntry, Year) == 32);
-static_assert(offsetof(EnvRuleEntry, SceneValue11) == 68);
 static_assert(sizeof(StudentInfoRecord) == 776);
 static_assert(offsetof(StudentInfoRecord, IpAddr) == 294);
 static_assert(offsetof(StudentInfoRecord, CurrCode) == 384);
