@@ -192,8 +192,8 @@ QImage FinishBitmap() {
 // The exam screen's background, stretched over templates of 512 × 391 up
 // to 720 × 452 dialog units: a pale face, a title band at the top (the
 // paper's title and the candidate's texts sit on it, in black) and a band
-// at the bottom for the clock and the command row. No text, so that no
-// template's controls cover any. tint: the colour of the bands.
+// at the bottom for the clock and the command row. No text or emblem, so
+// that no template's controls cover any. tint: the colour of the bands.
 QImage ExamScreenBackground(QColor tint) {
   const int width = 1024, height = 782;  // 2 pixels per dialog unit of template 354
   QImage image(width, height, QImage::Format_RGB32);
@@ -207,12 +207,6 @@ QImage ExamScreenBackground(QColor tint) {
   p.fillRect(QRect(0, height - bottom, width, bottom), band);
   p.fillRect(QRect(0, top, width, 3), tint);
   p.fillRect(QRect(0, height - bottom - 3, width, 3), tint);
-  // A ring emblem at the right end of the title band.
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(tint, 3));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(width - 70, top / 2), 18, 18);
-  p.drawEllipse(QPointF(width - 70, top / 2), 8, 8);
   return image;
 }
 
