@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "client/app/client_dialog_units.h"
-#include "client/app/client_pictures.h"
+#include "client/pictures/client_pictures.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "client/link/client_messages.h"
 #include "platform/qt/dialog_units.h"

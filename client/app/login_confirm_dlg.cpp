@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "client/app/client_pictures.h"
+#include "client/pictures/client_pictures.h"
 #include "client/app/login_checks.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "client/app/client_dialog_units.h"

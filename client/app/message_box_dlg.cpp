@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "client/app/client_dialog_units.h"
-#include "client/app/client_pictures.h"
+#include "client/pictures/client_pictures.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"

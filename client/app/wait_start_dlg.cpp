@@ -1,13 +1,11 @@
 #include "client/app/wait_start_dlg.h"
 
-#include <QPainter>
-
 #include <cstdio>
 #include <cstring>
 
 #include "client/app/login_dlg.h"
 #include "client/app/server_address_file.h"
-#include "platform/fs/fs.h"
+#include "client/pictures/picture_file.h"
 
 namespace client {
 namespace {
@@ -18,41 +16,6 @@ std::string Field(const char (&text)[N]) {
 }
 
 }  // namespace
-
-// The photo frame draws the picture into its own client area.
-class CWaitStartDlg::PhotoFrame : public QFrame {
- public:
-  explicit PhotoFrame(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Box | QFrame::Plain); }
-  // Reads the whole file and loads the picture from memory; any failure
-  // leaves no picture.
-  void Load(const std::string& path) {
-    photo_ = QImage();
-    std::string data;
-    if (platform::fs::ReadWholeFile(path, data))
-      photo_.loadFromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()));
-    update();
-  }
-  const QImage& photo() const { return photo_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QFrame::paintEvent(event);
-    if (photo_.isNull()) return;
-    QPainter painter(this);
-    painter.drawImage(contentsRect(), photo_);
-  }
-
- private:
-  QImage photo_;
-};
-
-std::string PhotoPath(const std::string& examFolder, const std::string& examineeId) {
-  std::string path = examFolder;
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += examineeId + ".JPG";
-  if (platform::fs::Exists(path)) return path;
-  return (platform::fs::ProgramFolder() / "DefaultPhoto.JPG").string();
-}
 
 CWaitStartDlg::CWaitStartDlg(QWidget* owner) : CClientDialog(owner, {512, 384, false, 325, true, true}) {
   struct Place {
@@ -72,7 +35,7 @@ CWaitStartDlg::CWaitStartDlg(QWidget* owner) : CClientDialog(owner, {512, 384, f
   box(1140)->setStyleSheet(QStringLiteral("background: white;"));
   clock_ = new examscreen::CSegmentDisplay(this);
   CClientDialog::Place(clock_, QRect(239, 24, 106, 38));
-  frame_ = new PhotoFrame(this);
+  frame_ = new CPhotoFrame(this, true);
   CClientDialog::Place(frame_, QRect(99, 103, 72, 105));
   timer_ = platform::ui::MakeWindowTimer([this] { OnTimer(); });
 }
@@ -85,8 +48,6 @@ examscreen::CTransparentEdit* CWaitStartDlg::box(int id) const {
   return nullptr;
 }
 
-const QImage& CWaitStartDlg::photo() const { return frame_->photo(); }
-
 void CWaitStartDlg::SetRecords(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
                                const ElectModRecord& module) {
   settings_ = settings;
@@ -97,7 +58,7 @@ void CWaitStartDlg::SetRecords(const EnvRuleInfo& settings, const StudentInfoRec
 void CWaitStartDlg::OnInitDialog() {
   setWindowTitle(QStringLiteral("HLVM_WAIT"));
   photoPath_ = PhotoPath(Field(settings_.PaperFolder), Field(candidate_.ExamineeID));
-  frame_->Load(photoPath_);
+  frame_->SetPath(photoPath_);
   using examscreen::RGB;
   clock_->SetColours(RGB(174, 207, 233), RGB(0, 100, 255));
   clock_->SetBackColour(RGB(174, 207, 233));

@@ -4,10 +4,9 @@
 // (Enter, Esc and the close command do nothing). Titled "HLVM_WAIT".
 //
 // The photo is the exam folder's <ExamineeID>.JPG, else DefaultPhoto.JPG of
-// the program's folder; when neither loads the frame stays empty.
+// the program's folder (PhotoPath); when neither loads the frame stays empty.
 #pragma once
 
-#include <QFrame>
 #include <QImage>
 
 #include <memory>
@@ -19,13 +18,10 @@
 #include "client/db/exam_site_records.h"
 #include "client/examscreen/widgets/segment_display.h"
 #include "client/examscreen/widgets/transparent_edit.h"
+#include "client/pictures/photo_frame.h"
 #include "platform/qt/window_timer.h"
 
 namespace client {
-
-// The photo path: folder (a "\" added), id, ".JPG"; the program folder's
-// DefaultPhoto.JPG when that file does not exist.
-std::string PhotoPath(const std::string& examFolder, const std::string& examineeId);
 
 class CWaitStartDlg : public CClientDialog {
  public:
@@ -40,13 +36,12 @@ class CWaitStartDlg : public CClientDialog {
   examscreen::CSegmentDisplay* clock() const { return clock_; }
   const std::string& photoPath() const { return photoPath_; }
   // The photo as drawn; null when nothing is drawn.
-  const QImage& photo() const;
+  QImage photo() const { return frame_->picture(); }
 
  protected:
   void OnInitDialog() override;
 
  private:
-  class PhotoFrame;
   void OnTimer();
 
   std::vector<std::pair<int, examscreen::CTransparentEdit*>> boxes_;
@@ -55,7 +50,7 @@ class CWaitStartDlg : public CClientDialog {
   StudentInfoRecord candidate_{};
   ElectModRecord module_{};
   examscreen::CSegmentDisplay* clock_;
-  PhotoFrame* frame_;
+  CPhotoFrame* frame_;  // 1044
   int remaining_ = 0;
   std::string notice_;
   std::unique_ptr<platform::ui::WindowTimer> timer_;

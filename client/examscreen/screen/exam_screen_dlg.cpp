@@ -2,14 +2,13 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
 #include <cstring>
 
 #include "client/link/client_messages.h"
+#include "client/pictures/picture_file.h"
 #include "foundation/xml/answer_sheet_format.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/dialog_units.h"
@@ -167,8 +166,7 @@ void CExamScreenDlg::BuildControls() {
   // The candidate at the top right, the title at the top left, Min in the corner.
   const int textIds[] = {IDC_NAME, IDC_NUMBER, IDC_CCID, IDC_TIMES, IDC_ADDRESS, IDC_HOST};
   for (int i = 0; i < 6; ++i) AddText(textIds[i], QRect(p.x(), 8 + i * 13, p.width() - 40, 12));
-  photo_ = new QLabel(this);
-  photo_->setScaledContents(true);
+  photo_ = new ::client::CPhotoFrame(this);
   platform::ui::PlaceInDialogUnits(photo_, QRect(p.x() + p.width() - 36, 8, 34, 44), units);
   AddText(IDC_TITLE, QRect(e.x(), 10, e.width(), 14));
   AddButton(IDC_MIN, QRect(t.width - 16, 2, 14, 12), "Min");
@@ -232,9 +230,8 @@ bool CExamScreenDlg::OnInitDialog() {
 
   programFolder_ = platform::fs::FromNative(platform::fs::ProgramFolder());
   if (programFolder_.empty() || programFolder_.back() != '\\') programFolder_ += '\\';
-  photoPath_ = Folder() + FIELD(candidate_.ExamineeID) + ".JPG";
-  if (!platform::fs::Exists(photoPath_)) photoPath_ = programFolder_ + "DefaultPhoto.JPG";
-  if (auto native = platform::fs::ToNative(photoPath_)) photo_->setPixmap(QPixmap(QString::fromStdString(native->string())));
+  photoPath_ = ::client::PhotoPath(FIELD(settings_.PaperFolder), FIELD(candidate_.ExamineeID));
+  photo_->SetPath(photoPath_);
 
   const int optionIcons[6][2] = {{182, 181}, {204, 203}, {206, 205}, {202, 207}, {210, 209}, {208, 211}};
   for (int i = 0; i < 6; ++i) {
@@ -613,14 +610,5 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
 }
 
 void CExamScreenDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void CExamScreenDlg::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QLinearGradient back(0, 0, 0, height());
-  back.setColorAt(0, QColor(214, 226, 244));
-  back.setColorAt(1, QColor(236, 240, 248));
-  p.fillRect(rect(), back);
-  p.fillRect(QRect(0, 0, width(), DluYToPixels(30, Units())), QColor(40, 80, 150));
-}
 
 }  // namespace velmora::examscreen

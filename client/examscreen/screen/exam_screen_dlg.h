@@ -15,7 +15,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
 
 #include <array>
 #include <functional>
@@ -40,6 +39,7 @@
 #include "client/examscreen/widgets/segment_display.h"
 #include "client/examscreen/widgets/toggle_icon_button.h"
 #include "client/examscreen/widgets/transparent_edit.h"
+#include "client/pictures/photo_frame.h"
 #include "foundation/media/play_control_file.h"
 #include "foundation/paper/exam_paper.h"
 #include "platform/qt/message_bus.h"
@@ -332,7 +332,6 @@ class CExamScreenDlg : public QDialog {
   CQuestionNavPanel* panel_ = nullptr;
   CSegmentDisplay* clock_ = nullptr;
   CGradientProgress* progress_ = nullptr;
-  QLabel* photo_ = nullptr;
   CFeltran editor_;
   CHlhl answerArea_;
   CTarnwick typing_;
@@ -404,6 +403,21 @@ class CExamScreenDlg : public QDialog {
   CQuestionWorkPanel* workPanel_ = nullptr;
   CQuestionBrowserEnv browserEnv_;
   void CreateWorkPanel();
+
+  // pictures (exam_screen_paint.cpp): the background picture and the
+  // candidate's photo in control 1044, which paints itself with the
+  // waiting screen's procedure (client::PaintPictureFile).
+ public:
+  // HLJPG 302 when the record kind byte is '3' or '4', else 357.
+  static int BackgroundPicture(const EnvRuleInfo& settings);
+  // The "HLJPG" picture stretched over the client area; false, with
+  // nothing drawn, when it is missing or no picture.
+  bool PaintResourcePicture(QPainter* dc, int picture);
+  const std::string& photoPath() const { return photoPath_; }
+  ::client::CPhotoFrame* photo() const { return photo_; }
+
+ private:
+  ::client::CPhotoFrame* photo_ = nullptr;  // 1044
 };
 
 }  // namespace velmora::examscreen

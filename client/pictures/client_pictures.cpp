@@ -1,4 +1,4 @@
-#include "client/app/client_pictures.h"
+#include "client/pictures/client_pictures.h"
 
 #include <QtCore/qglobal.h>
 

@@ -5,7 +5,9 @@
 // icons (264-266, 298-300: hover, pressed, normal); the backgrounds of the
 // small, result and waiting dialogs (HLJPG 316, 317, 321, 322, 325, 347,
 // 348, 379, 396, 432) and their button icons; the work panel's bar and
-// corner (319, 320); the login's bitmap file RES/NIGOL.DLL, the hand-in
+// corner (319, 320); the exam screen's backgrounds (357, and 302 for the
+// record kinds that show the exam date); the login's bitmap file
+// RES/NIGOL.DLL, the hand-in
 // picture RES/HSINIF.DLL (Windows bitmaps despite their names) and
 // DefaultPhoto.JPG.
 #include <QApplication>
@@ -22,17 +24,22 @@
 
 namespace {
 
+// A vertical gradient over the picture with a faint 16-pixel grid.
+void GridFace(QPainter& p, const QImage& image, QColor top, QColor bottom, QColor grid) {
+  QLinearGradient sky(0, 0, 0, image.height());
+  sky.setColorAt(0, top);
+  sky.setColorAt(1, bottom);
+  p.fillRect(image.rect(), sky);
+  p.setPen(grid);
+  for (int x = 0; x < image.width(); x += 16) p.drawLine(x, 0, x, image.height());
+  for (int y = 0; y < image.height(); y += 16) p.drawLine(0, y, image.width(), y);
+}
+
 QImage Background(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   QPainter p(&image);
-  QLinearGradient sky(0, 0, 0, height);
-  sky.setColorAt(0, QColor(28, 58, 118));
-  sky.setColorAt(1, QColor(10, 24, 60));
-  p.fillRect(image.rect(), sky);
   // A faint grid and a lit panel on the left, where an emblem would sit.
-  p.setPen(QColor(255, 255, 255, 14));
-  for (int x = 0; x < width; x += 16) p.drawLine(x, 0, x, height);
-  for (int y = 0; y < height; y += 16) p.drawLine(0, y, width, y);
+  GridFace(p, image, QColor(28, 58, 118), QColor(10, 24, 60), QColor(255, 255, 255, 14));
   p.setRenderHint(QPainter::Antialiasing);
   QRadialGradient glow(60, 50, 46);
   glow.setColorAt(0, QColor(120, 170, 255, 160));
@@ -107,13 +114,9 @@ QImage DialogBackground(int widthDu, int heightDu, const QString& title, const s
   const int width = int(widthDu * kScale), height = int(heightDu * kScale);
   QImage image(width, height, QImage::Format_RGB32);
   QPainter p(&image);
-  QLinearGradient sky(0, 0, 0, height);
-  sky.setColorAt(0, light ? QColor(226, 234, 246) : QColor(28, 58, 118));
-  sky.setColorAt(1, light ? QColor(196, 210, 232) : QColor(10, 24, 60));
-  p.fillRect(image.rect(), sky);
-  p.setPen(light ? QColor(0, 0, 80, 16) : QColor(255, 255, 255, 14));
-  for (int x = 0; x < width; x += 16) p.drawLine(x, 0, x, height);
-  for (int y = 0; y < height; y += 16) p.drawLine(0, y, width, y);
+  GridFace(p, image, light ? QColor(226, 234, 246) : QColor(28, 58, 118),
+           light ? QColor(196, 210, 232) : QColor(10, 24, 60),
+           light ? QColor(0, 0, 80, 16) : QColor(255, 255, 255, 14));
   p.setRenderHint(QPainter::Antialiasing);
   const QColor ink = light ? QColor(20, 40, 90) : QColor(235, 242, 255);
   p.setPen(ink);
@@ -184,6 +187,27 @@ QImage LoginBitmap() {
 QImage FinishBitmap() {
   return DialogBackground(512, 384, QStringLiteral("正在交卷，请稍候"),
                           {{192, 162, u"准考证号"}, {183, 204, u"当前步骤"}});
+}
+
+// The exam screen's background, stretched over templates of 512 × 391 up
+// to 720 × 452 dialog units: a pale face, a title band at the top (the
+// paper's title and the candidate's texts sit on it, in black) and a band
+// at the bottom for the clock and the command row. No text or emblem, so
+// that no template's controls cover any. tint: the colour of the bands.
+QImage ExamScreenBackground(QColor tint) {
+  const int width = 1024, height = 782;  // 2 pixels per dialog unit of template 354
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  GridFace(p, image, QColor(214, 226, 244), QColor(236, 240, 248), QColor(0, 0, 80, 12));
+  const int top = 60, bottom = 68;  // 30 and 34 dialog units
+  QLinearGradient band(0, 0, width, 0);
+  band.setColorAt(0, tint.lighter(150));
+  band.setColorAt(1, tint.lighter(185));
+  p.fillRect(QRect(0, 0, width, top), band);
+  p.fillRect(QRect(0, height - bottom, width, bottom), band);
+  p.fillRect(QRect(0, top, width, 3), tint);
+  p.fillRect(QRect(0, height - bottom - 3, width, 3), tint);
+  return image;
 }
 
 // A grey silhouette for a candidate without a photo.
@@ -264,6 +288,8 @@ int main(int argc, char** argv) {
   for (const auto& b : backgrounds)
     ok = Save(DialogBackground(b.w, b.h, b.title, b.labels, b.light), dir.filePath(QStringLiteral("hljpg_%1.jpg").arg(b.id)),
               "JPEG", 90) && ok;
+  ok = Save(ExamScreenBackground(QColor(40, 80, 150)), dir.filePath("hljpg_357.jpg"), "JPEG", 90) && ok;
+  ok = Save(ExamScreenBackground(QColor(30, 120, 100)), dir.filePath("hljpg_302.jpg"), "JPEG", 90) && ok;
   // Button icons: pointer over, otherwise, pressed, each with its size.
   const QColor blue(40, 90, 160), green(40, 130, 70), red(150, 60, 50), grey(90, 100, 120);
   const struct {
