@@ -50,7 +50,13 @@ class MainDlgServerTest : public ::testing::Test {
         *platform::fs::ToNative(dialog_->programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
     dialog_->SetServerAddress("127.0.0.1");
     dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
-    ASSERT_TRUE(dialog_->OpenServerLink());
+    // The link's keep-alive keeps to a clock that stands still: its probes
+    // are not what these tests check, and would otherwise need the
+    // emulator's answer within six seconds of real time.
+    platform::time::SetClock(&linkClock_);
+    const bool opened = dialog_->OpenServerLink();
+    platform::time::SetClock(nullptr);
+    ASSERT_TRUE(opened);
     ASSERT_TRUE(peer_.WaitEvent("connected"));
   }
   void TearDown() override {
@@ -92,7 +98,7 @@ class MainDlgServerTest : public ::testing::Test {
   }
 
   velmora::test::TempRoot root_;
-  platform::time::FakeClock clock_;
+  platform::time::FakeClock clock_, linkClock_;
   platform::ui::ClockTimers timers_{clock_};
   platform::ui::TimerSource* previousTimers_ = nullptr;
   RecordingDisplay display_{1366, 768};

@@ -140,7 +140,7 @@ class ServerLinkTest : public ::testing::Test {
     ASSERT_TRUE(recorder_.WaitId(WM_CLIENT_COLLECT_ANSWERS, from));
   }
 
-  platform::time::FakeClock clock_;  // outlives the link's threads
+  platform::time::FakeClock clock_, laterClock_;  // outlive the link's threads
   velmora::test::TempRoot root_;
   ExamServerPeer server_;
   Recorder recorder_;
@@ -505,6 +505,25 @@ TEST_F(ServerLinkTest, KeepAliveAbandonsAtTheSecondSilentProbe) {
   Settle();
   for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kEventAbandoned);
   clock.Advance(1000);
+  ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
+}
+
+// A clock installed after the start, its ticks far from the first clock's,
+// neither hurries the probes nor declares the link abandoned.
+TEST_F(ServerLinkTest, KeepAliveKeepsToTheClockItStartedOn) {
+  platform::time::SetClock(&clock_);
+  ASSERT_TRUE(server_.Command("keepalive answer=0"));
+  ASSERT_TRUE(link_.StartWithKeepAlive());
+  laterClock_.Advance(1000000);
+  platform::time::SetClock(&laterClock_);
+  size_t events = server_.EventCount();
+  clock_.Advance(6000);
+  ASSERT_TRUE(ClientSent("1200", events));
+  ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
+  laterClock_.Advance(60000);
+  Settle();
+  for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kEventAbandoned);
+  clock_.Advance(6000);
   ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
 }
 

@@ -115,9 +115,10 @@ bool CSocketChannel::Start(bool keepAlive) {
   }
   if (keepAlive) {
     awaiting_ = false;
-    const uint32_t startTick = platform::time::TickCount();
+    platform::time::Clock* clock = &platform::time::CurrentClock();
+    const uint32_t startTick = clock->TickCount();
     try {
-      keepAlive_ = std::thread([this, startTick] { KeepAliveLoop(startTick); });
+      keepAlive_ = std::thread([this, clock, startTick] { KeepAliveLoop(*clock, startTick); });
     } catch (...) {
     }
   }
@@ -360,10 +361,12 @@ void CSocketChannel::Run() {
   }
 }
 
-bool CSocketChannel::WaitOrStop(uint32_t ms) { return WaitUntilOrStop(platform::time::TickCount(), ms); }
+bool CSocketChannel::WaitOrStop(uint32_t ms) {
+  platform::time::Clock& clock = platform::time::CurrentClock();
+  return WaitUntilOrStop(clock, clock.TickCount(), ms);
+}
 
-bool CSocketChannel::WaitUntilOrStop(uint32_t start, uint32_t ms) {
-  auto& clock = platform::time::CurrentClock();
+bool CSocketChannel::WaitUntilOrStop(platform::time::Clock& clock, uint32_t start, uint32_t ms) {
   std::unique_lock lock(stopMutex_);
   while (!stopping_) {
     uint32_t elapsed = clock.TickCount() - start;
@@ -374,10 +377,10 @@ bool CSocketChannel::WaitUntilOrStop(uint32_t start, uint32_t ms) {
   return false;
 }
 
-void CSocketChannel::KeepAliveLoop(uint32_t startTick) {
+void CSocketChannel::KeepAliveLoop(platform::time::Clock& clock, uint32_t startTick) {
   // Probes fall due every interval from the start, however long one takes.
   for (uint32_t due = kKeepAliveIntervalMs;; due += kKeepAliveIntervalMs) {
-    if (!WaitUntilOrStop(startTick, due)) return;
+    if (!WaitUntilOrStop(clock, startTick, due)) return;
     KeepAliveProbe();
   }
 }

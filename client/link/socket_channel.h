@@ -14,7 +14,10 @@
 //
 // Handlers run on the watch thread (OnDataReceived, OnEvent, receiving
 // notices) or on the caller's thread (sending notices). A derived class
-// must call Stop in its own destructor, before its handlers go.
+// must call Stop in its own destructor, before its handlers go. The
+// keep-alive keeps to the clock current when it started (a test installs
+// its clock first, or a clock installed later leaves the probes alone); that
+// clock must outlive the channel's threads.
 #pragma once
 
 #include <atomic>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "client/link/socket_address.h"
+#include "platform/time/clock.h"
 
 namespace client {
 
@@ -119,9 +123,11 @@ class CSocketChannel {
   // closes, errs, stalls past the limit, or the channel stops.
   bool ReadExactly(char* buffer, size_t size);
   int WaitReady(bool write, uint32_t timeoutMs) const;
-  void KeepAliveLoop(uint32_t startTick);
-  // Waits until ms after start (ticks of the injectable clock).
-  bool WaitUntilOrStop(uint32_t start, uint32_t ms);
+  // Probes on the clock that was current at the start: a due time counted
+  // from one clock's tick is never compared with another clock's ticks.
+  void KeepAliveLoop(platform::time::Clock& clock, uint32_t startTick);
+  // Waits until ms after start (ticks of clock).
+  bool WaitUntilOrStop(platform::time::Clock& clock, uint32_t start, uint32_t ms);
   bool Start(bool keepAlive);
 
   std::atomic<int> fd_{-1};

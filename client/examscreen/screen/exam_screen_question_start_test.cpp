@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <signal.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -158,6 +160,15 @@ class QuestionStartScreenTest : public velmora::test::ExamScreenSuite {
     if (!velmora::test::WaitFor([&] { return fsys::exists(ready_) && fsys::file_size(ready_) > 0; })) return 0;
     return std::stoull(velmora::test::ReadFile(ready_));
   }
+  // What a start that showed no window left behind: the boxes it showed,
+  // whether the display still runs, the programs still running.
+  std::string StartState() const {
+    std::string state = "boxes:";
+    for (const auto& m : messages_) state += " \"" + m.first + "\"";
+    state += xvfb_ && kill(xvfb_->pid(), 0) == 0 ? "; Xvfb runs" : "; Xvfb gone";
+    state += "; running children: " + std::to_string(velmora::test::RunningChildren().size());
+    return state;
+  }
 
   int webPort_ = 0;
   fsys::path folder_, hosts_, title_, ready_;
@@ -184,7 +195,7 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpSt
   Select(150);
   Start();
   const win::WindowId window = ReadyWindow();
-  ASSERT_NE(window, 0u);
+  ASSERT_NE(window, 0u) << StartState();
   ASSERT_EQ(panels_.size(), 1u) << (messages_.empty() ? "" : messages_[0].first);
   EXPECT_EQ(panels_[0].appWindow, window) << "found by \"Internet Explorer\" in another case";
   EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\FTPQ");
@@ -209,12 +220,12 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpSt
   velmora::test::WriteFile(title_, "Some other program");
   const uint64_t sleptBeforeSearch = clock_.slept();
   Start();
-  EXPECT_NE(ReadyWindow(), 0u);
+  EXPECT_NE(ReadyWindow(), 0u) << StartState();
   EXPECT_EQ(clock_.slept() - sleptBeforeSearch, 61000u);
   EXPECT_EQ(panels_.size(), 1u);
   EXPECT_FALSE(screen_->isHidden());
   EXPECT_FALSE(screen_->questionEnv().ftpServer().IsListening());
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(messages_.empty()) << StartState();
 }
 
 TEST_F(QuestionStartScreenTest, UnderXvfbTheFolderOpenerShowsTheWorkFolder) {

@@ -4,8 +4,11 @@
 // write outside their folder or start processes, and a missing JDK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
@@ -47,13 +50,23 @@ class OstrelExport : public ::testing::Test {
     platform::registry::SetDword(key, name, seconds);
     platform::registry::CloseKey(key);
   }
-  // Processes with the argument (the class a test alone runs, or its
-  // child's argument), so that programs of tests running beside it do not
-  // count.
-  static int ProcessesWith(const std::string& argument) {
+  // Processes of this test with the argument (the class it runs, or its
+  // child's argument): those working in or naming the test's own root, so
+  // that programs of tests running beside it (the same class in another
+  // folder) do not count.
+  int ProcessesWith(const std::string& argument) const {
+    const std::string roots[] = {root_.root().string(), std::filesystem::weakly_canonical(root_.root()).string()};
+    const auto ours = [&](std::string_view path) {
+      return std::any_of(std::begin(roots), std::end(roots), [&](const std::string& root) {
+        return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+      });
+    };
     int n = 0;
     for (const auto& p : platform::process::List()) {
-      for (const std::string& arg : p.commandLine) n += arg == argument;
+      if (std::find(p.commandLine.begin(), p.commandLine.end(), argument) == p.commandLine.end()) continue;
+      std::error_code error;
+      const std::string cwd = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/cwd", error).string();
+      n += ours(cwd) || std::any_of(p.commandLine.begin(), p.commandLine.end(), ours);
     }
     return n;
   }
