@@ -9,25 +9,17 @@
 // the marking log on standard output, then closes the dialog, so that the
 // screen ends the practice as after a person's hand-in.
 //
-// Script (UTF-8, one step a line; "#" starts a comment line):
-//   choose <question tag> <letters>   e.g. "choose DX0001 B"
-//   copy <from> <to>                  files in the candidate folder
-//   move <from> <to>
-//   write <file> <text to end of line>
-//   handin
-// Paths are relative to the candidate (paper) folder, "\" or "/"
-// separated; a drive, an absolute path, "." or ".." is refused.
+// The script's steps: candidate_script.h.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "client/app/candidate_script.h"
 
 namespace velmora::examscreen {
 class CExamScreenDlg;
@@ -36,15 +28,6 @@ class CExamScreenDlg;
 namespace client {
 
 inline constexpr const char kScriptedCandidateVariable[] = "VELMORA_SCRIPTED_CANDIDATE";
-
-struct CandidateStep {
-  enum Kind { kChoose, kCopy, kMove, kWrite, kHandIn } kind = kHandIn;
-  std::string first, second;  // GBK: tag and letters, from and to, file and text
-  int line = 0;
-};
-
-// The steps of a script; nullopt with "line N: reason" in error.
-std::optional<std::vector<CandidateStep>> ParseCandidateScript(std::string_view text, std::string* error);
 
 class CScriptedCandidate : public QObject {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/app/scripted_candidate.h"
+#include "client/app/candidate_script.h"
 
 namespace {
 bool InsideFolder(const std::string& path) {
