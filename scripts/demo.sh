@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the practice edition and runs it:
+# Installs what is needed, builds the practice edition and runs a practice
+# end to end:
 #  1. the bundled practice set (samples/practice) is installed into the
 #     system root as the practice folder "C:\Program Files\Velmora练习盘";
-#  2. the practice shell Corvane starts a practice on its first paper of
-#     the group 计算机基础: the paper is copied, unpacked and backed up, the
-#     launch record goes into shared memory, and Velmora is started with the
-#     launch token and waited for;
-#  3. the bundled sample paper, answered, is marked through the grading
-#     dispatcher's export: the total, every question's score and the
-#     marking log are printed.
+#  2. the practice shell Corvane starts a practice on paper 1 of the group
+#     计算机基础: the paper is copied, unpacked and backed up, the launch
+#     record goes into shared memory, and Velmora is started with the launch
+#     token and waited for;
+#  3. Velmora reads the launch record, registers its controls and opens the
+#     exam screen in practice mode on that paper; the scripted candidate
+#     samples/practice/candidate-基础01.txt answers the objective questions
+#     on the answer sheet, does the Windows operation question in the
+#     candidate folder and hands in through the screen's 交卷 button;
+#  4. Quillon marks the paper at the hand-in, and the result the screen
+#     shows is printed: the total, every question's score and the marking
+#     log; Velmora ends with the practice's result code.
 #
 #   scripts/demo.sh [--interactive]
 #
 # --interactive opens Corvane's window (a display is needed) and leaves the
-# practice to a person instead of steps 2 and 3.
+# practice to a person instead of steps 2 to 4.
 #
 # Only the programs and the libraries they load are built (no tests); each
 # stage says what it does, and the build shows Ninja's own step counter. The
@@ -37,11 +43,11 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 stage "Configuring the build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-stage "Building the practice shell, Velmora, the demo and the libraries they load ($jobs jobs; [done/total] counts the steps)"
-# Corvane depends on Velmora, Squale and Miradel; velmora-demo on the
-# dispatcher and every library the dispatcher loads by name that this build
-# has.
-cmake --build "$build" -j "$jobs" --target Corvane velmora-make-practice velmora-demo
+stage "Building the practice shell, Velmora and the libraries they load ($jobs jobs; [done/total] counts the steps)"
+# Corvane depends on everything a practice loads or starts: Velmora, the
+# controls and their registration tool, Squale, Miradel, the dispatcher
+# Quillon with the graders it links, Ravelle and Folkirk.
+cmake --build "$build" -j "$jobs" --target Corvane velmora-make-practice
 
 if [[ -z "${VELMORA_ROOT:-}" ]]; then
   VELMORA_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demo-XXXXXX")
@@ -60,11 +66,14 @@ if (( interactive )); then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-stage "Corvane: a practice on paper 1 of the group 计算机基础"
-"$build/bin/Corvane" --practice 计算机基础 1
-echo "    the exam folder D:\\KS\\EXAM as Velmora finds it:"
-(cd "$VELMORA_ROOT/drive_d/KS/EXAM" && find . -mindepth 1 | sort | sed 's/^/      /')
-echo "    (Velmora's practice start opens the exam screen once it is built; until then Velmora ends at once.)"
-
-stage "Marking the answered sample paper samples/sample-paper.txt"
-"$build/bin/velmora-demo" "$top/samples/sample-paper.txt"
+export VELMORA_SCRIPTED_CANDIDATE="$top/samples/practice/candidate-基础01.txt"
+stage "Corvane: a practice on paper 1 of the group 计算机基础, worked by the scripted candidate"
+echo "    (the candidate's script: ${VELMORA_SCRIPTED_CANDIDATE#"$top"/})"
+# A practice that hangs must not hang the demo; the result must have come.
+log="$VELMORA_ROOT/practice.out"
+status=0
+timeout "${VELMORA_DEMO_TIMEOUT:-900}" "$build/bin/Corvane" --practice 计算机基础 1 | tee "$log" || status=$?
+if (( status != 0 )) || ! grep -q '^Total: ' "$log"; then
+  echo "The practice did not end with a marked hand-in (exit status $status)." >&2
+  exit 1
+fi

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/paper/mark_results.h"
 #include "foundation/paper/paper_records.h"
 #include "platform/automation/application_versions.h"
 #include "platform/fs/fs.h"
@@ -33,50 +34,6 @@ using QuillonFunction = bool (*)(void*, unsigned, double*, char*, int, int, char
 constexpr size_t kSectionSize = 52;
 constexpr size_t kItemSize = 100;
 constexpr size_t kLogTextSize = 65536;
-
-std::string Utf8(std::string_view gbk) { return platform::text::GbkToUtf8Lossy(gbk); }
-
-std::string Field(const uint8_t* p, size_t width) { return foundation::FieldText(p, width); }
-
-float Float(const uint8_t* p) {
-  uint32_t bits = static_cast<uint32_t>(foundation::ReadInt32(p));
-  float value;
-  static_assert(sizeof value == sizeof bits);
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-// The log with Windows line ends as terminal lines.
-std::string TerminalText(const std::string& gbk) {
-  std::string out = Utf8(gbk);
-  std::string lines;
-  for (char c : out)
-    if (c != '\r') lines += c;
-  return lines;
-}
-
-// A GBK text padded to width terminal columns (a double-byte character
-// takes two columns, as many as its bytes), as UTF-8.
-std::string Column(const std::string& gbk, size_t width) {
-  return Utf8(gbk) + std::string(gbk.size() < width ? width - gbk.size() : 1, ' ');
-}
-
-void PrintResults(const std::vector<uint8_t>& buffer) {
-  std::printf("%-4s %-24s %-12s %6s %7s %7s\n", "No.", "Category", "Tag", "Kind", "Full", "Score");
-  size_t at = 0;
-  int number = 0;
-  while (at + kSectionSize <= buffer.size()) {
-    const uint8_t* section = &buffer[at];
-    int32_t count = foundation::ReadInt32(section + 48);
-    at += kSectionSize;
-    for (int32_t i = 0; i < count && at + kItemSize <= buffer.size(); ++i, at += kItemSize) {
-      const uint8_t* item = &buffer[at];
-      std::printf("%-4d %s%s%6d %7.2f %7.2f\n", ++number, Column(Field(item + 40, 44), 25).c_str(),
-                  Column(Field(item + 4, 32), 13).c_str(), foundation::ReadInt32(item + 36), Float(item + 92),
-                  Float(item + 96));
-    }
-  }
-}
 
 }  // namespace
 
@@ -158,14 +115,14 @@ int main(int argc, char** argv) {
                      0, 0, key, examFolder.c_str(), 0, 0, speed);
 
   for (const auto& box : platform::ui::DefaultSink().boxes())
-    std::printf("[message] %s\n", TerminalText(box.text).c_str());
+    std::printf("[message] %s\n", foundation::TerminalText(box.text).c_str());
   if (!marked && log[0] == 0) {
     std::printf("The paper could not be marked.\n");
     return 1;
   }
   std::printf("\nTotal: %.2f\n\n", total);
-  PrintResults(buffer);
-  std::printf("\nMarking log:\n%s\n", TerminalText(log.data()).c_str());
+  std::printf("%s", foundation::MarkResultsTable(foundation::ReadMarkResults(buffer.data(), buffer.size())).c_str());
+  std::printf("\nMarking log:\n%s\n", foundation::TerminalText(log.data()).c_str());
   if (!marked) std::printf("The results did not reach the results buffer.\n");
   return marked ? 0 : 1;
 }

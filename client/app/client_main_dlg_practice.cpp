@@ -1,12 +1,15 @@
 // CClientMainDlg: the paper review and the practice. Both read their start
 // data into the main dialog's records and open the exam screen in their
 // mode without the server or the database; the run ends when the exam
-// screen closes with its result (OnChildClosed).
+// screen closes with its result (OnChildClosed). A practice may be worked
+// by the scripted candidate of the unattended demo (scripted_candidate.h).
 #include <array>
+#include <cstring>
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/login_dlg.h"
 #include "client/app/practice_start.h"
+#include "client/app/scripted_candidate.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -67,7 +70,11 @@ bool CClientMainDlg::StartWithoutServer(bool review) {
   else
     screen.SetPracticeMode(true);
   // A failed opening closes the screen with its code, which ends the run.
-  screen.Create(TemplateForWidth(display_->Width()));
+  const bool opened = screen.Create(TemplateForWidth(display_->Width()));
+  // The unattended demo's candidate, when the environment names a script.
+  if (opened && !review)
+    CScriptedCandidate::StartFromEnvironment(
+        this, &screen, std::string(testSettings_.PaperFolder, strnlen(testSettings_.PaperFolder, sizeof testSettings_.PaperFolder)));
   return true;
 }
 

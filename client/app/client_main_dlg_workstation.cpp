@@ -13,10 +13,11 @@
 namespace client {
 
 bool CClientMainDlg::RegisterControls() {
-  for (const char* file : kControlFiles) {
-    const std::string path = programFolder_ + file;
-    if (!(registerControl_ ? registerControl_(path) : RegisterControl(path))) return false;
-  }
+  std::vector<std::string> paths;
+  for (const char* file : kControlFiles) paths.push_back(programFolder_ + file);
+  if (!registerControl_) return client::RegisterControls(paths);
+  for (const std::string& path : paths)
+    if (!registerControl_(path)) return false;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "client/app/workstation_setup.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "client/app/client_update_files.h"
@@ -31,35 +32,55 @@ std::string ControlModuleFile(const std::string& path) {
   return folder + "lib" + name + ".so";
 }
 
-// Runs the tool on the system root in effect and waits for it; false when
-// it cannot be started.
-bool RunTool(const std::string& path, bool unregister) {
+// Starts the tool on the system root in effect; nullopt when it cannot be
+// started.
+std::optional<platform::process::Process> StartTool(const std::string& path, bool unregister) {
   std::vector<std::string> argv = platform::com::RegsvrCommand(path, unregister);
   argv[0] = fs::FromNative(argv[0]);
   platform::process::StartOptions options;
   options.nullStdin = true;
   options.extraEnv.push_back("VELMORA_ROOT=" + fs::SystemRoot().string());
-  std::optional<platform::process::Process> tool = platform::process::Start(argv, options);
-  if (!tool) return false;
-  tool->Wait(0xFFFFFFFF);
+  return platform::process::Start(argv, options);
+}
+
+// One run of the tool on each file, side by side, all waited for; false
+// after the box for the first file whose tool could not be started.
+bool RunTools(const std::vector<std::string>& paths, bool unregister) {
+  std::vector<std::optional<platform::process::Process>> tools;
+  for (const std::string& path : paths) tools.push_back(StartTool(path, unregister));
+  for (std::optional<platform::process::Process>& tool : tools)
+    if (tool) tool->Wait(0xFFFFFFFF);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (tools[i]) continue;
+    platform::ui::MessageBox((unregister ? "regsvr32 /u /s " : "regsvr32 /s ") + paths[i] +
+                             (unregister ? " ERR01" : " ERR03"));
+    return false;
+  }
   return true;
 }
 
 }  // namespace
 
-bool RegisterControl(std::string_view file) {
-  const std::string path = db::TrimBlanks(file);
-  const std::string module = ControlModuleFile(path);
-  if (module.empty() || !fs::Exists(module)) return false;
-  if (!RunTool(path, true)) {
-    platform::ui::MessageBox("regsvr32 /u /s " + path + " ERR01");
-    return false;
+bool RegisterControl(std::string_view file) { return RegisterControls({std::string(file)}); }
+
+bool RegisterControls(const std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  bool complete = true;
+  for (const std::string& file : files) {
+    const std::string path = db::TrimBlanks(file);
+    const std::string module = ControlModuleFile(path);
+    if (module.empty() || !fs::Exists(module)) {
+      complete = false;
+      break;
+    }
+    paths.push_back(path);
   }
-  if (!RunTool(path, false)) {
-    platform::ui::MessageBox("regsvr32 /s " + path + " ERR03");
-    return false;
-  }
-  return true;
+  // Registrations stay in order: two controls may describe the same
+  // component category, and the last description written is the one kept.
+  if (!RunTools(paths, true)) return false;
+  for (const std::string& path : paths)
+    if (!RunTools({path}, false)) return false;
+  return complete;
 }
 
 bool SetBrowserLockdownOff() {

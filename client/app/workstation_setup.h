@@ -1,6 +1,6 @@
 // The set-up of an exam workstation that the main dialog runs: the hosted
 // controls registered through the registration tool (one "regsvr32 /u /s"
-// and one "regsvr32 /s" process per file, each awaited), the browser's
+// and one "regsvr32 /s" process per file, awaited), the browser's
 // local-machine lockdown switched off, the system folder's write test and
 // the grader's Flash script, the environment marker file Quessel.dll, and
 // the environment check through Trossel.
@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace client {
 
@@ -23,6 +24,15 @@ inline constexpr const char* kControlFiles[] = {"Tarnwick.ocx", "HLHL.ocx",     
 // command line and " ERR01"/" ERR03"). The tool's exit codes are not
 // examined.
 bool RegisterControl(std::string_view path);
+
+// The files registered as RegisterControl would one after another, with
+// half the waiting: the unregistrations of all of them run side by side,
+// then the registrations one after another in order. Each file is still
+// unregistered before it is registered, and the store ends the same (an
+// unregistration removes only its own control's keys, never a category
+// description). Stops, as the one-by-one runs would, at the first file
+// whose module is missing: the files before it are registered.
+bool RegisterControls(const std::vector<std::string>& paths);
 
 // HKCU "SOFTWARE\Microsoft\Internet Explorer\MAIN\FeatureControl\
 // FEATURE_LOCALMACHINE_LOCKDOWN" "iexplore.exe" = DWORD 0.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "client/app/client_main_dlg.h"
 #include "platform/controlhost/system_controls.h"
@@ -117,6 +118,53 @@ TEST_F(WorkstationSetupTest, AMissingControlEndsTheStartWithZero) {
   EXPECT_TRUE(sink_.boxes().empty()) << "a missing file shows nothing";
   EXPECT_FALSE(RegisterControl(platform::fs::FromNative(program_) + "\\Sambric.ocx"));
   EXPECT_FALSE(RegisterControl("C:\\"));
+}
+
+// The lines only one side has, marked "+" (a) or "-" (b).
+std::string Difference(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::string out;
+  for (const std::string& line : a)
+    if (!b.count(line)) out += "+ " + line + "\n";
+  for (const std::string& line : b)
+    if (!a.count(line)) out += "- " + line + "\n";
+  return out;
+}
+
+// The side-by-side runs leave the store as the one-by-one runs do, also
+// over an earlier registration; a missing module stops at that file, with
+// the files before it registered.
+TEST_F(WorkstationSetupTest, SideBySideRegistrationEndsAsOneByOne) {
+  const std::vector<std::string> modules = {"libTarnwick.so", "libHLHL.so", "libFeltran.so", "libSambric.so",
+                                            "libHLRecodeWav.so", "libBrastelCtrl.so"};
+  Install(modules);
+  std::vector<std::string> files;
+  for (const char* file : kControlFiles) files.push_back(platform::fs::FromNative(program_) + "\\" + file);
+  for (const std::string& file : files) ASSERT_TRUE(RegisterControl(file)) << file;
+  const std::set<std::string> oneByOne = velmora::test::ClassesRoot(root_);
+  ASSERT_TRUE(RegisterControls(files));
+  EXPECT_EQ(Difference(velmora::test::ClassesRoot(root_), oneByOne), "");
+  reg::DeleteTree(reg::HKEY_CLASSES_ROOT, "CLSID");
+  reg::DeleteTree(reg::HKEY_CLASSES_ROOT, "TypeLib");
+  reg::DeleteTree(reg::HKEY_CLASSES_ROOT, "Interface");
+  ASSERT_TRUE(RegisterControls(files));
+  EXPECT_EQ(Difference(velmora::test::ClassesRoot(root_), oneByOne), "");
+
+  fsys::remove(program_ / "libFeltran.so");
+  reg::DeleteTree(reg::HKEY_CLASSES_ROOT, "CLSID");
+  EXPECT_FALSE(RegisterControls(files));
+  EXPECT_TRUE(sink_.boxes().empty()) << "a missing file shows nothing";
+  const std::set<std::string> classes = velmora::test::ClassesRoot(root_);
+  auto registered = [&](const char* clsid) {
+    const std::string head = "HKEY_CLASSES_ROOT\\CLSID\\" + std::string(clsid);
+    for (const std::string& line : classes)
+      if (line.rfind(head, 0) == 0) return true;
+    return false;
+  };
+  namespace c = platform::com::controls;
+  EXPECT_TRUE(registered(c::kTarnwickClsid));
+  EXPECT_TRUE(registered(c::kPernock.clsid));
+  EXPECT_FALSE(registered(c::kFeltran.clsid));
+  EXPECT_FALSE(registered(c::kSambric.clsid)) << "the files after the missing one are left alone";
 }
 
 TEST_F(WorkstationSetupTest, TheMarkerIsReadBackOnceWritten) {

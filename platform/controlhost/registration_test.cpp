@@ -112,6 +112,12 @@ TEST_F(RegisteredControls, ControlRegisteredByTheToolIsCreatedByClassIdentifier)
   EXPECT_EQ(platform::com::ClsidOfProgId("Feltran.Feltran.1"), "");
   ASSERT_EQ(RunRegsvr(root_, "C:\\Program Files\\Velmora\\FeltranStandin.ocx", false), 0);
   EXPECT_EQ(platform::com::ClsidOfProgId("feltran.feltran.1"), "{5878AD11-7A9C-4A4B-91E4-121FD98BF850}");
+  // The client names the file by the program folder's own absolute path,
+  // which begins with "/" like a flag.
+  ASSERT_EQ(RunRegsvr(root_, "FeltranStandin.ocx", true), 0);
+  EXPECT_EQ(platform::com::ClsidOfProgId("feltran.feltran.1"), "");
+  ASSERT_EQ(RunRegsvr(root_, (velmora::test::BinDir() / "FeltranStandin.ocx").string(), false), 0);
+  EXPECT_EQ(platform::com::ClsidOfProgId("feltran.feltran.1"), "{5878AD11-7A9C-4A4B-91E4-121FD98BF850}");
 
   QWidget dialog;
   // Spelled as a template may spell it: lower case.

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
       if (option == 'u') { unregister = true; continue; }
       if (option == 's') { silent = true; continue; }
     }
-    if (!arg.empty() && arg[0] == '/') {
+    // A flag is "/" and a word ("/i:cmd"); an argument with a second "/"
+    // is a file named by its absolute path, as the client passes it here.
+    if (!arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string_view::npos) {
       if (!silent) std::fprintf(stderr, "Unrecognized flag: %s\n", argv[i]);
       return 1;
     }

@@ -1,6 +1,7 @@
 #include "shell/corvane/practice_set/practice_set.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -49,6 +50,18 @@ bool Fail(std::string* error, std::string why) {
 
 // The GBK path text of a native path.
 std::string Text(const fsys::path& native) { return platform::fs::FromNative(native); }
+
+// The paper identification Temp.TTS that every paper archive carries (the
+// exam screen does not open a paper without it): 1128 bytes, the paper's
+// flag as text at byte 40, zero elsewhere, so the marking kind comes from
+// the test settings. A description that brings its own keeps it.
+void AddPaperIdentification(velmora::test::PaperDescription* paper) {
+  for (const velmora::test::PaperFile& f : paper->files)
+    if (platform::text::EqualsNoCase(f.path, kPaperIdentificationFile)) return;
+  std::string block(kPaperIdentificationSize, '\0');
+  block.replace(kPaperIdentificationTextAt, std::min<size_t>(paper->examFlag.size(), 63), paper->examFlag.substr(0, 63));
+  paper->files.push_back({kPaperIdentificationFile, block});
+}
 
 }  // namespace
 
@@ -105,6 +118,7 @@ bool MakePracticeSet(const fsys::path& source, const fsys::path& shell, const Pr
         ok = Fail(error, file.path().string() + ": " + why);
         break;
       }
+      AddPaperIdentification(&paper);
       const fsys::path name = file.path().stem();
       const fsys::path written = staging / name;
       if (!velmora::test::WritePaperFolder(paper, kPracticePaperKey, written, &why)) {

@@ -2,7 +2,8 @@
 // shell's folder gets TestDir\<group>\<paper>\<paper in lower case>.hlc for
 // every paper (written by the paper fixture builder with the practice
 // papers' key, packed by Squale), each group's 考试说明.txt, control.dat
-// and envrule.dat with one selected record.
+// and envrule.dat with one selected record. Every paper gets its
+// identification file Temp.TTS.
 //
 // Source layout: one folder per group; in it 考试说明.txt and one paper
 // description (*.txt, UTF-8) per paper, the paper named after the file;
@@ -13,6 +14,11 @@
 #include <string>
 
 namespace corvane {
+
+// Temp.TTS, added to every paper whose description has none.
+inline constexpr const char kPaperIdentificationFile[] = "Temp.TTS";
+inline constexpr size_t kPaperIdentificationSize = 1128;
+inline constexpr size_t kPaperIdentificationTextAt = 40;
 
 struct PracticeSettings {
   std::string examFolder = "D:\\KS\\EXAM";  // GBK

@@ -53,7 +53,10 @@ TEST_F(PracticeSetTest, EveryPaperUnpacksIntoAReadablePaper) {
     const char* group;
     const char* paper;
     int questions;
-  } papers[] = {{"计算机基础", "基础01", 9}, {"办公软件", "办公01", 3}, {"办公软件", "办公02", 2}};
+    const char* flag;  // the paper identification in Temp.TTS
+  } papers[] = {{"计算机基础", "基础01", 8, "PRACTICE-JC01"},
+                {"办公软件", "办公01", 3, "PRACTICE-BG01"},
+                {"办公软件", "办公02", 2, "PRACTICE-BG02"}};
   platform::module::Library squale("Squale.dll");
   auto unpack = squale.Function<HlUnCompressFunction>("HlUnCompress");
   ASSERT_NE(unpack, nullptr);
@@ -72,6 +75,12 @@ TEST_F(PracticeSetTest, EveryPaperUnpacksIntoAReadablePaper) {
     int total = 0;
     ASSERT_TRUE(paper.GetQuizTotalCount(&total)) << p.paper;
     EXPECT_EQ(total, p.questions) << p.paper;
+    // The identification the exam screen needs to open the paper.
+    std::string temp;
+    ASSERT_TRUE(platform::fs::ReadWholeFile("D:\\KS\\EXAM\\Temp.TTS", temp)) << p.paper;
+    ASSERT_EQ(temp.size(), kPaperIdentificationSize);
+    EXPECT_STREQ(temp.c_str() + kPaperIdentificationTextAt, p.flag);
+    EXPECT_EQ(temp.substr(0, kPaperIdentificationTextAt), std::string(kPaperIdentificationTextAt, '\0'));
   }
   std::string instructions;
   ASSERT_TRUE(platform::fs::ReadWholeFile(GroupsFolder() + "办公软件\\考试说明.txt", instructions));

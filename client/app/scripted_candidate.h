@@ -1,0 +1,59 @@
+// The scripted candidate of the unattended practice demo: Velmora runs it
+// only when the environment variable VELMORA_SCRIPTED_CANDIDATE names a
+// script, and only in practice mode. It works as a person at the exam
+// screen would: it selects a question through the screen's own selection
+// message, presses the real option buttons of the answer sheet, writes,
+// copies and moves files in the candidate folder, presses the screen's
+// hand-in button and answers the confirmations by their 确定 buttons. When
+// the score dialog shows it prints the total, every question's score and
+// the marking log on standard output, then closes the dialog, so that the
+// screen ends the practice as after a person's hand-in.
+//
+// The script's steps: candidate_script.h.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "client/app/candidate_script.h"
+
+namespace velmora::examscreen {
+class CExamScreenDlg;
+}
+
+namespace client {
+
+inline constexpr const char kScriptedCandidateVariable[] = "VELMORA_SCRIPTED_CANDIDATE";
+
+class CScriptedCandidate : public QObject {
+ public:
+  // paperFolder: the candidate folder as the screen knows it (GBK).
+  CScriptedCandidate(QObject* owner, velmora::examscreen::CExamScreenDlg* screen, std::string paperFolder,
+                     std::vector<CandidateStep> steps);
+  ~CScriptedCandidate() override;
+
+  // Reads the script the variable names and starts it on the screen; null
+  // (after a line on standard error) when there is none or it is unusable.
+  static CScriptedCandidate* StartFromEnvironment(QObject* owner, velmora::examscreen::CExamScreenDlg* screen,
+                                                  const std::string& paperFolder);
+
+ private:
+  void RunNext();
+  bool Run(const CandidateStep& step, std::string* why);
+  bool Choose(const CandidateStep& step, std::string* why);
+  void AnswerDialogs();
+  void PrintResult();
+
+  QPointer<velmora::examscreen::CExamScreenDlg> screen_;
+  std::string folder_;
+  std::vector<CandidateStep> steps_;
+  size_t next_ = 0;
+  QTimer dialogs_;
+  bool resultPrinted_ = false;
+};
+
+}  // namespace client
