@@ -130,4 +130,19 @@ void CMailStore::AppendAttachment(int index, std::string_view name, std::string_
   if (size) doc.SetChildAttrib(mb::kSize, XmlText(*size));
 }
 
+void CMailStore::AppendCurrentLetter() {
+  Append(mb::kId, curId);
+  Append(mb::kItem, curItem);
+  Append(mb::kCollector, curCollector);
+  Append(mb::kContent, curContent);
+  Append(mb::kCC, curCC);
+  Append(mb::kMCC, curMCC);
+  AppendAttachment(0, curAttachment1, attachPath1, nullptr);
+  AppendAttachment(1, curAttachment2, attachPath2, nullptr);
+  AppendAttachment(2, curAttachment3, attachPath3, nullptr);
+  Append(mb::kTime, curTime);
+  Append(mb::kSender, curSender);
+  Append(mb::kRead, curRead);
+}
+
 }  // namespace webmail

@@ -148,6 +148,9 @@ class CMailStore {
   void SetText(std::string_view text);  // of the current element
   void SetAttribute(const char* name, std::string_view value);
   void AppendAttachment(int index, std::string_view name, std::string_view path, const std::string* size);
+  // The current letter's fields (cur*, attachPath*) as children of the
+  // current element, as a moved letter and a move-log entry hold them.
+  void AppendCurrentLetter();
 
   bool WriteNewLetter(const CLetter& letter, bool draft);
   void LoadFolder(int position, std::vector<CLetter>& list, CLetter& work, bool collector, bool honourEmpty);

@@ -89,18 +89,7 @@ bool CMailStore::AddMoveLog(std::string_view text) {
   }
   doc.AddElem(mb::kEntry);
   Append(mb::kLog, text);
-  Append(mb::kId, curId);
-  Append(mb::kItem, curItem);
-  Append(mb::kCollector, curCollector);
-  Append(mb::kContent, curContent);
-  Append(mb::kCC, curCC);
-  Append(mb::kMCC, curMCC);
-  AppendAttachment(0, curAttachment1, attachPath1, nullptr);
-  AppendAttachment(1, curAttachment2, attachPath2, nullptr);
-  AppendAttachment(2, curAttachment3, attachPath3, nullptr);
-  Append(mb::kTime, curTime);
-  Append(mb::kSender, curSender);
-  Append(mb::kRead, curRead);
+  AppendCurrentLetter();
   return true;
 }
 

@@ -33,13 +33,7 @@ void Item(const char* text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CQbxStringCompare::SetDeliChars(";");
-  const std::string text(velmora::fuzz::AsText(data, size));
-  size_t start = 0;
-  for (int lines = 0; start <= text.size() && lines < 64; ++lines) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : velmora::fuzz::Lines(velmora::fuzz::AsText(data, size), 64)) {
     CQbxMarkRuleTextLine rule;
     rule.SetValue(line.c_str());
     rule.GetLineMarkPtr();

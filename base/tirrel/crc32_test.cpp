@@ -10,16 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
+using velmora::test::Hex;
 
 // zlib.crc32 of each hex-coded input, computed by Python.
 std::vector<uint32_t> ZlibCrcs(const std::vector<std::string>& inputs) {

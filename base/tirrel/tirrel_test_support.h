@@ -8,20 +8,13 @@
 
 #include "base/tirrel/qbx_memory.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/hex_text.h"
 
 namespace tirrel::test {
 
 // Upper-case hexadecimal of the bytes, for comparing GBK texts in messages
 // and death-test output.
-inline std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
+inline std::string Hex(std::string_view bytes) { return velmora::test::Hex(bytes, true); }
 
 // Collects the boxes shown while it lives.
 class BoxRecorder {

@@ -6,12 +6,11 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <cstdio>
-
 #include "client/app/client_dialog_units.h"
-#include "client/pictures/client_pictures.h"
+#include "client/examscreen/screen/exam_clock.h"
 #include "client/examscreen/widgets/hl_pic_show.h"
 #include "client/link/client_messages.h"
+#include "client/pictures/client_pictures.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/message_bus.h"
 
@@ -105,14 +104,7 @@ void CloseAndNotifyParent(QDialog* dialog, int code) {
   dialog->hide();
 }
 
-std::string CountdownText(int seconds) {
-  char text[32];
-  if (seconds >= 3600)
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  else
-    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-  return text;
-}
+std::string CountdownText(int seconds) { return velmora::examscreen::FormatCountdown(seconds); }
 
 void CloseModelessDialog(QDialog* dialog) {
   if (!dialog || !dialog->isVisible()) return;

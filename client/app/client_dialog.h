@@ -64,7 +64,8 @@ void CloseAndNotifyParent(QDialog* dialog, int code);
 // Ends a modeless dialog as by OK and destroys its window, if it has one.
 void CloseModelessDialog(QDialog* dialog);
 // A countdown as the clocks show it: "%02d:%02d" (minutes, seconds), or
-// "%02d:%02d:%02d" from an hour on.
+// "%02d:%02d:%02d" from an hour on; the exam screen's clock text, so that
+// every clock of the client counts down alike.
 std::string CountdownText(int seconds);
 // The OnOK / OnCancel that does nothing.
 inline void IgnoreCommand() {}

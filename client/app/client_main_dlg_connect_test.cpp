@@ -18,10 +18,12 @@
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/client_update_files.h"
+#include "client/app/main_dlg_testutil.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/server_address_file.h"
 #include "client/app/update_download_dlg.h"
 #include "client/app/workstation_setup.h"
+#include "client/db/site_account_testutil.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
@@ -205,17 +207,8 @@ class MainDlgConnectTest : public ::testing::Test {
     previousTimers_ = platform::ui::SetTimerSource(&timers_);
     ASSERT_TRUE(peer_.running());
     dialog_ = std::make_unique<CClientMainDlg>();
-    dialog_->SetDisplay(&display_);
-    dialog_->SetPower(&power_);
-    dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
-    dialog_->SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
-    // A refused practice start sets the dialog up without connecting; each
-    // test then connects as it needs.
-    platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
-    ASSERT_TRUE(dialog_->OnInitDialog());
-    ASSERT_EQ(exits_, std::vector<int>{0});
-    exits_.clear();
-    platform::process::SetCommandLine("Velmora.exe");
+    // Each test connects as it needs.
+    ASSERT_NO_FATAL_FAILURE(test::SetUpWithoutConnecting(*dialog_, &display_, &power_, &exits_));
     velmora::test::WriteFile(program_ / "HLVMVer.dat", "5.0");
     velmora::test::WriteFile(program_ / kServerAddressFile, "<IP>127.0.0.1</IP>");
     dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
@@ -230,11 +223,7 @@ class MainDlgConnectTest : public ::testing::Test {
   bool UseDatabase() {
     std::string why;
     if (!site_.Create("velmora_connect", &why)) return false;
-    db::ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    dialog_->SetDatabaseAccount(account);
+    dialog_->SetDatabaseAccount(test::SiteAccount(site_));
     return MarkEnvironment();
   }
   // This computer passed the environment check: the marker file and the

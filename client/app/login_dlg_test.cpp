@@ -10,6 +10,7 @@
 
 #include "client/app/login_confirm_dlg.h"
 #include "client/db/exam_site_connection.h"
+#include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
 #include "client/app/server_address_file.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
@@ -21,18 +22,7 @@ namespace {
 
 const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
-class RecordingLoginDlg : public client::CLoginDlg {
- public:
-  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
-  int RunLoginConfirm(const EnvRuleInfo&, const StudentInfoRecord&, const ElectModRecord&,
-                      const std::string&) override {
-    return 1;
-  }
-  bool InternetReachable() override { return realProbe && client::CLoginDlg::InternetReachable(); }
-  std::vector<std::string> messages;
-  bool realProbe = false;
-};
-
+using client::test::RecordingLoginDlg;
 using client::test::Sets;
 
 class LoginDlgTest : public ::testing::Test {

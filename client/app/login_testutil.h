@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/db/exam_site_connection.h"
+#include "client/db/site_account_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 
 namespace client::test {
@@ -22,11 +23,7 @@ inline std::string Sets(const std::map<int, char>& at) {
 // connection's error.
 inline bool Connect(const velmora::test::ExamSiteTestDb& site, db::ExamSiteConnection& connection,
                     std::string* why) {
-  db::ExamSiteAccount account;
-  account.user = site.user();
-  account.password = site.password();
-  account.port = site.port();
-  return connection.Open(site.host(), site.database(), account, why);
+  return connection.Open(site.host(), site.database(), SiteAccount(site), why);
 }
 
 }  // namespace client::test

@@ -12,7 +12,9 @@
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/login_dlg.h"
+#include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
+#include "client/app/main_dlg_testutil.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "helpers/squale/squale.h"
 #include "platform/controlhost/register_server.h"
@@ -33,24 +35,8 @@ namespace fsys = std::filesystem;
 using velmora::test::ExamServerPeer;
 using velmora::test::ServerEvent;
 
-class RecordingLoginDlg : public CLoginDlg {
- public:
-  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
-  int RunLoginConfirm(const EnvRuleInfo&, const StudentInfoRecord&, const ElectModRecord&,
-                      const std::string&) override {
-    return 1;
-  }
-  bool InternetReachable() override { return false; }
-  std::vector<std::string> messages;
-};
-
-velmora::test::PaperQuestion Q(std::string text, std::string tag, std::string standard = "") {
-  velmora::test::PaperQuestion q;
-  q.text = std::move(text);
-  q.tag = std::move(tag);
-  q.standard = std::move(standard);
-  return q;
-}
+using test::RecordingLoginDlg;
+using test::ThreeCategories;
 
 TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   velmora::test::TempRoot root;
@@ -73,22 +59,9 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   RecordingPower power;
   std::vector<int> exits;
   CClientMainDlg main;
-  main.SetDisplay(&display);
-  main.SetPower(&power);
-  main.SetExitFunction([&](int code) { exits.push_back(code); });
-  main.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
-  // A refused practice start sets the dialog up without its own connection.
-  platform::process::SetCommandLine("Velmora.exe [HLX]1,x[HLY]");
-  ASSERT_TRUE(main.OnInitDialog());
-  ASSERT_EQ(exits, std::vector<int>{0});
-  exits.clear();
-  platform::process::SetCommandLine("Velmora.exe");
+  ASSERT_NO_FATAL_FAILURE(test::SetUpWithoutConnecting(main, &display, &power, &exits));
   velmora::test::WriteFile(*platform::fs::ToNative(main.programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
-  db::ExamSiteAccount account;
-  account.user = site.user();
-  account.password = site.password();
-  account.port = site.port();
-  main.SetDatabaseAccount(account);
+  main.SetDatabaseAccount(test::SiteAccount(site));
   main.SetServerAddress("127.0.0.1");
   main.SetServerPort(std::to_string(peer.tcpPort()));
   ASSERT_TRUE(main.OpenServerLink());
@@ -116,17 +89,7 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   ASSERT_EQ(main.paperKey(), key);
 
   // The paper the server holds, packed by Squale, and the photo.
-  velmora::test::PaperDescription paper;
-  paper.candidateId = "0000";
-  velmora::test::PaperCategory a{"单项选择题", 0, 0, "2", {}};
-  a.questions = {Q("{\\rtf1 first}&&H&&\r\nA\r\nB", "DX1", "B"), Q("second&&H&&\r\nA\r\nB", "DX2", "A")};
-  velmora::test::PaperCategory b{"判断题", 3, 0, "1", {Q("judge", "PD1", "Y")}};
-  velmora::test::PaperCategory c{"Word操作题", 4, 2, "", {Q("word&&Z&&\r\nWord", "OP1")}};
-  paper.categories = {a, b, c};
-  std::string temp(1128, '\0');
-  temp.replace(40, 8, "PAPER-07");
-  paper.files.push_back({"Temp.TTS", temp});
-  paper.files.push_back({"Word\\a.txt", "some words"});
+  const velmora::test::PaperDescription paper = ThreeCategories("PAPER-07");
   const fsys::path source = root.drive('D') / "SRC" / "SUBTEST.0012";
   ASSERT_TRUE(velmora::test::WritePaperFolder(paper, key, source, &why)) << why;
   fsys::create_directories(root.drive('D') / "STORE");

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 
+#include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
 #include "client/app/wait_start_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
@@ -40,44 +41,10 @@ namespace fsys = std::filesystem;
 using client::test::Sets;
 using velmora::examscreen::CExamScreenDlg;
 
-class RecordingLoginDlg : public client::CLoginDlg {
- public:
-  void ShowLoginMessage(const std::string& text) override { messages.push_back(text); }
-  int RunLoginConfirm(const EnvRuleInfo&, const StudentInfoRecord&, const ElectModRecord&,
-                      const std::string&) override {
-    return 1;
-  }
-  bool InternetReachable() override { return false; }
-  std::vector<std::string> messages;
-};
-
-velmora::test::PaperQuestion Q(std::string text, std::string tag, std::string standard = "") {
-  velmora::test::PaperQuestion q;
-  q.text = std::move(text);
-  q.tag = std::move(tag);
-  q.standard = std::move(standard);
-  return q;
-}
-
-std::string TempTts(const std::string& check) {
-  std::string block(1128, '\0');
-  block.replace(40, check.size(), check);
-  return block;
-}
-
-// A single choice list, a true/false list and a Word operation question.
-velmora::test::PaperDescription ThreeCategories(bool withTempTts) {
-  velmora::test::PaperDescription p;
-  p.candidateId = "0000";
-  velmora::test::PaperCategory a{"单项选择题", 0, 0, "2", {}};
-  a.questions = {Q("{\\rtf1 first}&&H&&\r\nA\r\nB", "DX1", "B"), Q("second&&H&&\r\nA\r\nB", "DX2", "A")};
-  velmora::test::PaperCategory b{"判断题", 3, 0, "1", {Q("judge", "PD1", "Y")}};
-  velmora::test::PaperCategory c{"Word操作题", 4, 2, "", {Q("word&&Z&&\r\nWord", "OP1")}};
-  p.categories = {a, b, c};
-  if (withTempTts) p.files.push_back({"Temp.TTS", TempTts(" paper-07 ")});
-  p.files.push_back({"Word\\a.txt", "some words"});
-  return p;
-}
+using client::test::Q;
+using client::test::RecordingLoginDlg;
+using client::test::TempTts;
+using client::test::ThreeCategories;
 
 // A single choice list of four options each, marked for shuffling.
 velmora::test::PaperDescription ChoicePaper() {
@@ -189,6 +156,20 @@ class PaperStepsTest : public ::testing::Test {
     ASSERT_TRUE(pack);
     ASSERT_TRUE(pack("D:\\SRC\\SUBTEST.0012", "D:\\EXAM\\KS\\SUBTEST.0012.HLC", 0));
   }
+  // A new login dialog in place of the last one, nothing posted yet and no
+  // exam screen.
+  void StartOver() {
+    posted_.clear();
+    screen_.reset();
+    delete dialog_.data();
+    dialog_ = new RecordingLoginDlg;
+    dialog_->SetConnection(connection_.handle());
+    dialog_->SetMainDialog(mainHandle_);
+    dialog_->SetExamScreenSource([this] {
+      screen_ = std::make_unique<CExamScreenDlg>(&main_);
+      return static_cast<QWidget*>(screen_.get());
+    });
+  }
   // Runs the login up to the photo request.
   void LogIn() {
     ASSERT_TRUE(dialog_->OnInitDialog());
@@ -255,7 +236,7 @@ TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
   EXPECT_EQ(Posted(client::WM_CLIENT_REQUEST_PAPER)->w, 12u);
   EXPECT_EQ(Posted(client::WM_CLIENT_REQUEST_PAPER)->l, 0);
-  SendPaper(ThreeCategories(true));
+  SendPaper(ThreeCategories(" paper-07 "));
   Deliver(0x402, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_OPEN_EXAM_SCREEN, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
   ASSERT_TRUE(Posted(client::WM_CLIENT_OPEN_EXAM_SCREEN)) << Messages();
@@ -327,7 +308,7 @@ TEST_F(PaperStepsTest, PaperWithoutTempTtsRestartsWithoutAMessage) {
   LogIn();
   Deliver(0x40e, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
-  SendPaper(ThreeCategories(false));
+  SendPaper(ThreeCategories(std::nullopt));
   Deliver(0x402, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_RESTART_LOGIN, client::WM_CLIENT_OPEN_EXAM_SCREEN}));
   EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
@@ -373,16 +354,7 @@ TEST_F(PaperStepsTest, WaitingScreenCountsDownToTheStart) {
     ASSERT_TRUE(site_.Sql("update systemstate set value='20261214090000';"
                           "update studentinfo set CurrCode=1, TestCCID='1', ExamDate='2026-12-14', StartTime='" +
                           std::string(c.start) + "', EndTime='10:30'"));
-    posted_.clear();
-    screen_.reset();
-    delete dialog_.data();
-    dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
-    dialog_->SetMainDialog(mainHandle_);
-    dialog_->SetExamScreenSource([this] {
-      screen_ = std::make_unique<CExamScreenDlg>(&main_);
-      return static_cast<QWidget*>(screen_.get());
-    });
+    StartOver();
     WaitingSeen seen;
     RunWaitingScreen(&seen, [&] {
       if (c.clockReachesStart) {
@@ -427,7 +399,7 @@ TEST_F(PaperStepsTest, MovedCandidateFetchesHisSavedPaper) {
   Deliver(0x40e, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
   EXPECT_EQ(Posted(client::WM_CLIENT_REQUEST_PAPER)->w, 12u);
-  SendPaper(ThreeCategories(true));
+  SendPaper(ThreeCategories(" paper-07 "));
   Deliver(0x402, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_SAVED_PAPER, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
   ASSERT_TRUE(Posted(client::WM_CLIENT_REQUEST_SAVED_PAPER)) << Messages();
@@ -453,7 +425,7 @@ TEST_F(PaperStepsTest, SavedPaperNotReceivedRestartsWithItsMessage) {
   LogIn();
   Deliver(0x40e, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));
-  SendPaper(ThreeCategories(true));
+  SendPaper(ThreeCategories(" paper-07 "));
   Deliver(0x402, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_SAVED_PAPER, client::WM_CLIENT_RESTART_LOGIN})) << Messages();
   Deliver(0x405, 0);
@@ -471,18 +443,9 @@ TEST_F(PaperStepsTest, ResumeTakesThePaperOnDiskAndSetsTheResumeFlag) {
     SCOPED_TRACE(owner);
     fsys::remove_all(Exam());
     std::string error;
-    ASSERT_TRUE(velmora::test::WritePaperFolder(ThreeCategories(true), kKey, Exam(), &error)) << error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(ThreeCategories(" paper-07 "), kKey, Exam(), &error)) << error;
     ASSERT_TRUE(client::paper::WriteKsHead("D:\\EXAM\\KS\\", kKey, client::paper::MakeKsHead(owner, "T1", 12)));
-    posted_.clear();
-    screen_.reset();
-    delete dialog_.data();
-    dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
-    dialog_->SetMainDialog(mainHandle_);
-    dialog_->SetExamScreenSource([this] {
-      screen_ = std::make_unique<CExamScreenDlg>(&main_);
-      return static_cast<QWidget*>(screen_.get());
-    });
+    StartOver();
     ASSERT_TRUE(dialog_->OnInitDialog());
     dialog_->ticketBox()->setPlainText("1001");
     dialog_->OnOK();

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "client/db/exam_site_connection.h"
+#include "client/db/site_account_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 
 namespace {
@@ -26,13 +27,7 @@ class ExamSiteDbTest : public ::testing::Test {
     db_.AttachConnection(connection_.handle());
   }
 
-  ExamSiteAccount Account() const {
-    ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    return account;
-  }
+  ExamSiteAccount Account() const { return client::test::SiteAccount(site_); }
 
   void AddStudent(const std::string& id, const std::string& values = "") {
     ASSERT_TRUE(site_.Sql("insert into studentinfo set testflag='T1', ExamineeID='" + id + "'" + values));

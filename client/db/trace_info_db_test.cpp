@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/db/exam_site_connection.h"
+#include "client/db/site_account_testutil.h"
 #include "platform/time/clock.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
@@ -34,11 +35,7 @@ class TraceInfoDbTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!site_.Create("velmora_trace", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
-    client::db::ExamSiteAccount account;
-    account.user = site_.user();
-    account.password = site_.password();
-    account.port = site_.port();
-    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), account, &why)) << why;
+    ASSERT_TRUE(connection_.Open(site_.host(), site_.database(), client::test::SiteAccount(site_), &why)) << why;
     trace_.AttachConnection(connection_.handle());
     clock_.SetNow({2026, 12, 14, 1, 8, 9, 10, 0});
     platform::time::SetClock(&clock_);

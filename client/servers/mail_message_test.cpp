@@ -8,6 +8,7 @@
 #include "client/servers/mail_coders.h"
 #include "client/servers/mail_records.h"
 #include "client/servers/servers_testing.h"
+#include "tests/testkit/hex_text.h"
 
 namespace velmora::servers {
 namespace {
@@ -15,13 +16,8 @@ namespace {
 using namespace velmora::servers::testing;
 
 std::string Hex(std::string_view s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out.empty() ? "-" : out;
+  const std::string hex = velmora::test::Hex(s);
+  return hex.empty() ? "-" : hex;
 }
 
 // The same dump as the Python reference prints.

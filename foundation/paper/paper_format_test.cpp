@@ -9,6 +9,7 @@
 #include "foundation/paper/exam_paper.h"
 #include "foundation/paper/paper_records.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace foundation {
@@ -18,14 +19,7 @@ namespace fsys = std::filesystem;
 using velmora::test::PaperDescription;
 
 std::string Hex(const void* data, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    uint8_t b = static_cast<const uint8_t*>(data)[i];
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
+  return velmora::test::Hex({static_cast<const char*>(data), size});
 }
 
 std::string Unscrambled(const std::string& bytes, size_t at, size_t size, uint8_t key) {

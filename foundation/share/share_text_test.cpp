@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace foundation {
 namespace {
 
 std::string Hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out.empty() ? "-" : out;
+  const std::string hex = velmora::test::Hex(bytes);
+  return hex.empty() ? "-" : hex;
 }
 
 // The practice shell and the client scramble on one side and unscramble on

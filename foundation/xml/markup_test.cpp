@@ -131,7 +131,9 @@ TEST(Markup, BrokenFilesAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(loaded) << c.name;
     EXPECT_FALSE(doc.IsWellFormed()) << c.name;
     EXPECT_FALSE(doc.GetError().empty()) << c.name;
-    if (std::string(c.name) == "external entity") EXPECT_EQ(doc.GetError(), "the document declares entities");
+    if (std::string(c.name) == "external entity") {
+      EXPECT_EQ(doc.GetError(), "the document declares entities");
+    }
     EXPECT_EQ(velmora::test::ReadFile(native), c.bytes) << c.name;
   }
   CMarkup doc;

@@ -3,35 +3,19 @@
 // Lumbrel.dll from the program folder.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <iostream>
+#include <string>
 
 #include "graders/imageeditor/lumbrel_testkit.h"
-#include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 
 namespace lumbrel {
 namespace {
 
 using test::Exam;
 namespace psm = test::psm;
-
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
-
-constexpr int kSectionSize = 52;
-constexpr int kItemSize = 100;
-
-int32_t Int32At(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24));
-}
-float FloatAt(const std::vector<uint8_t>& b, size_t at) {
-  uint32_t bits = static_cast<uint32_t>(Int32At(b, at));
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 TEST(LumbrelThroughQuillon, APaperWithAnImageEditorQuestion) {
   Exam exam;  // exam folder D:\KS\0001, answer folder D:\KS\0001\PS1
@@ -44,56 +28,32 @@ TEST(LumbrelThroughQuillon, APaperWithAnImageEditorQuestion) {
   title->text->font = "SimHei";
   exam.WriteSession("\t色相/饱和度\n\t\t色相/饱和度\n\t\t\t色相: 20\n");
 
-  velmora::test::PaperDescription paper;
-  paper.candidateId = "0001";
-  paper.examFlag = "0123456789012345678";
-  paper.paperNumber = 1;
-  velmora::test::PaperCategory category;
-  category.name = "PhotoShop操作题";
-  category.type = 4;
-  category.kind = 9;
-  velmora::test::PaperQuestion question;
-  question.score = "10";
-  question.tag = "PS1";
-  question.text =
-      "按要求处理图像。\r\n&&D&&\r\n"
-      "OpenFile 答案.psd\r\n"
-      "BEGINCOMMENT[文字图层][4]\r\n"
-      "&4 RANGE::Document->RANGE::ArtLayer(name=标题)->LayerText(Font=黑体)\r\n"
-      "ENDCOMMENT\r\n"
-      "BEGINCOMMENT[色彩调整][6]\r\n"
-      "&3 RANGE::Record->HueAndSaturation(色相=20)\r\n"
-      "&3 RANGE::Record->HueAndSaturation(色相=45)\r\n"
-      "ENDCOMMENT\r\n"
-      "&&Z&&\r\nPS1\r\n";
-  category.questions.push_back(question);
-  paper.categories.push_back(category);
-  std::string error;
-  ASSERT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error)) << error;
-
-  platform::module::Library quillon("Quillon.dll");
-  ASSERT_TRUE(quillon.IsLoaded()) << quillon.error();
-  auto mark = quillon.Function<QuillonExport>("Quillon");
-  ASSERT_NE(mark, nullptr);
-  std::vector<uint8_t> results(kSectionSize + kItemSize, 0);
-  std::vector<char> log(65536, 0);
-  double total = -1;
-  char ticket[] = "0001";
-  char speed[33] = {};
-  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, log.data(), 0, 0, ticket, "考生", 0,
-                   0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+      {{"PhotoShop操作题", 9, "PS1",
+        velmora::test::PracticalText("按要求处理图像。",
+                                     "OpenFile 答案.psd\r\n"
+                                     "BEGINCOMMENT[文字图层][4]\r\n"
+                                     "&4 RANGE::Document->RANGE::ArtLayer(name=标题)->LayerText(Font=黑体)\r\n"
+                                     "ENDCOMMENT\r\n"
+                                     "BEGINCOMMENT[色彩调整][6]\r\n"
+                                     "&3 RANGE::Record->HueAndSaturation(色相=20)\r\n"
+                                     "&3 RANGE::Record->HueAndSaturation(色相=45)\r\n"
+                                     "ENDCOMMENT\r\n",
+                                     "PS1")}});
   platform::time::SetClock(nullptr);
-  std::string text = log.data();
+  ASSERT_TRUE(m.marked) << m.error;
+  const std::string& text = m.log;
+  constexpr size_t kItem = velmora::test::kQuillonSectionSize;
   // The report text the dispatcher logged, for the record of this run.
   std::cout << platform::text::GbkToUtf8Lossy(text) << std::endl;
   RecordProperty("log", platform::text::GbkToUtf8Lossy(text));
 
-  EXPECT_EQ(Int32At(results, 0), 4);                        // one practical category
-  EXPECT_EQ(Int32At(results, 48), 1);                       // one item
-  EXPECT_EQ(Int32At(results, kSectionSize + 36), 9);        // its kind code
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + 92), 10.0f);  // full marks
-  EXPECT_FLOAT_EQ(FloatAt(results, kSectionSize + 96), 7.0f);   // 4 + 3 of 10
-  EXPECT_DOUBLE_EQ(total, 7.0);
+  EXPECT_EQ(velmora::test::QuillonInt32At(m.results, 0), 4);                // one practical category
+  EXPECT_EQ(velmora::test::QuillonInt32At(m.results, 48), 1);               // one item
+  EXPECT_EQ(velmora::test::QuillonInt32At(m.results, kItem + 36), 9);       // its kind code
+  EXPECT_FLOAT_EQ(velmora::test::QuillonFloatAt(m.results, kItem + 92), 10.0f);  // full marks
+  EXPECT_FLOAT_EQ(velmora::test::QuillonFloatAt(m.results, kItem + 96), 7.0f);   // 4 + 3 of 10
+  EXPECT_DOUBLE_EQ(m.total, 7.0);
   // The question was graded twice (the first result was not 1.0), and each
   // grading handed its knowledge-point report to the log.
   const std::string report =

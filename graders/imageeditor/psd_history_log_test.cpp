@@ -256,7 +256,9 @@ TEST(PsdHistoryLog, TakeSavedPart) {
     CPsdHistoryLog log;
     std::string out;
     EXPECT_EQ(log.TakeSavedPart(segment, "a.psd", c.save, c.folder, out), c.result);
-    if (c.result) EXPECT_EQ(Titles(out).size(), c.entries);
+    if (c.result) {
+      EXPECT_EQ(Titles(out).size(), c.entries);
+    }
   }
   CPsdHistoryLog log;
   std::string out;

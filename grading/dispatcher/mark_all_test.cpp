@@ -442,17 +442,23 @@ TEST_F(MarkAllTest, UngradableCheckedQuestionIsGradedOnce) {
     env_.sink().Clear();
     Marking m = Mark(paper);
     ASSERT_TRUE(m.result);
-    for (const MarkResultItem& item : Items(m.buffer)) EXPECT_EQ(item.Score, 0.0f) << item.KindCode;
+    for (const MarkResultItem& item : Items(m.buffer)) {
+      EXPECT_EQ(item.Score, 0.0f) << item.KindCode;
+    }
     // With a known version the linked presentation grader grades the
     // question (its answer is missing: 0, graded again like any checked
     // question short of full marks); only an unknown version is ungradable.
     EXPECT_EQ(m.log.find("PowerPoint判分模块缺失"), std::string::npos) << m.log;
-    if (!knownVersion) EXPECT_EQ(Occurrences(m.log, "无法识别的Office PowerPoint版本。\r\n"), 1u) << m.log;
+    if (!knownVersion) {
+      EXPECT_EQ(Occurrences(m.log, "无法识别的Office PowerPoint版本。\r\n"), 1u) << m.log;
+    }
     EXPECT_EQ(Occurrences(m.log, "PhotoShop_PSD判分模块缺失\r\n"), 1u) << m.log;
     // The web page cannot be opened: the linked grader says so (10000.0).
     EXPECT_EQ(m.log.find("FrontPage判分模块缺失"), std::string::npos) << m.log;
     EXPECT_EQ(Occurrences(m.log, "(Pt0)"), Occurrences(m.log, "PPT操作题阅卷重置(Pt0)")) << m.log;
-    if (!knownVersion) EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
+    if (!knownVersion) {
+      EXPECT_EQ(m.log.find("(Pt0)"), std::string::npos) << m.log;
+    }
     EXPECT_EQ(env_.sink().boxes().size(), knownVersion ? 0u : 1u);
   }
 }

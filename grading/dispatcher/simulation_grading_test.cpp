@@ -10,6 +10,7 @@
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "grading/dispatcher/mark_dispatcher.h"
 #include "platform/text/text.h"
+#include "tests/testkit/hex_text.h"
 
 namespace quillon {
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using namespace quillon::test;
 namespace fsys = std::filesystem;
 
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+using velmora::test::Hex;
 
 class SimulationGradingTest : public ::testing::Test {
  protected:

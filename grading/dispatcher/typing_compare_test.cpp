@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace quillon {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using velmora::test::Hex;
 
 // The pieces of a text (";a;b--c") as sorted hex, as the peer prints them.
 std::string PieceHexes(const std::string& text) {

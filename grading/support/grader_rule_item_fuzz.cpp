@@ -5,6 +5,7 @@
 // fraction must stay within 0 and 1.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "grading/support/grader_rule_item.h"
 #include "grading/support/rule_groups.h"
@@ -12,14 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace grading;
-  const std::string text(velmora::fuzz::AsText(data, size));
+  const std::vector<std::string> lines = velmora::fuzz::Lines(velmora::fuzz::AsText(data, size), 64);
   CRuleGroups groups;
-  size_t start = 0;
-  for (int lines = 0; start <= text.size() && lines < 64; ++lines) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     CQbxMarkRuleItemValue item;
     item.SetValueName("红色", "255");
     item.SetUnitName("磅", "20");
@@ -36,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item.TextToDouble(item.GetValueString());
     const std::string keyword = line.substr(0, line.find(' '));
     groups.BeforeLine(keyword);
-    groups.AddLine(keyword, static_cast<double>(lines % 3) / 2.0, 1.0 + lines % 4);
+    groups.AddLine(keyword, static_cast<double>(i % 3) / 2.0, 1.0 + static_cast<double>(i % 4));
   }
   const double fraction = groups.Fraction();
   if (!(fraction >= 0.0 && fraction <= 1.0)) __builtin_trap();

@@ -9,6 +9,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -17,12 +18,7 @@ namespace fsys = std::filesystem;
 namespace fs = platform::fs;
 using velmora::test::TempRoot;
 
-std::string Hex(const std::string& data) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : data) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
+using velmora::test::Hex;
 
 class CarrowinTest : public ::testing::Test {
  protected:

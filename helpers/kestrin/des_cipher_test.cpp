@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace kestrin {
@@ -21,13 +22,7 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 }
 
 std::string ToHex(const uint8_t* data, size_t n) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += kDigits[data[i] >> 4];
-    s += kDigits[data[i] & 15];
-  }
-  return s;
+  return velmora::test::Hex({reinterpret_cast<const char*>(data), n}, true);
 }
 
 std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {

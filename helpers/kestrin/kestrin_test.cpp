@@ -10,6 +10,7 @@
 
 #include "helpers/kestrin/des_cipher.h"
 #include "platform/module/module.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -45,15 +46,7 @@ class KestrinTest : public ::testing::Test {
   KestrinFunction kestrin_ = nullptr;
 };
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : bytes) {
-    s += kDigits[c >> 4];
-    s += kDigits[c & 15];
-  }
-  return s;
-}
+std::string Hex(const std::string& bytes) { return velmora::test::Hex(bytes, true); }
 
 TEST_F(KestrinTest, LengthsFollowTheBlocks) {
   const struct {

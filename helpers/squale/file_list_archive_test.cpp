@@ -10,6 +10,7 @@
 
 #include "platform/fs/fs.h"
 #include "helpers/squale/folder_tree_testutil.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace squale {
@@ -102,12 +103,6 @@ TEST_F(FileListArchiveTest, IndependentReaderSeesTheTree) {
     if (end == std::string::npos) end = out.size();
     lines.insert(out.substr(start, end - start));
   }
-  auto hex = [](std::string_view s) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) (h += kDigits[c >> 4]) += kDigits[c & 15];
-    return h;
-  };
   auto sha = [&](const std::string& data) {
     velmora::test::WriteFile(root_.root() / "sha.in", data);
     std::string r;
@@ -115,15 +110,15 @@ TEST_F(FileListArchiveTest, IndependentReaderSeesTheTree) {
     return r.substr(0, 64);
   };
   std::set<std::string> expected = {
-      "D " + hex("P"),
-      "D " + hex("P/试题"),
-      "D " + hex("P/试题/空"),
-      "F " + hex("P/试题/答案.txt") + " 8 " + sha("考生答案"),
-      "F " + hex("P/empty.dat") + " 0 " + sha(""),
-      "D " + hex("P/a"),
-      "D " + hex("P/a/b"),
-      "D " + hex("P/a/b/c"),
-      "F " + hex("P/a/b/c/big.bin") + " 5000 " + sha(big),
+      "D " + velmora::test::Hex("P"),
+      "D " + velmora::test::Hex("P/试题"),
+      "D " + velmora::test::Hex("P/试题/空"),
+      "F " + velmora::test::Hex("P/试题/答案.txt") + " 8 " + sha("考生答案"),
+      "F " + velmora::test::Hex("P/empty.dat") + " 0 " + sha(""),
+      "D " + velmora::test::Hex("P/a"),
+      "D " + velmora::test::Hex("P/a/b"),
+      "D " + velmora::test::Hex("P/a/b/c"),
+      "F " + velmora::test::Hex("P/a/b/c/big.bin") + " 5000 " + sha(big),
   };
   EXPECT_EQ(lines, expected);
 }

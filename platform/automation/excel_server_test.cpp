@@ -18,6 +18,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 using test::ErrorOf;
+using test::MemberAt;
 
 class Spreadsheet : public ::testing::Test {
  protected:
@@ -48,16 +49,6 @@ class Spreadsheet : public ::testing::Test {
     return book->get("Sheets").ToObject()->get("Item", {i}).ToObject();
   }
   static ObjectPtr Range(const ObjectPtr& sheet, const char* a1) { return sheet->get("Range", {a1}).ToObject(); }
-  static Variant Get(const ObjectPtr& object, std::string_view path) {
-    // "Font.Bold": follows objects along the dotted path.
-    ObjectPtr at = object;
-    while (true) {
-      size_t dot = path.find('.');
-      if (dot == std::string_view::npos) return at->get(path);
-      at = at->get(path.substr(0, dot)).ToObject();
-      path.remove_prefix(dot + 1);
-    }
-  }
 
   static velmora::test::TempRoot* root_;
   static std::string path_;
@@ -77,17 +68,7 @@ void ExpectCases(const ObjectPtr& sheet, const std::vector<Case>& cases) {
     SCOPED_TRACE(std::string(c.range) + " " + c.member);
     Variant got;
     try {
-      ObjectPtr at = sheet->get("Range", {c.range}).ToObject();
-      std::string_view path = c.member;
-      while (true) {
-        size_t dot = path.find('.');
-        if (dot == std::string_view::npos) {
-          got = at->get(path);
-          break;
-        }
-        at = at->get(path.substr(0, dot)).ToObject();
-        path.remove_prefix(dot + 1);
-      }
+      got = MemberAt(sheet->get("Range", {c.range}).ToObject(), c.member);
     } catch (const Error& e) {
       ADD_FAILURE() << e.what();
       continue;
@@ -257,11 +238,11 @@ TEST_F(Spreadsheet, PageSetupBreaksFilterAndConditions) {
 
   ObjectPtr breaks = sheet->get("HPageBreaks").ToObject();
   ASSERT_EQ(breaks->get("Count").ToInt32(), 1);
-  EXPECT_EQ(Get(breaks->get("Item", {1}).ToObject(), "Location.Address").ToText(), "$A$15");
+  EXPECT_EQ(MemberAt(breaks->get("Item", {1}).ToObject(), "Location.Address").ToText(), "$A$15");
 
   EXPECT_TRUE(sheet->get("AutoFilterMode").ToBool());
   ObjectPtr filter = sheet->get("AutoFilter").ToObject();
-  EXPECT_EQ(Get(filter, "Range.Address").ToText(), "$A$1:$C$5");
+  EXPECT_EQ(MemberAt(filter, "Range.Address").ToText(), "$A$1:$C$5");
   ObjectPtr filters = filter->get("Filters").ToObject();
   EXPECT_EQ(filters->get("Count").ToInt32(), 3);
   ObjectPtr second = filters->get("Item", {2}).ToObject();
@@ -279,9 +260,9 @@ TEST_F(Spreadsheet, PageSetupBreaksFilterAndConditions) {
   EXPECT_EQ(condition->get("Operator").ToInt32(), 1);  // xlBetween
   EXPECT_EQ(condition->get("Formula1").ToText(), "=60");
   EXPECT_EQ(condition->get("Formula2").ToText(), "=80");
-  EXPECT_EQ(Get(condition, "Interior.Color").ToDouble(), 0xFF + 0xC7 * 256 + 0xCE * 65536);
-  EXPECT_EQ(Get(condition, "Font.Color").ToDouble(), 0x9C + 0x00 * 256 + 0x06 * 65536);
-  EXPECT_TRUE(Get(condition, "Font.Bold").ToBool());
+  EXPECT_EQ(MemberAt(condition, "Interior.Color").ToDouble(), 0xFF + 0xC7 * 256 + 0xCE * 65536);
+  EXPECT_EQ(MemberAt(condition, "Font.Color").ToDouble(), 0x9C + 0x00 * 256 + 0x06 * 65536);
+  EXPECT_TRUE(MemberAt(condition, "Font.Bold").ToBool());
   EXPECT_EQ(Range(sheet, "A3")->get("FormatConditions").ToObject()->get("Count").ToInt32(), 0);
 }
 
@@ -292,7 +273,7 @@ TEST_F(Spreadsheet, CommentsAndNames) {
   EXPECT_EQ(comment->call("Text").ToText(), "优秀学生");
   EXPECT_EQ(comment->get("Author").ToText(), "老师");
   EXPECT_FALSE(Range(sheet, "A3")->get("Comment").ToObject());
-  EXPECT_EQ(Get(Range(sheet, "B2:B5"), "Name.Name").ToText(), "分数区");
+  EXPECT_EQ(MemberAt(Range(sheet, "B2:B5"), "Name.Name").ToText(), "分数区");
   EXPECT_EQ(ErrorOf([&] { Range(sheet, "B2:B4")->get("Name"); }), kErrorException);
 }
 
@@ -306,13 +287,13 @@ TEST_F(Spreadsheet, Charts) {
   ObjectPtr chart = chartObject->get("Chart").ToObject();
   EXPECT_EQ(chart->get("ChartType").ToInt32(), 51);  // xlColumnClustered
   EXPECT_TRUE(chart->get("HasTitle").ToBool());
-  EXPECT_EQ(Get(chart, "ChartTitle.Text").ToText(), "成绩图");
+  EXPECT_EQ(MemberAt(chart, "ChartTitle.Text").ToText(), "成绩图");
   EXPECT_TRUE(chart->get("HasLegend").ToBool());
-  EXPECT_EQ(Get(chart, "Legend.Position").ToInt32(), -4107);  // bottom
+  EXPECT_EQ(MemberAt(chart, "Legend.Position").ToInt32(), -4107);  // bottom
   EXPECT_FALSE(chart->get("HasDataTable").ToBool());
   EXPECT_EQ(chart->get("PlotBy").ToInt32(), 2);  // xlColumns
-  EXPECT_EQ(Get(chart->call("Axes", {1}).ToObject(), "AxisTitle.Text").ToText(), "姓名");
-  EXPECT_EQ(Get(chart->call("Axes", {2, 1}).ToObject(), "AxisTitle.Text").ToText(), "分数");
+  EXPECT_EQ(MemberAt(chart->call("Axes", {1}).ToObject(), "AxisTitle.Text").ToText(), "姓名");
+  EXPECT_EQ(MemberAt(chart->call("Axes", {2, 1}).ToObject(), "AxisTitle.Text").ToText(), "分数");
   EXPECT_EQ(ErrorOf([&] { chart->call("Axes", {2, 2}); }), kErrorException);
   ObjectPtr series = chart->call("SeriesCollection", {1}).ToObject();
   EXPECT_EQ(series->get("Name").ToText(), "分数");

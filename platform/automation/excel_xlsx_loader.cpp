@@ -463,16 +463,7 @@ class Reader {
 }  // namespace
 
 std::optional<WorkbookModel> LoadXlsx(std::string_view bytes, std::string* error) {
-  std::string why;
-  std::unique_ptr<Package> package = Package::Open(bytes, &why);
-  if (!package) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
-  Reader reader(*package, &why);
-  std::optional<WorkbookModel> model = reader.Read();
-  if (!model && error) *error = why.empty() ? "cannot read the workbook" : why;
-  return model;
+  return ooxml::LoadPackage<WorkbookModel, Reader>(bytes, "cannot read the workbook", error);
 }
 
 }  // namespace platform::automation::excel

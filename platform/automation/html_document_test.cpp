@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/automation_testkit.h"
 #include "platform/automation/html_style.h"
 #include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
@@ -190,18 +191,6 @@ TEST(HtmlStyle, ColoursAndDeclarations) {
 
 // --- The second reader ---------------------------------------------------------
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
 // What the second reader prints, from our model: elements in document
 // order without the ones a browser adds, attributes as written, and the
 // body's text without ASCII white space.
@@ -211,14 +200,14 @@ std::string OurLines(const HtmlDocumentModel& doc) {
     const HtmlNode& n = doc.node(id);
     if (n.tag == "HTML" || n.tag == "HEAD" || n.tag == "BODY" || n.tag == "TBODY") continue;
     out += "EL\t" + n.tag;
-    for (const auto& [name, value] : n.attributes) out += "\t" + Escape(text::GbkToUtf8Lossy(name + "=" + value));
+    for (const auto& [name, value] : n.attributes) out += "\t" + test::Escaped(text::GbkToUtf8Lossy(name + "=" + value));
     out += "\n";
   }
   std::string body = text::GbkToUtf8Lossy(doc.InnerText(doc.Body()));
   std::string squeezed;
   for (char c : body)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') squeezed += c;
-  return out + "TEXT\t" + Escape(squeezed) + "\n";
+  return out + "TEXT\t" + test::Escaped(squeezed) + "\n";
 }
 
 TEST(HtmlDocument, AgreesWithPythonsReader) {

@@ -176,18 +176,6 @@ TEST(InternetExplorer, TablesAndForms) {
 
 // --- The real browser as the reference -------------------------------------------
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
 std::string Squeezed(const std::string& gbk) {
   std::string out;
   for (char c : text::GbkToUtf8Lossy(gbk))
@@ -209,7 +197,7 @@ std::string OurFacts(std::string_view bytes) {
     els.push_back(Item(all, i));
     out += "EL\t" + std::to_string(i) + "\t" + els.back()->get("tagName").ToText();
     for (const auto& [name, value] : model->node(model->AllElements()[static_cast<size_t>(i)]).attributes)
-      out += "\t" + Escape(text::GbkToUtf8Lossy(name + "=" + value));
+      out += "\t" + test::Escaped(text::GbkToUtf8Lossy(name + "=" + value));
     out += "\n";
   }
   for (const char* t : {"TABLE", "TBODY", "TR", "TD", "TH", "FORM", "INPUT", "SELECT", "OPTION", "FONT", "MARQUEE",
@@ -221,7 +209,7 @@ std::string OurFacts(std::string_view bytes) {
   for (int32_t i = 0; i < n; ++i) {
     std::string tag = els[static_cast<size_t>(i)]->get("tagName").ToText();
     if (std::find(texts.begin(), texts.end(), tag) != texts.end())
-      out += "TEXT\t" + std::to_string(i) + "\t" + Escape(Squeezed(els[static_cast<size_t>(i)]->get("innerText").ToText())) + "\n";
+      out += "TEXT\t" + std::to_string(i) + "\t" + test::Escaped(Squeezed(els[static_cast<size_t>(i)]->get("innerText").ToText())) + "\n";
   }
   ObjectPtr tables = all->call("tags", {Variant("TABLE")}).ToObject();
   for (int32_t t = 0; t < tables->get("length").ToInt32(); ++t) {
@@ -266,7 +254,7 @@ std::string OurFacts(std::string_view bytes) {
       for (const char* p : {"marginLeft", "left", "top", "width", "height", "letterSpacing", "position", "visibility",
                             "zIndex"}) {
         std::string v = style->get(p).ToText();
-        if (!v.empty()) out += "STYLE\t" + std::to_string(i) + "\t" + p + "\t" + Escape(v) + "\n";
+        if (!v.empty()) out += "STYLE\t" + std::to_string(i) + "\t" + p + "\t" + test::Escaped(v) + "\n";
       }
       std::string position = text::LowerAscii(style->get("position").ToText());
       if (position == "absolute" || position == "fixed") {

@@ -56,6 +56,23 @@ class Package {
   mutable uint64_t readSoFar_ = 0;
 };
 
+// Opens the package and reads it with a Reader(package, &why) whose Read()
+// gives the model; nullopt with *error set (the package's or the reader's
+// reason, else `cannotRead`) when either fails.
+template <class Model, class Reader>
+std::optional<Model> LoadPackage(std::string_view bytes, const char* cannotRead, std::string* error) {
+  std::string why;
+  std::unique_ptr<Package> package = Package::Open(bytes, &why);
+  if (!package) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  Reader reader(*package, &why);
+  std::optional<Model> model = reader.Read();
+  if (!model && error) *error = why.empty() ? cannotRead : why;
+  return model;
+}
+
 // A relationship target resolved against the folder of source part
 // ("xl/workbook.xml" + "worksheets/sheet1.xml" → "xl/worksheets/sheet1.xml";
 // "/xl/x.xml" is absolute; ".." climbs, never above the root).

@@ -674,16 +674,7 @@ class Reader {
 }  // namespace
 
 std::optional<PresentationModel> LoadPptx(std::string_view bytes, std::string* error) {
-  std::string why;
-  std::unique_ptr<Package> package = Package::Open(bytes, &why);
-  if (!package) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
-  Reader reader(*package, &why);
-  std::optional<PresentationModel> model = reader.Read();
-  if (!model && error) *error = why.empty() ? "cannot read the presentation" : why;
-  return model;
+  return ooxml::LoadPackage<PresentationModel, Reader>(bytes, "cannot read the presentation", error);
 }
 
 }  // namespace platform::automation::powerpoint

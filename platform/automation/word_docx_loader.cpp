@@ -615,16 +615,7 @@ class Reader {
 }  // namespace
 
 std::optional<DocumentModel> LoadDocx(std::string_view bytes, std::string* error) {
-  std::string why;
-  std::unique_ptr<Package> package = Package::Open(bytes, &why);
-  if (!package) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
-  Reader reader(*package, &why);
-  std::optional<DocumentModel> model = reader.Read();
-  if (!model && error) *error = why.empty() ? "cannot read the document" : why;
-  return model;
+  return ooxml::LoadPackage<DocumentModel, Reader>(bytes, "cannot read the document", error);
 }
 
 }  // namespace platform::automation::word

@@ -18,6 +18,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 using test::ErrorOf;
+using test::MemberAt;
 
 fsys::path Peer(const char* name) { return velmora::test::SourceDir() / "tests/peers/office" / name; }
 
@@ -43,14 +44,6 @@ class WordProcessor : public ::testing::Test {
     std::vector<Variant> args = {Variant(path_), false, true, false, "", "", false, "", "", 0, 50001, false};
     return docs->call("Open", args).ToObject();
   }
-  static Variant Get(ObjectPtr at, std::string_view path) {
-    while (true) {
-      size_t dot = path.find('.');
-      if (dot == std::string_view::npos) return at->get(path);
-      at = at->get(path.substr(0, dot)).ToObject();
-      path.remove_prefix(dot + 1);
-    }
-  }
 
   static velmora::test::TempRoot* root_;
   static std::string path_;
@@ -70,7 +63,7 @@ TEST_F(WordProcessor, TextPositionsAndFonts) {
   std::string all = doc->call("Range").ToObject()->get("Text").ToText();
   std::string start = "标题一\r正文 斜体 end\r行距\r格11\r\a";
   EXPECT_EQ(all.substr(0, start.size()), start);
-  EXPECT_EQ(Get(doc, "Characters.Count").ToInt32(), doc->call("Range").ToObject()->get("End").ToInt32());
+  EXPECT_EQ(MemberAt(doc, "Characters.Count").ToInt32(), doc->call("Range").ToObject()->get("End").ToInt32());
   Case cases[] = {
       {0, 3, "Text", "标题一"},
       {0, 3, "Font.Bold", -1},
@@ -110,7 +103,7 @@ TEST_F(WordProcessor, TextPositionsAndFonts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end) + " " + c.member);
-    Variant got = Get(doc->call("Range", {c.start, c.end}).ToObject(), c.member);
+    Variant got = MemberAt(doc->call("Range", {c.start, c.end}).ToObject(), c.member);
     if (got.type() == VariantType::kDouble && c.expected.type() == VariantType::kDouble)
       EXPECT_NEAR(got.ToDouble(), c.expected.ToDouble(), 1e-9);
     else
@@ -121,7 +114,7 @@ TEST_F(WordProcessor, TextPositionsAndFonts) {
   EXPECT_EQ(format->get(124).ToInt32(), -1);  // AutoAdjustRightIndent
   EXPECT_EQ(format->get(128).ToDouble(), 0);  // CharacterUnitFirstLineIndent
   EXPECT_EQ(format->get(132).ToInt32(), 0);   // SpaceBeforeAuto
-  EXPECT_EQ(Get(doc, "Paragraphs.Count").ToInt32(), 3 + 6 + 2 + 1 + 0);  // 3, six cells, two row ends, picture
+  EXPECT_EQ(MemberAt(doc, "Paragraphs.Count").ToInt32(), 3 + 6 + 2 + 1 + 0);  // 3, six cells, two row ends, picture
 }
 
 TEST_F(WordProcessor, TablesShapesAndPageSetup) {
@@ -130,10 +123,10 @@ TEST_F(WordProcessor, TablesShapesAndPageSetup) {
   ASSERT_EQ(tables->get("Count").ToInt32(), 1);
   ObjectPtr table = tables->get("Item", {1}).ToObject();
   ObjectPtr cell = table->call("Cell", {2, 3}).ToObject();
-  EXPECT_EQ(Get(cell, "Range.Text").ToText(), "格23\r\a");
-  EXPECT_EQ(Get(table->call("Cell", {1, 1}).ToObject(), "VerticalAlignment").ToInt32(), 1);  // centre
-  EXPECT_EQ(Get(cell, "VerticalAlignment").ToInt32(), 0);
-  EXPECT_DOUBLE_EQ(Get(cell, "Width").ToDouble(), 144);
+  EXPECT_EQ(MemberAt(cell, "Range.Text").ToText(), "格23\r\a");
+  EXPECT_EQ(MemberAt(table->call("Cell", {1, 1}).ToObject(), "VerticalAlignment").ToInt32(), 1);  // centre
+  EXPECT_EQ(MemberAt(cell, "VerticalAlignment").ToInt32(), 0);
+  EXPECT_DOUBLE_EQ(MemberAt(cell, "Width").ToDouble(), 144);
   EXPECT_EQ(cell->get(1024).ToInt32(), wdAlignParagraphCenter);
   for (int32_t edge = -1; edge >= -6; --edge) {
     SCOPED_TRACE(edge);
@@ -142,8 +135,8 @@ TEST_F(WordProcessor, TablesShapesAndPageSetup) {
     EXPECT_EQ(border->get("Visible").ToInt32(), -1);
     EXPECT_EQ(border->get("Color").ToInt32(), wdColorAutomatic);
   }
-  EXPECT_EQ(Get(cell->get("Borders").ToObject()->get("Item", {-2}).ToObject(), "LineStyle").ToInt32(), wdLineStyleSingle);
-  EXPECT_EQ(Get(table->get("Borders").ToObject()->get("Item", {-7}).ToObject(), "Visible").ToInt32(), 0);
+  EXPECT_EQ(MemberAt(cell->get("Borders").ToObject()->get("Item", {-2}).ToObject(), "LineStyle").ToInt32(), wdLineStyleSingle);
+  EXPECT_EQ(MemberAt(table->get("Borders").ToObject()->get("Item", {-7}).ToObject(), "Visible").ToInt32(), 0);
   EXPECT_EQ(ErrorOf([&] { table->call("Cell", {3, 1}); }), kErrorBadIndex);
   // WPS reads rows and columns by id.
   EXPECT_EQ(table->get(118).ToObject()->get("Count").ToInt32(), 2);
@@ -155,8 +148,8 @@ TEST_F(WordProcessor, TablesShapesAndPageSetup) {
   EXPECT_EQ(picture->get("Type").ToInt32(), 3);
   EXPECT_NEAR(picture->get("Width").ToDouble(), 72, 1e-6);
   EXPECT_NEAR(picture->get("Height").ToDouble(), 36, 1e-6);
-  EXPECT_EQ(Get(picture, "Range.Text").ToText(), "\x01");
-  EXPECT_EQ(Get(doc, "Shapes.Count").ToInt32(), 0);
+  EXPECT_EQ(MemberAt(picture, "Range.Text").ToText(), "\x01");
+  EXPECT_EQ(MemberAt(doc, "Shapes.Count").ToInt32(), 0);
 
   ObjectPtr setup = doc->get("PageSetup").ToObject();
   struct {
@@ -172,8 +165,8 @@ TEST_F(WordProcessor, TablesShapesAndPageSetup) {
   EXPECT_NEAR(setup->get(105).ToDouble(), 841.7, 0.01);  // PageWidth by id
   EXPECT_EQ(setup->get(261).ToInt32(), 0);  // the WPS-only manuscript mode: a default
   ObjectPtr section = doc->get("Sections").ToObject()->get("Item", {1}).ToObject();
-  EXPECT_EQ(Get(section->get("Headers").ToObject()->get("Item", {1}).ToObject(), "Range.Text").ToText(), "页眉文字\r");
-  EXPECT_EQ(Get(section->get("Footers").ToObject()->get("Item", {1}).ToObject(), "Range.Text").ToText(), "页脚\r");
+  EXPECT_EQ(MemberAt(section->get("Headers").ToObject()->get("Item", {1}).ToObject(), "Range.Text").ToText(), "页眉文字\r");
+  EXPECT_EQ(MemberAt(section->get("Footers").ToObject()->get("Item", {1}).ToObject(), "Range.Text").ToText(), "页脚\r");
 }
 
 TEST_F(WordProcessor, WpsReadsTheSameFile) {
@@ -181,7 +174,7 @@ TEST_F(WordProcessor, WpsReadsTheSameFile) {
   EXPECT_EQ(RunningWordProcessor(Processor::kWps).documents.size(), 1u);
   EXPECT_TRUE(RunningWordProcessor(Processor::kWord).documents.empty());
   ObjectPtr paragraphs = doc->get("Paragraphs").ToObject();
-  EXPECT_EQ(Get(paragraphs->get("Item", {2}).ToObject(), "Range.Text").ToText(), "正文 斜体 end\r");
+  EXPECT_EQ(MemberAt(paragraphs->get("Item", {2}).ToObject(), "Range.Text").ToText(), "正文 斜体 end\r");
   EXPECT_EQ(paragraphs->get("Item", {1}).ToObject()->get("Alignment").ToInt32(), wdAlignParagraphCenter);
   EXPECT_DOUBLE_EQ(paragraphs->get("Item", {2}).ToObject()->get("LineSpacing").ToDouble(), 18);
   EXPECT_EQ(doc->call("Range", {0, 3}).ToObject()->get("Text").ToText(), "标题一");
@@ -206,18 +199,18 @@ TEST_F(WordProcessor, LegacyDocReadsTheSame) {
     SCOPED_TRACE(start);
     EXPECT_EQ(ra->get("Text").ToText(), rb->get("Text").ToText());
     for (const char* m : {"Bold", "Italic", "Size", "Color", "Underline", "StrikeThrough", "Superscript"})
-      EXPECT_TRUE(Get(ra, std::string("Font.") + m) == Get(rb, std::string("Font.") + m)) << m;
+      EXPECT_TRUE(MemberAt(ra, std::string("Font.") + m) == MemberAt(rb, std::string("Font.") + m)) << m;
     for (const char* m : {"Alignment", "LineSpacingRule", "LineSpacing", "FirstLineIndent", "LeftIndent"})
-      EXPECT_TRUE(Get(ra, std::string("ParagraphFormat.") + m) == Get(rb, std::string("ParagraphFormat.") + m)) << m;
+      EXPECT_TRUE(MemberAt(ra, std::string("ParagraphFormat.") + m) == MemberAt(rb, std::string("ParagraphFormat.") + m)) << m;
   }
-  EXPECT_EQ(Get(a, "Tables.Count").ToInt32(), Get(b, "Tables.Count").ToInt32());
+  EXPECT_EQ(MemberAt(a, "Tables.Count").ToInt32(), MemberAt(b, "Tables.Count").ToInt32());
   ObjectPtr ta = a->get("Tables").ToObject()->get("Item", {1}).ToObject();
   ObjectPtr tb = b->get("Tables").ToObject()->get("Item", {1}).ToObject();
-  EXPECT_EQ(Get(ta->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText(),
-            Get(tb->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText());
+  EXPECT_EQ(MemberAt(ta->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText(),
+            MemberAt(tb->call("Cell", {2, 3}).ToObject(), "Range.Text").ToText());
   // LibreOffice snaps a page of nearly A4 size to A4 (841.7 to 841.9 points) on the way through .doc.
   for (const char* m : {"TopMargin", "LeftMargin", "Orientation", "PageWidth"})
-    EXPECT_NEAR(Get(a, std::string("PageSetup.") + m).ToDouble(), Get(b, std::string("PageSetup.") + m).ToDouble(), 0.25) << m;
+    EXPECT_NEAR(MemberAt(a, std::string("PageSetup.") + m).ToDouble(), MemberAt(b, std::string("PageSetup.") + m).ToDouble(), 0.25) << m;
 }
 
 TEST_F(WordProcessor, BadFilesCannotBeOpened) {

@@ -8,21 +8,14 @@
 #include <random>
 #include <sstream>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
 
 using namespace platform::text;
 
-std::string Hex(std::string_view s) {
-  static const char* d = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += d[c >> 4];
-    out += d[c & 15];
-  }
-  return out;
-}
+using velmora::test::Hex;
 
 std::string Bytes(std::u16string_view s) {
   std::string out;

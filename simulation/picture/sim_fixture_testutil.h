@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/text.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace pontrax::test {
@@ -21,15 +22,7 @@ inline std::string FixtureRule() {
   return platform::text::Utf8ToGbkLossy(utf8);
 }
 
-inline std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+using velmora::test::Hex;
 
 // The Python peer's reading of a log file: the header line in *head, then
 // the cells of each record from first on (sim_log_peer.py).

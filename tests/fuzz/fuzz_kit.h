@@ -34,6 +34,18 @@ void RemoveFile(const std::filesystem::path& path);
 inline std::string_view AsText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
+// The text's lines, cut at "\n" (a trailing one gives a last empty line),
+// the first `most` of them.
+inline std::vector<std::string> Lines(std::string_view text, size_t most) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= text.size() && lines.size() < most;) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 // The input cut at each separator into exactly count parts: the last part
 // keeps the rest, missing parts are empty.
 std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_t count);

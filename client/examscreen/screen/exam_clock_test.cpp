@@ -54,7 +54,9 @@ TEST(ExamClockLimits, TimeLimitFromTheServerClock) {
   for (const Case& c : cases) {
     int countdown = -1;
     EXPECT_EQ(ComputeTimeLimit(c.server, Slot("2026-12-14", "09:00", c.end, c.extra), &countdown), c.ok) << c.server;
-    if (c.ok) EXPECT_EQ(countdown, c.expected) << c.server << " " << c.end;
+    if (c.ok) {
+      EXPECT_EQ(countdown, c.expected) << c.server << " " << c.end;
+    }
   }
 }
 

@@ -71,8 +71,12 @@ TEST_P(SoxFiles, ReadAsSoxiSoxAndPythonReadThem) {
   std::vector<double> left;
   for (double v; in >> v;) left.push_back(v);
   EXPECT_EQ(left, r.left);
-  if (r.channels == 1) EXPECT_EQ(r.leftBytes, r.rightBytes);
-  if (r.channels == 2) EXPECT_EQ(r.right.size(), r.left.size());
+  if (r.channels == 1) {
+    EXPECT_EQ(r.leftBytes, r.rightBytes);
+  }
+  if (r.channels == 2) {
+    EXPECT_EQ(r.right.size(), r.left.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

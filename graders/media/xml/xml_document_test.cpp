@@ -129,8 +129,9 @@ TEST_F(XmlDocumentTest, BadInput) {
   // A reference to an undeclared entity is not expanded either: it reads as "".
   ASSERT_TRUE(doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>") ||
               !doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>"));
-  if (doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>"))
+  if (doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>")) {
     EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "ab");
+  }
   // External entities are never fetched.
   velmora::test::WriteFile(Native("secret.txt"), "secret");
   velmora::test::WriteFile(Native("external.xml"),
@@ -146,7 +147,9 @@ TEST_F(XmlDocumentTest, BadInput) {
   for (int i = 0; i < 100000; ++i) deep += "<d>";
   deep += "x";
   for (int i = 0; i < 100000; ++i) deep += "</d>";
-  if (doc.LoadText(deep)) EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "x");
+  if (doc.LoadText(deep)) {
+    EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "x");
+  }
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST(TypedCellValue, DateForms) {
   for (const Case& c : cases) {
     SDateTime d;
     ASSERT_EQ(ParseDateText(c.text, d), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, c.y * 10000 + c.m * 100 + c.d) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, c.y * 10000 + c.m * 100 + c.d) << c.text;
+    }
   }
   SDateTime t;
   EXPECT_TRUE(ParseTimeText("14:30:05", t));

@@ -70,7 +70,9 @@ TEST(VbFormText, PickRowSkipsEmptyRows) {
   for (const Row& r : rows) {
     std::string row = "unchanged";
     EXPECT_EQ(PickRow(r.text, r.n, row), r.ok) << r.text << " " << r.n;
-    if (r.ok) EXPECT_EQ(row, r.row);
+    if (r.ok) {
+      EXPECT_EQ(row, r.row);
+    }
   }
 }
 

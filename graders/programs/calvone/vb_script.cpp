@@ -486,25 +486,28 @@ class Parser {
     return e;
   }
 
+  // One level of left-associative operators: operands from `next`, joined
+  // while the cursor stands on one of `ops` (words or operator tokens).
+  using Level = ExprPtr (Parser::*)(Cursor&);
+  ExprPtr ParseChain(Cursor& c, Level next, std::initializer_list<const char*> ops, bool words) {
+    ExprPtr left = (this->*next)(c);
+    for (;;) {
+      const char* op = nullptr;
+      for (const char* candidate : ops) {
+        if (words ? c.IsWord(candidate) : c.IsOp(candidate)) op = candidate;
+      }
+      if (!op) return left;
+      ++c.pos;
+      left = Binary(op, std::move(left), (this->*next)(c));
+    }
+  }
+
   ExprPtr ParseExpr(Cursor& c) {
     Guard guard(m_Depth, c.line);
     m_ExprLine = c.line;
-    ExprPtr left = ParseAnd(c);
-    while (c.IsWord("OR") || c.IsWord("XOR")) {
-      const std::string op = c.Peek()->text;
-      ++c.pos;
-      left = Binary(op, std::move(left), ParseAnd(c));
-    }
-    return left;
+    return ParseChain(c, &Parser::ParseAnd, {"OR", "XOR"}, true);
   }
-  ExprPtr ParseAnd(Cursor& c) {
-    ExprPtr left = ParseNot(c);
-    while (c.IsWord("AND")) {
-      ++c.pos;
-      left = Binary("AND", std::move(left), ParseNot(c));
-    }
-    return left;
-  }
+  ExprPtr ParseAnd(Cursor& c) { return ParseChain(c, &Parser::ParseNot, {"AND"}, true); }
   ExprPtr ParseNot(Cursor& c) {
     if (!c.IsWord("NOT")) return ParseCompare(c);
     Guard guard(m_Depth, c.line);
@@ -512,56 +515,13 @@ class Parser {
     return Unary("NOT", ParseNot(c));
   }
   ExprPtr ParseCompare(Cursor& c) {
-    ExprPtr left = ParseConcat(c);
-    while (c.IsOp("=") || c.IsOp("<>") || c.IsOp("<") || c.IsOp(">") || c.IsOp("<=") || c.IsOp(">=")) {
-      const std::string op = c.Peek()->text;
-      ++c.pos;
-      left = Binary(op, std::move(left), ParseConcat(c));
-    }
-    return left;
+    return ParseChain(c, &Parser::ParseConcat, {"=", "<>", "<", ">", "<=", ">="}, false);
   }
-  ExprPtr ParseConcat(Cursor& c) {
-    ExprPtr left = ParseAdd(c);
-    while (c.IsOp("&")) {
-      ++c.pos;
-      left = Binary("&", std::move(left), ParseAdd(c));
-    }
-    return left;
-  }
-  ExprPtr ParseAdd(Cursor& c) {
-    ExprPtr left = ParseMod(c);
-    while (c.IsOp("+") || c.IsOp("-")) {
-      const std::string op = c.Peek()->text;
-      ++c.pos;
-      left = Binary(op, std::move(left), ParseMod(c));
-    }
-    return left;
-  }
-  ExprPtr ParseMod(Cursor& c) {
-    ExprPtr left = ParseIntDiv(c);
-    while (c.IsWord("MOD")) {
-      ++c.pos;
-      left = Binary("MOD", std::move(left), ParseIntDiv(c));
-    }
-    return left;
-  }
-  ExprPtr ParseIntDiv(Cursor& c) {
-    ExprPtr left = ParseMul(c);
-    while (c.IsOp("\\")) {
-      ++c.pos;
-      left = Binary("\\", std::move(left), ParseMul(c));
-    }
-    return left;
-  }
-  ExprPtr ParseMul(Cursor& c) {
-    ExprPtr left = ParseNegate(c);
-    while (c.IsOp("*") || c.IsOp("/")) {
-      const std::string op = c.Peek()->text;
-      ++c.pos;
-      left = Binary(op, std::move(left), ParseNegate(c));
-    }
-    return left;
-  }
+  ExprPtr ParseConcat(Cursor& c) { return ParseChain(c, &Parser::ParseAdd, {"&"}, false); }
+  ExprPtr ParseAdd(Cursor& c) { return ParseChain(c, &Parser::ParseMod, {"+", "-"}, false); }
+  ExprPtr ParseMod(Cursor& c) { return ParseChain(c, &Parser::ParseIntDiv, {"MOD"}, true); }
+  ExprPtr ParseIntDiv(Cursor& c) { return ParseChain(c, &Parser::ParseMul, {"\\"}, false); }
+  ExprPtr ParseMul(Cursor& c) { return ParseChain(c, &Parser::ParseNegate, {"*", "/"}, false); }
   ExprPtr ParseNegate(Cursor& c) {
     if (!c.IsOp("-") && !c.IsOp("+")) return ParsePower(c);
     Guard guard(m_Depth, c.line);

@@ -2,13 +2,13 @@
 // and a paper with an Access question marked end to end through Quillon.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <vector>
 
 #include "graders/programs/dabrel/dabrel_testkit.h"
 #include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 
 namespace dabrel {
 namespace {
@@ -39,22 +39,6 @@ TEST_F(DabrelExport, ScoresAndTheCallerKey) {
   EXPECT_EQ(score_(nullptr, nullptr, key.c_str()), 0.0);
 }
 
-constexpr int kSectionSize = 52;
-constexpr int kItemSize = 100;
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
-
-float FloatAt(const std::vector<uint8_t>& b, size_t at) {
-  float f;
-  std::memcpy(&f, b.data() + at, sizeof f);
-  return f;
-}
-int32_t Int32At(const std::vector<uint8_t>& b, size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
-
 // Rule texts of Access questions and the marks (of 10) each earns.
 struct MarkedRule {
   const char* rules;
@@ -80,53 +64,28 @@ const MarkedRule kRules[] = {
 TEST_F(DabrelExport, APaperOfAccessQuestionsThroughQuillon) {
   platform::time::FakeClock clock;
   platform::time::SetClock(&clock);
-  velmora::test::PaperDescription paper;
-  paper.candidateId = "0001";
-  paper.examFlag = "0123456789012345678";
-  paper.paperNumber = 1;
   // A practical category holds one question; every question names the one
   // answer folder that holds the databases.
-  for (const MarkedRule& r : kRules) {
-    velmora::test::PaperCategory category;
-    category.name = "Access操作题";
-    category.type = 4;
-    category.kind = 11;
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = "AC1";
-    question.text = std::string("按要求修改数据库。\r\n&&D&&\r\n") + r.rules + "&&Z&&\r\nAC1\r\n";
-    category.questions.push_back(question);
-    paper.categories.push_back(category);
-  }
-  std::string error;
-  ASSERT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error)) << error;
-
-  platform::module::Library quillon("Quillon.dll");
-  ASSERT_TRUE(quillon.IsLoaded()) << quillon.error();
-  auto mark = quillon.Function<QuillonExport>("Quillon");
-  ASSERT_NE(mark, nullptr);
-  const size_t n = std::size(kRules);
-  // Per category: a section record and its one item.
-  const size_t kRecord = kSectionSize + kItemSize;
-  std::vector<uint8_t> results(n * kRecord, 0);
-  std::vector<char> log(65536, 0);
-  double total = -1;
-  char ticket[] = "0001";
-  char speed[33] = {};
-  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, log.data(), 0, 0, ticket, "考生", 0,
-                   0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
+  std::vector<velmora::test::PracticalQuestion> questions;
+  for (const MarkedRule& r : kRules)
+    questions.push_back({"Access操作题", 11, "AC1", velmora::test::PracticalText("按要求修改数据库。", r.rules, "AC1")});
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(questions);
   platform::time::SetClock(nullptr);
-  RecordProperty("log", platform::text::GbkToUtf8Lossy(log.data()));
+  ASSERT_TRUE(m.marked) << m.error;
+  RecordProperty("log", platform::text::GbkToUtf8Lossy(m.log));
+  // Per category: a section record and its one item.
+  const size_t kRecord = velmora::test::kQuillonSectionSize + velmora::test::kQuillonItemSize;
+  const size_t kItem = velmora::test::kQuillonSectionSize;
   float sum = 0;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < std::size(kRules); ++i) {
     SCOPED_TRACE(platform::text::GbkToUtf8Lossy(kRules[i].rules));
-    EXPECT_EQ(Int32At(results, i * kRecord + 48), 1);
-    EXPECT_EQ(Int32At(results, i * kRecord + kSectionSize + 36), 11);
-    EXPECT_FLOAT_EQ(FloatAt(results, i * kRecord + kSectionSize + 92), 10.0f);
-    EXPECT_FLOAT_EQ(FloatAt(results, i * kRecord + kSectionSize + 96), kRules[i].marks);
+    EXPECT_EQ(velmora::test::QuillonInt32At(m.results, i * kRecord + 48), 1);
+    EXPECT_EQ(velmora::test::QuillonInt32At(m.results, i * kRecord + kItem + 36), 11);
+    EXPECT_FLOAT_EQ(velmora::test::QuillonFloatAt(m.results, i * kRecord + kItem + 92), 10.0f);
+    EXPECT_FLOAT_EQ(velmora::test::QuillonFloatAt(m.results, i * kRecord + kItem + 96), kRules[i].marks);
     sum += kRules[i].marks;
   }
-  EXPECT_FLOAT_EQ(static_cast<float>(total), sum);
+  EXPECT_FLOAT_EQ(static_cast<float>(m.total), sum);
 }
 
 }  // namespace

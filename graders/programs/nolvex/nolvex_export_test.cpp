@@ -3,8 +3,7 @@
 // paper with a passing and a failing FTP question marked through Quillon.
 #include <gtest/gtest.h>
 
-
-#include <cstring>
+#include <string>
 
 #include "client/servers/ftp_server.h"
 #include "client/servers/servers_testing.h"
@@ -12,7 +11,7 @@
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/time/clock.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -85,55 +84,16 @@ TEST_F(NolvexExport, AnonymousAtTheRoot) {
   EXPECT_DOUBLE_EQ(Score("OpenFile FtpActionLog\r\n&10 LOGIN(Anonymous=exam)\r\n", "D:\\KS\\0001\\FTP3"), 0.0);
 }
 
-constexpr int kSectionSize = 52;
-constexpr int kItemSize = 100;
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
-
-float FloatAt(const std::vector<uint8_t>& b, size_t at) {
-  float f;
-  std::memcpy(&f, b.data() + at, sizeof f);
-  return f;
-}
-int32_t Int32At(const std::vector<uint8_t>& b, size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
-
 // One paper with one FTP question (answer folder tag) marked by Quillon:
 // the question's marks (of 10) and the kind code of its result.
 void MarkThroughQuillon(const char* tag, float* score, int32_t* kind, double* total) {
-  velmora::test::PaperDescription paper;
-  paper.candidateId = "0001";
-  paper.examFlag = "0123456789012345678";
-  paper.paperNumber = 1;
-  velmora::test::PaperCategory category;
-  category.name = "FTP操作题";
-  category.type = 4;
-  category.kind = 150;
-  velmora::test::PaperQuestion question;
-  question.score = "10";
-  question.tag = tag;
-  question.text = std::string("上传、改名并删除文件。\r\n&&D&&\r\n") + kRules + "&&Z&&\r\n" + tag + "\r\n";
-  category.questions.push_back(question);
-  paper.categories.push_back(category);
-  std::string error;
-  ASSERT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error)) << error;
-
-  platform::module::Library quillon("Quillon.dll");
-  ASSERT_TRUE(quillon.IsLoaded()) << quillon.error();
-  auto mark = quillon.Function<QuillonExport>("Quillon");
-  ASSERT_NE(mark, nullptr);
-  std::vector<uint8_t> results(kSectionSize + kItemSize, 0);
-  std::vector<char> log(65536, 0);
-  char ticket[] = "0001";
-  char speed[33] = {};
-  ASSERT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), total, log.data(), 0, 0, ticket, "考生", 0,
-                   0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
-  EXPECT_EQ(Int32At(results, 48), 1);
-  *kind = Int32At(results, kSectionSize + 36);
-  *score = FloatAt(results, kSectionSize + 96);
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+      {{"FTP操作题", 150, tag, velmora::test::PracticalText("上传、改名并删除文件。", kRules, tag)}});
+  ASSERT_TRUE(m.marked) << m.error;
+  *total = m.total;
+  EXPECT_EQ(velmora::test::QuillonInt32At(m.results, 48), 1);
+  *kind = velmora::test::QuillonInt32At(m.results, velmora::test::kQuillonSectionSize + 36);
+  *score = velmora::test::QuillonFloatAt(m.results, velmora::test::kQuillonSectionSize + 96);
 }
 
 TEST_F(NolvexExport, FtpQuestionsThroughQuillon) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graders/office/base/mark_base.h"
+#include "graders/wordproc/grivel/docx_answer_testing.h"
 #include "graders/wordproc/grivel/mark_mso_word.h"
 #include "graders/wordproc/grivel/word_vocab.h"
 #include "platform/automation/word_model.h"
@@ -19,35 +20,14 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using platform::automation::word::ResetRunningWordProcessors;
 using platform::automation::word::RunningWordProcessor;
 
-class GrivelMarking : public ::testing::Test {
+class GrivelMarking : public velmora::test::DocxAnswerSuite {
  protected:
   static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    folder_ = root_->root().string();
-    fsys::path writer = velmora::test::SourceDir() / "tests/peers/office/docx_writer.py";
-    std::string output;
-    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), writer.string(), folder_ + "/answer.docx"}, &output), 0)
-        << output;
-    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), writer.string(), folder_ + "/other.docx", "pages", "1"},
-                                 &output),
-              0)
-        << output;
+    ASSERT_NO_FATAL_FAILURE(DocxAnswerSuite::SetUpTestSuite());
+    ASSERT_NO_FATAL_FAILURE(WriteDocx("other.docx", {"pages", "1"}));
     fsys::copy_file(folder_ + "/answer.docx", folder_ + "/copy.docx");
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override {
-    ResetRunningWordProcessors();
-    previous_ = platform::ui::SetMessageSink(&sink_);
-  }
-  void TearDown() override {
-    platform::ui::SetMessageSink(previous_);
-    ResetRunningWordProcessors();
   }
 
   static double Mark(const std::string& rules, bool verbose = false) {
@@ -58,15 +38,7 @@ class GrivelMarking : public ::testing::Test {
   // The line weighted 10 after an unweighted opening: the result is the
   // line's completion.
   static double Completion(const std::string& line) { return Mark("&0 OPENFILE answer.docx\r\n&10 " + line); }
-
-  static velmora::test::TempRoot* root_;
-  static std::string folder_;
-  platform::ui::RecordingSink sink_;
-  platform::ui::MessageSink* previous_ = nullptr;
 };
-
-velmora::test::TempRoot* GrivelMarking::root_ = nullptr;
-std::string GrivelMarking::folder_;
 
 TEST_F(GrivelMarking, ItemFamilies) {
   struct Case {

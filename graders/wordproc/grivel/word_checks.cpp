@@ -344,19 +344,4 @@ double CQbxMarkWord::CheckWriteToFile(const ObjectPtr& range, const CRuleScriptT
   return result;
 }
 
-void CQbxMarkWord::SetTextFormat(const CRuleScriptToken* item) {
-  int n = m_pCurLine->GetArgumentCount(item);
-  for (int i = 1; i <= n; ++i) {
-    const CRuleScriptToken* w = m_pCurLine->GetArgument(item, i);
-    if (!w) continue;
-    if (w->IsOneOf("Title")) m_Document.m_bHasTitle = 1;
-    else if (w->IsOneOf("NoTitle")) m_Document.m_bHasTitle = 0;
-    else if (w->IsOneOf("SUBTITLE")) m_Document.m_bHasSubTitle = 1;
-    else if (w->IsOneOf("NOSUBTITLE")) m_Document.m_bHasSubTitle = 0;
-    else if (w->IsOneOf("AUTHOR")) m_Document.m_bHasAuthor = 1;
-    else if (w->IsOneOf("NOAUTHOR")) m_Document.m_bHasAuthor = 0;
-    else ShowRuleError("Error Document format:", "提示");
-  }
-}
-
 }  // namespace wordproc

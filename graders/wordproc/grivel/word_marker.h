@@ -44,7 +44,6 @@ class CQbxMarkWord : public CQbxMarkWordProcessor {
   double CheckParagraph(const ObjectPtr& format, const CRuleScriptToken* item);
   double CheckRange(const ObjectPtr& range, const CRuleScriptToken* item);
   double CheckWriteToFile(const ObjectPtr& range, const CRuleScriptToken* item);
-  void SetTextFormat(const CRuleScriptToken* item);
   std::string GetShapeText(const ObjectPtr& shape);
 
   CWordConstTable m_WordConsts{2005};

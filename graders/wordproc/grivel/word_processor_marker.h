@@ -34,6 +34,9 @@ class CQbxMarkWordProcessor : public office::CQbxMarkBase {
   // The OPENFILE item: closes what is open and opens the named file of the
   // answer folder; 1.0 when it opened.
   double OpenFileItem(foundation::CRuleScriptLine* line);
+  // The TextFormat item: the document's title, subtitle and author flags
+  // from its words; an unknown word is a rule error.
+  void SetTextFormat(const foundation::CRuleScriptToken* item);
 
   ObjectPtr m_Application;
   ObjectPtr m_Documents;

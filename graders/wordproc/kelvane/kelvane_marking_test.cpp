@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "graders/wordproc/grivel/docx_answer_testing.h"
 #include "graders/wordproc/kelvane/mark_kin_wps.h"
 #include "graders/wordproc/kelvane/wps_vocab.h"
 #include "platform/automation/word_model.h"
@@ -17,32 +18,10 @@ namespace {
 
 namespace fsys = std::filesystem;
 using platform::automation::word::Processor;
-using platform::automation::word::ResetRunningWordProcessors;
 using platform::automation::word::RunningWordProcessor;
 
-class KelvaneMarking : public ::testing::Test {
+class KelvaneMarking : public velmora::test::DocxAnswerSuite {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new velmora::test::TempRoot();
-    folder_ = root_->root().string();
-    fsys::path writer = velmora::test::SourceDir() / "tests/peers/office/docx_writer.py";
-    std::string output;
-    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), writer.string(), folder_ + "/answer.docx"}, &output), 0)
-        << output;
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  void SetUp() override {
-    ResetRunningWordProcessors();
-    previous_ = platform::ui::SetMessageSink(&sink_);
-  }
-  void TearDown() override {
-    platform::ui::SetMessageSink(previous_);
-    ResetRunningWordProcessors();
-  }
-
   static double Mark(const std::string& rules, std::string* log = nullptr) {
     CQbxMarkKinWps grader;
     double r = grader.Mark(rules.c_str(), folder_.c_str(), nullptr);
@@ -50,15 +29,7 @@ class KelvaneMarking : public ::testing::Test {
     return r;
   }
   static double Completion(const std::string& line) { return Mark("&0 OPENFILE answer.docx\r\n&10 " + line); }
-
-  static velmora::test::TempRoot* root_;
-  static std::string folder_;
-  platform::ui::RecordingSink sink_;
-  platform::ui::MessageSink* previous_ = nullptr;
 };
-
-velmora::test::TempRoot* KelvaneMarking::root_ = nullptr;
-std::string KelvaneMarking::folder_;
 
 TEST_F(KelvaneMarking, ItemFamilies) {
   struct Case {

@@ -152,18 +152,7 @@ double CQbxMarkWps::MarkItem(CRuleScriptToken* item, bool* endLine, bool* logged
   }
   if (item->IsOneOf("TextFormat", "正文格式")) {
     *logged = false;
-    int n = m_pCurLine->GetArgumentCount(item);
-    for (int i = 1; i <= n; ++i) {
-      const CRuleScriptToken* w = m_pCurLine->GetArgument(item, i);
-      if (!w) continue;
-      if (w->IsOneOf("Title")) m_Document.m_bHasTitle = 1;
-      else if (w->IsOneOf("NoTitle")) m_Document.m_bHasTitle = 0;
-      else if (w->IsOneOf("SUBTITLE")) m_Document.m_bHasSubTitle = 1;
-      else if (w->IsOneOf("NOSUBTITLE")) m_Document.m_bHasSubTitle = 0;
-      else if (w->IsOneOf("AUTHOR")) m_Document.m_bHasAuthor = 1;
-      else if (w->IsOneOf("NOAUTHOR")) m_Document.m_bHasAuthor = 0;
-      else ShowRuleError("Error Document format:", "提示");
-    }
+    SetTextFormat(item);
     return 0.0;
   }
   if (item->IsOneOf("OPENFILE")) {

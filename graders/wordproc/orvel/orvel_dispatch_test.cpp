@@ -13,19 +13,16 @@
 #include "graders/wordproc/orvel/mark_office2k.h"
 #include "platform/automation/word_model.h"
 #include "platform/fs/fs.h"
-#include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
-#include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
 
 namespace fsys = std::filesystem;
-using QuillonExport = bool (*)(void*, unsigned, double*, char*, int, int, char*, const char*, int, int, int,
-                               const char*, int, int, char*);
 
 constexpr const char* kAnswerFolder = "D:\\KS\\0001\\W1";
 
@@ -56,36 +53,12 @@ class OrvelThroughQuillon : public ::testing::Test {
   // Marks a paper of one Word question worth 10 with the rules: the total,
   // and the marking log in *log.
   double Mark(const std::string& rules, std::string* log = nullptr, int kind = 2) {
-    velmora::test::PaperDescription paper;
-    paper.candidateId = "0001";
-    paper.examFlag = "0123456789012345678";
-    paper.paperNumber = 1;
-    velmora::test::PaperCategory category;
-    category.name = kind == 2 ? "Word操作题" : "WPS操作题";
-    category.type = 4;
-    category.kind = kind;
-    velmora::test::PaperQuestion question;
-    question.score = "10";
-    question.tag = "W1";
-    question.text = "按要求排版文档。\r\n&&D&&\r\n" + rules + "&&Z&&\r\nW1\r\n";
-    category.questions.push_back(question);
-    paper.categories.push_back(category);
-    std::string error;
-    EXPECT_TRUE(velmora::test::WritePaperFolder(paper, 0x5A, *platform::fs::ToNative("D:\\KS\\0001"), &error))
-        << error;
-    platform::module::Library quillon("Quillon.dll");
-    EXPECT_TRUE(quillon.IsLoaded()) << quillon.error();
-    auto mark = quillon.Function<QuillonExport>("Quillon");
-    if (!mark) return -1;
-    std::vector<uint8_t> results(52 + 100, 0);
-    std::vector<char> text(65536, 0);
-    double total = -1;
-    char ticket[] = "0001";
-    char speed[33] = {};
-    EXPECT_TRUE(mark(results.data(), static_cast<unsigned>(results.size()), &total, text.data(), 0, 0, ticket, "考生",
-                     0, 0, 0x5A, "D:\\KS\\0001", 0, 0, speed));
-    if (log) *log = text.data();
-    return total;
+    const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+        {{kind == 2 ? "Word操作题" : "WPS操作题", kind, "W1",
+          velmora::test::PracticalText("按要求排版文档。", rules, "W1")}});
+    EXPECT_TRUE(m.marked) << m.error;
+    if (log) *log = m.log;
+    return m.total;
   }
 
   velmora::test::TempRoot root_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -24,15 +25,7 @@ std::string ServerEvent::Bytes(const std::string& key) const {
   return out;
 }
 
-std::string ExamServerPeer::Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out.empty() ? "" : out;
-}
+std::string ExamServerPeer::Hex(std::string_view bytes) { return velmora::test::Hex(bytes); }
 
 ExamServerPeer::ExamServerPeer(std::vector<std::string> extraArgs) {
   int toChild[2], fromChild[2];
