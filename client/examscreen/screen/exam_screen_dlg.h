@@ -404,6 +404,14 @@ class CExamScreenDlg : public QDialog {
   CQuestionWorkPanel* workPanel_ = nullptr;
   CQuestionBrowserEnv browserEnv_;
   void CreateWorkPanel();
+
+  // hooks: what the client's wiring of the screen's parts needs
+  // (exam_screen_panels.cpp).
+ public:
+  // The way back from a web-browsing question: the candidate's favourites,
+  // then the settings its rules (the raw 'D' item) look at, into the
+  // question's "InitFavoritel.dat"; false when either was not written.
+  bool SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD);
 };
 
 }  // namespace velmora::examscreen

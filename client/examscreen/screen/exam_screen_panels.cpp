@@ -63,6 +63,16 @@ bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std:
   return favorites;
 }
 
+bool CExamScreenDlg::SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD) {
+  const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
+  const std::string folder = Field(item.folderName, sizeof item.folderName);
+  const bool favorites = browserEnv_.SaveQuestionFavorites(folder, paper);
+  // Appended after the favourites: the file holds the last visit only.
+  const bool settings = browserEnv_.IESettings().BackupSettings(
+      WithMarker(sectionD, "&&D&&"), JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
+  return favorites && settings;
+}
+
 bool CExamScreenDlg::PrepareImageEditorQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
   return browserEnv_.SetupPhotoshopPrefs(Field(settings_.PaperFolder, sizeof settings_.PaperFolder),
                                          Field(item.folderName, sizeof item.folderName), sectionP,
