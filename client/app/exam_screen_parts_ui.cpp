@@ -33,7 +33,8 @@ bool ShowWorkPanel(CExamScreenDlg& screen, const std::vector<std::string>& rtf, 
 
 // The answer-entry dialog (343) of the answer-sheet kinds. The screen keeps
 // one from the first such start on, a child of itself; each start fills it
-// anew and its back button shows the screen again.
+// anew, its back button shows the screen again, and the screen's close
+// ends it.
 void OpenAnswerEntry(CExamScreenDlg& screen, QPointer<CAnswerEntryDlg>& dialog, const ExamQuestionItem& item,
                      int mode, const std::string& rtf, int seconds) {
   if (!dialog) dialog = new CAnswerEntryDlg(&screen);
@@ -59,6 +60,11 @@ void ConnectScreenParts(CExamScreenDlg& screen) {
   screen.questionStartHooks.answerEntry = [answerEntry](CExamScreenDlg& owner, const ExamQuestionItem& item, int mode,
                                                         const std::string& rtf, int seconds) {
     OpenAnswerEntry(owner, *answerEntry, item, mode, rtf, seconds);
+  };
+  screen.endAnswerEntry = [answerEntry] {
+    if (!*answerEntry) return;
+    CloseModelessDialog(*answerEntry);
+    answerEntry->data()->deleteLater();
   };
   screen.questionStartHooks.initBrowserQuestion = [s](const ExamQuestionItem& item, const std::string& sectionP) {
     return s->PrepareWebQuestion(item, sectionP);

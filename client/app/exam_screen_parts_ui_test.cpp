@@ -12,6 +12,7 @@
 #include "client/app/exam_screen_parts_ui.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -406,6 +407,16 @@ TEST_F(ScreenPartsTest, AnswerSheetKindsOpenTheAnswerEntryDialog) {
   entry->OnBack();
   EXPECT_EQ(asked, 1) << "unsaved answers: asked first";
   EXPECT_FALSE(Screen().isHidden());
+
+  // The screen's close ends a dialog that is still open.
+  Select(4);
+  Start();
+  ASSERT_TRUE(entry->isVisible());
+  QPointer<CAnswerEntryDlg> open(entry);
+  Screen().CloseExamScreen(400000, false);
+  EXPECT_FALSE(entry->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(open.isNull()) << "and deleted";
 }
 
 // An attachment of Word's type: the work panel shows the question and the

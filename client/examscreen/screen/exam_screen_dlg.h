@@ -194,7 +194,7 @@ class CExamScreenDlg : public QDialog {
   void PlayInPanel(bool plainFile, const std::string& path, int limit, int count);
   void RecordInPanel(const std::string& path);
   // Favourites, history, browser settings and image-editor preferences.
-  CQuestionBrowserEnv& browserEnv() { return browserEnv_; }
+  CQuestionBrowserEnv& browserEnv() { return questionEnv_; }
   // At opening (not on resume): favourites restored and saved, favourites,
   // cookies, history and cache cleared.
   void PrepareBrowser();
@@ -402,7 +402,6 @@ class CExamScreenDlg : public QDialog {
   std::unique_ptr<platform::ui::WindowTimer> testModeTimer_;  // 10086 (exam_screen_commands.cpp)
   // Companion panels and browser preparation (exam_screen_panels.cpp).
   CQuestionWorkPanel* workPanel_ = nullptr;
-  CQuestionBrowserEnv browserEnv_;
   void CreateWorkPanel();
 
   // hooks: what the client's wiring of the screen's parts needs
@@ -412,6 +411,9 @@ class CExamScreenDlg : public QDialog {
   // then the settings its rules (the raw 'D' item) look at, into the
   // question's "InitFavoritel.dat"; false when either was not written.
   bool SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD);
+  // Ends the client's answer-entry dialog (343) when it is open; the
+  // screen's close runs it with the companion panels (may stay empty).
+  std::function<void()> endAnswerEntry;
 };
 
 }  // namespace velmora::examscreen
