@@ -364,6 +364,21 @@ TEST_F(ScreenPartsTest, ABrowsingQuestionKeepsTheCandidatesFavouritesAndSettings
   EXPECT_EQ(IeValue("Play_Animations"), "yes");
   Back();
   EXPECT_FALSE(Screen().isHidden());
+
+  // The shell loses the favourites folder before the way back: the file
+  // of the last visit stays whole, with no second set of settings.
+  const std::string last = ReadFile(Native("D:\\KS\\IEQ\\InitFavoritel.dat"));
+  win::Fake().Add("http://exam.test/b - Microsoft Internet Explorer", "IEFrame");
+  Start();
+  EXPECT_EQ(Started("browser"), "\n");
+  reg::HKEY folders = 0;
+  ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, reg::kShellFoldersKey, reg::KEY_ALL_ACCESS, &folders), reg::kOk);
+  ASSERT_EQ(reg::DeleteValue(folders, "Favorites"), reg::kOk);
+  reg::CloseKey(folders);
+  SetString(reg::HKEY_CURRENT_USER, kIeMain, "Play_Animations", "no");
+  Back();
+  EXPECT_FALSE(Screen().isHidden());
+  EXPECT_EQ(ReadFile(Native("D:\\KS\\IEQ\\InitFavoritel.dat")), last);
   EXPECT_TRUE(exits_.empty());
 }
 

@@ -409,7 +409,8 @@ class CExamScreenDlg : public QDialog {
  public:
   // The way back from a web-browsing question: the candidate's favourites,
   // then the settings its rules (the raw 'D' item) look at, into the
-  // question's "InitFavoritel.dat"; false when either was not written.
+  // question's "InitFavoritel.dat"; false when either was not written (no
+  // settings are added when the favourites were not).
   bool SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD);
   // Ends the client's answer-entry dialog (343) when it is open; the
   // screen's close runs it with the companion panels (may stay empty).

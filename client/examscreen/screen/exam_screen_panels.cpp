@@ -66,17 +66,18 @@ bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std:
 bool CExamScreenDlg::SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD) {
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
   const std::string folder = Field(item.folderName, sizeof item.folderName);
-  const bool favorites = questionEnv_.SaveQuestionFavorites(folder, paper);
-  // Appended after the favourites: the file holds the last visit only.
-  const bool settings = questionEnv_.IESettings().BackupSettings(
-      WithMarker(sectionD, "&&D&&"), JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
-  return favorites && settings;
+  // The favourites make the file anew, the settings follow them: the file
+  // holds the last visit only. Without the favourites the previous visit's
+  // file stays whole rather than gaining a second set of settings.
+  if (!questionEnv_.SaveQuestionFavorites(folder, paper)) return false;
+  return questionEnv_.IESettings().BackupSettings(WithMarker(sectionD, "&&D&&"),
+                                                  JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
 }
 
 bool CExamScreenDlg::PrepareImageEditorQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
   return questionEnv_.SetupPhotoshopPrefs(Field(settings_.PaperFolder, sizeof settings_.PaperFolder),
-                                         Field(item.folderName, sizeof item.folderName), sectionP,
-                                         platform::fs::FromNative(platform::fs::ProgramFolder()));
+                                          Field(item.folderName, sizeof item.folderName), sectionP,
+                                          platform::fs::FromNative(platform::fs::ProgramFolder()));
 }
 
 void CExamScreenDlg::CloseCompanions() {
