@@ -1,5 +1,10 @@
 #include "client/app/exam_screen_parts_ui.h"
 
+#include <QPointer>
+
+#include <memory>
+
+#include "client/app/answer_entry_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/examscreen/screen/question_work_panel.h"
@@ -7,20 +12,65 @@
 namespace client {
 
 using velmora::examscreen::CExamScreenDlg;
+using velmora::examscreen::CQuestionWorkPanel;
+
+namespace {
+
+// The work panel over the question's texts, its work-folder line and the
+// countdown; false when the screen has no panel.
+bool ShowWorkPanel(CExamScreenDlg& screen, const std::vector<std::string>& rtf, const std::string& folderLine,
+                   const platform::windows::WindowId* appWindow, int seconds) {
+  CQuestionWorkPanel* panel = screen.workPanel();
+  if (!panel) return false;
+  for (const std::string& text : rtf) {
+    panel->SetQuestionText(text);
+    panel->SetWorkFolderText(folderLine);
+  }
+  if (appWindow) panel->SetAppWindow(*appWindow);
+  panel->StartClock(seconds);
+  return panel->ShowPanel();
+}
+
+// The answer-entry dialog (343) of the answer-sheet kinds. The screen keeps
+// one from the first such start on, a child of itself; each start fills it
+// anew, its back button shows the screen again, and the screen's close
+// ends it.
+void OpenAnswerEntry(CExamScreenDlg& screen, QPointer<CAnswerEntryDlg>& dialog, const ExamQuestionItem& item,
+                     int mode, const std::string& rtf, int seconds) {
+  if (!dialog) dialog = new CAnswerEntryDlg(&screen);
+  dialog->SetAnswerSheetPath(screen.answerSheetPath());
+  dialog->SetGapMode(screen.IsPracticeMode());
+  dialog->Open();
+  dialog->ShowAnswerArea(item.categoryIndex, item.questionIndex, mode);
+  dialog->LoadEditors(rtf);
+  dialog->StartClock(seconds);
+}
+
+}  // namespace
 
 void ConnectScreenParts(CExamScreenDlg& screen) {
   CExamScreenDlg* s = &screen;
+  screen.hooks.programForKind = [](int kind, std::string* program) {
+    return CExamScreenDlg::GetApplicationPath(kind, program);
+  };
   screen.questionStartHooks.showWorkPanel = [](CExamScreenDlg& owner, const CExamScreenDlg::WorkPanelRequest& r) {
-    velmora::examscreen::CQuestionWorkPanel* panel = owner.workPanel();
-    if (!panel) return;
-    panel->SetQuestionText(r.questionRtf);
-    panel->SetWorkFolderText(r.workFolderText);
-    panel->SetAppWindow(r.appWindow);
-    panel->StartClock(r.seconds);
-    panel->ShowPanel();
+    ShowWorkPanel(owner, {r.questionRtf}, r.workFolderText, &r.appWindow, r.seconds);
+  };
+  auto answerEntry = std::make_shared<QPointer<CAnswerEntryDlg>>();
+  screen.questionStartHooks.answerEntry = [answerEntry](CExamScreenDlg& owner, const ExamQuestionItem& item, int mode,
+                                                        const std::string& rtf, int seconds) {
+    OpenAnswerEntry(owner, *answerEntry, item, mode, rtf, seconds);
+  };
+  screen.endAnswerEntry = [answerEntry] {
+    if (!*answerEntry) return;
+    CloseModelessDialog(*answerEntry);
+    answerEntry->data()->deleteLater();
   };
   screen.questionStartHooks.initBrowserQuestion = [s](const ExamQuestionItem& item, const std::string& sectionP) {
     return s->PrepareWebQuestion(item, sectionP);
+  };
+  screen.questionStartHooks.saveBrowserQuestion = [s](const ExamQuestionItem& item, const std::string& sectionD) {
+    s->SaveWebQuestion(item, sectionD);
   };
   screen.questionStartHooks.closeQuestionApp = [s](const ExamQuestionItem& item) { s->CloseQuestionApp(item); };
   screen.commandHooks.foundWindow = [] { return static_cast<uint64_t>(velmora::examscreen::AppWindow().window); };
@@ -32,6 +82,8 @@ void ConnectScreenParts(CExamScreenDlg& screen) {
   screen.commandHooks.applyBrowserSection = [s](const std::string& section) {
     return s->browserEnv().IESettings().ApplySection(section, "");
   };
+  screen.commandHooks.workPanel = [s](const std::vector<std::string>& rtf, const std::string& folderLine,
+                                      int seconds) { return ShowWorkPanel(*s, rtf, folderLine, nullptr, seconds); };
   screen.commandHooks.hideFinishPicture = [s] {
     if (s->handInUi.finishPicture) s->handInUi.finishPicture(false, s->candidate());
   };

@@ -1,7 +1,8 @@
 // CQuestionBrowserEnv: the browser and image-editor side of a question's
-// environment. It keeps the PC's own favourites in "Favorite.BAK" of the
-// paper folder while the exam screen is open, gives each web-browsing
-// question the favourites of its paper (section P, or the question's
+// environment, the base of CQuestionEnv (client/examscreen/screen). It
+// keeps the PC's own favourites in "Favorite.BAK" of the paper folder while
+// the exam screen is open, gives each web-browsing question the favourites
+// of its paper (section P, or the question's
 // "InitFavoritel.dat" once the candidate has left the question), saves the
 // favourites the candidate made, clears typed addresses, cookies, the URL
 // cache and cached pages, applies and saves the browser settings

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/shell_folders.h"
 #include "platform/time/clock.h"
+#include "tests/peers/browser/url_files.h"
 #include "tests/testkit/temp_root.h"
 
 namespace velmora::examscreen {
@@ -61,17 +62,7 @@ class BrowserEnvTest : public ::testing::Test {
 
   // The favourites as configparser reads them: "relative path|URL" and
   // "folder/".
-  static std::set<std::string> Favorites() {
-    std::string out;
-    EXPECT_EQ(velmora::test::Run({Python(), (SourceDir() / "tests/peers/browser/url_files.py").string(),
-                   fs::ToNative(kFavorites)->string()},
-                  &out),
-              0);
-    std::set<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.insert(line);
-    return lines;
-  }
+  static std::set<std::string> Favorites() { return velmora::test::UrlFiles(*fs::ToNative(kFavorites)); }
 
   static std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;

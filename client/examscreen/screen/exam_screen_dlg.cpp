@@ -289,9 +289,9 @@ bool CExamScreenDlg::OnInitDialog() {
     CloseExamScreen(kCloseNoQuestionList, false);
     return false;
   }
-  questionEnv_.paperHasBrowserQuestion = std::any_of(list_.begin(), list_.end(), [](const ExamQuestionItem& q) {
+  questionEnv_.SetHasBrowserQuestion(std::any_of(list_.begin(), list_.end(), [](const ExamQuestionItem& q) {
     return q.categoryType == foundation::kCategoryOperation && q.kind == 7;
-  });
+  }));
   if (!CreateAnswerSheet()) {
     ShowMessage(kMessageAnswerSheet, 0, 10);
     CloseExamScreen(kCloseNoAnswerSheet, false);

@@ -194,7 +194,7 @@ class CExamScreenDlg : public QDialog {
   void PlayInPanel(bool plainFile, const std::string& path, int limit, int count);
   void RecordInPanel(const std::string& path);
   // Favourites, history, browser settings and image-editor preferences.
-  CQuestionBrowserEnv& browserEnv() { return browserEnv_; }
+  CQuestionBrowserEnv& browserEnv() { return questionEnv_; }
   // At opening (not on resume): favourites restored and saved, favourites,
   // cookies, history and cache cleared.
   void PrepareBrowser();
@@ -401,7 +401,6 @@ class CExamScreenDlg : public QDialog {
   std::unique_ptr<platform::ui::WindowTimer> testModeTimer_;  // 10086 (exam_screen_commands.cpp)
   // Companion panels and browser preparation (exam_screen_panels.cpp).
   CQuestionWorkPanel* workPanel_ = nullptr;
-  CQuestionBrowserEnv browserEnv_;
   void CreateWorkPanel();
 
   // pictures (exam_screen_paint.cpp): the background picture and the
@@ -418,6 +417,18 @@ class CExamScreenDlg : public QDialog {
 
  private:
   ::client::CPhotoFrame* photo_ = nullptr;  // 1044
+
+  // hooks: what the client's wiring of the screen's parts needs
+  // (exam_screen_panels.cpp).
+ public:
+  // The way back from a web-browsing question: the candidate's favourites,
+  // then the settings its rules (the raw 'D' item) look at, into the
+  // question's "InitFavoritel.dat"; false when either was not written (no
+  // settings are added when the favourites were not).
+  bool SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD);
+  // Ends the client's answer-entry dialog (343) when it is open; the
+  // screen's close runs it with the companion panels (may stay empty).
+  std::function<void()> endAnswerEntry;
 };
 
 }  // namespace velmora::examscreen

@@ -45,38 +45,50 @@ void CExamScreenDlg::RecordInPanel(const std::string& path) {
 
 void CExamScreenDlg::PrepareBrowser() {
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
-  browserEnv_.RestoreFavorites(paper);
-  browserEnv_.BackupFavorites(paper);
-  browserEnv_.ClearFavorites();
-  browserEnv_.ClearCookies();
-  browserEnv_.ClearBrowsingHistory();
-  browserEnv_.ClearInternetCache();
+  questionEnv_.RestoreFavorites(paper);
+  questionEnv_.BackupFavorites(paper);
+  questionEnv_.ClearFavorites();
+  questionEnv_.ClearCookies();
+  questionEnv_.ClearBrowsingHistory();
+  questionEnv_.ClearInternetCache();
 }
 
 bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
   const std::string folder = Field(item.folderName, sizeof item.folderName);
-  browserEnv_.SetHasBrowserQuestion(true);
-  const bool favorites = browserEnv_.InitFavorites(sectionP, folder, paper);
-  browserEnv_.IESettings().ApplySection(WithMarker(sectionP, "&&P&&"), "");
-  browserEnv_.IESettings().ApplyFile("", JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
+  questionEnv_.SetHasBrowserQuestion(true);
+  const bool favorites = questionEnv_.InitFavorites(sectionP, folder, paper);
+  questionEnv_.IESettings().ApplySection(WithMarker(sectionP, "&&P&&"), "");
+  questionEnv_.IESettings().ApplyFile("", JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
   return favorites;
 }
 
+bool CExamScreenDlg::SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD) {
+  const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
+  const std::string folder = Field(item.folderName, sizeof item.folderName);
+  // The favourites make the file anew, the settings follow them: the file
+  // holds the last visit only. Without the favourites the previous visit's
+  // file stays whole rather than gaining a second set of settings.
+  if (!questionEnv_.SaveQuestionFavorites(folder, paper)) return false;
+  return questionEnv_.IESettings().BackupSettings(WithMarker(sectionD, "&&D&&"),
+                                                  JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
+}
+
 bool CExamScreenDlg::PrepareImageEditorQuestion(const ExamQuestionItem& item, const std::string& sectionP) {
-  return browserEnv_.SetupPhotoshopPrefs(Field(settings_.PaperFolder, sizeof settings_.PaperFolder),
-                                         Field(item.folderName, sizeof item.folderName), sectionP,
-                                         platform::fs::FromNative(platform::fs::ProgramFolder()));
+  return questionEnv_.SetupPhotoshopPrefs(Field(settings_.PaperFolder, sizeof settings_.PaperFolder),
+                                          Field(item.folderName, sizeof item.folderName), sectionP,
+                                          platform::fs::FromNative(platform::fs::ProgramFolder()));
 }
 
 void CExamScreenDlg::CloseCompanions() {
+  if (endAnswerEntry) endAnswerEntry();
   if (workPanel_) {
     workPanel_->CloseAndNotifyParent(0);
     workPanel_ = nullptr;
   }
   if (!review_) {
-    browserEnv_.ClearFavorites();
-    browserEnv_.RestoreFavorites(Field(settings_.PaperFolder, sizeof settings_.PaperFolder));
+    questionEnv_.ClearFavorites();
+    questionEnv_.RestoreFavorites(Field(settings_.PaperFolder, sizeof settings_.PaperFolder));
   }
 }
 

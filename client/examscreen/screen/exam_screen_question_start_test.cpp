@@ -365,7 +365,7 @@ TEST_F(QuestionStartScreenTest, BrowsingQuestionAndTheScreensClose) {
     prepared.push_back(std::string(item.folderName) + "|" + p);
     return prepare;
   };
-  EXPECT_TRUE(screen_->questionEnv().paperHasBrowserQuestion);
+  EXPECT_TRUE(screen_->questionEnv().HasBrowserQuestion());
   Select(7);
   Start();
   EXPECT_EQ(prepared, std::vector<std::string>{"IEQ|FAV=1"});

@@ -9,6 +9,10 @@
 // length) characters, trimmed. A later line replaces an earlier value,
 // except "HOSTCHANGE=" values, which are collected as host lines.
 //
+// The browser and image-editor side (favourites, history, cache, browser
+// settings, the image editor's preferences) is the base class
+// CQuestionBrowserEnv (client/examscreen/browser).
+//
 // The exam screen owns one instance and calls it on its own thread; the
 // servers run threads of their own. Nothing here stops a server on
 // destruction: the owner calls StopAllServers (the members' destructors
@@ -19,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/examscreen/browser/question_browser_env.h"
 #include "client/servers/ftp_server.h"
 #include "client/servers/pop3_server.h"
 #include "client/servers/smtp_server.h"
@@ -49,10 +54,10 @@ EnvScript ParseEnvScript(std::string_view script, const std::vector<std::string_
 // left + "\" (unless it ends in a separator) + right without one leading "\".
 std::string JoinQuestionPath(std::string_view left, std::string_view right);
 
-class CQuestionEnv {
+class CQuestionEnv : public CQuestionBrowserEnv {
  public:
   CQuestionEnv() = default;
-  virtual ~CQuestionEnv() = default;
+  ~CQuestionEnv() override = default;
   CQuestionEnv(const CQuestionEnv&) = delete;
   CQuestionEnv& operator=(const CQuestionEnv&) = delete;
 
@@ -70,9 +75,6 @@ class CQuestionEnv {
   // The name of the running system (informational: the hosts file's path
   // is a setting here, see hosts_block.h).
   std::string GetWindowsVersionName() const;
-
-  // Set by the exam screen when the paper holds a browsing question.
-  bool paperHasBrowserQuestion = false;
 
   // For the owner's tests and special set-ups.
   servers::CFtpServer& ftpServer() { return m_FtpServer; }

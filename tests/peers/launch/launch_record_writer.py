@@ -15,6 +15,9 @@ its rules (not from the client's code):
 Arguments: shm-name mode field1 ... field14, where mode is "good", "badcheck"
 (the check value plus one) or "badlength" (the last scrambled group cut by
 one byte). Prints the wrapped plain text (UTF-8) on stdout.
+
+The gap-text block uses the same scrambling without record or check: mode
+"text" takes one argument, the plain text, and writes it scrambled.
 """
 import os
 import sys
@@ -39,11 +42,16 @@ def scramble(plain):
 
 def main():
     name, mode, fields = sys.argv[1], sys.argv[2], sys.argv[3:]
-    if len(fields) != 14:
-        sys.exit("fourteen fields wanted")
-    record = ",".join(fields).encode("gbk")
-    check = checksum(record) + (1 if mode == "badcheck" else 0)
-    wrapped = b"[HLX]" + str(check).encode("ascii") + b"," + record + b"[HLY]"
+    if mode == "text":
+        if len(fields) != 1:
+            sys.exit("one text wanted")
+        wrapped = fields[0].encode("gbk")
+    else:
+        if len(fields) != 14:
+            sys.exit("fourteen fields wanted")
+        record = ",".join(fields).encode("gbk")
+        check = checksum(record) + (1 if mode == "badcheck" else 0)
+        wrapped = b"[HLX]" + str(check).encode("ascii") + b"," + record + b"[HLY]"
     text = scramble(wrapped)
     if mode == "badlength":
         text = text[:-2] + text[-1:]
