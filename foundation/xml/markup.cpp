@@ -71,6 +71,12 @@ std::optional<std::string> NameUtf8(const char* name) {
   return platform::text::GbkToUtf8(name);
 }
 
+// What a read learnt besides its document.
+struct ReadState {
+  bool declaresEntities = false;
+  std::optional<std::string> firstError;  // the first fatal error's message
+};
+
 // None of our formats declares entities, and a DOCTYPE that does can make
 // the parser expand nested references without bound (in attribute values
 // always; XML_PARSE_HUGE, needed for big text nodes, also lifts libxml2's
@@ -78,19 +84,34 @@ std::optional<std::string> NameUtf8(const char* name) {
 // any reference to it can be expanded. External subsets are never loaded.
 void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-  *static_cast<bool*>(ctxt->_private) = true;
+  static_cast<ReadState*>(ctxt->_private)->declaresEntities = true;
   xmlStopParser(ctxt);
 }
 
-xmlDocPtr ReadRefusingEntities(const std::string& utf8, bool* declaresEntities) {
+xmlDocPtr ReadRefusingEntities(const std::string& utf8, ReadState* state) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) return nullptr;
-  ctxt->_private = declaresEntities;
+  ctxt->_private = state;
   ctxt->sax->entityDecl = RefuseEntityDecl;
+  // After its first fatal error the document is thrown away, yet libxml2
+  // reads on to the end and raises (formats and copies) a new error at
+  // nearly every byte: a broken 30 KB file cost 55,000 of them. The parse is
+  // marked finished at the first one instead; the input stays in place, as
+  // code further up the stack may still point into it. (The parameter's
+  // type is const from libxml2 2.12 on.) Its message is kept: the parse's
+  // end may add one more error.
+  ctxt->sax->serror = [](void* userData, auto* error) {
+    if (error == nullptr || error->level != XML_ERR_FATAL) return;
+    auto* stopped = static_cast<xmlParserCtxtPtr>(userData);
+    auto* read = static_cast<ReadState*>(stopped->_private);
+    if (!read->firstError) read->firstError = error->message ? error->message : "";
+    stopped->instate = XML_PARSER_EOF;
+    stopped->disableSAX = 1;
+  };
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                         XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
-  if (doc && *declaresEntities) {
+  if (doc && state->declaresEntities) {
     xmlFreeDoc(doc);
     doc = nullptr;
   }
@@ -172,11 +193,16 @@ bool SetTextOf(xmlDoc* doc, xmlNode* node, std::string_view text, bool cdata) {
   return true;
 }
 
+// A libxml2 message without its line end.
+std::string ErrorText(const char* message) {
+  std::string text = message ? message : "";
+  while (!text.empty() && IsSpace(text.back())) text.pop_back();
+  return text.empty() ? "not well-formed" : text;
+}
+
 std::string LastLibxmlError() {
   const xmlError* e = xmlGetLastError();
-  std::string text = e && e->message ? e->message : "not well-formed";
-  while (!text.empty() && IsSpace(text.back())) text.pop_back();
-  return text;
+  return ErrorText(e ? e->message : nullptr);
 }
 
 }  // namespace
@@ -230,11 +256,13 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
     return false;
   }
   xmlResetLastError();
-  bool declaresEntities = false;
-  xmlDocPtr doc = ReadRefusingEntities(*utf8Body, &declaresEntities);
+  ReadState read;
+  xmlDocPtr doc = ReadRefusingEntities(*utf8Body, &read);
   if (!doc || !xmlDocGetRootElement(doc)) {
     if (doc) xmlFreeDoc(doc);
-    m_Error = declaresEntities ? "the document declares entities" : LastLibxmlError();
+    m_Error = read.declaresEntities    ? "the document declares entities"
+              : read.firstError       ? ErrorText(read.firstError->c_str())
+                                        : LastLibxmlError();
     return false;
   }
   xmlFreeDoc(m_Doc);

@@ -107,6 +107,25 @@ TEST(Markup, FilesAreMaskedAndKeepTheirEncoding) {
   EXPECT_EQ(plain.GetDoc(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x/>");
 }
 
+// A broken document is refused at its first fatal error, which is the one
+// reported: libxml2 would read on and raise one error after another to the
+// end (tens of thousands for a broken mailbox). Errors that leave the
+// document well-formed do not stop it.
+TEST(Markup, ParsingStopsAtTheFirstFatalError) {
+  std::string broken = "<r><a></b>";
+  for (int i = 0; i < 2000; ++i) broken += "<\x01 &; </>";
+  CMarkup doc;
+  EXPECT_FALSE(doc.SetDoc(broken));
+  EXPECT_NE(doc.GetError().find("Opening and ending tag mismatch: a"), std::string::npos) << doc.GetError();
+  EXPECT_FALSE(doc.IsWellFormed());
+
+  // An undeclared prefix is a namespace error, not a fatal one.
+  ASSERT_TRUE(doc.SetDoc("<r><p:a>x</p:a><b/></r>")) << doc.GetError();
+  EXPECT_TRUE(doc.FindElem("r"));
+  EXPECT_TRUE(doc.IntoElem());
+  EXPECT_TRUE(doc.FindElem("b"));
+}
+
 TEST(Markup, BrokenFilesAreRefusedAndNothingIsWritten) {
   velmora::test::TempRoot root;
   const fsys::path native = root.drive('D') / "a.HLA";

@@ -7,6 +7,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/ui.h"
 
 namespace velmora::fuzz {
 
@@ -40,6 +41,15 @@ void RemoveRoot() {
     fsys::permissions(it->path(), fsys::perms::owner_all, fsys::perm_options::add, ec);
   fsys::remove_all(RootPath(), ec);
 }
+
+// Answers every message box as if no one pressed a key, and keeps none: the
+// process's recording default would grow from input to input, and its
+// growing (a vector's reallocations) would make the same input take
+// different paths.
+class AnsweringSink : public platform::ui::MessageSink {
+ public:
+  int Show(std::string_view, std::string_view, uint32_t flags) override { return platform::ui::DefaultAnswer(flags); }
+};
 
 }  // namespace
 
@@ -76,7 +86,9 @@ fsys::path Drive(char letter) {
   return folder;
 }
 
-void BeginInput() {
+namespace {
+
+void EmptyDrives() {
   if (UsedDrives().empty()) return;
   for (char letter : UsedDrives()) {
     const fsys::path folder = Root() / (std::string("drive_") + letter);
@@ -87,6 +99,16 @@ void BeginInput() {
   }
   platform::fs::EnsureSystemLayout();
 }
+
+}  // namespace
+
+void BeginInput() {
+  static AnsweringSink answering;
+  platform::ui::SetMessageSink(&answering);
+  EmptyDrives();
+}
+
+void EndInput() { EmptyDrives(); }
 
 void WriteFile(const fsys::path& path, std::string_view bytes) {
   std::error_code ec;

@@ -4,8 +4,11 @@
 // The root (drives, known folders, an empty registry) is made on first use
 // in the temporary folder and removed when the process ends, or is the
 // folder VELMORA_FUZZ_ROOT names (kept for a whole campaign). The driver
-// calls BeginInput before every input, which empties the drives the earlier
-// inputs used: each input meets the same files as in a fresh process.
+// calls BeginInput before every input and EndInput after it, which empty
+// the drives the inputs used: each input meets the same files as in a fresh
+// process, and clearing what it left is part of its own run, not of the
+// next one's (so the next one's paths do not depend on it). Message boxes
+// get their default answer and are not kept.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +26,11 @@ inline constexpr std::string_view kPartSeparator = "\n@@part@@\n";
 const std::filesystem::path& Root();
 // The native folder of a drive ("drive_d" for 'D'), made on first use.
 std::filesystem::path Drive(char letter);
-// Empties the drives that Drive() handed out (the system layout stays).
+// Empties the drives that Drive() handed out (the system layout stays) and
+// answers message boxes without keeping them.
 void BeginInput();
+// Empties those drives again, after an input.
+void EndInput();
 // Replaces a native file with the bytes, creating its folder.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // Removes a native file or folder tree, read-only or not.

@@ -8,13 +8,17 @@
 //
 // Built by afl-g++-fast (VELMORA_FUZZ=ON, scripts/fuzz.sh), the program run
 // without arguments is the AFL++ harness instead: it initialises once, runs
-// the empty input once (lazy set-up: codecs, the system root), starts the
-// fork server there, and then takes inputs from afl-fuzz's shared memory in
-// a persistent loop, VELMORA_FUZZ_LOOP (default 1000) inputs per process.
-// Each input gets a heap copy of exactly its size and starts with empty
-// drives (fuzz_kit.h BeginInput); a target keeps no other state from one
-// input to the next, so the loop sees what separate processes would
-// (afl-fuzz's "stability" shows how far that holds).
+// every seed and the empty input once, starts the fork server there, and
+// then takes inputs from afl-fuzz's shared memory in a persistent loop,
+// VELMORA_FUZZ_LOOP (default 1000) inputs per process. The seeds reach the
+// lazy set-up that real inputs need (the system root, registry hives,
+// codecs, tables), so it is done once in the fork server's parent: otherwise
+// each new process's first input takes paths the next ones do not, and
+// afl-fuzz counts those edges as unstable for the whole campaign.
+// Each input gets a heap copy of exactly its size and starts and ends with
+// empty drives (fuzz_kit.h BeginInput, EndInput); a target keeps no other
+// state from one input to the next, so the loop sees what separate
+// processes would (afl-fuzz's "stability" shows how far that holds).
 //
 // A fault is the sanitizer's report and exit; the driver itself fails only
 // when an input cannot be read or the default folders hold no seed.
@@ -60,6 +64,7 @@ void RunBytes(const uint8_t* data, size_t size) {
   // A copy of exactly the input's size, so that a read past its end is seen.
   std::vector<uint8_t> exact(data, data + size);
   LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
+  velmora::fuzz::EndInput();
 }
 
 bool RunFile(const fsys::path& path) {
@@ -79,6 +84,9 @@ bool RunFile(const fsys::path& path) {
 #ifdef __AFL_HAVE_MANUAL_CONTROL
 // At global scope: the AFL++ macros declare the runtime's C functions.
 int RunPersistent() {
+  std::vector<fsys::path> seeds;
+  AddFolder(fsys::path(velmora_fuzz_corpus) / "seeds", seeds);
+  for (const auto& seed : seeds) RunFile(seed);
   RunBytes(nullptr, 0);
   __AFL_INIT();
   const uint8_t* buffer = __AFL_FUZZ_TESTCASE_BUF;

@@ -14,9 +14,8 @@ constexpr const char* kAnswerFolder = "D:\\KS\\0001\\NET1";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool made =
-      (velmora::fuzz::WriteFile(velmora::fuzz::Drive('D') / "KS" / "0001" / "NET1" / "a.txt", "a"), true);
-  (void)made;
+  // Written for every input: the driver empties the drives before each one.
+  velmora::fuzz::WriteFile(velmora::fuzz::Drive('D') / "KS" / "0001" / "NET1" / "a.txt", "a");
   const std::string rules(reinterpret_cast<const char*>(data), size);
   hestlor::CNetResultMarker marker;
   marker.Run(rules, kAnswerFolder);
