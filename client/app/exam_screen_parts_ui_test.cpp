@@ -239,6 +239,7 @@ class ScreenPartsTest : public velmora::test::ExamScreenSuite {
       fsys::create_directories(Native(folder));
     }
     SetString(reg::HKEY_CURRENT_USER, kIeMain, "Play_Animations", "yes");
+    WriteFile(Native(std::string(kFavorites) + "\\本机.url"), "[InternetShortcut]\r\nURL=http://own.test/\r\n");
   }
 
   // The favourites as Python's configparser reads them.
@@ -380,6 +381,16 @@ TEST_F(ScreenPartsTest, ABrowsingQuestionKeepsTheCandidatesFavouritesAndSettings
   EXPECT_FALSE(Screen().isHidden());
   EXPECT_EQ(ReadFile(Native("D:\\KS\\IEQ\\InitFavoritel.dat")), last);
   EXPECT_TRUE(exits_.empty());
+}
+
+// The opening keeps the PC's own favourites in "Favorite.BAK" although
+// the question list has already put the paper's in their place.
+TEST_F(ScreenPartsTest, TheOpeningBacksUpThePCsOwnFavourites) {
+  std::vector<fsys::path> backups;
+  for (const auto& entry : fsys::recursive_directory_iterator(root_->drive('D')))
+    if (entry.path().filename() == "Favorite.BAK") backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(Lines(ReadFile(backups[0])), (std::vector<std::string>{"&&P&&", "CREATEFILE=本机.url::http://own.test/"}));
 }
 
 // The answer-sheet kinds: the answer-entry dialog covers the hidden

@@ -402,6 +402,10 @@ class CExamScreenDlg : public QDialog {
   // Companion panels and browser preparation (exam_screen_panels.cpp).
   CQuestionWorkPanel* workPanel_ = nullptr;
   void CreateWorkPanel();
+  // The PC's own favourites into "Favorite.BAK" (after giving back what a
+  // backup left by an earlier run holds), once per opening.
+  void SaveOwnFavorites();
+  bool ownFavoritesSaved_ = false;
 
   // pictures (exam_screen_paint.cpp): the background picture and the
   // candidate's photo in control 1044, which paints itself with the

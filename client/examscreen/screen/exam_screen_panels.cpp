@@ -43,10 +43,16 @@ void CExamScreenDlg::RecordInPanel(const std::string& path) {
   panel.exec();
 }
 
-void CExamScreenDlg::PrepareBrowser() {
+void CExamScreenDlg::SaveOwnFavorites() {
+  if (ownFavoritesSaved_) return;
+  ownFavoritesSaved_ = true;
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
   questionEnv_.RestoreFavorites(paper);
   questionEnv_.BackupFavorites(paper);
+}
+
+void CExamScreenDlg::PrepareBrowser() {
+  SaveOwnFavorites();
   questionEnv_.ClearFavorites();
   questionEnv_.ClearCookies();
   questionEnv_.ClearBrowsingHistory();
@@ -57,6 +63,10 @@ bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std:
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
   const std::string folder = Field(item.folderName, sizeof item.folderName);
   questionEnv_.SetHasBrowserQuestion(true);
+  // The question list prepares its web questions before the opening
+  // prepares the browser: the PC's own favourites are saved before the
+  // first question's replace them, or the backup would hold the paper's.
+  if (!resume_ && !review_) SaveOwnFavorites();
   const bool favorites = questionEnv_.InitFavorites(sectionP, folder, paper);
   questionEnv_.IESettings().ApplySection(WithMarker(sectionP, "&&P&&"), "");
   questionEnv_.IESettings().ApplyFile("", JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
