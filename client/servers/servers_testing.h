@@ -7,6 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,17 +40,33 @@ inline int DescriptorsOfProcess() {
   return n - 1;  // the listing's own
 }
 
-// A port that was free on 127.0.0.1 a moment ago.
+// A port that was free on 127.0.0.1 a moment ago. It is drawn at random
+// below the kernel's ephemeral range: a port from the kernel (bind to 0)
+// is soon handed out again as the local port of some other test's outgoing
+// connection, and a server then cannot listen on it.
 inline int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  close(fd);
-  return ntohs(sa.sin_port);
+  static std::mt19937 draw{std::random_device{}()};
+  static std::set<int> given;  // never the same port twice in one test program
+  int ephemeralLow = 32768;
+  if (FILE* f = fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (fscanf(f, "%d", &ephemeralLow) != 1) ephemeralLow = 32768;
+    fclose(f);
+  }
+  const int low = 10000, high = std::max(low + 1000, ephemeralLow);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int port = std::uniform_int_distribution<int>(low, high - 1)(draw);
+    // Not the FTP server's own data ports when it cannot bind 100-999.
+    if (given.count(port) || (port >= 20000 && port < 21100)) continue;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    close(fd);
+    if (free && given.insert(port).second) return port;
+  }
+  return 0;
 }
 
 // Waits until the condition holds (false after ms); for events of other
