@@ -1,7 +1,8 @@
 // The practice shell's side of the launch hand-over, for tests that read it
 // with Velmora's code: Corvane's own routines write the launch block
-// "AKFcijmUgh02309278". Kept apart from Velmora's headers, which declare
-// the environment rule records again.
+// "AKFcijmUgh02309278". Plain types only, so that a test reads Corvane's
+// output with Velmora's code without including the two programs' headers
+// in one file.
 //
 // The block stays until ReleaseShellBlock or the next write, as it outlasts
 // the Velmora that the shell waits for.
