@@ -34,8 +34,8 @@ bool RegisterControl(std::string_view path);
 // whose module is missing: the files before it are registered.
 bool RegisterControls(const std::vector<std::string>& paths);
 
-// HKCU "SOFTWARE\Microsoft\Internet Explorer\MAIN\FeatureControl\
-// FEATURE_LOCALMACHINE_LOCKDOWN" "iexplore.exe" = DWORD 0.
+// Sets "iexplore.exe" = DWORD 0 under HKCU "SOFTWARE\Microsoft\Internet
+// Explorer\MAIN\FeatureControl\FEATURE_LOCALMACHINE_LOCKDOWN".
 bool SetBrowserLockdownOff();
 
 enum class SystemFolderStatus { kReady, kNotWritable, kScriptNotCopied };

@@ -1,6 +1,6 @@
 // The user's and the machine's special folders as the shell records them
-// (SHGetSpecialFolderPath): values of "Software\Microsoft\windows\
-// CurrentVersion\Explorer\Shell Folders" in the registry store. A REG_SZ
+// (SHGetSpecialFolderPath): values of the key "Software\Microsoft\windows
+// \CurrentVersion\Explorer\Shell Folders" in the registry store. A REG_SZ
 // value is used as stored, a REG_EXPAND_SZ value with its %variables%
 // expanded from the environment; any other type, a missing value or a key
 // that cannot be opened give "".
