@@ -74,6 +74,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   PlaceInDialogUnits(login_, QRect(234, 288, 54, 17), ClientDialogUnits());
   progress_ = new examscreen::CGradientProgress(this);
   PlaceInDialogUnits(progress_, QRect(185, 271, 155, 9), ClientDialogUnits());
+  progress_->hide();  // shown only while the paper steps run
   status_ = Edit(this, QRect(185, 258, 155, 12));
   status_->setReadOnly(true);
   seat_ = Edit(this, QRect(388, 14, 82, 35));

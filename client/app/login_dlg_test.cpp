@@ -41,6 +41,19 @@ class LoginDlgTest : public ::testing::Test {
                           " TestSets='" + sets + "', EnvValue6=" + std::to_string(mock) + ", EnvValue21=1"));
   }
 
+  // Ticket 1001, a new candidate, in the active scene with paper number 6.
+  void NewCandidate() {
+    ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
+                          "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
+                          "insert into systemstate values ('002', '20261214090000')"));
+  }
+  // Paper steps that only count the photo requests.
+  static client::PaperSteps CountingPhotos(int* photos) {
+    client::PaperSteps steps;
+    steps.requestPhoto = [photos](client::CLoginDlg&) { return ++*photos, true; };
+    return steps;
+  }
+
   velmora::test::TempRoot root_;
   velmora::test::ExamSiteTestDb site_;
   client::db::ExamSiteConnection connection_;
@@ -112,9 +125,7 @@ TEST_F(LoginDlgTest, MockExamPaperList) {
 
 TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
-  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
-                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
-                        "insert into systemstate values ('002', '20261214090000')"));
+  NewCandidate();
   int photos = 0;
   client::PaperSteps steps;
   steps.requestPhoto = [&](client::CLoginDlg& d) {
@@ -146,16 +157,43 @@ TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   EXPECT_EQ(photos, 1);
 }
 
+// Enter in a box is the LOGIN command; while a login runs Enter does
+// nothing, and Esc never closes the dialog.
+TEST_F(LoginDlgTest, EnterLogsInAndEscNeverCloses) {
+  Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
+  NewCandidate();
+  int photos = 0;
+  const client::PaperSteps steps = CountingPhotos(&photos);
+  dialog_->SetPaperSteps(steps);
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->show();
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Escape);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(dialog_->messages.empty());
+
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);  // nothing typed
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgIncomplete});
+  EXPECT_TRUE(dialog_->idle());
+
+  QTest::keyClicks(dialog_->ticketBox(), "1001");
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);
+  EXPECT_EQ(photos, 1);
+  EXPECT_FALSE(dialog_->idle());
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Enter);
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Escape);
+  EXPECT_EQ(photos, 1);
+  EXPECT_EQ(dialog_->messages.size(), 1u);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->closeCode(), -1);
+}
+
 // The Internet watch byte makes the real dialog ask its two time servers:
 // here two SNTP responders on loopback addresses sharing one port.
 TEST_F(LoginDlgTest, InternetProbeAsksTheSecondServerOnlyWhenTheFirstIsSilent) {
   Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}, {19, '1'}}));
-  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
-                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
-                        "insert into systemstate values ('002', '20261214090000')"));
+  NewCandidate();
   int photos = 0;
-  client::PaperSteps steps;
-  steps.requestPhoto = [&](client::CLoginDlg&) { return ++photos, true; };
+  const client::PaperSteps steps = CountingPhotos(&photos);
   struct Case {
     const char* first;   // pattern of the first server; null: nothing listens
     const char* second;
@@ -242,6 +280,12 @@ TEST(LoginConfirmTest, DialogShowsTheRecordsAndEnds) {
   EXPECT_FALSE(dialog.close());  // the close command is ignored
   QTest::mouseClick(dialog.backButton(), Qt::LeftButton);
   EXPECT_EQ(dialog.result(), 2);
+  client::CLoginConfirmDlg escaped;
+  escaped.Prepare();
+  escaped.open();
+  QTest::keyClick(&escaped, Qt::Key_Escape);
+  EXPECT_EQ(escaped.result(), 2);  // Esc is BACK
+  EXPECT_FALSE(escaped.isVisible());
 
   client::CConfirmTextDlg text;
   text.SetText("再次确认");
