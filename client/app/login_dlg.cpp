@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 #include <atomic>
 
@@ -94,6 +93,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   });
   connect(cls_, &QAbstractButton::clicked, this, [this] { Close(101); });
   SetMachineLayers(nullptr, nullptr);
+  raiseTimer_ = platform::ui::MakeWindowTimer([this] { OnRaiseTimer(); });
   // The transfer progress comes to the bar itself (PBM_SETPOS, 0x402), apart
   // from the dialog's paper-received message of the same number.
   progress_->setObjectName("progress");
@@ -107,6 +107,17 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 }
 
 CLoginDlg::~CLoginDlg() = default;
+
+void CLoginDlg::OnRaiseTimer() {
+  // Once, a while after opening: whatever minimised the windows meanwhile,
+  // the login comes back with the focus where it was.
+  raiseTimer_->Stop();
+  QWidget* focused = QApplication::focusWidget();
+  if (parentWidget()) parentWidget()->showNormal();
+  showNormal();
+  ticket_->raise();
+  if (focused) focused->setFocus();
+}
 
 bool CLoginDlg::SetConnection(MYSQL* connection) {
   db_ = connection;
@@ -247,13 +258,7 @@ bool CLoginDlg::OnInitDialog() {
   ticket_->clear();
   ticket_->raise();
   ticket_->setFocus();
-  QTimer::singleShot(5000, this, [this] {
-    QWidget* focused = QApplication::focusWidget();
-    if (parentWidget()) parentWidget()->showNormal();
-    showNormal();
-    ticket_->raise();
-    if (focused) focused->setFocus();
-  });
+  raiseTimer_->Start(5000);
   if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
   ticket_->clear();
   return true;

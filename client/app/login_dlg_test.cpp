@@ -13,6 +13,8 @@
 #include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
 #include "client/app/server_address_file.h"
+#include "platform/qt/window_timer.h"
+#include "platform/time/clock.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/peers/sntp/sntp_responder.h"
 #include "tests/testkit/qt_app.h"
@@ -96,6 +98,27 @@ TEST_F(LoginDlgTest, BoxesByModeAndTheSeat) {
   EXPECT_FALSE(dialog_->secondBox()->isHidden());
   EXPECT_TRUE(dialog_->cover(1138)->isHidden());
   EXPECT_TRUE(dialog_->passwordBox()->isHidden());
+}
+
+// Timer 4: once, five seconds after opening, a minimised login comes back.
+TEST_F(LoginDlgTest, TheLoginComesBackFiveSecondsAfterOpening) {
+  platform::time::FakeClock clock;
+  platform::ui::ClockTimers timers(clock);
+  platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;  // its timer from the fake source
+  dialog_->SetConnection(connection_.handle());
+  Settings(Sets({{7, '1'}, {12, '0'}}));
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->showMinimized();
+  timers.Advance(4999);
+  EXPECT_TRUE(dialog_->isMinimized());
+  timers.Advance(1);
+  EXPECT_FALSE(dialog_->isMinimized());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(timers.running(), 0);
+  delete dialog_.data();
+  platform::ui::SetTimerSource(previous);
 }
 
 TEST_F(LoginDlgTest, MockExamPaperList) {
