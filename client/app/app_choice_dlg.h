@@ -2,6 +2,12 @@
 // ends with 1 (FrontPage) or 2 (DreamWeaver), and with 2 by itself after
 // eleven one-second ticks without a click. Titled "HLVM_APPCHOICE"; the
 // close command, Enter and Esc do nothing.
+//
+// No step of the client opens it: the web-page editor of a question is the
+// exam site's setting (TestSets position 15), which the question start, the
+// grader and the question reset all follow. A candidate expects the editor
+// the room prepared; a ten-second prompt at every web-page question that
+// picks DreamWeaver when left alone would override the site behind its back.
 #pragma once
 
 #include <memory>

@@ -95,6 +95,7 @@ class DialogShots : public ::testing::Test {
 TEST_F(DialogShots, Login) {
   CLoginDlg dialog;
   dialog.ApplyLook();
+  dialog.ticketBox()->SetText("230100100101");  // typed text is black on the picture's white field
   Check(&dialog, "login");
 }
 

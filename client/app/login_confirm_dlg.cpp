@@ -1,12 +1,7 @@
 #include "client/app/login_confirm_dlg.h"
 
-#include <QCloseEvent>
-#include <QPainter>
-
-#include "client/pictures/client_pictures.h"
-#include "client/app/login_checks.h"
-#include "client/examscreen/widgets/hl_pic_show.h"
 #include "client/app/client_dialog_units.h"
+#include "client/app/login_checks.h"
 #include "platform/qt/dialog_units.h"
 
 namespace client {
@@ -31,10 +26,6 @@ void SkinButtons(CHLBtnST* confirm, CHLBtnST* back) {
   back->SetSkin(234, 235, 0, 233, 0, "", true);
 }
 
-void CentreOn(QDialog* dialog, QWidget* owner) {
-  if (owner) dialog->move(owner->frameGeometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-}
-
 }  // namespace
 
 std::string ConfirmBoxText(std::string_view text) {
@@ -50,9 +41,7 @@ std::string ExamTimeText(std::string_view start, std::string_view end) {
   return std::string(start) + " - " + std::string(end);
 }
 
-CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  InitClientPictures();
-  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
+CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : CClientDialog(owner, {400, 300, false, 321, true, false}) {
   struct Place {
     int id, x, y, w, h;
   } places[] = {{1063, 145, 70, 237, 15}, {1062, 145, 91, 98, 15},  {1053, 293, 91, 89, 15},
@@ -83,8 +72,7 @@ void CLoginConfirmDlg::SetRecords(const EnvRuleInfo& settings, const StudentInfo
   module_ = module;
 }
 
-void CLoginConfirmDlg::Prepare() {
-  ending_ = false;
+void CLoginConfirmDlg::OnInitDialog() {
   setWindowTitle(QStringLiteral("HLVM_CONFIRM"));
   SkinButtons(confirm_, back_);
   for (auto& [id, edit] : boxes_) edit->DisableFocus();
@@ -99,35 +87,10 @@ void CLoginConfirmDlg::Prepare() {
   box(1057)->SetText(ConfirmBoxText(candidate_.TestCCID));
   box(1142)->SetText(notice_);
   box(1071)->SetText(module_.ElectModText3);
-  CentreOn(this, parentWidget());
+  CentreOnOwner();
 }
 
-int CLoginConfirmDlg::exec() {
-  Prepare();
-  return QDialog::exec();
-}
-
-void CLoginConfirmDlg::done(int result) {
-  ending_ = true;
-  QDialog::done(result);
-}
-
-void CLoginConfirmDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  examscreen::CHLPicShow::ShowPicture(&painter, 321, rect(), "HLJPG");
-}
-
-void CLoginConfirmDlg::closeEvent(QCloseEvent* event) {
-  // The system close command is ignored; CONFIRM and BACK end the dialog.
-  if (ending_)
-    QDialog::closeEvent(event);
-  else
-    event->ignore();
-}
-
-CConfirmTextDlg::CConfirmTextDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
-  InitClientPictures();
-  platform::ui::SizeInDialogUnits(this, 400, 300, ClientDialogUnits());
+CConfirmTextDlg::CConfirmTextDlg(QWidget* owner) : CClientDialog(owner, {400, 300, false, 432, false, false}) {
   edit_ = new CTransparentEdit(this, true);
   edit_->setReadOnly(true);
   edit_->setStyleSheet("background: white;");
@@ -135,21 +98,11 @@ CConfirmTextDlg::CConfirmTextDlg(QWidget* owner) : QDialog(owner, Qt::Dialog | Q
   MakeButtons(this, &confirm_, &back_);
 }
 
-void CConfirmTextDlg::Prepare() {
+void CConfirmTextDlg::OnInitDialog() {
   setWindowTitle(QStringLiteral("HLVM_CONFIRM"));
   SkinButtons(confirm_, back_);
   edit_->SetText(text_);
-  CentreOn(this, parentWidget());
-}
-
-int CConfirmTextDlg::exec() {
-  Prepare();
-  return QDialog::exec();
-}
-
-void CConfirmTextDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  examscreen::CHLPicShow::ShowPicture(&painter, 432, rect(), "HLJPG");
+  CentreOnOwner();
 }
 
 }  // namespace client

@@ -1,15 +1,14 @@
 // The two confirmations of the login: CLoginConfirmDlg (template 217) shows
 // the candidate's data and the exam notice, CConfirmTextDlg (template 429)
 // an extra notice. Both are modal, titled "HLVM_CONFIRM", and end with 1
-// (CONFIRM) or 2 (BACK). The login confirmation ignores the system close
-// command.
+// (CONFIRM) or 2 (BACK, and Esc). The login confirmation ignores the system
+// close command.
 #pragma once
-
-#include <QDialog>
 
 #include <string>
 #include <string_view>
 
+#include "client/app/client_dialog.h"
 #include "client/db/exam_site_records.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/transparent_edit.h"
@@ -22,23 +21,19 @@ std::string ConfirmBoxText(std::string_view text);
 // "%s - %s" of two times, "---" unless both are set and neither holds "NULL".
 std::string ExamTimeText(std::string_view start, std::string_view end);
 
-class CLoginConfirmDlg : public QDialog {
+class CLoginConfirmDlg : public CClientDialog {
  public:
   explicit CLoginConfirmDlg(QWidget* owner = nullptr);
   void SetRecords(const EnvRuleInfo& settings, const StudentInfoRecord& candidate, const ElectModRecord& module);
   void SetNotice(const std::string& notice) { notice_ = notice; }
-  // Fills the boxes as the dialog's opening does (screenshots, tests).
-  void Prepare();
-  int exec() override;
 
   examscreen::CTransparentEdit* box(int id) const;
   examscreen::CHLBtnST* confirmButton() const { return confirm_; }
   examscreen::CHLBtnST* backButton() const { return back_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void done(int result) override;
+  // Fills the boxes (Prepare runs it for screenshots and tests).
+  void OnInitDialog() override;
 
  private:
   EnvRuleInfo settings_{};
@@ -48,22 +43,19 @@ class CLoginConfirmDlg : public QDialog {
   std::vector<std::pair<int, examscreen::CTransparentEdit*>> boxes_;
   examscreen::CHLBtnST* confirm_;
   examscreen::CHLBtnST* back_;
-  bool ending_ = false;
 };
 
-class CConfirmTextDlg : public QDialog {
+class CConfirmTextDlg : public CClientDialog {
  public:
   explicit CConfirmTextDlg(QWidget* owner = nullptr);
   void SetText(const std::string& text) { text_ = text; }
-  void Prepare();
-  int exec() override;
 
   examscreen::CTransparentEdit* textBox() const { return edit_; }
   examscreen::CHLBtnST* confirmButton() const { return confirm_; }
   examscreen::CHLBtnST* backButton() const { return back_; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void OnInitDialog() override;
 
  private:
   std::string text_;

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 
 #include <atomic>
 
@@ -74,6 +73,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   PlaceInDialogUnits(login_, QRect(234, 288, 54, 17), ClientDialogUnits());
   progress_ = new examscreen::CGradientProgress(this);
   PlaceInDialogUnits(progress_, QRect(185, 271, 155, 9), ClientDialogUnits());
+  progress_->hide();  // shown only while the paper steps run
   status_ = Edit(this, QRect(185, 258, 155, 12));
   status_->setReadOnly(true);
   seat_ = Edit(this, QRect(388, 14, 82, 35));
@@ -93,6 +93,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
   });
   connect(cls_, &QAbstractButton::clicked, this, [this] { Close(101); });
   SetMachineLayers(nullptr, nullptr);
+  raiseTimer_ = platform::ui::MakeWindowTimer([this] { OnRaiseTimer(); });
   // The transfer progress comes to the bar itself (PBM_SETPOS, 0x402), apart
   // from the dialog's paper-received message of the same number.
   progress_->setObjectName("progress");
@@ -106,6 +107,17 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 }
 
 CLoginDlg::~CLoginDlg() = default;
+
+void CLoginDlg::OnRaiseTimer() {
+  // Once, a while after opening: whatever minimised the windows meanwhile,
+  // the login comes back with the focus where it was.
+  raiseTimer_->Stop();
+  QWidget* focused = QApplication::focusWidget();
+  if (parentWidget()) parentWidget()->showNormal();
+  showNormal();
+  ticket_->raise();
+  if (focused) focused->setFocus();
+}
 
 bool CLoginDlg::SetConnection(MYSQL* connection) {
   db_ = connection;
@@ -246,13 +258,7 @@ bool CLoginDlg::OnInitDialog() {
   ticket_->clear();
   ticket_->raise();
   ticket_->setFocus();
-  QTimer::singleShot(5000, this, [this] {
-    QWidget* focused = QApplication::focusWidget();
-    if (parentWidget()) parentWidget()->showNormal();
-    showNormal();
-    ticket_->raise();
-    if (focused) focused->setFocus();
-  });
+  raiseTimer_->Start(5000);
   if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
   ticket_->clear();
   return true;

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "client/app/admission.h"
@@ -32,6 +33,7 @@
 #include "client/examscreen/widgets/transparent_edit.h"
 #include "client/link/time_query.h"
 #include "platform/qt/message_bus.h"
+#include "platform/qt/window_timer.h"
 
 namespace client {
 
@@ -127,6 +129,7 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   void OnLogin();
   void EndRefusal();
   void SetStatus(const char* gbk);
+  void OnRaiseTimer();  // timer 4
   bool OwnRequestPhoto();
   bool OwnShowPaper();
   bool OwnCheckLocalPaper();
@@ -156,6 +159,7 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   int paperKey_ = 0, readyFlag_ = -1;
   platform::ui::WindowHandle handle_ = 0;
   paper::CPaperUnpackWorker unpacker_;
+  std::unique_ptr<platform::ui::WindowTimer> raiseTimer_;
 };
 
 // The process-wide paper key byte (a built-in default until the server's

@@ -13,6 +13,8 @@
 #include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
 #include "client/app/server_address_file.h"
+#include "platform/qt/window_timer.h"
+#include "platform/time/clock.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/peers/sntp/sntp_responder.h"
 #include "tests/testkit/qt_app.h"
@@ -39,6 +41,19 @@ class LoginDlgTest : public ::testing::Test {
   void Settings(const std::string& sets, int mock = 0) {
     ASSERT_TRUE(site_.Sql("delete from testenvset; insert into testenvset set ExamID='T1', PaperFolder='D:\\\\EXAM',"
                           " TestSets='" + sets + "', EnvValue6=" + std::to_string(mock) + ", EnvValue21=1"));
+  }
+
+  // Ticket 1001, a new candidate, in the active scene with paper number 6.
+  void NewCandidate() {
+    ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
+                          "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
+                          "insert into systemstate values ('002', '20261214090000')"));
+  }
+  // Paper steps that only count the photo requests.
+  static client::PaperSteps CountingPhotos(int* photos) {
+    client::PaperSteps steps;
+    steps.requestPhoto = [photos](client::CLoginDlg&) { return ++*photos, true; };
+    return steps;
   }
 
   velmora::test::TempRoot root_;
@@ -85,6 +100,27 @@ TEST_F(LoginDlgTest, BoxesByModeAndTheSeat) {
   EXPECT_TRUE(dialog_->passwordBox()->isHidden());
 }
 
+// Timer 4: once, five seconds after opening, a minimised login comes back.
+TEST_F(LoginDlgTest, TheLoginComesBackFiveSecondsAfterOpening) {
+  platform::time::FakeClock clock;
+  platform::ui::ClockTimers timers(clock);
+  platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
+  delete dialog_.data();
+  dialog_ = new RecordingLoginDlg;  // its timer from the fake source
+  dialog_->SetConnection(connection_.handle());
+  Settings(Sets({{7, '1'}, {12, '0'}}));
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->showMinimized();
+  timers.Advance(4999);
+  EXPECT_TRUE(dialog_->isMinimized());
+  timers.Advance(1);
+  EXPECT_FALSE(dialog_->isMinimized());
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(timers.running(), 0);
+  delete dialog_.data();
+  platform::ui::SetTimerSource(previous);
+}
+
 TEST_F(LoginDlgTest, MockExamPaperList) {
   Settings(Sets({{7, '1'}, {12, '0'}}), 1);
   EXPECT_FALSE(dialog_->OnInitDialog());
@@ -112,9 +148,7 @@ TEST_F(LoginDlgTest, MockExamPaperList) {
 
 TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
-  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
-                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
-                        "insert into systemstate values ('002', '20261214090000')"));
+  NewCandidate();
   int photos = 0;
   client::PaperSteps steps;
   steps.requestPhoto = [&](client::CLoginDlg& d) {
@@ -146,16 +180,43 @@ TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   EXPECT_EQ(photos, 1);
 }
 
+// Enter in a box is the LOGIN command; while a login runs Enter does
+// nothing, and Esc never closes the dialog.
+TEST_F(LoginDlgTest, EnterLogsInAndEscNeverCloses) {
+  Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
+  NewCandidate();
+  int photos = 0;
+  const client::PaperSteps steps = CountingPhotos(&photos);
+  dialog_->SetPaperSteps(steps);
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  dialog_->show();
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Escape);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_TRUE(dialog_->messages.empty());
+
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);  // nothing typed
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgIncomplete});
+  EXPECT_TRUE(dialog_->idle());
+
+  QTest::keyClicks(dialog_->ticketBox(), "1001");
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);
+  EXPECT_EQ(photos, 1);
+  EXPECT_FALSE(dialog_->idle());
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Enter);
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Escape);
+  EXPECT_EQ(photos, 1);
+  EXPECT_EQ(dialog_->messages.size(), 1u);
+  EXPECT_TRUE(dialog_->isVisible());
+  EXPECT_EQ(dialog_->closeCode(), -1);
+}
+
 // The Internet watch byte makes the real dialog ask its two time servers:
 // here two SNTP responders on loopback addresses sharing one port.
 TEST_F(LoginDlgTest, InternetProbeAsksTheSecondServerOnlyWhenTheFirstIsSilent) {
   Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}, {19, '1'}}));
-  ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
-                        "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
-                        "insert into systemstate values ('002', '20261214090000')"));
+  NewCandidate();
   int photos = 0;
-  client::PaperSteps steps;
-  steps.requestPhoto = [&](client::CLoginDlg&) { return ++photos, true; };
+  const client::PaperSteps steps = CountingPhotos(&photos);
   struct Case {
     const char* first;   // pattern of the first server; null: nothing listens
     const char* second;
@@ -242,6 +303,12 @@ TEST(LoginConfirmTest, DialogShowsTheRecordsAndEnds) {
   EXPECT_FALSE(dialog.close());  // the close command is ignored
   QTest::mouseClick(dialog.backButton(), Qt::LeftButton);
   EXPECT_EQ(dialog.result(), 2);
+  client::CLoginConfirmDlg escaped;
+  escaped.Prepare();
+  escaped.open();
+  QTest::keyClick(&escaped, Qt::Key_Escape);
+  EXPECT_EQ(escaped.result(), 2);  // Esc is BACK
+  EXPECT_FALSE(escaped.isVisible());
 
   client::CConfirmTextDlg text;
   text.SetText("再次确认");

@@ -90,7 +90,8 @@ QImage ButtonIcon(const QString& caption, QColor base, int state, QSize size = Q
 }
 
 
-// Dialog backgrounds are drawn at 1.5 pixels per dialog unit; labels sit at
+// Dialog backgrounds are drawn at a scale in pixels per dialog unit (1.5
+// unless a picture says otherwise); labels sit at
 // dialog-unit positions so that they meet the boxes of the template when the
 // picture is stretched over the client area.
 constexpr double kScale = 1.5;
@@ -109,9 +110,12 @@ QFont Face(int pixels, bool bold = true) {
 
 // A dialog background: the sky of the message box, a lighter panel, a title
 // and labels. light: a pale face for dialogs mostly covered by controls.
+// scale: pixels per dialog unit (the template's own, so that the picture is
+// not enlarged and soft). fields: boxes (dialog units) whose black text
+// needs a pale ground on the dark face.
 QImage DialogBackground(int widthDu, int heightDu, const QString& title, const std::vector<Label>& labels,
-                        bool light = false) {
-  const int width = int(widthDu * kScale), height = int(heightDu * kScale);
+                        bool light = false, double scale = kScale, const std::vector<QRect>& fields = {}) {
+  const int width = int(widthDu * scale), height = int(heightDu * scale);
   QImage image(width, height, QImage::Format_RGB32);
   QPainter p(&image);
   GridFace(p, image, light ? QColor(226, 234, 246) : QColor(28, 58, 118),
@@ -121,13 +125,18 @@ QImage DialogBackground(int widthDu, int heightDu, const QString& title, const s
   const QColor ink = light ? QColor(20, 40, 90) : QColor(235, 242, 255);
   p.setPen(ink);
   p.setFont(Face(std::max(14, std::min(28, height / 12))));
-  p.drawText(QRect(0, int(4 * kScale), width, int(22 * kScale)), Qt::AlignCenter, title);
+  p.drawText(QRect(0, int(4 * scale), width, int(22 * scale)), Qt::AlignCenter, title);
   p.setPen(QPen(light ? QColor(90, 120, 180) : QColor(96, 146, 226), 2));
-  p.drawLine(QPointF(width * 0.2, 27 * kScale), QPointF(width * 0.8, 27 * kScale));
-  p.setFont(Face(int(9 * kScale)));
+  p.drawLine(QPointF(width * 0.2, 27 * scale), QPointF(width * 0.8, 27 * scale));
+  p.setPen(QPen(QColor(96, 146, 226), 1));
+  p.setBrush(QColor(236, 242, 252));
+  for (const QRect& f : fields)
+    p.drawRoundedRect(QRectF(f.x() * scale - 2, f.y() * scale - 1, f.width() * scale + 4, f.height() * scale + 2), 3, 3);
+  p.setBrush(Qt::NoBrush);
+  p.setFont(Face(int(9 * scale)));
   p.setPen(ink);
   for (const Label& l : labels)
-    p.drawText(QRectF(0, l.y * kScale, l.x * kScale - 6, 15 * kScale), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(QRectF(0, l.y * scale, l.x * scale - 6, 15 * scale), Qt::AlignRight | Qt::AlignVCenter,
                QString::fromUtf16(l.text));
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QColor(96, 146, 226));
@@ -178,7 +187,9 @@ QImage LoginBitmap() {
   for (const Label& l : labels)
     p.drawText(QRectF(185 * kScale, l.y * kScale, (l.x - 185) * kScale - 4, 14 * kScale),
                Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf16(l.text));
+  // White fields: the typed text is black.
   p.setPen(QColor(150, 170, 200));
+  p.setBrush(Qt::white);
   for (int y : {161, 180, 199}) p.drawRect(QRectF(227 * kScale, y * kScale, 104 * kScale, 12 * kScale));
   return image;
 }
@@ -186,7 +197,25 @@ QImage LoginBitmap() {
 // The hand-in picture: the candidate number and the step boxes (template 315).
 QImage FinishBitmap() {
   return DialogBackground(512, 384, QStringLiteral("正在交卷，请稍候"),
-                          {{192, 162, u"准考证号"}, {183, 204, u"当前步骤"}});
+                          {{192, 162, u"准考证号"}, {183, 204, u"当前步骤"}}, false, kScale, {{194, 164, 135, 12}});
+}
+
+// The end-of-exam notice (HLJPG 317): shown over the whole desktop, so it is
+// drawn at a desktop's size with a large text.
+QImage ExamEndPicture() {
+  QImage image(1024, 768, QImage::Format_RGB32);
+  QPainter p(&image);
+  GridFace(p, image, QColor(28, 58, 118), QColor(10, 24, 60), QColor(255, 255, 255, 14));
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(235, 242, 255));
+  p.setFont(Face(112));
+  p.drawText(QRect(0, 220, 1024, 160), Qt::AlignCenter, QStringLiteral("考试结束"));
+  p.setPen(QPen(QColor(96, 146, 226), 4));
+  p.drawLine(QPointF(212, 410), QPointF(812, 410));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QColor(96, 146, 226));
+  p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+  return image;
 }
 
 // The exam screen's background, stretched over templates of 512 × 391 up
@@ -257,37 +286,48 @@ int main(int argc, char** argv) {
     ok = Save(ButtonIcon(icon.caption, icon.base, icon.state), dir.filePath(QStringLiteral("icon_%1.png").arg(icon.id)), "PNG") && ok;
 
   // Backgrounds of the client's dialogs.
+  // Templates in "System" 10 are 2 pixels per dialog unit, 377's "宋体" 9
+  // is 1.5; the work panel's pictures keep their first size.
+  const std::vector<QRect> confirmFields = {{145, 70, 237, 15}, {145, 91, 98, 15},  {293, 91, 89, 15},
+                                            {145, 111, 98, 15}, {293, 111, 89, 15}, {145, 131, 98, 15},
+                                            {293, 131, 89, 15}, {143, 189, 98, 15}, {317, 189, 63, 15}};
+  std::vector<QRect> waitFields = {{254, 87, 243, 14}};
+  for (int y : {107, 128, 149, 170, 191})
+    for (int x : {254, 400}) waitFields.push_back({x, y, 96, 14});
+  waitFields.push_back({254, 213, 96, 14});
   const struct {
     int id, w, h;
     QString title;
     std::vector<Label> labels;
     bool light;
+    double scale;
+    std::vector<QRect> fields;
   } backgrounds[] = {
-      {316, 250, 119, QStringLiteral("请选择网页编辑软件"), {}, false},
-      {396, 199, 118, QStringLiteral("请输入复查密码"), {{77, 33, u"复查密码"}}, false},
-      {322, 200, 150, QStringLiteral("服务器地址设置"), {{55, 68, u"服务器IP"}}, false},
-      {317, 187, 99, QStringLiteral("考试结束"), {}, false},
+      {316, 250, 119, QStringLiteral("请选择网页编辑软件"), {}, false, 2, {}},
+      {396, 199, 118, QStringLiteral("请输入复查密码"), {{77, 33, u"复查密码"}}, false, 2, {}},
+      {322, 200, 150, QStringLiteral("服务器地址设置"), {{55, 68, u"服务器IP"}}, false, 2, {}},
       {321, 400, 300, QStringLiteral("考生信息确认"),
        {{143, 70, u"考试名称"}, {143, 91, u"准考证号"}, {291, 91, u"姓名"}, {143, 111, u"学籍号"},
         {291, 111, u"性别"}, {143, 131, u"学校名称"}, {291, 131, u"桌号"}, {141, 189, u"考试时间"},
         {315, 189, u"考试场次"}, {64, 232, u"考生须知"}},
-       false},
-      {432, 400, 300, QStringLiteral("考生须知"), {}, false},
+       false, 2, confirmFields},
+      {432, 400, 300, QStringLiteral("考生须知"), {}, false, 2, {}},
       {325, 512, 384, QStringLiteral("等待考试开始"),
        {{252, 87, u"考试名称"}, {252, 107, u"准考证号"}, {398, 107, u"姓名"}, {252, 128, u"学籍号"},
         {398, 128, u"性别"}, {252, 149, u"学校名称"}, {398, 149, u"桌号"}, {252, 170, u"考试场次"},
         {398, 170, u"IP地址"}, {252, 191, u"考试时间"}, {398, 191, u"工作站"}, {252, 213, u"选修模块"},
         {84, 265, u"考试纪律"}},
-       false},
-      {347, 512, 384, QStringLiteral("答题卡"), {}, true},
-      {348, 512, 384, QStringLiteral("答题卡"), {}, true},
-      {379, 467, 433, QStringLiteral("评分结果"), {}, true},
-      {319, 800, 60, QString(), {}, true},
-      {320, 400, 250, QString(), {}, true},
+       false, 2, waitFields},
+      {347, 512, 384, QStringLiteral("答题卡"), {}, true, 2, {}},
+      {348, 512, 384, QStringLiteral("答题卡"), {}, true, 2, {}},
+      {379, 467, 433, QStringLiteral("评分结果"), {}, true, 1.5, {}},
+      {319, 800, 60, QString(), {}, true, kScale, {}},
+      {320, 400, 250, QString(), {}, true, kScale, {}},
   };
   for (const auto& b : backgrounds)
-    ok = Save(DialogBackground(b.w, b.h, b.title, b.labels, b.light), dir.filePath(QStringLiteral("hljpg_%1.jpg").arg(b.id)),
-              "JPEG", 90) && ok;
+    ok = Save(DialogBackground(b.w, b.h, b.title, b.labels, b.light, b.scale, b.fields),
+              dir.filePath(QStringLiteral("hljpg_%1.jpg").arg(b.id)), "JPEG", 90) && ok;
+  ok = Save(ExamEndPicture(), dir.filePath("hljpg_317.jpg"), "JPEG", 90) && ok;
   ok = Save(ExamScreenBackground(QColor(40, 80, 150)), dir.filePath("hljpg_357.jpg"), "JPEG", 90) && ok;
   ok = Save(ExamScreenBackground(QColor(30, 120, 100)), dir.filePath("hljpg_302.jpg"), "JPEG", 90) && ok;
   // Button icons: pointer over, otherwise, pressed, each with its size.
