@@ -431,7 +431,7 @@ class CExamScreenDlg : public QDialog {
   // settings are added when the favourites were not).
   bool SaveWebQuestion(const ExamQuestionItem& item, const std::string& sectionD);
   // Ends the client's answer-entry dialog (343) when it is open; the
-  // screen's close runs it with the companion panels (may stay empty).
+  // hand-in and the screen's close run it (may stay empty).
   std::function<void()> endAnswerEntry;
 };
 

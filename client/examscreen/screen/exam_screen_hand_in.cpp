@@ -20,7 +20,6 @@
 #include "helpers/kestrin/kestrin.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
-#include "platform/process/process.h"
 #include "platform/time/clock.h"
 
 namespace velmora::examscreen {
@@ -35,6 +34,9 @@ enum : int {
   kClosePackFailed = 3007, kCloseMarkNotStored = 3008, kCloseUploadEnded = 100,
 };
 
+
+// The block the stored results are read back into.
+constexpr size_t kStoredMarkBlock = 102400;
 
 constexpr const char kConfirmFirst[] = "首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题";
 constexpr const char kConfirmSecond[] = "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题";
@@ -72,9 +74,6 @@ bool ReadTypingTime(CExamScreenDlg& screen, int key, const std::string& id, cons
   screen.ShowMessage(text, 0, -1);
   return false;
 }
-
-// The practice test mode: the word on the command line (case kept).
-bool IsTestModeCommandLine() { return platform::process::CommandLine().find("TUXBEL") != std::string::npos; }
 
 }  // namespace
 
@@ -195,7 +194,7 @@ void CExamScreenDlg::ShowScore() {
   if (keyboardLocked_) SetKeyboardLock(false);
   const std::string report = "显示成绩" + ScoreReport();
   const std::string heading = ScoreHeading(Option(settings_, 22), marking_.total());
-  if (!IsTestModeCommandLine() && handInUi.scoreDialog) handInUi.scoreDialog(report, heading);
+  if (!IsTestMode() && handInUi.scoreDialog) handInUi.scoreDialog(report, heading);
 }
 
 void CExamScreenDlg::HandIn(int type) {
@@ -217,6 +216,9 @@ void CExamScreenDlg::HandIn(int type) {
     panel->hide();
     platform::ui::MessageBus::Send(handle_, WM_EXAM_BACK_FROM_PANEL);
   }
+  // An answer-sheet question still open would stay over the finish picture
+  // and take answers that are never marked: it ends as the work panel does.
+  if (endAnswerEntry) endAnswerEntry();
   if (handInUi.finishPicture) handInUi.finishPicture(true, candidate_);
   FinishStep("正在处理考试结果");
   SetKeyboardLock(true);
@@ -335,6 +337,9 @@ bool CExamScreenDlg::VerifyStoredMark() {
   std::string stored, mark, code, testNum;
   if (!Attach(database_, &db)) return false;
   db.GetStudentMarkInfo(RecordText(candidate_.testflag), RecordText(candidate_.ExamineeID), &stored, &mark, &code, &testNum);
+  // The stored results come back into a block of fixed size: a longer blob
+  // is not what was stored here and does not verify.
+  if (mark.size() > kStoredMarkBlock) return false;
   std::string plain;
   if (!RunKestrin(stored, code.substr(0, 16), 0, &plain)) return false;
   ScrambleBuffer(reinterpret_cast<uint8_t*>(mark.data()), mark.size(), 0, static_cast<uint8_t>(paperKey_));

@@ -192,6 +192,13 @@ TEST_F(HandInSiteTest, VerificationOfTheStoredMark) {
     ASSERT_TRUE(site_.Sql("update studentinfo set HMark='" + test::EncipherScore(c.score, key) + "'"));
     EXPECT_EQ(screen->VerifyStoredMark(), c.verifies) << c.score;
   }
+  // A blob longer than the read-back block is refused, although the
+  // sections it begins with still add up to the score.
+  ASSERT_TRUE(site_.Sql("update studentinfo set HMark='" + test::EncipherScore("10.00", key) + "'"));
+  ASSERT_TRUE(site_.Sql("update studentinfo set Mark=concat(Mark, repeat(char(0), 102400 - length(Mark)))"));
+  EXPECT_TRUE(screen->VerifyStoredMark()) << "a blob of the block's size";
+  ASSERT_TRUE(site_.Sql("update studentinfo set Mark=concat(Mark, char(0))"));
+  EXPECT_FALSE(screen->VerifyStoredMark());
   // A mark blob that was not stored.
   ASSERT_TRUE(site_.Sql("update studentinfo set HMark='" + test::EncipherScore("10.00", key) + "', Mark=NULL"));
   EXPECT_FALSE(screen->VerifyStoredMark());

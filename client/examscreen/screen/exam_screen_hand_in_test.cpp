@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "client/app/answer_entry_dlg.h"
 #include "client/app/exam_screen_hand_in_ui.h"
+#include "client/app/exam_screen_parts_ui.h"
 #include "client/app/finish_picture_dlg.h"
 #include "client/app/keyboard_lock.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
@@ -202,8 +205,39 @@ TEST_F(ExamScreenHandInTest, TheClientsPiecesAroundAPracticeHandIn) {
     if (auto* f = dynamic_cast<client::CFinishPictureDlg*>(child)) finish = f;
   ASSERT_NE(finish, nullptr);
   EXPECT_FALSE(finish->isVisible());  // the close hides it
+  // Exactly one line of the failure, none of a second.
+  size_t failedOnce = 0;
+  for (size_t at = 0; (at = log.find("Quillon Failed 1 Times", at)) != std::string::npos; ++at) ++failedOnce;
+  EXPECT_EQ(failedOnce, 1u) << log;
   EXPECT_NE(log.find("ExamID=0001  Quillon Failed 1 Times\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Quillon Failed 2 Times"), std::string::npos);
+}
+
+// A hand-in that comes while an answer-sheet question is open (the time
+// ran out, the server collects): the answer-entry dialog ends before the
+// marking instead of staying over the finish picture.
+TEST_F(ExamScreenHandInTest, AHandInEndsAnOpenAnswerEntryDialog) {
+  auto screen = Open(true, false, {});
+  client::ConnectHandInUi(*screen);
+  client::ConnectScreenParts(*screen);
+  ExamQuestionItem item{};
+  item.categoryType = foundation::kCategoryOperation;
+  item.kind = 1025;
+  screen->questionStartHooks.answerEntry(*screen, item, 1, "{\\rtf1 sheet}", 600);
+  QPointer<client::CAnswerEntryDlg> entry;
+  for (QWidget* child : screen->findChildren<QWidget*>())
+    if (auto* dialog = dynamic_cast<client::CAnswerEntryDlg*>(child)) entry = dialog;
+  ASSERT_FALSE(entry.isNull());
+  ASSERT_TRUE(entry->isVisible());
+  bool visibleAtScore = true;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string&) {
+    visibleAtScore = !entry.isNull() && entry->isVisible();
+  };
+  screen->HandIn(1);
+  Drain();
+  EXPECT_FALSE(visibleAtScore);
+  EXPECT_EQ(StandinCalls(), 1);
+  EXPECT_EQ(closed_, std::vector<int>{304250});
 }
 
 // Quillon failing twice: both lines, the final message, 3005, and the close

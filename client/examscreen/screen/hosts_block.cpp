@@ -1,12 +1,9 @@
 #include "client/examscreen/screen/hosts_block.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "platform/fs/fs.h"
 #include "client/examscreen/screen/site_settings.h"
@@ -27,26 +24,36 @@ std::filesystem::path& Setting() {
   return path;
 }
 
-// The whole file, or nullopt when it cannot be both read and replaced
-// (read-only file or folder). A missing file reads as empty.
-std::optional<std::string> ReadForRewrite(const std::filesystem::path& path) {
+// The hosts file opened for a rewrite: read and write access, other
+// writers shut out while the text is read and replaced. A missing file
+// reads as empty.
+struct OpenHosts {
+  platform::fs::File file;
+  std::string text;
+};
+
+// Nullopt when the file cannot be both read and replaced: a read-only file
+// (no write bit, also for root, whom access() would let through: such a
+// file is the administrator's choice), a read-only folder, or a file
+// another program holds open without sharing its writes (locked).
+std::optional<OpenHosts> OpenForRewrite(const std::filesystem::path& path) {
+  if (::access(path.parent_path().c_str(), W_OK) != 0) return std::nullopt;
+  OpenHosts hosts;
   std::error_code ec;
-  const bool exists = std::filesystem::exists(path, ec);
-  // No write bit is the read-only attribute (also for root, whom access()
-  // would let through); such a file is the administrator's choice.
-  struct stat st{};
-  if (exists && (::stat(path.c_str(), &st) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ||
-                 ::access(path.c_str(), R_OK | W_OK) != 0)) {
+  if (!std::filesystem::exists(path, ec)) {
+    if (ec) return std::nullopt;
+    return hosts;
+  }
+  if (!hosts.file.Open(platform::fs::FromNative(path), platform::fs::kAccessRead | platform::fs::kAccessWrite,
+                       platform::fs::kShareRead, platform::fs::kOpenExisting)) {
     return std::nullopt;
   }
-  if (::access(path.parent_path().c_str(), W_OK) != 0) return std::nullopt;
-  if (!exists) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return data.str();
+  char buffer[65536];
+  for (int64_t n; (n = hosts.file.Read(buffer, sizeof buffer)) != 0;) {
+    if (n < 0) return std::nullopt;
+    hosts.text.append(buffer, static_cast<size_t>(n));
+  }
+  return hosts;
 }
 
 bool Replace(const std::filesystem::path& path, const std::string& text) {
@@ -128,17 +135,17 @@ void SetHostsFilePath(const std::filesystem::path& path) {
 bool AddHostsBlock(std::string_view hostLines, const std::string& candidate) {
   const std::filesystem::path path = HostsFilePath();
   if (path.empty()) return false;
-  std::optional<std::string> text = ReadForRewrite(path);
-  if (!text) return false;
-  return Replace(path, AddHostsBlockText(*text, HostsBlockBody(hostLines), candidate));
+  std::optional<OpenHosts> hosts = OpenForRewrite(path);
+  if (!hosts) return false;
+  return Replace(path, AddHostsBlockText(hosts->text, HostsBlockBody(hostLines), candidate));
 }
 
 bool RemoveHostsBlock() {
   const std::filesystem::path path = HostsFilePath();
   if (path.empty()) return false;
-  std::optional<std::string> text = ReadForRewrite(path);
-  if (!text) return false;
-  std::optional<std::string> without = RemoveHostsBlockText(*text);
+  std::optional<OpenHosts> hosts = OpenForRewrite(path);
+  if (!hosts) return false;
+  std::optional<std::string> without = RemoveHostsBlockText(hosts->text);
   return without && Replace(path, *without);
 }
 

@@ -37,7 +37,10 @@ std::optional<std::string> RemoveHostsBlockText(const std::string& text);
 std::filesystem::path HostsFilePath();
 void SetHostsFilePath(const std::filesystem::path& path);  // empty: the system's
 
-// False, touching nothing, when the file cannot be read and replaced.
+// False, touching nothing, when the file cannot be read and replaced:
+// read-only, in a read-only folder, or held open by another program that
+// shares no writes (a share-mode open, the platform's advisory lock). The
+// file is held the same way from the read to the rename.
 bool AddHostsBlock(std::string_view hostLines, const std::string& candidate);
 bool RemoveHostsBlock();
 

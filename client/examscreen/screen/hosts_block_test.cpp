@@ -1,13 +1,17 @@
 #include "client/examscreen/screen/hosts_block.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "client/examscreen/screen/site_settings.h"
+#include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "tests/testkit/temp_root.h"
 
@@ -82,6 +86,104 @@ TEST_F(HostsBlockTest, ReadOnlyFileOrFolderGivesFalseAndTouchesNothing) {
   EXPECT_EQ(Read(), "keep\n");
   EXPECT_FALSE(RemoveHostsBlock());
   EXPECT_EQ(fsys::status(path_).permissions(), fsys::perms::owner_read);
+}
+
+// A hosts file another program holds open without sharing its writes
+// (the locked file of a Windows install; share modes are the platform's
+// advisory locks here): both operations give false and the file stays.
+TEST_F(HostsBlockTest, LockedFileGivesFalseAndTouchesNothing) {
+  const std::string text = "keep\r\n# 考试系统START 学号:9******************\r\n1.2.3.4 A\r\n" +
+                           std::string(kHostsFooter);
+  test::WriteFile(path_, text);
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    platform::fs::File file;
+    const bool held = file.Open(platform::fs::FromNative(path_), platform::fs::kAccessRead,
+                                platform::fs::kShareRead, platform::fs::kOpenExisting);
+    (void)!write(ready[1], held ? "1" : "0", 1);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, '1');
+  const auto before = fsys::last_write_time(path_);
+  EXPECT_FALSE(AddHostsBlock("5.6.7.8=>B", "1"));
+  EXPECT_FALSE(RemoveHostsBlock());
+  EXPECT_EQ(Read(), text);
+  EXPECT_EQ(fsys::last_write_time(path_), before);
+  EXPECT_FALSE(fsys::exists(path_.string() + ".velmora-new"));
+  // Let go, the same calls go through.
+  (void)!write(release[1], "x", 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  EXPECT_TRUE(RemoveHostsBlock());
+  EXPECT_EQ(Read(), "keep\r\n");
+}
+
+// A rewrite killed at any moment leaves the old or the new file whole. A
+// child alternates two candidates' blocks over a large file (so each
+// rewrite takes a while); it is killed with SIGKILL while its temporary
+// file is there, or right after a rewrite it reported.
+TEST_F(HostsBlockTest, KillDuringARewriteLeavesTheOldOrTheNewFileWhole) {
+  std::string base = "127.0.0.1 localhost\n";
+  // No digits in the filler: a candidate number found anywhere in the file
+  // makes its block grow rather than replace the other's.
+  while (base.size() < (1u << 20)) base += "# a filler line of the site's own hosts\n";
+  const std::string withA = base + "\r\n# 考试系统START 学号:0001******************\r\n10.0.0.1 A.TEST\r\n" + kHostsFooter;
+  const std::string withB = base + "\r\n# 考试系统START 学号:0002******************\r\n10.0.0.2 B.TEST\r\n" + kHostsFooter;
+  const fsys::path temp = path_.string() + ".velmora-new";
+  constexpr int kRounds = 12;
+  int killedMidWrite = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    // Each child starts from the site's file: its first block is then A's
+    // (the same candidate again would grow its block instead).
+    test::WriteFile(path_, base);
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(progress[0]);
+      for (;;) {
+        if (!AddHostsBlock("10.0.0.1=>A.TEST", "0001")) _exit(1);
+        (void)!write(progress[1], "a", 1);
+        if (!AddHostsBlock("10.0.0.2=>B.TEST", "0002")) _exit(1);
+        (void)!write(progress[1], "b", 1);
+      }
+    }
+    close(progress[1]);
+    char c = 0;
+    ASSERT_EQ(read(progress[0], &c, 1), 1) << "the child's first rewrite failed";
+    if (round % 2 == 0) {
+      // Wait for the next rewrite's temporary file (bounded: a fast child
+      // may slip by; the kill then lands elsewhere, which proves as much).
+      for (int spin = 0; spin < 2000000 && !fsys::exists(temp); ++spin) {
+      }
+    }
+    const bool tempThere = fsys::exists(temp);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(progress[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+    if (tempThere) ++killedMidWrite;
+    const std::string now = Read();
+    ASSERT_TRUE(now == withA || now == withB) << "round " << round << ": " << now.size() << " bytes, not a whole file; it ends "
+                                         << now.substr(now.size() > 200 ? now.size() - 200 : 0);
+  }
+  // A temporary file a killed rewrite left behind is no obstacle.
+  test::WriteFile(path_, base);
+  ASSERT_TRUE(AddHostsBlock("10.0.0.1=>A.TEST", "0001"));
+  EXPECT_TRUE(Read() == withA);
+  ASSERT_TRUE(RemoveHostsBlock());
+  EXPECT_TRUE(Read() == base + "\r\n");
+  EXPECT_FALSE(fsys::exists(temp));
+  std::cout << "kills that found a temporary file: " << killedMidWrite << " of " << kRounds << "\n";
 }
 
 // Without a path set by the program, the site setting names the file; with

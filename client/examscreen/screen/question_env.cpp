@@ -123,12 +123,16 @@ bool CQuestionEnv::StartMailServer(std::string script, std::string folderName, s
   servers::CMailAccountSetup setup;
   if (setup.Setup(mailFolder + std::string(store)) != 0) return false;
   servers::CPop3Server::SetLogFile(mailFolder + "pop3_oper.log");
-  if (!m_Pop3Server.IsRunning() && m_Pop3Server.Start(mailFolder + "mailresponsion.dat", m_Pop3Port) != 0) {
-    return false;
-  }
+  const bool pop3Started = !m_Pop3Server.IsRunning();
+  if (pop3Started && m_Pop3Server.Start(mailFolder + "mailresponsion.dat", m_Pop3Port) != 0) return false;
   m_SmtpServer.SetServerName(kSmtpServerName);
   servers::CSmtpServer::SetLogFile(mailFolder + "smtp_oper.log");
-  if (!m_SmtpServer.IsRunning() && m_SmtpServer.Start("NULL", m_SmtpPort, m_SmtpPort) != 0) return false;
+  if (!m_SmtpServer.IsRunning() && m_SmtpServer.Start("NULL", m_SmtpPort, m_SmtpPort) != 0) {
+    // Both servers or neither: a POP3 server left alone would hold its
+    // port for a question that never started.
+    if (pop3Started) m_Pop3Server.Stop();
+    return false;
+  }
   return true;
 }
 

@@ -65,6 +65,7 @@ class CQuestionEnv : public CQuestionBrowserEnv {
   bool StopFtpServer();
   bool StartWebServer(std::string script, std::string folderName, std::string paperFolder, std::string candidate);
   bool StopWebServer();
+  // Both mail servers run afterwards, or neither that this call started.
   bool StartMailServer(std::string script, std::string folderName, std::string paperFolder);
   bool StopMailServer();
   // FTP, then mail, then web.

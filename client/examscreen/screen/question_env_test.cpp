@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -178,6 +180,31 @@ TEST_F(QuestionEnvTest, MailServersNeedTheMailClientAndRunUntilStopped) {
   EXPECT_FALSE(env_.pop3Server().IsRunning());
   EXPECT_FALSE(env_.smtpServer().IsRunning());
   EXPECT_FALSE(servers::testing::RawClient(smtp).ok());
+}
+
+// Both mail servers or neither: when the SMTP port is taken, the POP3
+// server this start brought up goes again and its port is free for the
+// retry.
+TEST_F(QuestionEnvTest, MailStartThatFailsOnSmtpLeavesNoServerRunning) {
+  const int pop3 = servers::testing::FreePort(), smtp = servers::testing::FreePort();
+  env_.SetMailPorts(pop3, smtp);
+  ASSERT_TRUE(servers::testing::MakeMailIdentity());
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_ANY);
+  sa.sin_port = htons(static_cast<uint16_t>(smtp));
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0) << strerror(errno);
+  ASSERT_EQ(listen(holder, 1), 0);
+  EXPECT_FALSE(env_.StartMailServer("", "Q1", "D:\\EXAM"));
+  EXPECT_FALSE(env_.pop3Server().IsRunning());
+  EXPECT_FALSE(env_.smtpServer().IsRunning());
+  EXPECT_FALSE(servers::testing::RawClient(pop3).ok()) << "the POP3 port is still held";
+  close(holder);
+  // The port given back, the retry brings both up.
+  ASSERT_TRUE(env_.StartMailServer("", "Q1", "D:\\EXAM"));
+  EXPECT_TRUE(env_.pop3Server().IsRunning());
+  EXPECT_TRUE(env_.smtpServer().IsRunning());
 }
 
 // Runs body in a child process inside mount and network namespaces of its
