@@ -121,8 +121,8 @@ void MarkThroughQuillon(const char* tag, const std::string& rules, float* score,
       {{"Java程序设计", 66, tag, velmora::test::PracticalText("编写程序，输出两行文字。", rules, tag)}});
   ASSERT_TRUE(m.marked) << m.error;
   *total = m.total;
-  *kind = velmora::test::QuillonInt32At(m.results, velmora::test::kQuillonSectionSize + 36);
-  *score = velmora::test::QuillonFloatAt(m.results, velmora::test::kQuillonSectionSize + 96);
+  *kind = velmora::test::QuillonFirstKind(m.results);
+  *score = velmora::test::QuillonFirstScore(m.results);
 }
 
 TEST_F(OstrelExport, JavaQuestionsThroughQuillon) {

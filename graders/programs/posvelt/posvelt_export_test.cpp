@@ -189,8 +189,8 @@ void MarkThroughQuillon(const char* tag, const std::string& rules, float* score,
       {{"邮件操作题", 8, tag, velmora::test::PracticalText("发送周报并查看会议通知。", rules, tag)}});
   ASSERT_TRUE(m.marked) << m.error;
   *total = m.total;
-  *kind = velmora::test::QuillonInt32At(m.results, velmora::test::kQuillonSectionSize + 36);
-  *score = velmora::test::QuillonFloatAt(m.results, velmora::test::kQuillonSectionSize + 96);
+  *kind = velmora::test::QuillonFirstKind(m.results);
+  *score = velmora::test::QuillonFirstScore(m.results);
 }
 
 TEST_F(PosveltExport, MailQuestionsThroughQuillon) {
