@@ -5,6 +5,8 @@
 // read by the OCR library.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -152,6 +154,30 @@ TEST_F(PictureGrader, LettersReadFromAPicture) {
                          "&3 identifyletter(picpath=letters.png)\r\n"
                          "&2 identifyletter(picpath=none.png, content=HELLO)\r\n"),
                    0.5);
+}
+
+// A program folder that holds Ostrel but no Orlimb: every picture question
+// scores 0.0, whatever its lines would have scored.
+TEST(PictureGraderWithoutOrlimb, ScoresNothing) {
+  velmora::test::TempRoot root;
+  const std::filesystem::path folder = root.root() / "program";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(velmora::test::BinDir() / "libOstrel.so", folder / "libOstrel.so");
+  velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + "line.ppm"),
+                           Picture(10, 10, {{1, 1}, {2, 2}, {3, 3}}, 200, 100, 50, '\0'));
+  const std::filesystem::path saved = platform::fs::ProgramFolder();
+  platform::fs::SetProgramFolder(folder);
+  const char* rule = "&&D&&\r\n&10 checklin(picpath=line.ppm, linepionttxt=l.txt, color_r=200, color_g=100, color_b=50)\r\n";
+  const auto grade = [&] {
+    platform::module::Library ostrel("Ostrel.dll");
+    EXPECT_TRUE(ostrel.IsLoaded()) << ostrel.error();
+    const Export f = ostrel.Function<Export>("checkphotodescription");
+    return f ? f(rule, kFolder) : -1.0;
+  };
+  const double without = grade();
+  platform::fs::SetProgramFolder(saved);
+  EXPECT_EQ(without, 0.0);
+  EXPECT_DOUBLE_EQ(grade(), 1.0);  // the same line with Orlimb beside Ostrel
 }
 
 }  // namespace
