@@ -98,6 +98,9 @@ TEST_F(OstrelExport, RightAndWrongOutput) {
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Bad.java, filename=Bad.class)\r\n"), 0.0);
   EXPECT_TRUE(platform::fs::Exists(std::string(kFolder) + "compiler.txt"));
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Hello.java, filename=None.class)\r\n"), 0.0);
+  // One of several files is enough, in either order.
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Hello.java, filename=Hello.class, filename=None.class)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(filename=None.class, cmdLine=Hello.java, filename=Hello.class)\r\n"), 1.0);
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=, filename=Hello.class)\r\n"), 0.0);
   // Sums without a bound; a wrong key reads nothing.
   EXPECT_DOUBLE_EQ(Score("&30 runjavap(cmdLine=Hello, content=World)\r\n"), 3.0);
