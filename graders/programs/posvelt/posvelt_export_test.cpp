@@ -129,11 +129,15 @@ TEST_F(PosveltExport, BadMailboxes) {
   EXPECT_EQ(Score("&10 EMAIL() SendMail(主题=周报)\r\n", "D:\\KS\\0001\\OE1\\"), 1.0);
 }
 
-TEST_F(PosveltExport, AGb2312MailboxKeepsItsBytes) {
-  Seed("GB2312");
-  Work();
-  EXPECT_EQ(Line("EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)"), 1.0);
-  EXPECT_EQ(Line("EMAIL(主题=会议通知) ReadMail(主题=会议通知, 发件人=li@exam.cn)"), 1.0);
+// A GB2312 mailbox keeps its bytes; one whose declaration names no
+// encoding is read as UTF-8 (the peer writes it so).
+TEST_F(PosveltExport, DeclaredAndUndeclaredEncodings) {
+  for (const char* encoding : {"GB2312", "none"}) {
+    Seed(encoding);
+    Work();
+    EXPECT_EQ(Line("EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)"), 1.0) << encoding;
+    EXPECT_EQ(Line("EMAIL(主题=会议通知) ReadMail(主题=会议通知, 发件人=li@exam.cn)"), 1.0) << encoding;
+  }
 }
 
 // The mail servers only record what a mail client sends them (Outlook
