@@ -92,8 +92,8 @@ void MarkThroughQuillon(const char* tag, float* score, int32_t* kind, double* to
   ASSERT_TRUE(m.marked) << m.error;
   *total = m.total;
   EXPECT_EQ(velmora::test::QuillonInt32At(m.results, 48), 1);
-  *kind = velmora::test::QuillonInt32At(m.results, velmora::test::kQuillonSectionSize + 36);
-  *score = velmora::test::QuillonFloatAt(m.results, velmora::test::kQuillonSectionSize + 96);
+  *kind = velmora::test::QuillonFirstKind(m.results);
+  *score = velmora::test::QuillonFirstScore(m.results);
 }
 
 TEST_F(NolvexExport, FtpQuestionsThroughQuillon) {

@@ -32,7 +32,7 @@ double CJavaGrader::CompileRule(const foundation::CRuleScriptToken& word) {
     if (arg->IsNameOneOf("cmdLine", "命令")) {
       if (CompileJava(m_AnswerFolder, arg->GetValue())) built = true;
     } else if (arg->IsNameOneOf("filename", "文件名称")) {
-      found = platform::fs::Exists(m_AnswerFolder + arg->GetValue());
+      found = found || platform::fs::Exists(m_AnswerFolder + arg->GetValue());
     }
   }
   return built && found ? 1.0 : 0.0;

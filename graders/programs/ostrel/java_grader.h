@@ -2,7 +2,7 @@
 // or knowledge-point keywords, no upper bound, no per-rule report). Rule
 // words (any case), each line scoring 1 or 0 times its weight:
 //   compilerjavap(cmdLine|命令=<sources>, filename|文件名称=<file>)
-//       the sources compile and the file exists in the answer folder;
+//       the sources compile and a named file exists in the answer folder;
 //   runjavap(cmdLine|命令=<class and arguments>, content|结果=<text>)
 //       the program's output contains the text ("[HL]" = line break);
 //   checkfilecontent(filename|文件名称=, begin|开始=, end|结束=,

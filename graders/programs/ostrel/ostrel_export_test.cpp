@@ -1,7 +1,8 @@
 // libOstrel.so loaded by name as the dispatcher loads it, grading sample
 // Java programs compiled and run by the real JDK: right and wrong output,
 // a compile error, a GBK source, a program that never ends, programs that
-// write outside their folder or start processes, and a missing JDK.
+// write outside their folder or start processes, and a missing JDK; Java
+// questions marked through Quillon.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "platform/module/module.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/time/clock.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
 
 namespace ostrel {
@@ -95,6 +98,9 @@ TEST_F(OstrelExport, RightAndWrongOutput) {
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Bad.java, filename=Bad.class)\r\n"), 0.0);
   EXPECT_TRUE(platform::fs::Exists(std::string(kFolder) + "compiler.txt"));
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Hello.java, filename=None.class)\r\n"), 0.0);
+  // One of several files is enough, in either order.
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Hello.java, filename=Hello.class, filename=None.class)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(filename=None.class, cmdLine=Hello.java, filename=Hello.class)\r\n"), 1.0);
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=, filename=Hello.class)\r\n"), 0.0);
   // Sums without a bound; a wrong key reads nothing.
   EXPECT_DOUBLE_EQ(Score("&30 runjavap(cmdLine=Hello, content=World)\r\n"), 3.0);
@@ -109,6 +115,42 @@ TEST_F(OstrelExport, AProgramThatNeverEndsIsStopped) {
   ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Loop.java, filename=Loop.class)\r\n"), 1.0);
   EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Loop, content=started)\r\n"), 0.0);
   EXPECT_EQ(ProcessesWith("Loop"), 0);
+}
+
+// One paper with one Java question (answer folder tag) marked by Quillon:
+// the question's marks (of 10), its kind code, the paper's total.
+void MarkThroughQuillon(const char* tag, const std::string& rules, float* score, int32_t* kind, double* total) {
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+      {{"Java程序设计", 66, tag, velmora::test::PracticalText("编写程序，输出两行文字。", rules, tag)}});
+  ASSERT_TRUE(m.marked) << m.error;
+  *total = m.total;
+  *kind = velmora::test::QuillonFirstKind(m.results);
+  *score = velmora::test::QuillonFirstScore(m.results);
+}
+
+TEST_F(OstrelExport, JavaQuestionsThroughQuillon) {
+  Source("Hello.java",
+         "public class Hello {\n  public static void main(String[] args) {\n"
+         "    System.out.println(\"Hello\");\n    System.out.println(\"World\");\n  }\n}\n");
+  velmora::test::WriteFile(*platform::fs::ToNative("D:\\KS\\0001\\JAVA2\\Hello.java"),
+                           "public class Hello { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+  const std::string rules =
+      "&4 compilerjavap(cmdLine=Hello.java, filename=Hello.class)\r\n"
+      "&4 runjavap(cmdLine=Hello, content=Hello[HL]World)\r\n"
+      "&2 checkfilecontent(filename=Hello.java, content=System.out.println)\r\n";
+  platform::time::FakeClock clock;
+  platform::time::SetClock(&clock);
+  float score = -1;
+  int32_t kind = 0;
+  double total = -1;
+  MarkThroughQuillon("JAVA1", rules, &score, &kind, &total);
+  EXPECT_EQ(kind, 66);
+  EXPECT_FLOAT_EQ(score, 10.0f);
+  EXPECT_DOUBLE_EQ(total, 10.0);
+  // Compiles, but prints something else.
+  MarkThroughQuillon("JAVA2", rules, &score, &kind, &total);
+  EXPECT_FLOAT_EQ(score, 6.0f);
+  platform::time::SetClock(nullptr);
 }
 
 TEST_F(OstrelExport, ProgramsAreContained) {

@@ -29,6 +29,18 @@ CMailRecord ReadFields(foundation::CMarkup& doc, int from) {
 
 }  // namespace
 
+CMailLetters::CMailLetters(std::string& answerFolder) : m_Folder(answerFolder) {}
+CMailLetters::~CMailLetters() = default;
+
+foundation::CMarkup* CMailLetters::Mailbox() {
+  if (!m_Read) {
+    m_Read = true;
+    auto doc = std::make_unique<foundation::CMarkup>();
+    if (doc->Load(MailboxPath())) m_Mailbox = std::move(doc);
+  }
+  return m_Mailbox.get();
+}
+
 const std::string& CMailLetters::Folder() const {
   foundation::AppendBackslash(m_Folder);
   return m_Folder;
@@ -38,8 +50,9 @@ std::string CMailLetters::MailboxPath() const { return Folder() + "MAIL\\" + web
 
 void CMailLetters::LoadMailBlock(std::string_view block) {
   m_Letters.clear();
-  foundation::CMarkup doc;
-  if (!doc.Load(MailboxPath())) return;
+  foundation::CMarkup* mailbox = Mailbox();
+  if (!mailbox) return;
+  foundation::CMarkup& doc = *mailbox;
   const std::string name(block);
   if (!IntoBlock(doc, name.c_str())) return;
   while (doc.FindElem(webmail::mailbox::kEntry)) m_Letters.push_back(ReadFields(doc, 0));
@@ -47,8 +60,9 @@ void CMailLetters::LoadMailBlock(std::string_view block) {
 
 void CMailLetters::SelectLetters(const char* field, std::string_view value) {
   m_Letters.clear();
-  foundation::CMarkup doc;
-  if (!doc.Load(MailboxPath())) return;
+  foundation::CMarkup* mailbox = Mailbox();
+  if (!mailbox) return;
+  foundation::CMarkup& doc = *mailbox;
   int first = 0;
   while (first < static_cast<int>(kMailFields.size()) && std::string_view(kMailFields[first]) != field) ++first;
   for (const char* block : kMailBlocks) {

@@ -10,12 +10,19 @@
 // the writer keeps this order.
 //
 // A missing, unmasked or malformed file reads as a mailbox without letters.
+// The file is read and parsed once, at the first look into it: nothing
+// writes the mailbox while it is being marked.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace foundation {
+class CMarkup;
+}
 
 namespace posvelt {
 
@@ -42,7 +49,8 @@ class CMailLetters {
  public:
   // answerFolder: the question's answer folder; a "\" is appended in place
   // when it lacks one (later users see it).
-  explicit CMailLetters(std::string& answerFolder) : m_Folder(answerFolder) {}
+  explicit CMailLetters(std::string& answerFolder);
+  ~CMailLetters();
 
   // The list := every letter of the block, in file order.
   void LoadMailBlock(std::string_view block);
@@ -56,8 +64,13 @@ class CMailLetters {
   const std::string& Folder() const;
 
  private:
+  // The mailbox document; null when the file could not be read as one.
+  foundation::CMarkup* Mailbox();
+
   std::string& m_Folder;
   std::vector<CMailRecord> m_Letters;
+  std::unique_ptr<foundation::CMarkup> m_Mailbox;
+  bool m_Read = false;
 };
 
 }  // namespace posvelt

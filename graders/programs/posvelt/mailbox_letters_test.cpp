@@ -76,5 +76,32 @@ TEST_F(MailboxLetters, DownloadNeedsTheFile) {
   EXPECT_DOUBLE_EQ(Grade("&10 EMAIL() DownloadAtt(主题=a, 附件1=x.doc)\r\n"), 0.0);  // not accepted here
 }
 
+// A grader whose mailbox is replaced after its first line has been marked.
+class CMailboxReplacingGrader : public CMailGrader {
+ public:
+  explicit CMailboxReplacingGrader(std::string replacement) : m_Replacement(std::move(replacement)) {}
+
+ protected:
+  double EvaluateLine() override {
+    const double r = CMailGrader::EvaluateLine();
+    if (!m_Replacement.empty()) WriteMailbox(m_Replacement);
+    m_Replacement.clear();
+    return r;
+  }
+
+ private:
+  std::string m_Replacement;
+};
+
+TEST_F(MailboxLetters, TheMailboxIsReadOncePerMarking) {
+  WriteMailbox("<Send><letter><id>1</id><item>a</item><collector>c</collector></letter></Send>");
+  CMailboxReplacingGrader grader("<Send><letter><id>2</id><item>b</item><collector>c</collector></letter></Send>");
+  const char* rules = "&&D&&\r\n&5 EMAIL(主题=a) SendMail(主题=a)\r\n&3 EMAIL(主题=a) SendMail(主题=a)\r\n"
+                      "&2 EMAIL(主题=b) SendMail(主题=b)\r\n";
+  EXPECT_DOUBLE_EQ(grader.Run(rules, kFolder, grading::CallerKey()), 0.8);
+  // A new marking reads the file as it is now.
+  EXPECT_DOUBLE_EQ(Grade("&5 EMAIL(主题=a) SendMail(主题=a)\r\n&2 EMAIL(主题=b) SendMail(主题=b)\r\n"), 0.2);
+}
+
 }  // namespace
 }  // namespace posvelt

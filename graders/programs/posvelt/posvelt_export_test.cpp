@@ -1,12 +1,19 @@
 // libPosvelt.so loaded by name as the dispatcher loads it, over mailboxes
 // seeded by the independent Python peer and changed by the web-mail store
-// as the candidate's pages change them.
+// as the candidate's pages change them; a letter sent with Python's smtplib
+// to the simulated SMTP server beside them; mail questions marked through
+// Quillon.
 #include <gtest/gtest.h>
 
+#include "client/servers/servers_testing.h"
+#include "client/servers/smtp_server.h"
 #include "foundation/xml/xml_mask.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
+#include "platform/text/text.h"
+#include "platform/time/clock.h"
+#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
 #include "webmail/mail_store.h"
 
@@ -122,11 +129,94 @@ TEST_F(PosveltExport, BadMailboxes) {
   EXPECT_EQ(Score("&10 EMAIL() SendMail(主题=周报)\r\n", "D:\\KS\\0001\\OE1\\"), 1.0);
 }
 
-TEST_F(PosveltExport, AGb2312MailboxKeepsItsBytes) {
-  Seed("GB2312");
+// A GB2312 mailbox keeps its bytes; one whose declaration names no
+// encoding is read as UTF-8 (the peer writes it so).
+TEST_F(PosveltExport, DeclaredAndUndeclaredEncodings) {
+  for (const char* encoding : {"GB2312", "none"}) {
+    Seed(encoding);
+    Work();
+    EXPECT_EQ(Line("EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)"), 1.0) << encoding;
+    EXPECT_EQ(Line("EMAIL(主题=会议通知) ReadMail(主题=会议通知, 发件人=li@exam.cn)"), 1.0) << encoding;
+  }
+}
+
+// The mail servers only record what a mail client sends them (Outlook
+// Express's road); the mail grader marks what the web-mail store wrote. A
+// letter sent over SMTP is in the server's operation log beside the answers
+// and counts for nothing until the candidate sends it through the store.
+TEST_F(PosveltExport, ALetterSentOverSmtpCountsOnlyThroughTheMailbox) {
+  Seed();
+  namespace servers = velmora::servers;
+  const std::string log = std::string(kFolder) + "\\smtp_oper.log";
+  servers::CSmtpServer::SetLogFile(log);
+  servers::CSmtpServer smtp;
+  const int port = servers::testing::FreePort();
+  ASSERT_EQ(smtp.Start("NULL", port, port), 0);
+  const auto utf8 = [](const char* gbk) { return *platform::text::GbkToUtf8(gbk); };
+  std::string out;
+  const std::string peer = (velmora::test::SourceDir() / "tests/peers/loggraders/smtp_letter.py").string();
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), peer, std::to_string(port), "zhang@exam.cn", "li@exam.cn",
+                                "wang@exam.cn", utf8("周报"), utf8("本周完成了测试。")},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "sent\n");
+  ASSERT_TRUE(servers::testing::WaitUntil([&] { return smtp.SessionCount() == 0; }));
+  EXPECT_EQ(smtp.Stop(), 0);
+  // The server recorded the letter (read back by the Python decoder; the
+  // decoded texts keep the mail's own character set).
+  const std::string recorded = servers::testing::DecodeLog(platform::fs::ToNative(log)->string());
+  EXPECT_NE(recorded.find("MAIL_SUBJECT:" + utf8("周报") + "\r\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("MAIL_TO:li@exam.cn\r\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("MAIL_TEXT:" + utf8("本周完成了测试。")), std::string::npos) << recorded;
+
+  const Case beforeStore[] = {
+      {"EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)", 0.0},  // no letter with the subject
+      {"EMAIL() SendMail(主题=周报, 收件人=li@exam.cn, 抄送人=wang@exam.cn)", 0.0},  // nothing sent
+  };
+  for (const Case& c : beforeStore) EXPECT_DOUBLE_EQ(Line(c.line), c.fraction) << c.line;
+  // The same letter sent through the web-mail store.
   Work();
-  EXPECT_EQ(Line("EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)"), 1.0);
-  EXPECT_EQ(Line("EMAIL(主题=会议通知) ReadMail(主题=会议通知, 发件人=li@exam.cn)"), 1.0);
+  const Case afterStore[] = {
+      {"EMAIL(主题=周报) SendMail(主题=周报, 收件人=li@exam.cn)", 1.0},
+      {"EMAIL() SendMail(主题=周报, 收件人=li@exam.cn, 抄送人=wang@exam.cn, 邮件正文=完成了测试)", 1.0},
+      {"EMAIL(主题=周报) SendMail(主题=周报, 收件人=zhao@exam.cn)", 0.5},
+  };
+  for (const Case& c : afterStore) EXPECT_DOUBLE_EQ(Line(c.line), c.fraction) << c.line;
+  EXPECT_TRUE(platform::fs::Exists(log));  // the log beside the answers changes nothing
+}
+
+// One paper with one mail question (answer folder tag) marked by Quillon:
+// the question's marks (of 10), its kind code, the paper's total.
+void MarkThroughQuillon(const char* tag, const std::string& rules, float* score, int32_t* kind, double* total) {
+  const velmora::test::QuillonMarking m = velmora::test::MarkPracticalPaper(
+      {{"邮件操作题", 8, tag, velmora::test::PracticalText("发送周报并查看会议通知。", rules, tag)}});
+  ASSERT_TRUE(m.marked) << m.error;
+  *total = m.total;
+  *kind = velmora::test::QuillonFirstKind(m.results);
+  *score = velmora::test::QuillonFirstScore(m.results);
+}
+
+TEST_F(PosveltExport, MailQuestionsThroughQuillon) {
+  Seed();
+  Work();
+  platform::time::FakeClock clock;
+  platform::time::SetClock(&clock);
+  const std::string rules =
+      "&4 EMAIL(主题=周报) 发送邮件(主题=周报, 收件人=li@exam.cn, 抄送人=wang@exam.cn)\r\n"
+      "&3 EMAIL(主题=会议通知) 查看邮件(主题=会议通知, 发件人=li@exam.cn)\r\n"
+      "&3 EMAIL(主题=会议通知) 删除邮件(主题=会议通知)\r\n";
+  float score = -1;
+  int32_t kind = 0;
+  double total = -1;
+  MarkThroughQuillon("OE1", rules, &score, &kind, &total);
+  EXPECT_EQ(kind, 8);
+  EXPECT_FLOAT_EQ(score, 7.0f);  // sent and read, not deleted
+  EXPECT_DOUBLE_EQ(total, 7.0);
+  // Another candidate's folder without a mailbox scores nothing.
+  MarkThroughQuillon("OE2", rules, &score, &kind, &total);
+  EXPECT_FLOAT_EQ(score, 0.0f);
+  platform::time::SetClock(nullptr);
 }
 
 }  // namespace
