@@ -216,6 +216,32 @@ TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RealFile, ::testing::Values("nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"));
 
+// The forms and reports the file holds are the catalogue rows of their
+// types as mdb-export prints the catalogue; their designs stay unread.
+TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
+  const DatabaseModel& db = Load(GetParam());
+  const std::vector<std::string> lines =
+      Lines(Command({"mdb-export", "-Q", "-d", "\x1f", "-b", "strip", Mdb(GetParam()).string(), "MSysObjects"}));
+  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> header = Split(lines[0], '\x1f');
+  const size_t name = std::find(header.begin(), header.end(), "Name") - header.begin();
+  const size_t type = std::find(header.begin(), header.end(), "Type") - header.begin();
+  ASSERT_LT(std::max(name, type), header.size());
+  std::vector<std::string> forms, reports;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> cells = Split(lines[i], '\x1f');
+    cells.resize(header.size());
+    if (cells[type] == "-32768") forms.push_back(Gbk(cells[name]));
+    if (cells[type] == "-32764") reports.push_back(Gbk(cells[name]));
+  }
+  std::vector<std::string> ourForms = db.formNames, ourReports = db.reportNames;
+  for (auto* list : {&forms, &reports, &ourForms, &ourReports}) std::sort(list->begin(), list->end());
+  EXPECT_EQ(ourForms, forms);
+  EXPECT_EQ(ourReports, reports);
+  EXPECT_TRUE(db.forms.empty());
+  EXPECT_TRUE(db.reports.empty());
+}
+
 TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) {
   // The rows say which years they hold.
   const TableModel& t = Load("DateTestDatabase.mdb").tables.at(0);

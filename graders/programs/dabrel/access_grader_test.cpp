@@ -88,14 +88,45 @@ TEST(AccessGrader, QueryRulesOnRealFiles) {
 
 TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
   AccessExam exam;
-  // nwind.mdb holds a form and a report of these names; their designs are
-  // in a binary form no reader here understands.
-  EXPECT_EQ(AccessExam::Check("RANGE::FORM(name=Products)->markform()"), 0.0);
-  EXPECT_EQ(AccessExam::Check("RANGE::REPORT(name=Invoice)->markreport()"), 0.0);
+  // The files hold forms and reports of these names (their catalogue rows,
+  // see access_mdb_loader_test.cpp), but their designs are in a binary form
+  // no reader here understands: opening one in design view raises an error,
+  // and an error while the scope chain is worked scores the line 0.0, with
+  // or without items, whatever the check after it.
+  RunCases({
+      {"nwind.mdb", "RANGE::FORM(name=Products)->markform()", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->markform(记录源=Products)", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->RANGE::SECTION(name=主体)->marksection()", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=ProductName)->markcontrol()", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->markreport()", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=主体)->marksource(记录源=Invoices)", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=页面页眉)->RANGE::CONTROL(name=Label1)->markcontrol()", 0.0},
+      {"ASampleDatabase.accdb", "RANGE::FORM(name=frmAssetInventory)->markform()", 0.0},
+      {"ASampleDatabase.accdb", "RANGE::REPORT(name=rptAssetListingInNumberOrder)->markreport(\"记录源=Asset Items\")", 0.0},
+      // A name the file does not hold fails the same way.
+      {"nwind.mdb", "RANGE::FORM(name=NoSuchForm)->markform()", 0.0},
+  });
   // The grading goes on after such a line.
   EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase nwind.mdb\r\n&5 RANGE::FORM(name=Products)->markform()\r\n"
                                      "&5 RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n"),
                    0.5);
+  EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase ASampleDatabase.accdb\r\n"
+                                     "&4 RANGE::REPORT(name=rptGSTPaidByMonth)->markreport()\r\n"
+                                     "&6 RANGE::TABLE(\"name=Asset Items\")->markrecord()\r\n"),
+                   0.6);
+}
+
+TEST(AccessGrader, AnApplicationWithoutItsCommandObject) {
+  AccessExam exam;
+  test::InstallDesigns();
+  // The database opens, but forms, reports and queries cannot be opened in
+  // design view: those lines score 0.0 and the others count.
+  platform::automation::access::RunningAccessApp().failingMembers.insert("DoCmd");
+  EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase DateTestDatabase.mdb\r\n"
+                                     "&3 RANGE::REPORT(name=成绩报表)->markreport()\r\n"
+                                     "&3 RANGE::FORM(name=学生窗体)->markform()\r\n"
+                                     "&4 RANGE::TABLE(name=DateTest)->markrecord(count=6)\r\n"),
+                   0.4);
 }
 
 TEST(AccessGrader, FormReportSectionAndControlRules) {
