@@ -49,6 +49,15 @@ TEST(AccessGrader, TableAndRecordRulesOnRealFiles) {
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=UnitPrice)->marktablefield(数据类型=货币, 数据类型=数字)", 0.5},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=UnitsInStock)->marktablefield(数据类型=数字, 字段大小=整型)", 1.0},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=Discontinued)->marktablefield(数据类型=是/否)", 1.0},
+      // 数字 holds for long (4), integer (3) and single (6) fields; 自动编号 is
+      // every type-4 field; 超级链接 every memo (12); 备注 and OLE对象 by code.
+      {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=Discount)->marktablefield(数据类型=数字, 字段大小=单精度型)", 1.0},
+      {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=Quantity)->marktablefield(数据类型=数字, 数据类型=自动编号)", 0.5},
+      {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=SupplierID)->marktablefield(数据类型=自动编号, 数据类型=数字)", 1.0},
+      {"nwind.mdb", "RANGE::TABLE(name=Employees)->RANGE::FIELD(name=Notes)->marktablefield(数据类型=超级链接, 数据类型=备注, 数据类型=文本)", 2.0 / 3},
+      {"nwind.mdb", "RANGE::TABLE(name=Categories)->RANGE::FIELD(name=Picture)->marktablefield(数据类型=OLE对象, 数据类型=数字)", 0.5},
+      // Record values compare as texts: "39" >= "100".
+      {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::RECORD(index=1)->markrecord(UnitsInStock>=100, UnitsInStock=39)", 1.0},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=ProductID)->marktablefield(主键=是, 主键=否)", 0.5},
       {"nwind.mdb", "RANGE::TABLE(name=[Order Details])->RANGE::FIELD(name=OrderID)->marktablefield(主键=是)", 0.0},
       {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=OrderID)->marktablefield(主键=是, 主键=否)", 1.0},
