@@ -103,6 +103,20 @@ TEST_P(RealFile, TablesAndQueriesAreThoseTheCommandsList) {
   EXPECT_EQ(queries, expectedQueries);
 }
 
+// Names are GBK: a character outside it reads "?", as Python's GBK codec
+// gives it with errors="replace" ("Umsätze" in nwind.mdb).
+TEST(AccessMdbLoader, NamesOutsideGbkReadAsQuestionMarks) {
+  const DatabaseModel& db = Load("nwind.mdb");
+  std::vector<std::string> ours;
+  for (const TableModel& t : db.tables) ours.push_back(t.name);
+  std::vector<std::string> expected;
+  for (const std::string& name : ListedTables("nwind.mdb"))
+    expected.push_back(Command({velmora::test::Python(), "-c",
+                                "import sys; sys.stdout.buffer.write(sys.argv[1].encode('gbk', 'replace'))", name}));
+  EXPECT_EQ(ours, expected);
+  EXPECT_NE(std::find(ours.begin(), ours.end(), "Ums?tze"), ours.end());
+}
+
 // The type text of mdb-schema's default (Access) form.
 std::string SchemaType(const FieldModel& f) {
   switch (f.type) {

@@ -314,6 +314,33 @@ std::vector<std::string> SelectNames(const std::string& sql) {
   return names;
 }
 
+// The headings of a pivot expression's "In (…)" list, quotes taken off.
+std::vector<std::string> PivotHeadings(const std::string& pivot) {
+  std::vector<std::string> headings;
+  const size_t in = text::UpperAscii(pivot).rfind(" IN (");
+  if (in == std::string::npos) return headings;
+  std::string item;
+  char quote = 0;
+  for (size_t i = in + 5; i < pivot.size(); ++i) {
+    const char c = pivot[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else item += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ',' || c == ')') {
+      headings.push_back(Trimmed(item));
+      item.clear();
+      if (c == ')') break;
+    } else {
+      item += c;
+    }
+  }
+  return headings;
+}
+
 }  // namespace
 
 std::string QuerySqlFromRows(const std::vector<QueryRow>& rows) {
@@ -350,6 +377,12 @@ std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) 
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     }
     if (name != "*") fields.push_back(name);
+  }
+  if (type == kCrosstab) {
+    // A fixed list of column headings names the pivot's columns.
+    for (const QueryRow& r : rows)
+      if (r.attribute == 6 && (r.flag & kPivotColumn) && !(r.flag & kRowHeading))
+        for (std::string& heading : PivotHeadings(r.expression)) fields.push_back(std::move(heading));
   }
   return fields;
 }

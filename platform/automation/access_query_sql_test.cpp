@@ -53,7 +53,14 @@ TEST(AccessQuerySql, EachQueryKindInAccessLayout) {
         Row(9, 2, "", "", "Orders.CustomerID"), Row(9, 1, "", "", "Year([OrderDate])")},
        "TRANSFORM Sum(Orders.Freight) AS Amount\r\nSELECT Orders.CustomerID\r\nFROM Orders\r\nGROUP BY Orders.CustomerID\r\n"
        "PIVOT Year([OrderDate]) In (1995,1996);\r\n",
-       {"CustomerID"}},
+       {"CustomerID", "1995", "1996"}},
+      {"crosstab with quoted headings",
+       {Row(1, 6), Row(5, 0, "Orders"), Row(6, 2, "Who", "", "Orders.CustomerID"),
+        Row(6, 1, "", "", "\"Qtr \" & DatePart(\"q\",[OrderDate]) In (\"Qtr 1\", \"Qtr, 2\")"),
+        Row(6, 0, "", "", "Count(*)")},
+       "TRANSFORM Count(*)\r\nSELECT Orders.CustomerID AS Who\r\nFROM Orders\r\n"
+       "PIVOT \"Qtr \" & DatePart(\"q\",[OrderDate]) In (\"Qtr 1\", \"Qtr, 2\");\r\n",
+       {"Who", "Qtr 1", "Qtr, 2"}},
       {"make-table",
        {Row(1, 2, "Old Orders"), Row(3, 1), Row(5, 0, "Orders"), Row(8, 0, "", "", "Orders.OrderDate<#1/1/95#")},
        "SELECT * INTO [Old Orders]\r\nFROM Orders\r\nWHERE Orders.OrderDate<#1/1/95#;\r\n", {}},
