@@ -161,7 +161,7 @@ TEST(AccessGrader, FormReportSectionAndControlRules) {
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=标签1)->markcontrol(标题<>姓名, 标题=名)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=标签1)->markcontrol(边框样式=透明, 边框样式=实线)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=金额)->markcontrol(控件来源=[单价]*[数量], 行来源=甲;乙, 文本对齐=居中, 小数位数=自动)", 1.0},
-      // A missing property ends a control check: the items after it are lost.
+      // A property the control lacks fails its own item only; the next one counts.
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=金额)->markcontrol(标题=金额, 文本对齐=居中)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=没有)->markcontrol()", 0.0},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->marksource(记录源=学生)", 0.0},
@@ -169,6 +169,9 @@ TEST(AccessGrader, FormReportSectionAndControlRules) {
       {db, "RANGE::REPORT(name=成绩报表)->markreport(页面页眉=全部, 排序依据=学号)", 0.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksource(记录源=成绩, 字段=分数)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksource(字段=姓名)", 0.0},
+      // A control without a control source ends the check where it is met.
+      {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=报表页眉)->marksource(记录源=成绩, 字段=总分, 记录源=成绩)", 1.0 / 3},
+      {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=报表页眉)->RANGE::CONTROL(name=总分)->markcontrol(控件来源=总分)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksection(强制分页=节前, 保持同页=是)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=页面页眉)->marksection(高度=1厘米)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=页面页眉)->RANGE::CONTROL(name=x)->markcontrol()", 0.0},
