@@ -2,8 +2,8 @@
 // database model through mdbtools' library: user tables with their fields
 // (data access type codes and sizes), field and table properties, indexes
 // and keys, every record; queries with their SQL text rebuilt in Access's
-// layout from the stored query definition (a union query from the stored
-// texts of its SELECTs), their output fields and properties; the names of
+// layout from the stored query definition (access_query_sql.h), their
+// output fields and properties; the names of
 // the forms and reports (not their designs).
 //
 // The file is read only, never written. Since mdbtools' library can crash
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/automation/access_model.h"
+#include "platform/automation/access_query_sql.h"
 
 namespace platform::automation::access {
 
@@ -28,17 +29,5 @@ inline constexpr size_t kMaxValueBytes = 64 * 1024;
 inline constexpr std::chrono::seconds kReadTimeLimit{120};
 
 bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error);
-
-// The SQL text of a query from its stored definition rows (attribute,
-// flag, name1, name2, expression), in stored order; exposed for tests.
-struct QueryRow {
-  int attribute = 0;
-  int flag = 0;
-  bool hasFlag = false;
-  std::string name1, name2, expression;
-};
-std::string QuerySqlFromRows(const std::vector<QueryRow>& rows);
-// The output column names the rows give ("*" columns excluded).
-std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows);
 
 }  // namespace platform::automation::access

@@ -103,6 +103,20 @@ TEST_P(RealFile, TablesAndQueriesAreThoseTheCommandsList) {
   EXPECT_EQ(queries, expectedQueries);
 }
 
+// Names are GBK: a character outside it reads "?", as Python's GBK codec
+// gives it with errors="replace" ("Umsätze" in nwind.mdb).
+TEST(AccessMdbLoader, NamesOutsideGbkReadAsQuestionMarks) {
+  const DatabaseModel& db = Load("nwind.mdb");
+  std::vector<std::string> ours;
+  for (const TableModel& t : db.tables) ours.push_back(t.name);
+  std::vector<std::string> expected;
+  for (const std::string& name : ListedTables("nwind.mdb"))
+    expected.push_back(Command({velmora::test::Python(), "-c",
+                                "import sys; sys.stdout.buffer.write(sys.argv[1].encode('gbk', 'replace'))", name}));
+  EXPECT_EQ(ours, expected);
+  EXPECT_NE(std::find(ours.begin(), ours.end(), "Ums?tze"), ours.end());
+}
+
 // The type text of mdb-schema's default (Access) form.
 std::string SchemaType(const FieldModel& f) {
   switch (f.type) {
@@ -216,6 +230,32 @@ TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RealFile, ::testing::Values("nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"));
 
+// The forms and reports the file holds are the catalogue rows of their
+// types as mdb-export prints the catalogue; their designs stay unread.
+TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
+  const DatabaseModel& db = Load(GetParam());
+  const std::vector<std::string> lines =
+      Lines(Command({"mdb-export", "-Q", "-d", "\x1f", "-b", "strip", Mdb(GetParam()).string(), "MSysObjects"}));
+  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> header = Split(lines[0], '\x1f');
+  const size_t name = std::find(header.begin(), header.end(), "Name") - header.begin();
+  const size_t type = std::find(header.begin(), header.end(), "Type") - header.begin();
+  ASSERT_LT(std::max(name, type), header.size());
+  std::vector<std::string> forms, reports;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> cells = Split(lines[i], '\x1f');
+    cells.resize(header.size());
+    if (cells[type] == "-32768") forms.push_back(Gbk(cells[name]));
+    if (cells[type] == "-32764") reports.push_back(Gbk(cells[name]));
+  }
+  std::vector<std::string> ourForms = db.formNames, ourReports = db.reportNames;
+  for (auto* list : {&forms, &reports, &ourForms, &ourReports}) std::sort(list->begin(), list->end());
+  EXPECT_EQ(ourForms, forms);
+  EXPECT_EQ(ourReports, reports);
+  EXPECT_TRUE(db.forms.empty());
+  EXPECT_TRUE(db.reports.empty());
+}
+
 TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) {
   // The rows say which years they hold.
   const TableModel& t = Load("DateTestDatabase.mdb").tables.at(0);
@@ -287,23 +327,86 @@ TEST(AccessMdbLoader, QueriesCarryTheirStoredSqlAndProperties) {
   EXPECT_EQ(FindProperty(invoices->properties, "RecordLocks")->value.ToInt32(), 0);
 }
 
-TEST(AccessMdbLoader, UnionQueriesJoinTheirStoredSelects) {
-  // Attribute 1 flag 9: a union query; attribute 3 without the "once" bit:
-  // UNION ALL; a third SELECT, a descending order and a bracketed alias.
-  const std::vector<QueryRow> rows = {
-      {1, 9, true, "", "", ""},
-      {3, 1, true, "", "", ""},
-      {5, 0, false, "", "X7YZ_____1", "SELECT DISTINCT [Unit Price], t.Name AS [Full Name], Count(*) FROM a \r\n"},
-      {5, 0, false, "", "X7YZ_____2", "SELECT Price, Name, 1 FROM b;"},
-      {5, 0, false, "", "X7YZ_____3", "  SELECT Price, Name, 2 FROM c"},
-      {11, 0, false, "D", "", "Price"},
-  };
-  EXPECT_EQ(QuerySqlFromRows(rows),
-            "SELECT DISTINCT [Unit Price], t.Name AS [Full Name], Count(*) FROM a\r\n"
-            "UNION ALL SELECT Price, Name, 1 FROM b\r\n"
-            "UNION ALL SELECT Price, Name, 2 FROM c\r\n"
-            "ORDER BY Price DESC;\r\n");
-  EXPECT_EQ(QueryFieldsFromRows(rows), (std::vector<std::string>{"Unit Price", "Full Name", "Count(*)"}));
+// Top-level items of a list (commas inside parentheses and quotes kept).
+std::vector<std::string> TopLevelItems(const std::string& list) {
+  std::vector<std::string> items;
+  std::string item;
+  int depth = 0;
+  char quote = 0;
+  for (char c : list) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '[') {
+      quote = c == '[' ? ']' : c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      items.push_back(item);
+      item.clear();
+      continue;
+    }
+    item += c;
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+// mdb-queries prints a select query's columns (without their aliases), its
+// tables (without the joins), its WHERE and ORDER BY on one line; where it
+// prints columns, ours hold the same in the same order, the same tables,
+// the same condition and ordering, and the same DISTINCT, DISTINCTROW or
+// TOP. (It prints no columns for some queries, and a crosstab as a
+// select: those are left out.)
+TEST(AccessMdbLoader, QueriesHoldWhatMdbQueriesPrints) {
+  int compared = 0;
+  for (const char* file : {"nwind.mdb", "ASampleDatabase.accdb"}) {
+    for (const QueryModel& q : Load(file).queries) {
+      SCOPED_TRACE(text::GbkToUtf8Lossy(q.name));
+      const std::string printed = Command({"mdb-queries", Mdb(file).string(), text::GbkToUtf8Lossy(q.name)});
+      std::smatch m;
+      const std::regex shape("SELECT ((?:DISTINCTROW |DISTINCT |TOP \\d+ )?)(.*?) FROM ((?:\\[[^\\]]*\\],?)*) ?"
+                             "(?:WHERE (.*?))? ?(?:ORDER BY (.*?))?\\s*");
+      if (!std::regex_match(printed, m, shape) || m[2].length() == 0 || q.sql.rfind("TRANSFORM", 0) == 0) continue;
+      const std::string sql = Gbk(q.sql);
+      const size_t select = sql.find("SELECT "), from = sql.find("\r\nFROM ");
+      ASSERT_NE(select, std::string::npos);
+      ASSERT_NE(from, std::string::npos);
+      const std::vector<std::string> columns = TopLevelItems(m[2]);
+      // It prints one of DISTINCTROW and TOP where both are set.
+      const size_t firstColumn = sql.find(Gbk(columns.at(0)), select);
+      EXPECT_NE(sql.substr(select, firstColumn - select).find(Gbk(m[1])), std::string::npos) << m[1];
+      size_t at = select;
+      for (const std::string& column : columns) {
+        at = sql.find(Gbk(column), at);
+        ASSERT_LT(at, from) << column;
+        at += column.size();
+      }
+      // The FROM line's words, each table name alone between separators.
+      std::string fromLine = sql.substr(from, sql.find("\r\n", from + 2) - from) + " ";
+      for (char& c : fromLine)
+        if (c == '(' || c == ')' || c == ';' || c == ',' || c == '\r' || c == '\n') c = ' ';
+      for (const std::string& table : TopLevelItems(m[3])) {
+        const std::string name = Gbk(table.substr(1, table.size() - 2));
+        EXPECT_TRUE(fromLine.find("[" + name + "]") != std::string::npos || fromLine.find(" " + name + " ") != std::string::npos)
+            << name;
+      }
+      if (m[4].matched) {
+        const size_t where = sql.find("\r\nWHERE " + Gbk(m[4]));
+        ASSERT_NE(where, std::string::npos) << m[4];
+        const char after = sql[where + 8 + Gbk(m[4]).size()];
+        EXPECT_TRUE(after == '\r' || after == ';') << m[4];
+      }
+      if (m[5].matched) {
+        // It prints the first ordering only.
+        std::string orderBy = std::regex_replace(std::string(m[5]), std::regex(" DESCENDING"), " DESC");
+        EXPECT_NE(sql.find("\r\nORDER BY " + Gbk(orderBy)), std::string::npos) << orderBy;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 15);
 }
 
 TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {

@@ -8,7 +8,7 @@
 // them (booleans as bool, numbers as integers, texts as text). Records hold
 // one value per field in field order.
 //
-// Forms and reports are filled only by a design source (FormDesignSource):
+// Forms and reports are filled only by a design source (DesignSource):
 // their designs are stored in a binary form of Access's own that no reader
 // here understands, so a database read from a file has none and opening
 // one fails ("cannot read the design").

@@ -178,6 +178,8 @@ double CAccessGrader::MarkAccessRule() {
           if (!needArgument()) return 0.0;
           if (!o.reportSeen) {
             o.reportSeen = true;
+            // Without the command object nothing can be opened.
+            if (!m_AccessCommands) return 0.0;
             m_AccessCommands->call(1039, {Variant(arg), Variant(1), Variant(""), Variant("")});
             o.report = m_AccessApplication->get(2003).ToObject()->get(0, {Variant(arg)}).ToObject();
           }

@@ -49,6 +49,15 @@ TEST(AccessGrader, TableAndRecordRulesOnRealFiles) {
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=UnitPrice)->marktablefield(数据类型=货币, 数据类型=数字)", 0.5},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=UnitsInStock)->marktablefield(数据类型=数字, 字段大小=整型)", 1.0},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=Discontinued)->marktablefield(数据类型=是/否)", 1.0},
+      // 数字 holds for long (4), integer (3) and single (6) fields; 自动编号 is
+      // every type-4 field; 超级链接 every memo (12); 备注 and OLE对象 by code.
+      {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=Discount)->marktablefield(数据类型=数字, 字段大小=单精度型)", 1.0},
+      {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=Quantity)->marktablefield(数据类型=数字, 数据类型=自动编号)", 0.5},
+      {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=SupplierID)->marktablefield(数据类型=自动编号, 数据类型=数字)", 1.0},
+      {"nwind.mdb", "RANGE::TABLE(name=Employees)->RANGE::FIELD(name=Notes)->marktablefield(数据类型=超级链接, 数据类型=备注, 数据类型=文本)", 2.0 / 3},
+      {"nwind.mdb", "RANGE::TABLE(name=Categories)->RANGE::FIELD(name=Picture)->marktablefield(数据类型=OLE对象, 数据类型=数字)", 0.5},
+      // Record values compare as texts: "39" >= "100".
+      {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::RECORD(index=1)->markrecord(UnitsInStock>=100, UnitsInStock=39)", 1.0},
       {"nwind.mdb", "RANGE::TABLE(name=Products)->RANGE::FIELD(name=ProductID)->marktablefield(主键=是, 主键=否)", 0.5},
       {"nwind.mdb", "RANGE::TABLE(name=[Order Details])->RANGE::FIELD(name=OrderID)->marktablefield(主键=是)", 0.0},
       {"nwind.mdb", "RANGE::TABLE(\"name=Order Details\")->RANGE::FIELD(name=OrderID)->marktablefield(主键=是, 主键=否)", 1.0},
@@ -88,14 +97,45 @@ TEST(AccessGrader, QueryRulesOnRealFiles) {
 
 TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
   AccessExam exam;
-  // nwind.mdb holds a form and a report of these names; their designs are
-  // in a binary form no reader here understands.
-  EXPECT_EQ(AccessExam::Check("RANGE::FORM(name=Products)->markform()"), 0.0);
-  EXPECT_EQ(AccessExam::Check("RANGE::REPORT(name=Invoice)->markreport()"), 0.0);
+  // The files hold forms and reports of these names (their catalogue rows,
+  // see access_mdb_loader_test.cpp), but their designs are in a binary form
+  // no reader here understands: opening one in design view raises an error,
+  // and an error while the scope chain is worked scores the line 0.0, with
+  // or without items, whatever the check after it.
+  RunCases({
+      {"nwind.mdb", "RANGE::FORM(name=Products)->markform()", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->markform(记录源=Products)", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->RANGE::SECTION(name=主体)->marksection()", 0.0},
+      {"nwind.mdb", "RANGE::FORM(name=Products)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=ProductName)->markcontrol()", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->markreport()", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=主体)->marksource(记录源=Invoices)", 0.0},
+      {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=页面页眉)->RANGE::CONTROL(name=Label1)->markcontrol()", 0.0},
+      {"ASampleDatabase.accdb", "RANGE::FORM(name=frmAssetInventory)->markform()", 0.0},
+      {"ASampleDatabase.accdb", "RANGE::REPORT(name=rptAssetListingInNumberOrder)->markreport(\"记录源=Asset Items\")", 0.0},
+      // A name the file does not hold fails the same way.
+      {"nwind.mdb", "RANGE::FORM(name=NoSuchForm)->markform()", 0.0},
+  });
   // The grading goes on after such a line.
   EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase nwind.mdb\r\n&5 RANGE::FORM(name=Products)->markform()\r\n"
                                      "&5 RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n"),
                    0.5);
+  EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase ASampleDatabase.accdb\r\n"
+                                     "&4 RANGE::REPORT(name=rptGSTPaidByMonth)->markreport()\r\n"
+                                     "&6 RANGE::TABLE(\"name=Asset Items\")->markrecord()\r\n"),
+                   0.6);
+}
+
+TEST(AccessGrader, AnApplicationWithoutItsCommandObject) {
+  AccessExam exam;
+  test::InstallDesigns();
+  // The database opens, but forms, reports and queries cannot be opened in
+  // design view: those lines score 0.0 and the others count.
+  platform::automation::access::RunningAccessApp().failingMembers.insert("DoCmd");
+  EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase DateTestDatabase.mdb\r\n"
+                                     "&3 RANGE::REPORT(name=成绩报表)->markreport()\r\n"
+                                     "&3 RANGE::FORM(name=学生窗体)->markform()\r\n"
+                                     "&4 RANGE::TABLE(name=DateTest)->markrecord(count=6)\r\n"),
+                   0.4);
 }
 
 TEST(AccessGrader, FormReportSectionAndControlRules) {
@@ -121,7 +161,7 @@ TEST(AccessGrader, FormReportSectionAndControlRules) {
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=标签1)->markcontrol(标题<>姓名, 标题=名)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=标签1)->markcontrol(边框样式=透明, 边框样式=实线)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=金额)->markcontrol(控件来源=[单价]*[数量], 行来源=甲;乙, 文本对齐=居中, 小数位数=自动)", 1.0},
-      // A missing property ends a control check: the items after it are lost.
+      // A property the control lacks fails its own item only; the next one counts.
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=金额)->markcontrol(标题=金额, 文本对齐=居中)", 0.5},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=没有)->markcontrol()", 0.0},
       {db, "RANGE::FORM(name=学生窗体)->RANGE::SECTION(name=主体)->marksource(记录源=学生)", 0.0},
@@ -129,6 +169,9 @@ TEST(AccessGrader, FormReportSectionAndControlRules) {
       {db, "RANGE::REPORT(name=成绩报表)->markreport(页面页眉=全部, 排序依据=学号)", 0.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksource(记录源=成绩, 字段=分数)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksource(字段=姓名)", 0.0},
+      // A control without a control source ends the check where it is met.
+      {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=报表页眉)->marksource(记录源=成绩, 字段=总分, 记录源=成绩)", 1.0 / 3},
+      {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=报表页眉)->RANGE::CONTROL(name=总分)->markcontrol(控件来源=总分)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=主体)->marksection(强制分页=节前, 保持同页=是)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=页面页眉)->marksection(高度=1厘米)", 1.0},
       {db, "RANGE::REPORT(name=成绩报表)->RANGE::SECTION(name=页面页眉)->RANGE::CONTROL(name=x)->markcontrol()", 0.0},

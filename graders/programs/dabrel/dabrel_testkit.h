@@ -94,6 +94,13 @@ inline void InstallDesigns() {
     score.properties = Props({{"Name", Variant("分数")}, {"ControlSource", Variant("分数")}});
     body.controls = {name, score};
     report.sections[0] = body;
+    access::SectionModel top;  // a label (no control source) before a bound box
+    access::ControlModel caption;
+    caption.properties = Props({{"Name", Variant("报表标题")}, {"Caption", Variant("成绩单")}});
+    access::ControlModel total;
+    total.properties = Props({{"Name", Variant("总分")}, {"ControlSource", Variant("总分")}});
+    top.controls = {caption, total};
+    report.sections[1] = top;
     access::SectionModel header;  // a section with no controls
     header.properties = Props({{"Height", Variant(Variant::Int16(567))}});
     report.sections[3] = header;
