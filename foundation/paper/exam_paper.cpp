@@ -258,7 +258,9 @@ bool CExamPaper::CheckQuestionHaveDone(int category, int question, int* done) {
     return true;
   }
   if (r.type == kCategoryNone) return Fail("指定的试题不存在！in CheckQuestionHaveDone");
-  if (!IsChoiceType(r.type)) return Fail("试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone");
+  // Fill-in lists keep the same records; their candidate bytes stay blank
+  // unless a choice fill-in was answered, so they read as not done.
+  if (!IsListCategory(r.type)) return Fail("试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone");
   fs::File file;
   if (!OpenPaperFile(kPaperFile, false, file, "考试试卷不存在！in CheckQuestionHaveDone")) return false;
   QuestionRecord qr;
@@ -404,7 +406,8 @@ CExamPaper::Reader CExamPaper::ReaderFor(int category, SysMenuRecord* record, co
     Fail(missing);
     return Reader::kNone;
   }
-  if (IsChoiceType(record->type)) return Reader::kChoice;
+  // Every question list (fill-in lists too) has the same records and texts.
+  if (IsListCategory(record->type)) return Reader::kList;
   if (record->type == kCategoryOperation)
     return record->subKind == kKindChineseInput ? Reader::kHanZi : Reader::kOperation;
   Fail(corrupt);
@@ -419,7 +422,7 @@ bool CExamPaper::GetQuestion_Rtf(int category, int question, std::string* out) {
                     "试卷文件损坏无法读取试题类型！in GetQuestion_Rtf")) {
     case Reader::kNone:
       return false;
-    case Reader::kChoice:
+    case Reader::kList:
       ok = ReadQuestionText(r, question, text);
       break;
     case Reader::kOperation:
@@ -441,7 +444,7 @@ bool CExamPaper::GetQuestion_Info(int category, int question, char key, std::str
                     "试卷文件损坏无法读取试题类型 in GetQuestion_Info")) {
     case Reader::kNone:
       return false;
-    case Reader::kChoice:
+    case Reader::kList:
       ok = ReadQuestionSection(r, question, key, text);
       break;
     case Reader::kOperation:
@@ -464,7 +467,7 @@ bool CExamPaper::GetQuestion_Info(int category, int question, std::string* out) 
                     "试卷文件损坏无法读取试题类型 in GetQuestion_Info")) {
     case Reader::kNone:
       return false;
-    case Reader::kChoice:
+    case Reader::kList:
       ok = ReadQuestionTag(r, question, tag);
       break;
     case Reader::kOperation:
@@ -523,6 +526,9 @@ bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;
   if (r.type == kCategoryNone) return Fail("指定的试题不存在！in GetChoiceQuizResult");
+  // Fill-in lists show no score text.
+  if (r.type != kCategoryOperation && !IsChoiceType(r.type))
+    return Fail("试卷文件损坏无法读取试题类型 in GetQuestion_Info");
   std::string g;
   if (!GetQuestion_Info(category, question, 'G', &g)) return false;
   std::string factor = CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(g));

@@ -48,12 +48,13 @@ class CExamPaper {
   // List categories: the block's count; type 4: 1.
   bool GetQuestionCount(int category, int* count);
   bool GetQuizTotalCount(int* total);
-  // Types 0, 1, 3: 1 when any candidate byte is not a blank, else 0;
-  // type 4: 2 (KSSJ.TTS is not opened).
+  // Question lists (types 0 to 3 and 5 to 7): 1 when any candidate byte is
+  // not a blank, else 0; type 4: 2 (KSSJ.TTS is not opened).
   bool CheckQuestionHaveDone(int category, int question, int* done);
   // Types 0, 1, 3: questions answered; -1 for other types; 0 on failure.
   int GetObjectiveQuizDoneCount(int category);
-  // The display text.
+  // The display text. These three read every question list, fill-in lists
+  // (types 2, 5 to 7) too, so that a paper holding them can be shown.
   bool GetQuestion_Rtf(int category, int question, std::string* out);
   // The section with that key ("" when absent).
   bool GetQuestion_Info(int category, int question, char key, std::string* out);
@@ -63,7 +64,8 @@ class CExamPaper {
   bool GetChoiceQuizResult(int category, int question, std::string* out);
   // Stores up to ten letters as the candidate bytes; the rest stays.
   bool SetChoiceQuizResult(int category, int question, const std::string& letters);
-  // The score text, times section G ("%5.2f") when G is not empty.
+  // The score text, times section G ("%5.2f") when G is not empty; types
+  // 0, 1, 3 and 4 only (fill-in lists show none).
   bool GetChoiceQuizRMark(int category, int question, std::string* out);
   bool SetKSHEAD(const KSHEAD& head);
   bool GetKSHEAD(KSHEAD* head);
@@ -85,7 +87,7 @@ class CExamPaper {
  private:
   enum class TextStatus { kOk, kBadPosition, kBadContent };
   // The reader family of a category's questions.
-  enum class Reader { kNone, kChoice, kOperation, kHanZi };
+  enum class Reader { kNone, kList, kOperation, kHanZi };
   // The error texts of one reader.
   struct Texts {
     const char* missing;   // KSSJ.TTS does not exist

@@ -201,6 +201,51 @@ TEST_F(ExamPaperTest, TextsSectionsAndTags) {
   }
 }
 
+// Fill-in lists (choice fill-in, fill-in) are read like the other lists,
+// so that a paper holding them can be listed and shown; their answers are
+// not letters, and they show no score text.
+TEST_F(ExamPaperTest, FillInListsAreReadLikeOtherLists) {
+  PaperDescription p = TestPaper();
+  p.categories[5].questions[0].text = "计算机的核心部件是____。&&D&&\r\n<控件驱动 类型=\"填空\"/>\r\n&&Z&&\r\nTK";
+  std::string error;
+  ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, native_, &error)) << error;
+  struct Case {
+    int category;
+    const char* display;
+    char key;
+    const char* section;
+    const char* tag;
+    int done;
+  } cases[] = {
+      {5, "计算机的核心部件是____。", 'D', "<控件驱动 类型=\"填空\"/>\r\n", "TK0001", 0},
+      {5, "计算机的核心部件是____。", 'Z', "TK", "TK0001", 0},
+      {6, "选择填空", 'D', "", "XT0001", 1},  // its first blank holds a letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.category);
+    std::string display, section, tag;
+    int done = -1;
+    EXPECT_TRUE(paper_.GetQuestion_Rtf(c.category, 0, &display)) << paper_.GetLastErrorText();
+    EXPECT_EQ(display, c.display);
+    EXPECT_TRUE(paper_.GetQuestion_Info(c.category, 0, c.key, &section));
+    EXPECT_EQ(section, c.section);
+    EXPECT_TRUE(paper_.GetQuestion_Info(c.category, 0, &tag));
+    EXPECT_EQ(tag, c.tag);
+    EXPECT_TRUE(paper_.CheckQuestionHaveDone(c.category, 0, &done));
+    EXPECT_EQ(done, c.done);
+  }
+  EXPECT_FALSE(paper_.GetQuestion_Rtf(5, 1, &error));
+  EXPECT_EQ(paper_.GetLastErrorText(), "试卷文件不匹配！in ReadQuestionData(3..)");
+  for (int category : {5, 6}) {
+    std::string letters;
+    EXPECT_FALSE(paper_.GetChoiceQuizRMark(category, 0, &letters));
+    EXPECT_EQ(paper_.GetLastErrorText(), "试卷文件损坏无法读取试题类型 in GetQuestion_Info");
+    EXPECT_FALSE(paper_.GetChoiceQuizResult(category, 0, &letters));
+    EXPECT_FALSE(paper_.SetChoiceQuizResult(category, 0, "A"));
+    EXPECT_EQ(paper_.GetObjectiveQuizDoneCount(category), -1);
+  }
+}
+
 TEST_F(ExamPaperTest, OperationDisplayTextCutAtTheFirstMarker) {
   PaperDescription p;
   PaperQuestion q = Question("a&&bcdefgh", "1", "T");
@@ -328,26 +373,18 @@ TEST_F(ExamPaperTest, FailureTextsForMissingCategories) {
            "指定的试题不存在！in GetQuestionCount"},
           {"CheckQuestionHaveDone -1", [](CExamPaper& p) { return p.CheckQuestionHaveDone(7, 0, &Int); },
            "指定的试题不存在！in CheckQuestionHaveDone"},
-          {"CheckQuestionHaveDone type 5", [](CExamPaper& p) { return p.CheckQuestionHaveDone(5, 0, &Int); },
-           "试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone"},
           {"CheckQuestionHaveDone bad question", [](CExamPaper& p) { return p.CheckQuestionHaveDone(0, 2, &Int); },
            "Out Range of Scroll . in CheckQuestionHaveDone"},
           {"GetQuestion_Rtf -1", [](CExamPaper& p) { return p.GetQuestion_Rtf(7, 0, &Text); },
            "指定的试题不存在！in GetQuestion_Rtf"},
-          {"GetQuestion_Rtf type 2", [](CExamPaper& p) { return p.GetQuestion_Rtf(6, 0, &Text); },
-           "试卷文件损坏无法读取试题类型！in GetQuestion_Rtf"},
           {"GetQuestion_Rtf bad question", [](CExamPaper& p) { return p.GetQuestion_Rtf(0, -1, &Text); },
            "试卷文件不匹配！in ReadQuestionData(3..)"},
           {"GetQuestion_Info -1", [](CExamPaper& p) { return p.GetQuestion_Info(7, 0, 'D', &Text); },
            "指定的试题不存在 in GetQuestion_Info"},
-          {"GetQuestion_Info type 5", [](CExamPaper& p) { return p.GetQuestion_Info(5, 0, 'D', &Text); },
-           "试卷文件损坏无法读取试题类型 in GetQuestion_Info"},
           {"GetQuestion_Info bad question", [](CExamPaper& p) { return p.GetQuestion_Info(0, 5, 'D', &Text); },
            "调用ReadQuestionData读取试卷信息失败 in GetQuestion_Info"},
           {"tag -1", [](CExamPaper& p) { return p.GetQuestion_Info(7, 0, &Text); },
            "指定的试题不存在 in GetQuestion_Info"},
-          {"tag type 2", [](CExamPaper& p) { return p.GetQuestion_Info(6, 0, &Text); },
-           "试卷文件损坏无法读取试题类型 in GetQuestion_Info"},
           {"tag bad question", [](CExamPaper& p) { return p.GetQuestion_Info(0, 9, &Text); },
            "试卷文件不匹配！in ReadQuestionData(4..)"},
           {"GetChoiceQuizResult -1", [](CExamPaper& p) { return p.GetChoiceQuizResult(7, 0, &Text); },
@@ -503,6 +540,15 @@ TEST_F(ExamPaperTest, DamagedFilesAreRefused) {
        [](CExamPaper& p) { return p.GetQuestion_Info(3, 0, &Text); }, "试卷文件不匹配！ in ReadQuestionData(3..)"},
       {"garbled category type", [](ExamPaperTest& t) { t.Patch("SysMenu.tts", SysMenuRecordOffset(0) + 32, 77); },
        [](CExamPaper& p) { return p.GetQuestionCount(0, &Int); }, "试卷文件损坏无法读取试题类型！in GetQuestionCount"},
+      {"garbled type, answer state", [](ExamPaperTest& t) { t.Patch("SysMenu.tts", SysMenuRecordOffset(0) + 32, 8); },
+       [](CExamPaper& p) { return p.CheckQuestionHaveDone(0, 0, &Int); },
+       "试卷文件损坏无法读取试题类型！in CheckQuestionHaveDone"},
+      {"garbled type, section", [](ExamPaperTest& t) { t.Patch("SysMenu.tts", SysMenuRecordOffset(0) + 32, 8); },
+       [](CExamPaper& p) { return p.GetQuestion_Info(0, 0, 'D', &Text); },
+       "试卷文件损坏无法读取试题类型 in GetQuestion_Info"},
+      {"garbled type, tag", [](ExamPaperTest& t) { t.Patch("SysMenu.tts", SysMenuRecordOffset(0) + 32, 8); },
+       [](CExamPaper& p) { return p.GetQuestion_Info(0, 0, &Text); },
+       "试卷文件损坏无法读取试题类型 in GetQuestion_Info"},
       {"category type below -1", [](ExamPaperTest& t) { t.Patch("SysMenu.tts", SysMenuRecordOffset(0) + 32, -9); },
        [](CExamPaper& p) { return p.GetQuestion_Rtf(0, 0, &Text); },
        "试卷文件损坏无法读取试题类型！in GetQuestion_Rtf"},

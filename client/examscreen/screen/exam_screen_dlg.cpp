@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/examscreen/screen/question_text.h"
 #include "client/link/client_messages.h"
 #include "client/pictures/picture_file.h"
 #include "foundation/xml/answer_sheet_format.h"
@@ -389,7 +390,7 @@ platform::ui::LParam CExamScreenDlg::OnSelectQuestion(int indexInGroup, int grou
     typing_.SetPaperFolder(FIELD(settings_.PaperFolder));
     typing_.Show();
   } else if (!FillGapText(rtf)) {
-    editor_.SetRtf(rtf);
+    LoadQuestionText(editor_, rtf);
     editor_.SetSel(0, 0);
   }
   current_ = *item;

@@ -179,6 +179,79 @@ TEST_F(ExamScreenTest, AnswerSheetIsWellFormedAndAnExistingOneIsKept) {
   EXPECT_EQ(velmora::test::ReadFile(sheet), "kept as it is");
 }
 
+// A paper with fill-in lists (fill-in, choice fill-in) and an operation
+// category between two lists opens: every list keeps its own drawer, the
+// operation questions share the last one, and the fill-in question shows
+// its text without option buttons; its answer area goes into the sheet.
+TEST_F(ExamScreenTest, OpensAPaperWithFillInsAndAnOperationBetweenLists) {
+  velmora::test::PaperDescription p;
+  p.candidateId = "0001";
+  velmora::test::PaperCategory choice{"单项选择题", 0, 0, "2", {Q("one&&H&&\r\nA\r\nB", "DX1", "A"), Q("two", "DX2", "B")}};
+  velmora::test::PaperCategory word{"Word操作题", 4, 2, "", {Q("word&&Z&&\r\nWord", "OP1")}};
+  velmora::test::PaperQuestion blank = Q(
+      "{\\rtf1 the core part is ____}&&D&&\r\n<控件驱动 试题标记=\"1\" 小题数=\"1\" 类型=\"HLFill\"></控件驱动>", "TK1");
+  blank.blanks = {velmora::test::PaperBlank{"[HL]CPU[/HL]", ""}};
+  velmora::test::PaperCategory fill{"填空题", 5, 0, "4", {blank}};
+  velmora::test::PaperCategory choiceFill{"选择填空题", 2, 0, "2", {Q("pick for the gaps", "XT1", "AB")}};
+  p.categories = {choice, word, fill, choiceFill};
+  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
+  WritePaper(p);
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(screen->questions().size(), 5u);
+  CQuestionNavPanel* panel = screen->navPanel();
+  ASSERT_EQ(panel->count(), 4);
+  const char* drawers[] = {"单项选择题", "填空题", "选择填空题", "操作题"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(platform::ui::ToGbk(panel->button(i)->text()), drawers[i]) << i;
+  EXPECT_EQ(panel->tree(0)->topLevelItemCount(), 2);
+  // Fill-in lists show no score.
+  EXPECT_EQ(platform::ui::ToGbk(panel->tree(1)->topLevelItem(0)->text(0)), "   第  1 题         分");
+  Drain();
+
+  panel->button(1)->click();
+  screen->navigator().SelectNext();
+  Drain();
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "TK1");
+  EXPECT_EQ(screen->currentQuestion().categoryType, 5);
+  std::string rtf;
+  screen->editor().GetRtf(rtf);
+  EXPECT_NE(rtf.find("the core part is"), std::string::npos);
+  for (char letter : std::string("ABCDEF")) EXPECT_TRUE(screen->option(letter)->isHidden()) << letter;
+  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isHidden());
+  EXPECT_FALSE(screen->navigator().SelectNext());  // one question in the drawer
+
+  panel->button(2)->click();
+  screen->navigator().SelectNext();
+  Drain();
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "XT1");
+  screen->editor().GetRtf(rtf);
+  EXPECT_NE(rtf.find("pick for the gaps"), std::string::npos) << rtf;
+
+  // The operation question stood second in the paper; it is the last drawer.
+  panel->button(3)->click();
+  screen->navigator().SelectNext();
+  Drain();
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "OP1");
+  EXPECT_EQ(screen->currentQuestion().categoryIndex, 1);
+  EXPECT_FALSE(screen->button(IDC_QUIZ_START)->isHidden());
+  EXPECT_TRUE(messages_.empty());
+
+  // The fill-in question's answer area is in the sheet (xml.etree reads it).
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys, xml.etree.ElementTree as E\n"
+                                "d = bytes(b ^ int(sys.argv[2]) for b in open(sys.argv[1], 'rb').read())\n"
+                                "r = E.fromstring(d.decode('gbk').replace('encoding=\"GB2312\"', ''))\n"
+                                "print([(e.get('TopicIndex'), e.get('TopicSubIndex'), e.get('QuizID'), e.get('\\u7c7b\\u578b'))"
+                                " for e in r.findall('\\u63a7\\u4ef6\\u9a71\\u52a8')], len(r.find('\\u64ad\\u653e\\u63a7\\u5236')))",
+                                (folder_ / "0001.HLA").string(), std::to_string(foundation::kXmlFileMask)},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "[('2', '0', 'TK1', 'HLFill')] 5\n");
+}
+
 TEST_F(ExamScreenTest, MissingPaperFilesCloseWith3010Once) {
   for (const char* missing : {"Temp.TTS", "KSSJ.TTS"}) {
     SCOPED_TRACE(missing);

@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "client/examscreen/screen/question_text.h"
 #include "foundation/share/gap_text.h"
 
 namespace velmora::examscreen {
 
 bool FillGapText(CFeltran& editor, const std::string& rtf) {
-  std::string text = rtf;
-  editor.SetRtf(text);
+  LoadQuestionText(editor, rtf);
   const int32_t at = editor.FindText("HLGAP");
   if (at < 0) return false;
   editor.SetSel(at, at + kGapTokenLength);

@@ -109,7 +109,19 @@ bool BuildQuestionList(foundation::CExamPaper& paper, const QuestionListHooks& h
     return false;
   }
   const int operations = paper.GetCZTCount();
-  const int groupCount = operations != 0 ? categories - operations + 1 : categories;
+  // All operation questions share one group, after every list's group, so
+  // that an operation category between two lists neither shares a list's
+  // group nor splits the navigation. A list without questions has no group.
+  int listGroups = 0;
+  for (int c = 0; c < categories; ++c) {
+    foundation::SysMenuRecord record{};
+    int count = 0;
+    if (paper.GetSysmenu(c, &record) && foundation::IsListCategory(record.type) && paper.GetQuestionCount(c, &count) &&
+        count > 0)
+      ++listGroups;
+  }
+  const int groupCount = listGroups + (operations != 0 ? 1 : 0);
+  const int operationGroup = listGroups;
   int group = 0, operation = 0;
   const std::string operationName = "操作题";
 
@@ -143,7 +155,7 @@ bool BuildQuestionList(foundation::CExamPaper& paper, const QuestionListHooks& h
         SetField(item.QuizID, sizeof item.QuizID, tag);
         list->push_back(item);
       }
-      ++group;
+      if (count > 0) ++group;
       continue;
     }
     ExamQuestionItem item{};
@@ -152,7 +164,7 @@ bool BuildQuestionList(foundation::CExamPaper& paper, const QuestionListHooks& h
     SetField(item.displayText, sizeof item.displayText, OperationLine(name, ScoreText(paper, c, 0, record.type)));
     item.groupCount = groupCount;
     item.groupSize = operations;
-    item.groupIndex = group;
+    item.groupIndex = operationGroup;
     item.indexInGroup = operation++;
     item.categoryType = record.type;
     item.kind = record.subKind;

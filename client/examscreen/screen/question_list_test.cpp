@@ -95,17 +95,35 @@ TEST_F(QuestionListTest, ListsAndOperationsFormGroups) {
   EXPECT_EQ(std::string(list_[5].displayText), std::string("Word操作") + std::string(12, ' ') + "2分");
 }
 
-TEST_F(QuestionListTest, OperationBetweenListsSharesTheFollowingListsGroup) {
+// Operation questions share the last group wherever they stand in the
+// paper, so no list shares its group with them; a list without questions
+// has no group; fill-in lists are listed like the others, without scores.
+TEST_F(QuestionListTest, OperationsShareTheLastGroupWhereverTheyStand) {
   PaperDescription p;
-  p.categories = {Category("甲", 0, 0, {Q("x", "X1", "A")}), Category("操作", 4, 2, {Q("w", "W")}),
-                  Category("乙", 0, 0, {Q("y", "Y1", "A")})};
+  PaperQuestion fill = Q("gap ____", "TK1");
+  fill.blanks = {velmora::test::PaperBlank{"[HL]x[/HL]", ""}};
+  p.categories = {Category("甲", 0, 0, {Q("x", "X1", "A")}),     Category("操作", 4, 2, {Q("w", "W")}),
+                  Category("空", 0, 0, {}),                     Category("乙", 0, 0, {Q("y", "Y1", "A")}),
+                  Category("填空", 5, 0, {fill}),              Category("打字", 4, 1, {Q("t", "T")})};
   Write(p);
   ASSERT_TRUE(Build());
-  ASSERT_EQ(list_.size(), 3u);
-  EXPECT_EQ(list_[0].groupIndex, 0);
-  EXPECT_EQ(list_[1].groupIndex, 1);
-  EXPECT_EQ(list_[2].groupIndex, 1);
-  EXPECT_EQ(list_[2].groupCount, 3);
+  ASSERT_EQ(list_.size(), 5u);
+  struct Expected {
+    const char* tag;
+    int category, group, index, size;
+  } expected[] = {{"X1", 0, 0, 0, 1}, {"W", 1, 3, 0, 2}, {"Y1", 3, 1, 0, 1}, {"TK1", 4, 2, 0, 1}, {"T", 5, 3, 1, 2}};
+  for (size_t n = 0; n < list_.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_STREQ(list_[n].QuizID, expected[n].tag);
+    EXPECT_EQ(list_[n].categoryIndex, expected[n].category);
+    EXPECT_EQ(list_[n].groupIndex, expected[n].group);
+    EXPECT_EQ(list_[n].indexInGroup, expected[n].index);
+    EXPECT_EQ(list_[n].groupSize, expected[n].size);
+    EXPECT_EQ(list_[n].groupCount, 4);
+  }
+  EXPECT_EQ(list_[3].categoryType, 5);
+  EXPECT_EQ(std::string(list_[3].displayText), "   第  1 题         分");
+  EXPECT_EQ(FindQuestion(list_, 0, 1), &list_[2]);  // not the operation question
 }
 
 TEST_F(QuestionListTest, LongTextsAreCutInsideTheirFields) {

@@ -204,10 +204,18 @@ void CQuestionNavPanel::resizeEvent(QResizeEvent* event) {
 
 bool CQuestionNavigator::Build(const std::vector<ExamQuestionItem>& list) {
   if (!panel_ || list.empty()) return true;
-  const int categories = list.front().groupCount;
-  readPosition_ = 0;
-  for (int c = 0; c < categories && readPosition_ < list.size(); ++c) {
-    const ExamQuestionItem& first = list[readPosition_];
+  // One drawer per navigation group, in group order: the panel's entry
+  // index is the group the selection reports. The questions of a group
+  // are taken in list order wherever they stand in the list (operation
+  // questions need not come last in the paper).
+  const int groups = list.front().groupCount;
+  for (int g = 0; g < groups; ++g) {
+    std::vector<const ExamQuestionItem*> members;
+    for (const ExamQuestionItem& item : list) {
+      if (item.groupIndex == g) members.push_back(&item);
+    }
+    if (members.empty()) continue;
+    const ExamQuestionItem& first = *members.front();
     auto* button = new CNavCategoryButton(panel_);
     button->setText(platform::ui::FromGbk(first.categoryName));
     button->setGeometry(10, 10, 0, 0);
@@ -215,11 +223,11 @@ bool CQuestionNavigator::Build(const std::vector<ExamQuestionItem>& list) {
     button->SetIcon(NavIcon(CategoryIconId(first.categoryType), 16));
     button->SetShade(::examscreen::CShadeButton::SHS_HARDBUMP, 8, 10, 0, 0);
     auto* tree = new CNavQuestionTree(panel_, first.categoryIndex);
-    for (int j = 0; j < first.groupSize && readPosition_ < list.size(); ++j) {
-      const ExamQuestionItem& item = list[readPosition_++];
-      auto* it = new QTreeWidgetItem(tree, QStringList(platform::ui::FromGbk(item.displayText)));
-      it->setData(0, Qt::UserRole, j);
-      tree->SetImageIndex(j, QuestionImageIndex(item.categoryType, item.kind, item.answered != 0));
+    for (const ExamQuestionItem* item : members) {
+      const int j = tree->topLevelItemCount();
+      auto* it = new QTreeWidgetItem(tree, QStringList(platform::ui::FromGbk(item->displayText)));
+      it->setData(0, Qt::UserRole, item->indexInGroup);
+      tree->SetImageIndex(j, QuestionImageIndex(item->categoryType, item->kind, item->answered != 0));
     }
     panel_->AddCategory(button, tree);
   }

@@ -5,7 +5,8 @@
 // handler, as the exam screen's WM_EXAM_SELECT_QUESTION.
 //
 // CQuestionNavigator is the exam screen's handle: it builds the panel from
-// the question list and steps the selection for PREV_QUIZ / NEXT_QUIZ.
+// the question list (one drawer per navigation group, in group order) and
+// steps the selection for PREV_QUIZ / NEXT_QUIZ.
 #pragma once
 
 #include <QTreeWidget>
@@ -100,7 +101,6 @@ class CQuestionNavigator {
  private:
   bool Step(int direction);
   CQuestionNavPanel* panel_ = nullptr;
-  size_t readPosition_ = 0;
 };
 
 }  // namespace velmora::examscreen

@@ -20,6 +20,7 @@ namespace {
 // Paper 基础01 (samples/practice/计算机基础/基础01.txt) as the script works it.
 const std::map<std::string, double> kExpected = {
     {"HZ0001", 0},   // the typing question is left undone
+    {"TK0001", 0},   // the fill-in question: the exam screen has no entry for its blanks
     {"DX0001", 2},   // B, the key
     {"DX0002", 2},   // C, the key
     {"DX0003", 0},   // A; the key is D
