@@ -106,7 +106,11 @@ void DrawFace(QPainter& p, const Face& face, QColor background, bool ticked) {
     DrawArrow(p, body.right() - 12, body.center().y() - 1);
     return;
   }
-  p.drawText(textRect, Qt::AlignCenter, platform::ui::FromGbk(face.caption));
+  // A caption longer than its face is drawn smaller, whole.
+  const QString caption = platform::ui::FromGbk(face.caption);
+  for (int height = 11; height >= 8 && p.fontMetrics().horizontalAdvance(caption) > textRect.width() - 2; --height)
+    p.setFont(SongFont(height));
+  p.drawText(textRect, Qt::AlignCenter, caption);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "controls/brastel/set_topic.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "controls/brastel/demo_dlg.h"
@@ -14,22 +13,13 @@ namespace brastel {
 
 namespace {
 
-using platform::ui::DluToPixels;
 using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 
 const QColor kLinkColour(1, 69, 142);
 
-// Where the template puts a control, in pixels. The template (374 x 334
-// units) has its buttons along the bottom edge, so where this machine's
-// font makes the units taller than the page's 550 pixels allow, they
-// shrink to fit the page.
-QRect At(const QRect& dlu) {
-  platform::ui::DialogBaseUnits units = PageUnits();
-  units.y = std::min(units.y, CDemoDlg::kPageRect.height() * 8 / 334);
-  units.x = std::min(units.x, CDemoDlg::kPageRect.width() * 4 / 374);
-  return DluToPixels(dlu, units);
-}
+// Where template 215 (374 x 334 units) puts a control, in pixels.
+QRect At(const QRect& dlu) { return PageRect(dlu, 334); }
 
 QLabel* Caption(const char* gbk, QWidget* parent, const QRect& dlu) {
   auto* label = new QLabel(FromGbk(gbk), parent);

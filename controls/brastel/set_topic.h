@@ -19,14 +19,15 @@
 
 #include <string>
 
+#include "client/servers/mail_account_setup.h"
 #include "controls/brastel/attachment_slots.h"
 #include "controls/brastel/mail_page.h"
 #include "controls/brastel/owner_drawn.h"
 
 namespace brastel {
 
-// The domain the account fields start with.
-inline constexpr const char kDefaultMailDomain[] = "exammail.cn";
+// The domain the account fields start with: the exam's mail domain.
+inline constexpr const char* kDefaultMailDomain = velmora::servers::kExamMailDomain;
 
 class CSetTopic : public CMailPage {
  public:
