@@ -376,6 +376,39 @@ TEST_F(BrastelPages, ALongSubjectIsKeptWholeAndShown) {
   EXPECT_LT(view->subject->text().size(), subject.size());  // elided on screen
 }
 
+TEST_F(BrastelPages, SelectAllAfterADeleteAndKeysThatCloseNothing) {
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  ASSERT_EQ(inbox->list()->RowCount(), 2);
+  auto* all = inbox->findChild<CShowButton*>("209");
+  ASSERT_NE(all, nullptr);
+  inbox->list()->SetChecked(1, true);
+  inbox->OnDelete();
+  EXPECT_EQ(Module().selectAllState, 1);
+  EXPECT_FALSE(all->ticked);
+  ASSERT_EQ(inbox->list()->RowCount(), 1);
+  // The first click after a delete checks nothing and leaves the face
+  // unticked; the second checks every row and ticks it.
+  QTest::mouseClick(all, Qt::LeftButton);
+  EXPECT_FALSE(inbox->list()->IsChecked(0));
+  EXPECT_FALSE(all->ticked);
+  QTest::mouseClick(all, Qt::LeftButton);
+  EXPECT_TRUE(inbox->list()->IsChecked(0));
+  EXPECT_TRUE(all->ticked);
+
+  // Enter and Esc close neither the page nor a letter view.
+  const std::string before = FileBytes();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(inbox, key);
+  EXPECT_FALSE(inbox->isHidden());
+  inbox->OpenRow(0);
+  auto* view = dynamic_cast<CLetterView*>(inbox->cover());
+  ASSERT_NE(view, nullptr);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(view, key);
+  EXPECT_FALSE(view->isHidden());
+  EXPECT_EQ(inbox->cover(), view);
+  EXPECT_NE(FileBytes(), before) << "only the opening wrote the read mark";
+  EXPECT_EQ(Dump()["F1.1.read"], G("已读"));
+}
+
 class BrastelEncodings : public testing::PagesTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override { StartWith(GetParam()); }
