@@ -4,7 +4,11 @@
 // independent Python reader and the unread counts on the main page follow
 // it. Bad input: a 10,000-character subject, GBK and UTF-8 mailboxes, a
 // missing attachment, blank recipients, a fourth attachment.
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 
@@ -407,6 +411,50 @@ TEST_F(BrastelPages, SelectAllAfterADeleteAndKeysThatCloseNothing) {
   EXPECT_EQ(inbox->cover(), view);
   EXPECT_NE(FileBytes(), before) << "only the opening wrote the read mark";
   EXPECT_EQ(Dump()["F1.1.read"], G("已读"));
+}
+
+TEST_F(BrastelPages, ACheckBoxClickOnlyTicksAndTheMoveMenuHangsFromItsButton) {
+  control_->show();
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  QApplication::processEvents();
+  CMyList* list = inbox->list();
+  const std::string before = FileBytes();
+  const QRect row = list->visualItemRect(list->topLevelItem(0));
+  QStyleOptionViewItem option;
+  option.rect = row;
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QPoint box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_TRUE(list->IsChecked(0));
+  EXPECT_EQ(inbox->cover(), nullptr);
+  EXPECT_EQ(FileBytes(), before) << "nothing opened, nothing written";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 300, row.center().y()));
+  ASSERT_NE(dynamic_cast<CLetterView*>(inbox->cover()), nullptr);
+  EXPECT_EQ(Dump()["F1.1.read"], G("已读"));
+
+  // The move-to menu below the top button, above the bottom one; dismissed
+  // without a choice it still sets the select-all state to 1.
+  inbox = Open<CFolderPage>(Kind::kCollect);
+  QApplication::processEvents();
+  for (const char* id : {"2411", "2451"}) {
+    auto* button = inbox->findChild<CShowButton*>(id);
+    ASSERT_NE(button, nullptr);
+    Module().selectAllState = 0;
+    QRect menu;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        menu = popup->geometry();
+        popup->close();
+      }
+    });
+    button->click();
+    EXPECT_EQ(Module().selectAllState, 1) << id;
+    ASSERT_TRUE(menu.isValid()) << id;
+    const QRect b(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_EQ(menu.left(), b.left()) << id;
+    if (std::string(id) == "2411") EXPECT_EQ(menu.top(), b.bottom() + 1);
+    else EXPECT_EQ(menu.bottom() + 1, b.top());
+  }
 }
 
 class BrastelEncodings : public testing::PagesTest, public ::testing::WithParamInterface<const char*> {

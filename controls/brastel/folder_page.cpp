@@ -134,11 +134,9 @@ CFolderPage::CFolderPage(Folder folder, QWidget* parent) : CMailPage(parent), fo
   rule->setStyleSheet("background: black;");
   list_ = new CMyList(this);
   list_->setGeometry(DluToPixels({11, 44, 355, kListHeight[static_cast<int>(folder)]}, Units()));
-  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     // A click on the check box only toggles it.
-    if (column == 0 && list_->visualItemRect(item).contains(list_->viewport()->mapFromGlobal(QCursor::pos())) &&
-        list_->viewport()->mapFromGlobal(QCursor::pos()).x() < 24)
-      return;
+    if (list_->PressedOnCheckBox(item)) return;
     OpenRow(list_->indexOfTopLevelItem(item));
   });
   LoadList();

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <map>
 
@@ -264,6 +265,21 @@ void CMyList::mouseMoveEvent(QMouseEvent* event) {
     SetRowColour(QColor(245, 245, 245));
   }
   QTreeWidget::mouseMoveEvent(event);
+}
+
+void CMyList::mousePressEvent(QMouseEvent* event) {
+  lastPress_ = event->position().toPoint();
+  QTreeWidget::mousePressEvent(event);
+}
+
+bool CMyList::PressedOnCheckBox(QTreeWidgetItem* item) const {
+  const QModelIndex index = indexFromItem(item, 0);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+  return box.contains(lastPress_);
 }
 
 void CMyList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
