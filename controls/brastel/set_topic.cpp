@@ -188,6 +188,12 @@ void CSetTopic::OnSave() {
     return;
   }
 
+  // The id names the letter's attachment folder and becomes the mailbox's
+  // id counter: only digits.
+  if (!webmail::IsLetterId(letter.id)) {
+    platform::ui::MessageBox(kMessageBadId, "提示");
+    return;
+  }
   if (where.empty()) platform::ui::MessageBox("请选择保存位置", "提示");
   bool saved = false;
   for (const char* folder : {"收件箱", "草稿箱", "发件箱", "已删除", "垃圾邮件"}) {

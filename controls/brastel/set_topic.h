@@ -29,6 +29,10 @@ namespace brastel {
 // The domain the account fields start with: the exam's mail domain.
 inline constexpr const char* kDefaultMailDomain = velmora::servers::kExamMailDomain;
 
+// A letter id that is not all digits is refused with this; nothing is
+// written.
+inline constexpr const char kMessageBadId[] = "邮件ID只能由数字组成";
+
 class CSetTopic : public CMailPage {
  public:
   explicit CSetTopic(QWidget* parent);
