@@ -457,6 +457,40 @@ TEST_F(BrastelPages, ACheckBoxClickOnlyTicksAndTheMoveMenuHangsFromItsButton) {
   }
 }
 
+TEST_F(BrastelPages, TheDeletedViewsNextLetterReachesTheFileWithTheNextWrite) {
+  // Three unread letters in the deleted folder, as an author puts them
+  // there (the sent and deleted views walk alike).
+  Apply([](webmail::CMailStore& s) {
+    for (const char* id : {"20000001", "20000002", "20000003"}) {
+      webmail::CLetter letter = webmail::testing::MakeLetter(id);
+      letter.id = id;
+      s.SaveTopic(G("已删除"), letter);
+    }
+  });
+  auto* sent = Open<CFolderPage>(Kind::kDeleteBox);
+  ASSERT_EQ(sent->list()->RowCount(), 3);
+  const std::string second = T(sent->list()->Id(1)), third = T(sent->list()->Id(2));
+  sent->OpenRow(0);
+  auto* view = dynamic_cast<CLetterView*>(sent->cover());
+  ASSERT_NE(view, nullptr);
+  auto readIds = [&] {
+    std::set<std::string> ids;
+    const auto dump = Dump();
+    for (int i = 1; dump.count("L4." + std::to_string(i) + ".id"); ++i) ids.insert(dump.at("L4." + std::to_string(i) + ".id"));
+    return ids;
+  };
+  view->OnDelete();
+  EXPECT_EQ(view->currentId(), second);
+  EXPECT_EQ(readIds().count(second), 0u) << "shown, not yet written";
+  // Back would leave it out; a move writes it together with the move.
+  view->OnMoveTo(G("收件箱"));
+  EXPECT_EQ(view->currentId(), third);
+  EXPECT_EQ(readIds().count(second), 1u);
+  EXPECT_EQ(readIds().count(third), 0u);
+  view->OnBack();
+  EXPECT_EQ(readIds().count(third), 0u);
+}
+
 class BrastelEncodings : public testing::PagesTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override { StartWith(GetParam()); }

@@ -182,10 +182,13 @@ void CLetterView::ShowNextLetter() {
     return;
   }
   currentId_ = ToGbk(page_->list()->Id(rowIndex_));
+  store_.Load(MailboxFile());
   CFolderPage::Open(store_, folder_, currentId_);
   if (folder_ == Folder::kCollect) {
     store_.Save(MailboxFile());
     SendMailMessage(page_->parentWidget(), UM_REFRESH_COUNTS);
+  } else {
+    openPending_ = true;
   }
   Fill(CFolderPage::OpenOf(store_, folder_));
 }
@@ -195,8 +198,14 @@ void CLetterView::OnBack() {
   close();
 }
 
-void CLetterView::OnDelete() {
+void CLetterView::LoadForAction() {
   store_.Load(MailboxFile());
+  if (openPending_) CFolderPage::Open(store_, folder_, currentId_);
+  openPending_ = false;
+}
+
+void CLetterView::OnDelete() {
+  LoadForAction();
   store_.DeleteLetters(page_->traits().deleteKind, currentId_);
   // A letter deleted for good takes its attachments along, once the
   // mailbox without it is on disk.
@@ -206,7 +215,7 @@ void CLetterView::OnDelete() {
 }
 
 void CLetterView::OnMoveTo(const std::string& target) {
-  store_.Load(MailboxFile());
+  LoadForAction();
   CFolderPage::Move(store_, folder_, currentId_, target);
   store_.Save(MailboxFile());
   ShowNextLetter();
@@ -261,7 +270,7 @@ void CLetterView::OnDownload(int slot) {
   const auto source = webmail::AttachmentPath(Module().resourceFolder, currentId_, name);
   const bool copied = source && webmail::CopyOneFile(false, *source, target);
   const std::string person = ToGbk(folder_ == Folder::kSend ? collector->text() : sender->text());
-  store_.Load(MailboxFile());
+  LoadForAction();
   store_.AddDownloadLog(currentId_, page_->traits().downloadKey, ToGbk(subject->toolTip()), person, name);
   store_.Save(MailboxFile());
   if (copied) platform::ui::MessageBox("下载成功", "提示");
