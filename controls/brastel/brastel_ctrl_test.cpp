@@ -85,6 +85,17 @@ TEST_F(BrastelModule, LoginAndDisplayThroughTheDispatchTable) {
   EXPECT_NE(second->findChild<QWidget*>("2011"), nullptr);
 }
 
+TEST_F(BrastelModule, UnloadingTheModuleRemovesTheSetupKey) {
+  // The registration tool loads the module in a process of its own; the
+  // module goes when that process ends.
+  namespace reg = platform::registry;
+  reg::HKEY key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "RegeditOcx", 0, reg::KEY_ALL_ACCESS, &key), 0);
+  reg::CloseKey(key);
+  ASSERT_EQ(velmora::test::RunRegsvr(root_, "BrastelCtrl.ocx", false), 0);
+  EXPECT_NE(reg::OpenKey(reg::HKEY_CLASSES_ROOT, "RegeditOcx", reg::KEY_READ, &key), 0);
+}
+
 class BrastelAccount : public testing::PagesTest {};
 
 TEST_F(BrastelAccount, TheLoginMessageWinsOverThePasswordOne) {

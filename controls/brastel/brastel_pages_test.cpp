@@ -4,7 +4,11 @@
 // independent Python reader and the unread counts on the main page follow
 // it. Bad input: a 10,000-character subject, GBK and UTF-8 mailboxes, a
 // missing attachment, blank recipients, a fourth attachment.
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 
@@ -374,6 +378,117 @@ TEST_F(BrastelPages, ALongSubjectIsKeptWholeAndShown) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->subject->toolTip(), subject);
   EXPECT_LT(view->subject->text().size(), subject.size());  // elided on screen
+}
+
+TEST_F(BrastelPages, SelectAllAfterADeleteAndKeysThatCloseNothing) {
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  ASSERT_EQ(inbox->list()->RowCount(), 2);
+  auto* all = inbox->findChild<CShowButton*>("209");
+  ASSERT_NE(all, nullptr);
+  inbox->list()->SetChecked(1, true);
+  inbox->OnDelete();
+  EXPECT_EQ(Module().selectAllState, 1);
+  EXPECT_FALSE(all->ticked);
+  ASSERT_EQ(inbox->list()->RowCount(), 1);
+  // The first click after a delete checks nothing and leaves the face
+  // unticked; the second checks every row and ticks it.
+  QTest::mouseClick(all, Qt::LeftButton);
+  EXPECT_FALSE(inbox->list()->IsChecked(0));
+  EXPECT_FALSE(all->ticked);
+  QTest::mouseClick(all, Qt::LeftButton);
+  EXPECT_TRUE(inbox->list()->IsChecked(0));
+  EXPECT_TRUE(all->ticked);
+
+  // Enter and Esc close neither the page nor a letter view.
+  const std::string before = FileBytes();
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(inbox, key);
+  EXPECT_FALSE(inbox->isHidden());
+  inbox->OpenRow(0);
+  auto* view = dynamic_cast<CLetterView*>(inbox->cover());
+  ASSERT_NE(view, nullptr);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(view, key);
+  EXPECT_FALSE(view->isHidden());
+  EXPECT_EQ(inbox->cover(), view);
+  EXPECT_NE(FileBytes(), before) << "only the opening wrote the read mark";
+  EXPECT_EQ(Dump()["F1.1.read"], G("已读"));
+}
+
+TEST_F(BrastelPages, ACheckBoxClickOnlyTicksAndTheMoveMenuHangsFromItsButton) {
+  control_->show();
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  QApplication::processEvents();
+  CMyList* list = inbox->list();
+  const std::string before = FileBytes();
+  const QRect row = list->visualItemRect(list->topLevelItem(0));
+  QStyleOptionViewItem option;
+  option.rect = row;
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QPoint box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_TRUE(list->IsChecked(0));
+  EXPECT_EQ(inbox->cover(), nullptr);
+  EXPECT_EQ(FileBytes(), before) << "nothing opened, nothing written";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 300, row.center().y()));
+  ASSERT_NE(dynamic_cast<CLetterView*>(inbox->cover()), nullptr);
+  EXPECT_EQ(Dump()["F1.1.read"], G("已读"));
+
+  // The move-to menu below the top button, above the bottom one; dismissed
+  // without a choice it still sets the select-all state to 1.
+  inbox = Open<CFolderPage>(Kind::kCollect);
+  QApplication::processEvents();
+  for (const char* id : {"2411", "2451"}) {
+    auto* button = inbox->findChild<CShowButton*>(id);
+    ASSERT_NE(button, nullptr);
+    Module().selectAllState = 0;
+    QRect menu;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        menu = popup->geometry();
+        popup->close();
+      }
+    });
+    button->click();
+    EXPECT_EQ(Module().selectAllState, 1) << id;
+    ASSERT_TRUE(menu.isValid()) << id;
+    const QRect b(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_EQ(menu.left(), b.left()) << id;
+    if (std::string(id) == "2411") EXPECT_EQ(menu.top(), b.bottom() + 1);
+    else EXPECT_EQ(menu.bottom() + 1, b.top());
+  }
+}
+
+TEST_F(BrastelPages, TheDeletedViewsNextLetterReachesTheFileWithTheNextWrite) {
+  // Three unread letters in the deleted folder, as an author puts them
+  // there (the sent and deleted views walk alike).
+  Apply([](webmail::CMailStore& s) {
+    for (const char* id : {"20000001", "20000002", "20000003"}) {
+      webmail::CLetter letter = webmail::testing::MakeLetter(id);
+      letter.id = id;
+      s.SaveTopic(G("已删除"), letter);
+    }
+  });
+  auto* sent = Open<CFolderPage>(Kind::kDeleteBox);
+  ASSERT_EQ(sent->list()->RowCount(), 3);
+  const std::string second = T(sent->list()->Id(1)), third = T(sent->list()->Id(2));
+  sent->OpenRow(0);
+  auto* view = dynamic_cast<CLetterView*>(sent->cover());
+  ASSERT_NE(view, nullptr);
+  auto readIds = [&] {
+    std::set<std::string> ids;
+    const auto dump = Dump();
+    for (int i = 1; dump.count("L4." + std::to_string(i) + ".id"); ++i) ids.insert(dump.at("L4." + std::to_string(i) + ".id"));
+    return ids;
+  };
+  view->OnDelete();
+  EXPECT_EQ(view->currentId(), second);
+  EXPECT_EQ(readIds().count(second), 0u) << "shown, not yet written";
+  // Back would leave it out; a move writes it together with the move.
+  view->OnMoveTo(G("收件箱"));
+  EXPECT_EQ(view->currentId(), third);
+  EXPECT_EQ(readIds().count(second), 1u);
+  EXPECT_EQ(readIds().count(third), 0u);
+  view->OnBack();
+  EXPECT_EQ(readIds().count(third), 0u);
 }
 
 class BrastelEncodings : public testing::PagesTest, public ::testing::WithParamInterface<const char*> {

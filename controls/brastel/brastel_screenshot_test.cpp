@@ -2,8 +2,10 @@
 // golden images in golden/ (remade with VELMORA_UPDATE_GOLDEN=1 and looked
 // at before they are kept): the main page before any page opens, the
 // inbox with an unread and a read letter, a letter view, the compose page
-// filled in, the sent confirmation, the junk folder, and the authoring
-// page filled in (authoring mode).
+// filled in, the sent confirmation, the junk folder, the drafts, sent and
+// deleted folders with the compose page on a draft and the sent, deleted
+// and junk letter views, and the authoring page filled in (authoring
+// mode).
 #include <QCursor>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,75 @@ TEST_F(BrastelScreenshot, SentConfirmation) {
 TEST_F(BrastelScreenshot, JunkPage) {
   main_->OpenPage(Kind::kGarmail);
   EXPECT_TRUE(Matches("junk_page"));
+}
+
+// The other folders hold letters written through the store as the pages
+// write them.
+class FilledScreenshot : public BrastelScreenshot {
+ protected:
+  void SetUp() override {
+    BrastelScreenshot::SetUp();
+    Apply([](webmail::CMailStore& s) {
+      webmail::CLetter draft;
+      draft.collector = "wang@haldenmail.com";
+      draft.item = "草稿：下周安排";
+      draft.content = "周一开会。\r\n周三交报告。";
+      draft.time = "24-05-09 08:15:00";
+      s.SaveDraft(draft);
+      webmail::CLetter sent;
+      sent.collector = "li@haldenmail.com";
+      sent.CC = "wang@haldenmail.com";
+      sent.item = "周报";
+      sent.content = "本周完成了三项工作。";
+      sent.time = "24-05-09 17:40:00";
+      sent.attachment1 = "plan.txt";
+      s.attachPath1 = "C:\\plan.txt";
+      s.attachSize1 = "9B";
+      s.SendLetter(sent);
+    }, webmail::MailStoreRights::kCandidate);
+    Apply([](webmail::CMailStore& s) { s.DeleteLetters("Collect", "10101002"); },
+          webmail::MailStoreRights::kCandidate);
+    main_->OnMailMessage(UM_REFRESH_COUNTS);
+  }
+  void OpenRow(Kind kind) {
+    main_->OpenPage(kind);
+    dynamic_cast<CFolderPage*>(main_->Page(kind))->OpenRow(0);
+  }
+};
+
+TEST_F(FilledScreenshot, DraftsPage) {
+  main_->OpenPage(Kind::kDraft);
+  EXPECT_TRUE(Matches("drafts_page"));
+}
+
+TEST_F(FilledScreenshot, DraftInTheComposePage) {
+  OpenRow(Kind::kDraft);
+  EXPECT_TRUE(Matches("draft_compose_page"));
+}
+
+TEST_F(FilledScreenshot, SentPage) {
+  main_->OpenPage(Kind::kSend);
+  EXPECT_TRUE(Matches("sent_page"));
+}
+
+TEST_F(FilledScreenshot, SentLetterView) {
+  OpenRow(Kind::kSend);
+  EXPECT_TRUE(Matches("sent_letter_view"));
+}
+
+TEST_F(FilledScreenshot, DeletedPage) {
+  main_->OpenPage(Kind::kDeleteBox);
+  EXPECT_TRUE(Matches("deleted_page"));
+}
+
+TEST_F(FilledScreenshot, DeletedLetterView) {
+  OpenRow(Kind::kDeleteBox);
+  EXPECT_TRUE(Matches("deleted_letter_view"));
+}
+
+TEST_F(FilledScreenshot, JunkLetterView) {
+  OpenRow(Kind::kGarmail);
+  EXPECT_TRUE(Matches("junk_letter_view"));
 }
 
 class AuthoringScreenshot : public BrastelScreenshot {

@@ -1,5 +1,6 @@
 #include "controls/brastel/folder_page.h"
 
+#include <QFrame>
 #include <QMenu>
 #include <QPainter>
 
@@ -19,7 +20,10 @@ using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 using Folder = CFolderPage::Folder;
 
-platform::ui::DialogBaseUnits Units() { return PageUnits(); }
+// The templates' heights and list heights in dialog units (207, 210,
+// 212, 217, 220).
+const int kTemplateHeight[5] = {316, 319, 320, 322, 319};
+const int kListHeight[5] = {249, 241, 248, 248, 248};
 
 const CFolderPage::Traits kTraits[5] = {
     {"收件箱", "Collect", UM_RELOAD_COLLECT, UM_RESTORE_COLLECTLETTER, false, false, "collectbox",
@@ -95,6 +99,7 @@ bool CFolderPage::Move(webmail::CMailStore& s, Folder folder, const std::string&
 }
 
 CFolderPage::CFolderPage(Folder folder, QWidget* parent) : CMailPage(parent), folder_(folder) {
+  const auto Units = [h = kTemplateHeight[static_cast<int>(folder)]] { return PageUnits(h); };
   title_ = new QLabel(FromGbk(traits().title), this);
   title_->setObjectName("2371");
   title_->setFont(platform::ui::LogicalFont(16, 0, 700, QStringLiteral("宋体")));
@@ -105,8 +110,14 @@ CFolderPage::CFolderPage(Folder folder, QWidget* parent) : CMailPage(parent), fo
   struct Pair {
     int top, bottom, x;
   };
-  const Pair pairs[7] = {{209, 246, 11}, {240, 244, 48}, {2411, 2451, 84}, {247, 250, 132},
-                         {253, 252, 162}, {255, 256, 202}, {259, 260, 252}};
+  Pair pairs[7] = {{209, 246, 11}, {240, 244, 48}, {2411, 2451, 84}, {247, 250, 132},
+                   {253, 252, 162}, {255, 256, 202}, {259, 260, 252}};
+  // Where the templates differ: the drafts page's lower "举报" is 254, the
+  // sent page's "标记为" buttons are 252 and 251, the junk page's "刷新" is
+  // one unit to the left.
+  if (folder == Folder::kDraft) pairs[3].bottom = 254;
+  if (folder == Folder::kSend) pairs[4].top = 252, pairs[4].bottom = 251;
+  if (folder == Folder::kGarmail) pairs[6].x = 251;
   for (const Pair& pair : pairs) {
     for (int id : {pair.top, pair.bottom}) {
       auto* b = new CShowButton(id, this);
@@ -117,13 +128,15 @@ CFolderPage::CFolderPage(Folder folder, QWidget* parent) : CMailPage(parent), fo
       if (pair.top == 2411) connect(b, &QPushButton::clicked, this, [this, b] { ShowMoveMenu(b); });
     }
   }
+  auto* rule = new QFrame(this);  // under the top row
+  rule->setGeometry(DluToPixels({11, 40, 354, 1}, Units()));
+  rule->resize(rule->width(), 1);
+  rule->setStyleSheet("background: black;");
   list_ = new CMyList(this);
-  list_->setGeometry(DluToPixels({11, 44, 355, 249}, Units()));
-  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+  list_->setGeometry(DluToPixels({11, 44, 355, kListHeight[static_cast<int>(folder)]}, Units()));
+  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
     // A click on the check box only toggles it.
-    if (column == 0 && list_->visualItemRect(item).contains(list_->viewport()->mapFromGlobal(QCursor::pos())) &&
-        list_->viewport()->mapFromGlobal(QCursor::pos()).x() < 24)
-      return;
+    if (list_->PressedOnCheckBox(item)) return;
     OpenRow(list_->indexOfTopLevelItem(item));
   });
   LoadList();
@@ -244,6 +257,8 @@ void CFolderPage::OnMailMessage(uint32_t id) {
 void CFolderPage::OpenRow(int row) {
   if (row < 0 || row >= list_->RowCount()) return;
   const std::string id = ToGbk(list_->Id(row));
+  // The read mark goes onto the mailbox as it is now, not as the list saw it.
+  store_.Load(MailboxFile());
   Open(store_, folder_, id);
   store_.Save(MailboxFile());
   SendMailMessage(parentWidget(), UM_REFRESH_COUNTS);

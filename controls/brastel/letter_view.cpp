@@ -1,5 +1,6 @@
 #include "controls/brastel/letter_view.h"
 
+#include <QFrame>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -19,6 +20,49 @@ using Folder = CFolderPage::Folder;
 
 }  // namespace
 
+namespace {
+
+// Where the three templates (2092 inbox, 219 deleted/junk, 214 sent) put
+// the view's controls, in dialog units; an empty rectangle where a
+// template has no such control.
+struct ViewTemplate {
+  int height;
+  QRect panel, rule, body;
+  int reply, forward, erase, move, mark, report;  // x of the top buttons; -1: none
+  QRect subject, sender, labels[5], fields[5];    // labels: time, to, cc, bcc, attachments
+  QRect names[3], links[3];
+};
+
+const ViewTemplate kInbox{319, {7, 20, 495, 115}, {7, 136, 499, 1}, {7, 138, 358, 151},
+                          59, 89, 142, 172, 220, 260,
+                          {10, 18, 166, 14}, {10, 30, 166, 14},
+                          {{7, 41, 37, 14}, {7, 52, 37, 14}, {7, 65, 37, 14}, {7, 79, 37, 14}, {7, 91, 37, 14}},
+                          {{45, 41, 166, 14}, {45, 52, 166, 14}, {45, 65, 166, 14}, {45, 79, 166, 14}, {}},
+                          {{51, 91, 117, 14}, {51, 107, 117, 14}, {51, 123, 117, 14}},
+                          {{172, 91, 37, 14}, {172, 107, 37, 14}, {172, 124, 37, 14}}};
+const ViewTemplate kDeleted{323, {7, 21, 541, 132}, {7, 153, 539, 1}, {8, 158, 360, 128},
+                            59, -1, 89, 129, 183, 223,
+                            {10, 20, 175, 15}, {10, 34, 175, 15},
+                            {{7, 49, 37, 14}, {7, 64, 37, 14}, {7, 79, 37, 14}, {7, 94, 37, 14}, {7, 109, 37, 14}},
+                            {{45, 49, 175, 15}, {45, 64, 175, 15}, {45, 79, 175, 15}, {45, 94, 175, 15}, {}},
+                            {{46, 108, 127, 15}, {46, 123, 127, 15}, {46, 137, 127, 15}},
+                            {{174, 108, 49, 15}, {174, 123, 49, 14}, {174, 137, 49, 14}}};
+const ViewTemplate kSent{320, {6, 20, 397, 125}, {6, 146, 398, 1}, {9, 151, 392, 134},
+                         -1, 66, 168, 106, 198, 251,
+                         {10, 19, 197, 14}, {10, 32, 197, 14},
+                         {{8, 45, 37, 14}, {8, 58, 37, 14}, {8, 72, 37, 14}, {8, 85, 37, 14}, {8, 101, 37, 14}},
+                         {{45, 45, 197, 14}, {45, 58, 197, 14}, {45, 72, 197, 14}, {45, 85, 197, 14}, {}},
+                         {{45, 101, 121, 14}, {45, 114, 121, 14}, {45, 127, 121, 14}},
+                         {{166, 101, 35, 14}, {166, 113, 35, 14}, {166, 127, 35, 14}}};
+
+const ViewTemplate& TemplateOf(Folder folder) {
+  if (folder == Folder::kSend) return kSent;
+  if (folder == Folder::kDeleteBox || folder == Folder::kGarmail) return kDeleted;
+  return kInbox;
+}
+
+}  // namespace
+
 CLetterView::CLetterView(CFolderPage* page, int rowIndex, std::string currentId, std::string lastId)
     : CMailPage(page),
       page_(page),
@@ -28,68 +72,82 @@ CLetterView::CLetterView(CFolderPage* page, int rowIndex, std::string currentId,
       lastId_(std::move(lastId)) {
   setObjectName("letterview");
   store_.Load(MailboxFile());
-  const bool inbox = folder_ == Folder::kCollect;
-  const bool junk = folder_ == Folder::kDeleteBox || folder_ == Folder::kGarmail;
-  int x = 10;
-  auto button = [&](int id, std::function<void()> action) {
-    auto* b = new CShowButton(id, this);
-    b->move(x, 4);
-    x += b->width() + 4;
-    connect(b, &QPushButton::clicked, this, std::move(action));
-    controls_ << b;
-    return b;
+  const ViewTemplate& t = TemplateOf(folder_);
+  const auto at = [&t](const QRect& dlu) { return PageRect(dlu, t.height); };
+  const bool deleted = folder_ == Folder::kDeleteBox || folder_ == Folder::kGarmail;
+
+  auto* panel = new QLabel(this);
+  panel->setObjectName("279");
+  panel->setGeometry(at(t.panel));
+  panel->setStyleSheet("background: rgb(245,245,245);");
+  auto* rule = new QFrame(this);
+  rule->setGeometry(at(t.rule).adjusted(0, 0, 0, 1 - at(t.rule).height()));
+  rule->setStyleSheet("background: black;");
+
+  // The top row at y 0 and its twins at y 295, the same actions.
+  auto button = [&](int top, int bottom, int x, std::function<void(CShowButton*)> action) {
+    if (x < 0) return;
+    for (int id : {top, bottom}) {
+      auto* b = new CShowButton(id, this);
+      b->move(at({x, id == top ? 0 : 295, 0, 0}).topLeft());
+      if (action) connect(b, &QPushButton::clicked, this, [action, b] { action(b); });
+      controls_ << b;
+    }
   };
-  button(2452, [this] { OnBack(); });
-  if (inbox || junk) button(2461, [this] { OnReply(); });
-  if (!junk) button(284, [this] { OnForward(); });
-  button(junk ? 2462 : 240, [this] { OnDelete(); });
-  CShowButton* move = button(2411, {});
-  connect(move, &QPushButton::clicked, this, [this, move] {
+  button(2452, 2481, 7, [this](CShowButton*) { OnBack(); });
+  button(2461, 2491, t.reply, [this](CShowButton*) { OnReply(); });
+  button(284, 2501, t.forward, [this](CShowButton*) { OnForward(); });
+  button(deleted ? 2462 : 240, deleted ? 249 : 244, t.erase, [this](CShowButton*) { OnDelete(); });
+  button(2411, 2451, t.move, [this](CShowButton* b) {
     QMenu menu(this);
     for (const char* target : page_->traits().targets) menu.addAction(FromGbk(target));
-    if (QAction* chosen = menu.exec(move->mapToGlobal(QPoint(0, move->height()))))
-      OnMoveTo(ToGbk(chosen->text()));
+    // Below the top button, above the bottom one.
+    const QPoint where = b->y() == 0 ? b->mapToGlobal(QPoint(0, b->height()))
+                                     : b->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu.sizeHint().height());
+    if (QAction* chosen = menu.exec(where)) OnMoveTo(ToGbk(chosen->text()));
   });
-  auto* panel = new QLabel(this);
-  panel->setGeometry(10, 40, 660, 120);
-  panel->setStyleSheet("background: rgb(245,245,245);");
-  auto field = [&](const char* label, int y, int id) {
-    auto* l = new QLabel(FromGbk(label), this);
-    l->setGeometry(16, y, 56, 18);
-    l->setStyleSheet("color: rgb(155,155,155);");
-    auto* value = new QLabel(this);
-    value->setObjectName(QString::number(id));
-    value->setGeometry(76, y, 580, 18);
-    value->setStyleSheet("color: rgb(155,155,155);");
-    controls_ << l << value;
-    return value;
+  button(253, 252, t.mark, {});    // "标记为": no action
+  button(247, 250, t.report, {});  // "举报": no action
+
+  const QString grey = "color: rgb(155,155,155);";
+  auto text = [&](const QRect& dlu, int id, const QString& style) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::number(id));
+    label->setGeometry(at(dlu));
+    label->setStyleSheet(style);
+    label->setTextFormat(Qt::PlainText);
+    controls_ << label;
+    return label;
   };
-  subject = new QLabel(this);
-  subject->setObjectName("2231");
-  subject->setGeometry(16, 44, 640, 22);
+  subject = text(t.subject, 2231, "color: black;");
   subject->setFont(platform::ui::LogicalFont(14, 0, 700, QStringLiteral("宋体")));
-  subject->setTextFormat(Qt::PlainText);
-  controls_ << subject;
-  sender = field("发件人:", 70, 2121);
-  sender->setStyleSheet("color: black;");
-  time = field("时  间:", 88, 2132);
-  collector = field("收件人:", 106, 2201);
-  cc = field("抄  送:", 124, 2211);
-  bcc = field("密  送:", 142, 2221);
+  sender = text(t.sender, 2121, "color: black;");
+  const char* captions[5] = {"时  间：", "收件人：", "抄  送：", "密  送：", "附  件："};
+  const int labelIds[5] = {216, 2171, 2182, 2192, 224};
+  for (int i = 0; i < 5; ++i) {
+    QLabel* label = text(t.labels[i], labelIds[i], grey);
+    label->setText(FromGbk(captions[i]));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  }
+  time = text(t.fields[0], 2132, grey);
+  collector = text(t.fields[1], 2201, grey);
+  cc = text(t.fields[2], 2211, grey);
+  bcc = text(t.fields[3], 2221, grey);
+  const QColor linkColour = folder_ == Folder::kSend ? QColor(0, 84, 144) : QColor(0, 85, 144);
   for (int i = 0; i < 3; ++i) {
-    names[i] = new QLabel(this);
-    names[i]->setObjectName(QString::number(2251 + 10 * i));
-    names[i]->setGeometry(16, 168 + 18 * i, 300, 16);
-    downloadLinks[i] = new CLink(QStringLiteral("下载"), QColor(0, 85, 144), this, [this, i] { OnDownload(i); });
+    names[i] = text(t.names[i], 2251 + 10 * i, grey);
+    downloadLinks[i] = new CLink(QStringLiteral("下载"), linkColour, this, [this, i] { OnDownload(i); });
     downloadLinks[i]->setObjectName(QString::number(2282 + 10 * i));
-    downloadLinks[i]->setGeometry(320, 168 + 18 * i, 40, 16);
+    downloadLinks[i]->setGeometry(at(t.links[i]));
+    if (folder_ == Folder::kCollect) downloadLinks[i]->setAlignment(Qt::AlignCenter);
     downloadLinks[i]->hide();
-    controls_ << names[i];
   }
   body = new QPlainTextEdit(this);
   body->setObjectName("2321");
   body->setReadOnly(true);
-  body->setGeometry(10, 224, 660, 300);
+  body->setFrameShape(QFrame::NoFrame);
+  body->setStyleSheet("color: rgb(155,155,155);");
+  body->setGeometry(at(t.body));
   controls_ << body;
 }
 
@@ -124,10 +182,13 @@ void CLetterView::ShowNextLetter() {
     return;
   }
   currentId_ = ToGbk(page_->list()->Id(rowIndex_));
+  store_.Load(MailboxFile());
   CFolderPage::Open(store_, folder_, currentId_);
   if (folder_ == Folder::kCollect) {
     store_.Save(MailboxFile());
     SendMailMessage(page_->parentWidget(), UM_REFRESH_COUNTS);
+  } else {
+    openPending_ = true;
   }
   Fill(CFolderPage::OpenOf(store_, folder_));
 }
@@ -137,17 +198,24 @@ void CLetterView::OnBack() {
   close();
 }
 
-void CLetterView::OnDelete() {
+void CLetterView::LoadForAction() {
   store_.Load(MailboxFile());
-  if (page_->traits().purges)
-    if (const auto folder = ResourceDir(currentId_)) webmail::DeleteFolderTree(*folder);
+  if (openPending_) CFolderPage::Open(store_, folder_, currentId_);
+  openPending_ = false;
+}
+
+void CLetterView::OnDelete() {
+  LoadForAction();
   store_.DeleteLetters(page_->traits().deleteKind, currentId_);
-  store_.Save(MailboxFile());
+  // A letter deleted for good takes its attachments along, once the
+  // mailbox without it is on disk.
+  if (store_.Save(MailboxFile()) == webmail::MailboxSave::kSaved && page_->traits().purges)
+    if (const auto folder = ResourceDir(currentId_)) webmail::DeleteFolderTree(*folder);
   ShowNextLetter();
 }
 
 void CLetterView::OnMoveTo(const std::string& target) {
-  store_.Load(MailboxFile());
+  LoadForAction();
   CFolderPage::Move(store_, folder_, currentId_, target);
   store_.Save(MailboxFile());
   ShowNextLetter();
@@ -202,7 +270,7 @@ void CLetterView::OnDownload(int slot) {
   const auto source = webmail::AttachmentPath(Module().resourceFolder, currentId_, name);
   const bool copied = source && webmail::CopyOneFile(false, *source, target);
   const std::string person = ToGbk(folder_ == Folder::kSend ? collector->text() : sender->text());
-  store_.Load(MailboxFile());
+  LoadForAction();
   store_.AddDownloadLog(currentId_, page_->traits().downloadKey, ToGbk(subject->toolTip()), person, name);
   store_.Save(MailboxFile());
   if (copied) platform::ui::MessageBox("下载成功", "提示");

@@ -45,6 +45,12 @@ class CLetterView : public CMailPage {
   webmail::CMailStore store_;
   int rowIndex_;
   std::string currentId_, lastId_;
+  // The sent, deleted and junk views open a further letter without writing
+  // the file; the opening (read mark, Read entry) goes onto the mailbox
+  // with the view's next action that writes it, and Back leaves it out.
+  bool openPending_ = false;
+  // Loads the mailbox and applies a pending opening.
+  void LoadForAction();
   QList<QWidget*> controls_;
 };
 

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/qt/qt_text.h"
 #include "webmail/mail_resource.h"
 
@@ -58,10 +60,16 @@ void CMailPage::paintEvent(QPaintEvent*) {
 
 void CMailPage::keyPressEvent(QKeyEvent* event) { event->accept(); }
 
-platform::ui::DialogBaseUnits PageUnits() {
+platform::ui::DialogBaseUnits PageUnits(int templateHeight) {
   // Measured once the application is there.
-  static const platform::ui::DialogBaseUnits units = platform::ui::BaseUnitsFor(QStringLiteral("宋体"), 10);
+  static const platform::ui::DialogBaseUnits font = platform::ui::BaseUnitsFor(QStringLiteral("宋体"), 10);
+  platform::ui::DialogBaseUnits units = font;
+  if (templateHeight > 0) units.y = std::min(units.y, kPageHeight * 8 / templateHeight);
   return units;
+}
+
+QRect PageRect(const QRect& dlu, int templateHeight) {
+  return platform::ui::DluToPixels(dlu, PageUnits(templateHeight));
 }
 
 void SendMailMessage(QWidget* window, uint32_t id) {

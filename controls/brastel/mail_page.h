@@ -67,8 +67,16 @@ class CMailPage : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The dialog units of the pages' templates ("宋体", 10 point).
-platform::ui::DialogBaseUnits PageUnits();
+// The page area of the main page: every page is 690 x 550 pixels.
+inline constexpr int kPageWidth = 690, kPageHeight = 550;
+
+// The dialog units of a page template ("宋体", 10 point) that is
+// templateHeight units tall. Where this machine's font makes the units
+// taller than the page area allows, they shrink so that the template's
+// bottom row stays on the page; the width keeps the font's units.
+platform::ui::DialogBaseUnits PageUnits(int templateHeight);
+// A control's place on such a template, in pixels.
+QRect PageRect(const QRect& dlu, int templateHeight);
 
 // Sends the message to the window when it is a page; nothing otherwise.
 void SendMailMessage(QWidget* window, uint32_t id);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <map>
 
@@ -106,7 +107,11 @@ void DrawFace(QPainter& p, const Face& face, QColor background, bool ticked) {
     DrawArrow(p, body.right() - 12, body.center().y() - 1);
     return;
   }
-  p.drawText(textRect, Qt::AlignCenter, platform::ui::FromGbk(face.caption));
+  // A caption longer than its face is drawn smaller, whole.
+  const QString caption = platform::ui::FromGbk(face.caption);
+  for (int height = 11; height >= 8 && p.fontMetrics().horizontalAdvance(caption) > textRect.width() - 2; --height)
+    p.setFont(SongFont(height));
+  p.drawText(textRect, Qt::AlignCenter, caption);
 }
 
 }  // namespace
@@ -260,6 +265,21 @@ void CMyList::mouseMoveEvent(QMouseEvent* event) {
     SetRowColour(QColor(245, 245, 245));
   }
   QTreeWidget::mouseMoveEvent(event);
+}
+
+void CMyList::mousePressEvent(QMouseEvent* event) {
+  lastPress_ = event->position().toPoint();
+  QTreeWidget::mousePressEvent(event);
+}
+
+bool CMyList::PressedOnCheckBox(QTreeWidgetItem* item) const {
+  const QModelIndex index = indexFromItem(item, 0);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+  return box.contains(lastPress_);
 }
 
 void CMyList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

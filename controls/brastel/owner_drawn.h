@@ -88,14 +88,18 @@ class CMyList : public QTreeWidget {
   void SetChecked(int row, bool checked);
   QString Id(int row) const;
   int RowCount() const { return topLevelItemCount(); }
+  // True when the last press in the list was on that row's check box.
+  bool PressedOnCheckBox(QTreeWidgetItem* item) const;
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QHash<int, QColor> rowColours_;
+  QPoint lastPress_{-1, -1};  // viewport coordinates
 };
 
 }  // namespace brastel

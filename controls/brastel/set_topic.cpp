@@ -1,6 +1,5 @@
 #include "controls/brastel/set_topic.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "controls/brastel/demo_dlg.h"
@@ -14,22 +13,13 @@ namespace brastel {
 
 namespace {
 
-using platform::ui::DluToPixels;
 using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 
 const QColor kLinkColour(1, 69, 142);
 
-// Where the template puts a control, in pixels. The template (374 x 334
-// units) has its buttons along the bottom edge, so where this machine's
-// font makes the units taller than the page's 550 pixels allow, they
-// shrink to fit the page.
-QRect At(const QRect& dlu) {
-  platform::ui::DialogBaseUnits units = PageUnits();
-  units.y = std::min(units.y, CDemoDlg::kPageRect.height() * 8 / 334);
-  units.x = std::min(units.x, CDemoDlg::kPageRect.width() * 4 / 374);
-  return DluToPixels(dlu, units);
-}
+// Where template 215 (374 x 334 units) puts a control, in pixels.
+QRect At(const QRect& dlu) { return PageRect(dlu, 334); }
 
 QLabel* Caption(const char* gbk, QWidget* parent, const QRect& dlu) {
   auto* label = new QLabel(FromGbk(gbk), parent);
@@ -198,6 +188,12 @@ void CSetTopic::OnSave() {
     return;
   }
 
+  // The id names the letter's attachment folder and becomes the mailbox's
+  // id counter: only digits.
+  if (!webmail::IsLetterId(letter.id)) {
+    platform::ui::MessageBox(kMessageBadId, "提示");
+    return;
+  }
   if (where.empty()) platform::ui::MessageBox("请选择保存位置", "提示");
   bool saved = false;
   for (const char* folder : {"收件箱", "草稿箱", "发件箱", "已删除", "垃圾邮件"}) {

@@ -19,14 +19,19 @@
 
 #include <string>
 
+#include "client/servers/mail_account_setup.h"
 #include "controls/brastel/attachment_slots.h"
 #include "controls/brastel/mail_page.h"
 #include "controls/brastel/owner_drawn.h"
 
 namespace brastel {
 
-// The domain the account fields start with.
-inline constexpr const char kDefaultMailDomain[] = "exammail.cn";
+// The domain the account fields start with: the exam's mail domain.
+inline constexpr const char* kDefaultMailDomain = velmora::servers::kExamMailDomain;
+
+// A letter id that is not all digits is refused with this; nothing is
+// written.
+inline constexpr const char kMessageBadId[] = "邮件ID只能由数字组成";
 
 class CSetTopic : public CMailPage {
  public:

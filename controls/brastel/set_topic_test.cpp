@@ -181,6 +181,27 @@ TEST_F(SetTopicTest, NoLocationOrAnUnknownOneWritesNoLetterButPlacesTheAttachmen
   EXPECT_EQ(Boxes().back(), G("请选择保存位置"));
 }
 
+TEST_F(SetTopicTest, AForcedIdThatIsNotDigitsIsRefusedAndNothingIsWritten) {
+  CSetTopic* page = OpenTopic();
+  ASSERT_NE(page, nullptr);
+  const std::string source = MakeFile("a.txt", "abc");
+  Module().chooseOpenFile = [&] { return source; };
+  page->OnAddAttachment();
+  page->OnForceId();
+  const std::string before = FileBytes();
+  for (const char* id : {"1010100a", "", "..", "10101006\\..", " 10101006"}) {
+    platform::ui::DefaultSink().Clear();
+    page->id->setText(FromGbk(id));
+    Fill(page, "收件箱");
+    page->OnSave();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kMessageBadId}) << id;
+    EXPECT_EQ(FileBytes(), before) << id;
+    EXPECT_FALSE(page->isHidden()) << id;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Resource())) << "no attachment folder either";
+  EXPECT_EQ(Dump()["count"], "10101005");
+}
+
 TEST_F(SetTopicTest, ClearTheLogThenRestoreTheEmptyMailbox) {
   // A candidate's operations leave log entries and an attachment folder.
   Apply([](webmail::CMailStore& s) { s.DeleteLetters("Collect", "10101002"); }, webmail::MailStoreRights::kCandidate);

@@ -18,7 +18,8 @@ using platform::ui::DluToPixels;
 using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 
-platform::ui::DialogBaseUnits Units() { return PageUnits(); }
+// Template 9 is 320 units tall; the confirmation's template 205 is 377.
+platform::ui::DialogBaseUnits Units() { return PageUnits(320); }
 
 QLabel* Label(const QString& text, QWidget* parent, const QRect& dlu) {
   auto* label = new QLabel(text, parent);
@@ -36,7 +37,7 @@ CSendSucc::CSendSucc(QWidget* parent) : CMailPage(parent) {
   auto* picture = new QLabel(QStringLiteral("邮件发送成功！"), this);
   picture->setObjectName("2111");
   picture->setAlignment(Qt::AlignCenter);
-  picture->setGeometry(DluToPixels({10, 47, 281, 149}, Units()));
+  picture->setGeometry(PageRect({10, 47, 281, 149}, 377));
   picture->setStyleSheet("background: rgb(236,246,236); color: rgb(40,120,40); font-size: 20px;");
 }
 
@@ -133,6 +134,9 @@ void CWrite::OnSend() {
     platform::ui::MessageBox("收件人不能为空", "提示");
     return;
   }
+  // The letter goes onto the mailbox as it is now (other pages may have
+  // written it since this page opened).
+  m_store.Load(MailboxFile());
   if (m_fromDraft == "yes") {
     if (const auto folder = ResourceDir(m_draftId)) webmail::DeleteFolderTree(*folder);
     m_store.DeleteLetters("Draft", m_draftId);
@@ -162,6 +166,7 @@ void CWrite::OnSend() {
 
 void CWrite::OnSaveDraft() {
   webmail::CLetter letter = ReadForm();
+  m_store.Load(MailboxFile());
   PrepareStore(letter);
   m_store.SaveDraft(letter);
   CopyAttachments();

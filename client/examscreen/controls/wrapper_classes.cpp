@@ -1,6 +1,7 @@
 // Dynamic creation of the wrappers by class name.
 #include <functional>
 
+#include "client/examscreen/controls/brastel.h"
 #include "client/examscreen/controls/control_wnd.h"
 #include "client/examscreen/controls/feltran.h"
 #include "client/examscreen/controls/hl_recode_wav.h"
@@ -23,7 +24,7 @@ std::unique_ptr<CControlWnd> CControlWnd::CreateObject(std::string_view classNam
     std::unique_ptr<CControlWnd> (*make)();
   } kClasses[] = {
       {"CFeltran", &Make<CFeltran>}, {"CHlhl", &Make<CHlhl>},         {"CSambric", &Make<CSambric>},
-      {"CTarnwick", &Make<CTarnwick>}, {"CHlRecodeWav", &Make<CHlRecodeWav>},
+      {"CTarnwick", &Make<CTarnwick>}, {"CHlRecodeWav", &Make<CHlRecodeWav>}, {"CBrastel", &Make<CBrastel>},
   };
   for (const auto& c : kClasses)
     if (className == c.name) return c.make();

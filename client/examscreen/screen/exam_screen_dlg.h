@@ -28,6 +28,7 @@
 #include "client/examscreen/screen/hand_in.h"
 #include "client/examscreen/controls/feltran.h"
 #include "client/examscreen/controls/hlhl.h"
+#include "client/examscreen/controls/mail_login_page.h"
 #include "client/examscreen/controls/tarnwick.h"
 #include "client/examscreen/screen/question_env.h"
 #include "client/examscreen/screen/question_list.h"
@@ -433,6 +434,20 @@ class CExamScreenDlg : public QDialog {
   // Ends the client's answer-entry dialog (343) when it is open; the
   // hand-in and the screen's close run it (may stay empty).
   std::function<void()> endAnswerEntry;
+
+  // web-mail questions (exam_screen_mail_question.cpp): the question's
+  // login page hosting the web-mail control, in place of a browser.
+ public:
+  static constexpr int kKindWebMail = 151;
+  // Opens the page of the question's document (its folder's login.html
+  // when the paper names none); false, after the program message, when the
+  // control cannot be made.
+  bool OpenMailQuestion();
+  void CloseMailQuestion();
+  CMailLoginPage* mailQuestionPage() const { return mailQuestionPage_.get(); }
+
+ private:
+  std::unique_ptr<CMailLoginPage> mailQuestionPage_;
 };
 
 }  // namespace velmora::examscreen

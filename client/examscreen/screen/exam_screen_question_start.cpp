@@ -68,6 +68,11 @@ void CExamScreenDlg::OnQuizStart() {
     if (StartPictureSimulation()) ShowWorkPanel();
     return;
   }
+  if (operation && q.kind == kKindWebMail) {
+    AppWindow().window = 0;  // the page is the screen's own window
+    if (OpenMailQuestion()) ShowWorkPanel();
+    return;
+  }
   std::string awaited = operation ? AwaitedTitleForKind(q.kind, settings_.TestSets[15]) : "";
   if (operation && q.kind == 31) {
     std::string program;
@@ -212,6 +217,7 @@ platform::ui::LParam CExamScreenDlg::OnBackFromPanel(platform::ui::WParam, platf
     questionStartHooks.saveBrowserQuestion(current_, Section('D'));
   }
   ClosePictureSimulation();
+  CloseMailQuestion();
   show();
   return 1;
 }

@@ -178,7 +178,8 @@ bool BuildQuestionList(foundation::CExamPaper& paper, const QuestionListHooks& h
       if (!document.empty()) {
         SetField(item.documentPath, sizeof item.documentPath, hooks.paperFolder + "\\" + folder + "\\" + document);
       }
-      if (item.kind == 31) {
+      // Web-mail questions open the screen's own login page, no program.
+      if (item.kind == 31 || item.kind == 151) {
         item.launchable = 1;
       } else if (item.kind != foundation::kKindChineseInput && hooks.programForKind) {
         std::string program;

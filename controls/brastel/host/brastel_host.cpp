@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "controls/brastel/host/mail_host.h"
+#include "client/examscreen/controls/mail_login_page.h"
 
 int main(int argc, char** argv) {
   bool authoring = false;
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  brastel::CMailHost host;
+  velmora::examscreen::CMailLoginPage host;
   std::string error;
   if (!host.Open(page, authoring, &error)) {
     std::fprintf(stderr, "brastel-host: %s\n", error.c_str());

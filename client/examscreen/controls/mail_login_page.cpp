@@ -1,4 +1,4 @@
-#include "controls/brastel/host/mail_host.h"
+#include "client/examscreen/controls/mail_login_page.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>
@@ -6,13 +6,11 @@
 #include "platform/controlhost/control_host.h"
 #include "platform/controlhost/module_cache.h"
 #include "platform/controlhost/register_server.h"
-#include "platform/controlhost/system_controls.h"
 #include "platform/qt/qt_text.h"
 #include "platform/registry/registry.h"
 
-namespace brastel {
+namespace velmora::examscreen {
 
-using platform::com::Variant;
 using platform::ui::FromGbk;
 using platform::ui::ToGbk;
 
@@ -24,7 +22,7 @@ std::string PageUrlPath(const std::string& page) {
   return path;
 }
 
-bool CMailHost::Open(const std::string& page, bool authoring, std::string* error) {
+CMailLoginPage::CMailLoginPage() {
   setWindowTitle(QStringLiteral("电子邮箱"));
   auto* layout = new QVBoxLayout(this);
   form_ = new QWidget(this);
@@ -41,20 +39,21 @@ bool CMailHost::Open(const std::string& page, bool authoring, std::string* error
   layout->addWidget(form_);
   connect(button, &QPushButton::clicked, this, [this] { LogIn(); });
   connect(password, &QLineEdit::returnPressed, this, [this] { LogIn(); });
+}
 
-  const std::string clsid = platform::com::controls::kBrastel.clsid;
+bool CMailLoginPage::Open(const std::string& page, bool authoring, std::string* error) {
   platform::com::HostedControl* control = nullptr;
-  if (platform::com::TryCreateControl(clsid, this, &control) != platform::com::S_OK || !control) {
+  if (platform::com::TryCreateControl(brastel_.GetClsid(), this, &control) != platform::com::S_OK || !control) {
     *error = "the web-mail control is not registered";
     return false;
   }
-  control_ = control;
+  brastel_.Attach(control);
   if (authoring) {
     // The module is loaded now; the setting reaches the main page that
     // display() makes.
     std::string modulePath, why;
-    platform::registry::GetString(platform::registry::HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "",
-                                  &modulePath);
+    platform::registry::GetString(platform::registry::HKEY_CLASSES_ROOT,
+                                  std::string("CLSID\\") + brastel_.GetClsid() + "\\InprocServer32", "", &modulePath);
     platform::module::Library* module =
         platform::com::LoadControlModule(platform::com::ModuleNameOfFile(modulePath), &why);
     auto set = module ? module->Function<void (*)(int)>("BrastelSetAuthoring") : nullptr;
@@ -64,20 +63,18 @@ bool CMailHost::Open(const std::string& page, bool authoring, std::string* error
     }
     set(1);
   }
-  control_->hide();
-  layout->addWidget(control_);
-  const auto name = control_->invoke(5, {Variant(PageUrlPath(page))});
-  domain->setText(FromGbk(name ? name->ToText() : std::string()));
+  control->hide();
+  layout()->addWidget(control);
+  domain->setText(FromGbk(brastel_.GetName(PageUrlPath(page))));
   return true;
 }
 
-bool CMailHost::LogIn() {
-  const auto ok = control_->invoke(4, {Variant(ToGbk(login->text())), Variant(ToGbk(password->text()))});
-  if (!ok || !ok->ToBool()) return false;
+bool CMailLoginPage::LogIn() {
+  if (!control() || !brastel_.account(ToGbk(login->text()), ToGbk(password->text()))) return false;
   form_->hide();
-  control_->show();
-  control_->invoke(3);
+  control()->show();
+  brastel_.display();
   return true;
 }
 
-}  // namespace brastel
+}  // namespace velmora::examscreen
