@@ -38,6 +38,7 @@
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace client {
 namespace {
@@ -83,6 +84,19 @@ bool BroadcastRoutable(int port) {
   const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&all), sizeof all) == 0;
   ::close(fd);
   return ok;
+}
+
+// A loopback TCP port nothing listens on (bound once, then let go).
+std::string ClosedPort() {
+  sockaddr_in closed{};
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  closed.sin_family = AF_INET;
+  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof closed;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&closed), size) != 0) ADD_FAILURE() << "no free port";
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&closed), &size);
+  ::close(fd);
+  return std::to_string(ntohs(closed.sin_port));
 }
 
 // ---------------------------------------------------------------------------
@@ -311,15 +325,7 @@ TEST_F(MainDlgConnectTest, ConnectRegistersThisComputerAndClosesTheDatabase) {
 TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBroadcast) {
   UseUnreachableDatabase();
   dialog_->OnCommand(kCmdStartDiscovery);
-  sockaddr_in closed{};
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  closed.sin_family = AF_INET;
-  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof closed;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&closed), size), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&closed), &size);
-  ::close(fd);  // nothing listens there now
-  dialog_->SetServerPort(std::to_string(ntohs(closed.sin_port)));
+  dialog_->SetServerPort(ClosedPort());
   dialog_->ConnectToServer();
   EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200}));
   EXPECT_FALSE(dialog_->IsServerConnected());
@@ -385,6 +391,38 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
             "服务器IP地址配置文件被破坏，已初始化服务器IP地址为0.0.0.0，软件即将退出。请重启软件，设置正确的服务器IP。");
 }
 
+TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
+  UseUnreachableDatabase();
+  BoxWatcher boxes(timers_);  // the environment check cannot reach the database
+  std::thread answer = AnswerVersion("site,,9");
+  dialog_->ConnectToServer();
+  answer.join();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+
+  // The server goes away for good: the link is lost and nothing listens.
+  dialog_->SetServerPort(ClosedPort());
+  ASSERT_TRUE(peer_.Command("close client=last"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->trayIconHistory().back() == 200; }, 30000));
+  std::vector<int> tail(dialog_->trayIconHistory().end() - 2, dialog_->trayIconHistory().end());
+  EXPECT_EQ(tail, (std::vector<int>{286, 200}));
+  EXPECT_FALSE(dialog_->IsServerConnected());
+  EXPECT_TRUE(exits_.empty());
+
+  // It is back: the second timer finds it after exactly 10 s.
+  dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
+  timers_.Advance(9999);
+  QTest::qWait(50);
+  EXPECT_EQ(Count("connected"), 1u);
+  answer = AnswerVersion("site,,9");
+  timers_.Advance(1);
+  answer.join();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Count("connected") == 2; }, 30000));
+  EXPECT_TRUE(dialog_->IsServerConnected());
+  // Reconnected; the database is still down.
+  tail.assign(dialog_->trayIconHistory().end() - 3, dialog_->trayIconHistory().end());
+  EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));
+}
+
 TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
   StandIn login, exam;
   dialog_->SetOpenDialogsForTest(&login.dialog, &exam.dialog);
@@ -411,6 +449,10 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
     EXPECT_EQ(result, c.id == WM_CLIENT_MARK_CONFIRMED ? 0 : 1);
     EXPECT_TRUE(c.to->WaitFor(c.expectId, c.expectW)) << std::hex << c.id << " " << c.w;
   }
+  // The server has no photo: the login goes on without one.
+  login.got.clear();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_MISSING_FILE, reinterpret_cast<uintptr_t>("file_phot_error"), 0), 1);
+  EXPECT_TRUE(login.WaitFor(0x40e, 1));
   // Progress goes to the login's bar, never to the login dialog itself,
   // where 0x402 means that the paper arrived.
   login.got.clear();
@@ -512,6 +554,45 @@ TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
   EXPECT_TRUE(screen.WaitFor(0x407, 0));
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"), 0), 0);
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("C:\\KSPB\\0001.HLC"), 0), 0);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// The server is gone (the connection reset) while the answer archive is on
+// its way: the exam screen hears that the upload failed, and the archive on
+// this computer is as it was.
+TEST_F(MainDlgConnectTest, ServerGoneDuringAnAnswerUploadKeepsTheArchive) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '0')"));
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1"));
+  ASSERT_TRUE(dialog_->LoadTestSettings());
+  dialog_->CloseDatabase();
+  // Larger than what the sockets between the two can hold.
+  const fsys::path archive = root_.drive('c') / "KSPB" / "0001.HLC";
+  std::string answers(24 << 20, '\0');
+  for (size_t i = 0; i < answers.size(); ++i) answers[i] = static_cast<char>((i * 131) >> 3);
+  velmora::test::WriteFile(archive, answers);
+  const std::string before = CommandOutput("sha256sum " + archive.string() + " | cut -c1-64");
+  StandIn screen;
+  dialog_->SetOpenDialogsForTest(nullptr, &screen.dialog);
+
+  ASSERT_TRUE(peer_.Command("hold client=last"));  // reads nothing more
+  std::thread gone([this] {
+    if (velmora::test::WaitFor([this] { return dialog_->serverLink().IsSendingFile(); }, velmora::test::kEventWaitMs))
+      peer_.Command("abort client=last");
+  });
+  const size_t from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_ANSWERS, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  gone.join();
+  EXPECT_TRUE(screen.WaitFor(0x407, 0));
+  EXPECT_EQ(std::count(screen.got.begin(), screen.got.end(), std::make_pair(uint32_t{0x407}, ui::WParam{1})), 0);
+  EXPECT_EQ(CommandOutput("sha256sum " + archive.string() + " | cut -c1-64"), before);
+  EXPECT_EQ(fsys::file_size(archive), answers.size());
+  const std::vector<ServerEvent> events = peer_.Events();
+  EXPECT_TRUE(std::none_of(events.begin() + static_cast<long>(from), events.end(),
+                           [](const ServerEvent& e) { return e.kind == "file"; }));
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
@@ -758,6 +839,47 @@ TEST_F(MainDlgConnectTest, OpeningTheLoginFetchesAnUpdateUnderTheDownloadNotice)
   EXPECT_TRUE(watched.isNull());
   EXPECT_FALSE(dialog_->updateRunning());
   EXPECT_EQ(boxes.texts.back(), "更新失败，解压更新包失败，请重试。错误码=3");
+}
+
+// The update does not start while an old updater still runs (the message
+// names who asked), and a request that cannot be sent clears both flags.
+TEST_F(MainDlgConnectTest, UpdateStartStopsForARunningUpdaterOrAnUnsentRequest) {
+  const fsys::path updater = program_ / "HLUPDATE.EXE";
+  velmora::test::WriteFile(updater, "sleep 600\nexit 0\n");
+  // Its own group, so that ending it ends its sleep too; no output held.
+  platform::process::StartOptions options;
+  options.ownGroup = true;
+  options.nullStdin = true;
+  options.stdoutPath = options.stderrPath = "NUL";
+  auto running = platform::process::Start({"/bin/sh", updater.string()}, options);
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& p : platform::process::List())
+          if (p.pid == running->pid() && p.commandLine.size() == 2) return true;
+        return false;
+      },
+      30000));
+  BoxWatcher boxes(timers_);
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kConnect));
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kOpenLogin));
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"客户端需下载更新，请先退出客户端附加更新程序。",
+                                                   "客户端需下载更新，请先退出客户端更新程序。"}));
+  EXPECT_TRUE(fsys::exists(updater));
+  EXPECT_FALSE(dialog_->updateRunning());
+  running->TerminateGroup();
+  running->Wait(30000);
+
+  // No server link: the old updater goes, the request cannot be sent.
+  boxes.texts.clear();
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kOpenLogin));
+  EXPECT_EQ(boxes.texts,
+            (std::vector<std::string>{
+                "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。",
+                "无法发送获取软件更新包的请求。不允许启动登录界面。请检查网络连接，确保服务器端开启，并重试。"}));
+  EXPECT_FALSE(fsys::exists(updater));
+  EXPECT_FALSE(dialog_->updateRunning());
+  EXPECT_FALSE(dialog_->loginWanted());
 }
 
 }  // namespace
