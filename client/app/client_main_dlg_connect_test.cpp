@@ -421,6 +421,20 @@ TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
   // Reconnected; the database is still down.
   tail.assign(dialog_->trayIconHistory().end() - 3, dialog_->trayIconHistory().end());
   EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));
+  // A state report needs the database: without it the answer is 0.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 0);
+}
+
+// File requests that cannot go out (no server link) tell the login at once.
+TEST_F(MainDlgConnectTest, FileRequestsThatCannotGoOutTellTheLogin) {
+  StandIn login;
+  dialog_->SetOpenDialogsForTest(&login.dialog, nullptr);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PAPER, 12, 5), 0);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PHOTO, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_SAVED_PAPER, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  ASSERT_TRUE(login.WaitFor(0x405, 0));
+  EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, ui::WParam>>{{0x402, 0}, {0x402, 0}, {0x405, 0}}));
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
 TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
