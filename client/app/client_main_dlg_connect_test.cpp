@@ -625,6 +625,9 @@ bool SetDigestSetting(const std::string& hex) {
   return ok;
 }
 
+// The pack's updater runs only when its SHA-256 is the one the site
+// configured: first the site holds another value (the pack is unpacked, its
+// updater refused, the version not recorded), then the right one.
 TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarted) {
   if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
   ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '7')"));
@@ -642,34 +645,44 @@ TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarte
   }
   const std::string digest = CommandOutput("sha256sum " + (packFolder / "HLUPDATE.EXE").string() + " | cut -c1-64");
   ASSERT_EQ(digest.size(), 64u);
-  ASSERT_TRUE(SetDigestSetting(digest));
   // An old updater that is not running is deleted before the fetch.
   velmora::test::WriteFile(program_ / "HLUPDATE.EXE", "old");
 
   BoxWatcher boxes(timers_);
-  const size_t from = peer_.EventCount();
-  ConnectWithDatabase();
-  EXPECT_TRUE(dialog_->updateRunning());
-  EXPECT_FALSE(dialog_->loginWanted());
-  EXPECT_EQ(dialog_->newVersion(), "7");
-  EXPECT_TRUE(dialog_->IsDatabaseConnected());  // kept open for the update
-  EXPECT_FALSE(fsys::exists(program_ / "HLUPDATE.EXE"));
-  auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+  // Connecting finds the update due, asks for the pack and gets it.
+  auto fetch = [&] {
+    boxes.texts.clear();
+    const size_t from = peer_.EventCount();
+    ConnectWithDatabase();
+    EXPECT_TRUE(dialog_->updateRunning());
+    EXPECT_FALSE(dialog_->loginWanted());
+    EXPECT_EQ(dialog_->newVersion(), "7");
+    EXPECT_TRUE(dialog_->IsDatabaseConnected());  // kept open for the update
+    EXPECT_FALSE(fsys::exists(program_ / "HLUPDATE.EXE"));
+    auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+    // The server sends the pack where the program folder is.
+    const std::string target = dialog_->programFolder() + "HLP7.HLC";
+    ASSERT_TRUE(peer_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
+                              " source=" + (store / "HLP7.HLC").string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->updateRunning() && boxes.texts.size() >= 2; }, 60000));
+    EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+    EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
+  };
 
-  // The server sends the pack where the program folder is.
-  const std::string target = dialog_->programFolder() + "HLP7.HLC";
-  ASSERT_TRUE(peer_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
-                            " source=" + (store / "HLP7.HLC").string()));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->updateRunning(); }, 60000));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000))
-      << (boxes.texts.empty() ? "" : boxes.texts.back());
-  EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
-  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
-  ASSERT_GE(boxes.texts.size(), 2u);
-  EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+  ASSERT_TRUE(SetDigestSetting(std::string(64, 'a')));
+  ASSERT_NO_FATAL_FAILURE(fetch());
+  EXPECT_EQ(boxes.texts[1], "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。");
+  QTest::qWait(200);
+  EXPECT_FALSE(fsys::exists(program_ / "updater.ran"));
+  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "6");
+
+  ASSERT_TRUE(SetDigestSetting(digest));
+  ASSERT_NO_FATAL_FAILURE(fetch());
   EXPECT_EQ(boxes.texts[1], "更新完成，请重新启动考试或打开登录界面。");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000));
+  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
 }
 
 TEST_F(MainDlgConnectTest, UpdaterIsNotRunUnlessItsDigestIsConfiguredAndMatches) {
