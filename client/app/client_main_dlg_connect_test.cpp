@@ -142,6 +142,10 @@ TEST(ServerAddressFileTest, ReadsOnlyFourDottedPartsAndSavesKeepingTheRest) {
   ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "# site\r\n<IP>10.0.0.1</IP>\r\n<IP>9.9.9.9</IP>end"));
   ASSERT_TRUE(SaveServerAddress(folder, "10.0.0.2"));
   EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "# site\r\n<IP>10.0.0.2</IP>\r\n<IP>9.9.9.9</IP>end");
+  for (const char* bad : {"", "10.0.0", "</IP>x", "10.0.0.2 <IP>"}) {
+    EXPECT_FALSE(SaveServerAddress(folder, bad)) << bad;
+    EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "# site\r\n<IP>10.0.0.2</IP>\r\n<IP>9.9.9.9</IP>end");
+  }
   ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "no pair"));
   EXPECT_FALSE(SaveServerAddress(folder, "10.0.0.2"));
   EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "no pair");
@@ -370,6 +374,15 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
   dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>("127.0.0.1"), 0);
   EXPECT_EQ(dialog_->trayIconHistory().size(), trays);
   EXPECT_EQ(Count("connected"), 1u);
+  // Announcements that are no address change nothing either (saved, they
+  // would break the file and end the client).
+  for (const char* text : {"", "1.2.3", "1.2.3.4.5", "255.255.255.255", "</IP><IP>1.2.3.4", "x.y.z.w"}) {
+    dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>(text), 0);
+    EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "[site]\n<IP>127.0.0.1</IP>\nend\n") << text;
+  }
+  EXPECT_EQ(dialog_->trayIconHistory().size(), trays);
+  EXPECT_EQ(Count("connected"), 1u);
+  EXPECT_TRUE(exits_.empty());
 
   // The server drops the link: the client comes back on its own.
   ASSERT_TRUE(peer_.Command("close client=last"));
