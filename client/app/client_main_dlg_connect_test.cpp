@@ -879,6 +879,19 @@ TEST_F(MainDlgConnectTest, OpeningTheLoginFetchesAnUpdateUnderTheDownloadNotice)
   EXPECT_TRUE(watched.isNull());
   EXPECT_FALSE(dialog_->updateRunning());
   EXPECT_EQ(boxes.texts.back(), "更新失败，解压更新包失败，请重试。错误码=3");
+
+  // A version that would lead the pack's path out of the program folder
+  // counts as unreadable: no update, no login.
+  ASSERT_TRUE(site_.Sql("update testenvset set patchversion='9\\\\..\\\\..\\\\x'"));
+  ASSERT_EQ(site_.Rows("select patchversion from testenvset"), "9\\\\..\\\\..\\\\x\n");
+  const size_t before = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
+  EXPECT_EQ(boxes.texts.back(), "无法获取客户端软件更新信息。不允许启动登录界面。请检查网络连接和服务器数据完好，并重试。");
+  EXPECT_FALSE(dialog_->updateRunning());
+  QTest::qWait(50);
+  const std::vector<ServerEvent> events = peer_.Events();
+  EXPECT_TRUE(std::none_of(events.begin() + static_cast<long>(before), events.end(),
+                           [](const ServerEvent& e) { return e.Field("code") == "1303"; }));
 }
 
 // The update does not start while an old updater still runs (the message

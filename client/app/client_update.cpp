@@ -61,6 +61,13 @@ bool CClientMainDlg::IsUpdateNeeded(std::string* version) {
     *version = "ERR";
     return false;
   }
+  // The version names the pack's file ("HLP" + version + ".HLC") in the
+  // program folder: one that could lead elsewhere is refused as unreadable.
+  if (!IsPlainCandidateId(siteVersion)) {
+    lastError_ = "GetServerPatchVersion:" + siteVersion;
+    *version = "ERR";
+    return false;
+  }
   *version = siteVersion;
   if (!IsNewerVersion(ReadCurrentVersion(programFolder_), siteVersion)) return false;
   newVersion_ = siteVersion;
