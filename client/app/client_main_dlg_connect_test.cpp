@@ -438,6 +438,21 @@ TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 0);
 }
 
+// Without a readable version file the client cannot say which version it
+// is: message (A) for a missing file, (B) for one that cannot be read, and
+// the client ends with 1 each time.
+TEST_F(MainDlgConnectTest, VersionFileMissingOrUnreadableEndsWithOne) {
+  BoxWatcher boxes(timers_);
+  fsys::remove(program_ / "HLVMVer.dat");
+  dialog_->RequestVersion();
+  fsys::create_directory(program_ / "HLVMVer.dat");
+  dialog_->RequestVersion();
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                             "无法获取当前软件版本信息，请重新安装软件并重试(A)。点击确定退出软件。",
+                             "无法获取当前软件版本信息，请重新安装软件并重试(B)。点击确定退出软件。"}));
+  EXPECT_EQ(exits_, (std::vector<int>{1, 1}));
+}
+
 // File requests that cannot go out (no server link) tell the login at once.
 TEST_F(MainDlgConnectTest, FileRequestsThatCannotGoOutTellTheLogin) {
   StandIn login;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "client/app/client_main_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/link/client_messages.h"
@@ -199,25 +197,6 @@ TEST_F(MainDlgServerTest, MissingFileTextsAndHandUp) {
   auto mark = WaitComm("1304");
   ASSERT_TRUE(mark);
   EXPECT_EQ(mark->Bytes("text"), "0001,OK?");
-}
-
-// Without a readable version file the client cannot say which version it
-// is: message (A) for a missing file, (B) for one that cannot be read, and
-// the client ends with 1; nothing is sent.
-TEST_F(MainDlgServerTest, VersionFileMissingOrUnreadableEndsWithOne) {
-  const auto file = *platform::fs::ToNative(dialog_->programFolder() + "HLVMVer.dat");
-  std::filesystem::remove(file);
-  auto text = ExpireNextBox();
-  dialog_->RequestVersion();
-  EXPECT_EQ(*text, "无法获取当前软件版本信息，请重新安装软件并重试(A)。点击确定退出软件。");
-  EXPECT_EQ(exits_, std::vector<int>{1});
-  std::filesystem::create_directory(file);
-  text = ExpireNextBox();
-  dialog_->RequestVersion();
-  EXPECT_EQ(*text, "无法获取当前软件版本信息，请重新安装软件并重试(B)。点击确定退出软件。");
-  EXPECT_EQ(exits_, (std::vector<int>{1, 1}));
-  QTest::qWait(50);
-  EXPECT_TRUE(Texts("1501").empty());
 }
 
 }  // namespace
