@@ -94,7 +94,8 @@ class CClientMainDlg : public QDialog {
   void SetExamDisplayMode();
   void RestoreDisplayMode();
   bool IsDatabaseConnected() const { return databaseConnected_; }
-  // The exam-site account (a setting; the defaults are the site's standard).
+  // The exam-site account: the site's setting when the dialog is made
+  // (db::ExamSiteAccountSetting); tests point it elsewhere.
   void SetDatabaseAccount(const db::ExamSiteAccount& account) { databaseAccount_ = account; }
   MYSQL* databaseHandle() const { return database_.handle(); }
   const EnvRuleInfo& testSettings() const { return testSettings_; }
@@ -239,7 +240,7 @@ class CClientMainDlg : public QDialog {
   std::string serverPort_ = "2012";
   std::string discoveryPort_ = "2014", broadcastPort_ = "2013";
   std::string updaterDigest_;
-  db::ExamSiteAccount databaseAccount_;
+  db::ExamSiteAccount databaseAccount_ = db::ExamSiteAccountSetting();
   db::ExamSiteConnection database_;
   EnvRuleInfo testSettings_{};
   std::string databaseName_;

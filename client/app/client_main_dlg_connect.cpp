@@ -112,6 +112,9 @@ void CClientMainDlg::OnSearchServer() { BroadcastWho(); }
 void CClientMainDlg::OnServerAddress(const char* text) {
   const std::string address = db::TrimBlanks(text ? text : "");
   if (address == serverAddress_ && serverConnected_) return;
+  // An announcement that is no address would break the address file and
+  // end the client at the reconnection: it is ignored.
+  if (!IsServerAddress(address)) return;
   connectTimer_->Stop();
   reconnectTimer_->Stop();
   SaveServerAddress(programFolder_, address);

@@ -38,6 +38,7 @@
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace client {
 namespace {
@@ -85,6 +86,19 @@ bool BroadcastRoutable(int port) {
   return ok;
 }
 
+// A loopback TCP port nothing listens on (bound once, then let go).
+std::string ClosedPort() {
+  sockaddr_in closed{};
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  closed.sin_family = AF_INET;
+  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof closed;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&closed), size) != 0) ADD_FAILURE() << "no free port";
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&closed), &size);
+  ::close(fd);
+  return std::to_string(ntohs(closed.sin_port));
+}
+
 // ---------------------------------------------------------------------------
 // The address file.
 
@@ -128,6 +142,10 @@ TEST(ServerAddressFileTest, ReadsOnlyFourDottedPartsAndSavesKeepingTheRest) {
   ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "# site\r\n<IP>10.0.0.1</IP>\r\n<IP>9.9.9.9</IP>end"));
   ASSERT_TRUE(SaveServerAddress(folder, "10.0.0.2"));
   EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "# site\r\n<IP>10.0.0.2</IP>\r\n<IP>9.9.9.9</IP>end");
+  for (const char* bad : {"", "10.0.0", "</IP>x", "10.0.0.2 <IP>"}) {
+    EXPECT_FALSE(SaveServerAddress(folder, bad)) << bad;
+    EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "# site\r\n<IP>10.0.0.2</IP>\r\n<IP>9.9.9.9</IP>end");
+  }
   ASSERT_TRUE(platform::fs::WriteFileAtomic(file, "no pair"));
   EXPECT_FALSE(SaveServerAddress(folder, "10.0.0.2"));
   EXPECT_EQ(ReadNative(root.root() / kServerAddressFile), "no pair");
@@ -311,15 +329,7 @@ TEST_F(MainDlgConnectTest, ConnectRegistersThisComputerAndClosesTheDatabase) {
 TEST_F(MainDlgConnectTest, UnreachableServerRetriesEveryTwentySecondsAfterAWhoBroadcast) {
   UseUnreachableDatabase();
   dialog_->OnCommand(kCmdStartDiscovery);
-  sockaddr_in closed{};
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  closed.sin_family = AF_INET;
-  closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof closed;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&closed), size), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&closed), &size);
-  ::close(fd);  // nothing listens there now
-  dialog_->SetServerPort(std::to_string(ntohs(closed.sin_port)));
+  dialog_->SetServerPort(ClosedPort());
   dialog_->ConnectToServer();
   EXPECT_EQ(dialog_->trayIconHistory(), (std::vector<int>{286, 200}));
   EXPECT_FALSE(dialog_->IsServerConnected());
@@ -364,6 +374,15 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
   dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>("127.0.0.1"), 0);
   EXPECT_EQ(dialog_->trayIconHistory().size(), trays);
   EXPECT_EQ(Count("connected"), 1u);
+  // Announcements that are no address change nothing either (saved, they
+  // would break the file and end the client).
+  for (const char* text : {"", "1.2.3", "1.2.3.4.5", "255.255.255.255", "</IP><IP>1.2.3.4", "x.y.z.w"}) {
+    dialog_->OnMessage(WM_CLIENT_SERVER_ADDRESS, reinterpret_cast<uintptr_t>(text), 0);
+    EXPECT_EQ(ReadNative(program_ / kServerAddressFile), "[site]\n<IP>127.0.0.1</IP>\nend\n") << text;
+  }
+  EXPECT_EQ(dialog_->trayIconHistory().size(), trays);
+  EXPECT_EQ(Count("connected"), 1u);
+  EXPECT_TRUE(exits_.empty());
 
   // The server drops the link: the client comes back on its own.
   ASSERT_TRUE(peer_.Command("close client=last"));
@@ -383,6 +402,67 @@ TEST_F(MainDlgConnectTest, LostLinkReconnectsAndAnnouncementsRestartOnlyWhenNew)
   ASSERT_EQ(checkBoxes.texts.size(), before + 1);
   EXPECT_EQ(checkBoxes.texts.back(),
             "服务器IP地址配置文件被破坏，已初始化服务器IP地址为0.0.0.0，软件即将退出。请重启软件，设置正确的服务器IP。");
+}
+
+TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
+  UseUnreachableDatabase();
+  BoxWatcher boxes(timers_);  // the environment check cannot reach the database
+  std::thread answer = AnswerVersion("site,,9");
+  dialog_->ConnectToServer();
+  answer.join();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+
+  // The server goes away for good: the link is lost and nothing listens.
+  dialog_->SetServerPort(ClosedPort());
+  ASSERT_TRUE(peer_.Command("close client=last"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return dialog_->trayIconHistory().back() == 200; }, 30000));
+  std::vector<int> tail(dialog_->trayIconHistory().end() - 2, dialog_->trayIconHistory().end());
+  EXPECT_EQ(tail, (std::vector<int>{286, 200}));
+  EXPECT_FALSE(dialog_->IsServerConnected());
+  EXPECT_TRUE(exits_.empty());
+
+  // It is back: the second timer finds it after exactly 10 s.
+  dialog_->SetServerPort(std::to_string(peer_.tcpPort()));
+  timers_.Advance(9999);
+  QTest::qWait(50);
+  EXPECT_EQ(Count("connected"), 1u);
+  answer = AnswerVersion("site,,9");
+  timers_.Advance(1);
+  answer.join();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Count("connected") == 2; }, 30000));
+  EXPECT_TRUE(dialog_->IsServerConnected());
+  // Reconnected; the database is still down.
+  tail.assign(dialog_->trayIconHistory().end() - 3, dialog_->trayIconHistory().end());
+  EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));
+  // A state report needs the database: without it the answer is 0.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 0);
+}
+
+// Without a readable version file the client cannot say which version it
+// is: message (A) for a missing file, (B) for one that cannot be read, and
+// the client ends with 1 each time.
+TEST_F(MainDlgConnectTest, VersionFileMissingOrUnreadableEndsWithOne) {
+  BoxWatcher boxes(timers_);
+  fsys::remove(program_ / "HLVMVer.dat");
+  dialog_->RequestVersion();
+  fsys::create_directory(program_ / "HLVMVer.dat");
+  dialog_->RequestVersion();
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                             "无法获取当前软件版本信息，请重新安装软件并重试(A)。点击确定退出软件。",
+                             "无法获取当前软件版本信息，请重新安装软件并重试(B)。点击确定退出软件。"}));
+  EXPECT_EQ(exits_, (std::vector<int>{1, 1}));
+}
+
+// File requests that cannot go out (no server link) tell the login at once.
+TEST_F(MainDlgConnectTest, FileRequestsThatCannotGoOutTellTheLogin) {
+  StandIn login;
+  dialog_->SetOpenDialogsForTest(&login.dialog, nullptr);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PAPER, 12, 5), 0);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PHOTO, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_SAVED_PAPER, reinterpret_cast<uintptr_t>("0001"), 0), 0);
+  ASSERT_TRUE(login.WaitFor(0x405, 0));
+  EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, ui::WParam>>{{0x402, 0}, {0x402, 0}, {0x405, 0}}));
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
 TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
@@ -411,6 +491,10 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
     EXPECT_EQ(result, c.id == WM_CLIENT_MARK_CONFIRMED ? 0 : 1);
     EXPECT_TRUE(c.to->WaitFor(c.expectId, c.expectW)) << std::hex << c.id << " " << c.w;
   }
+  // The server has no photo: the login goes on without one.
+  login.got.clear();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_MISSING_FILE, reinterpret_cast<uintptr_t>("file_phot_error"), 0), 1);
+  EXPECT_TRUE(login.WaitFor(0x40e, 1));
   // Progress goes to the login's bar, never to the login dialog itself,
   // where 0x402 means that the paper arrived.
   login.got.clear();
@@ -515,6 +599,45 @@ TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
+// The server is gone (the connection reset) while the answer archive is on
+// its way: the exam screen hears that the upload failed, and the archive on
+// this computer is as it was.
+TEST_F(MainDlgConnectTest, ServerGoneDuringAnAnswerUploadKeepsTheArchive) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '0')"));
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1"));
+  ASSERT_TRUE(dialog_->LoadTestSettings());
+  dialog_->CloseDatabase();
+  // Larger than what the sockets between the two can hold.
+  const fsys::path archive = root_.drive('c') / "KSPB" / "0001.HLC";
+  std::string answers(24 << 20, '\0');
+  for (size_t i = 0; i < answers.size(); ++i) answers[i] = static_cast<char>((i * 131) >> 3);
+  velmora::test::WriteFile(archive, answers);
+  const std::string before = CommandOutput("sha256sum " + archive.string() + " | cut -c1-64");
+  StandIn screen;
+  dialog_->SetOpenDialogsForTest(nullptr, &screen.dialog);
+
+  ASSERT_TRUE(peer_.Command("hold client=last"));  // reads nothing more
+  std::thread gone([this] {
+    if (velmora::test::WaitFor([this] { return dialog_->serverLink().IsSendingFile(); }, velmora::test::kEventWaitMs))
+      peer_.Command("abort client=last");
+  });
+  const size_t from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_ANSWERS, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  gone.join();
+  EXPECT_TRUE(screen.WaitFor(0x407, 0));
+  EXPECT_EQ(std::count(screen.got.begin(), screen.got.end(), std::make_pair(uint32_t{0x407}, ui::WParam{1})), 0);
+  EXPECT_EQ(CommandOutput("sha256sum " + archive.string() + " | cut -c1-64"), before);
+  EXPECT_EQ(fsys::file_size(archive), answers.size());
+  const std::vector<ServerEvent> events = peer_.Events();
+  EXPECT_TRUE(std::none_of(events.begin() + static_cast<long>(from), events.end(),
+                           [](const ServerEvent& e) { return e.kind == "file"; }));
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The client update.
 
@@ -530,6 +653,9 @@ bool SetDigestSetting(const std::string& hex) {
   return ok;
 }
 
+// The pack's updater runs only when its SHA-256 is the one the site
+// configured: first the site holds another value (the pack is unpacked, its
+// updater refused, the version not recorded), then the right one.
 TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarted) {
   if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
   ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '7')"));
@@ -547,34 +673,44 @@ TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarte
   }
   const std::string digest = CommandOutput("sha256sum " + (packFolder / "HLUPDATE.EXE").string() + " | cut -c1-64");
   ASSERT_EQ(digest.size(), 64u);
-  ASSERT_TRUE(SetDigestSetting(digest));
   // An old updater that is not running is deleted before the fetch.
   velmora::test::WriteFile(program_ / "HLUPDATE.EXE", "old");
 
   BoxWatcher boxes(timers_);
-  const size_t from = peer_.EventCount();
-  ConnectWithDatabase();
-  EXPECT_TRUE(dialog_->updateRunning());
-  EXPECT_FALSE(dialog_->loginWanted());
-  EXPECT_EQ(dialog_->newVersion(), "7");
-  EXPECT_TRUE(dialog_->IsDatabaseConnected());  // kept open for the update
-  EXPECT_FALSE(fsys::exists(program_ / "HLUPDATE.EXE"));
-  auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+  // Connecting finds the update due, asks for the pack and gets it.
+  auto fetch = [&] {
+    boxes.texts.clear();
+    const size_t from = peer_.EventCount();
+    ConnectWithDatabase();
+    EXPECT_TRUE(dialog_->updateRunning());
+    EXPECT_FALSE(dialog_->loginWanted());
+    EXPECT_EQ(dialog_->newVersion(), "7");
+    EXPECT_TRUE(dialog_->IsDatabaseConnected());  // kept open for the update
+    EXPECT_FALSE(fsys::exists(program_ / "HLUPDATE.EXE"));
+    auto request = peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Bytes("text").substr(0, 12), "6004HLP7.HLC");
+    // The server sends the pack where the program folder is.
+    const std::string target = dialog_->programFolder() + "HLP7.HLC";
+    ASSERT_TRUE(peer_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
+                              " source=" + (store / "HLP7.HLC").string()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->updateRunning() && boxes.texts.size() >= 2; }, 60000));
+    EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+    EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
+  };
 
-  // The server sends the pack where the program folder is.
-  const std::string target = dialog_->programFolder() + "HLP7.HLC";
-  ASSERT_TRUE(peer_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
-                            " source=" + (store / "HLP7.HLC").string()));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog_->updateRunning(); }, 60000));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000))
-      << (boxes.texts.empty() ? "" : boxes.texts.back());
-  EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
-  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
-  ASSERT_GE(boxes.texts.size(), 2u);
-  EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
+  ASSERT_TRUE(SetDigestSetting(std::string(64, 'a')));
+  ASSERT_NO_FATAL_FAILURE(fetch());
+  EXPECT_EQ(boxes.texts[1], "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。");
+  QTest::qWait(200);
+  EXPECT_FALSE(fsys::exists(program_ / "updater.ran"));
+  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "6");
+
+  ASSERT_TRUE(SetDigestSetting(digest));
+  ASSERT_NO_FATAL_FAILURE(fetch());
   EXPECT_EQ(boxes.texts[1], "更新完成，请重新启动考试或打开登录界面。");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000));
+  EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
 }
 
 TEST_F(MainDlgConnectTest, UpdaterIsNotRunUnlessItsDigestIsConfiguredAndMatches) {
@@ -758,6 +894,60 @@ TEST_F(MainDlgConnectTest, OpeningTheLoginFetchesAnUpdateUnderTheDownloadNotice)
   EXPECT_TRUE(watched.isNull());
   EXPECT_FALSE(dialog_->updateRunning());
   EXPECT_EQ(boxes.texts.back(), "更新失败，解压更新包失败，请重试。错误码=3");
+
+  // A version that would lead the pack's path out of the program folder
+  // counts as unreadable: no update, no login.
+  ASSERT_TRUE(site_.Sql("update testenvset set patchversion='9\\\\..\\\\..\\\\x'"));
+  ASSERT_EQ(site_.Rows("select patchversion from testenvset"), "9\\\\..\\\\..\\\\x\n");
+  const size_t before = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_OPEN_LOGIN, 0, 0), 0);
+  EXPECT_EQ(boxes.texts.back(), "无法获取客户端软件更新信息。不允许启动登录界面。请检查网络连接和服务器数据完好，并重试。");
+  EXPECT_FALSE(dialog_->updateRunning());
+  QTest::qWait(50);
+  const std::vector<ServerEvent> events = peer_.Events();
+  EXPECT_TRUE(std::none_of(events.begin() + static_cast<long>(before), events.end(),
+                           [](const ServerEvent& e) { return e.Field("code") == "1303"; }));
+}
+
+// The update does not start while an old updater still runs (the message
+// names who asked), and a request that cannot be sent clears both flags.
+TEST_F(MainDlgConnectTest, UpdateStartStopsForARunningUpdaterOrAnUnsentRequest) {
+  const fsys::path updater = program_ / "HLUPDATE.EXE";
+  velmora::test::WriteFile(updater, "sleep 600\nexit 0\n");
+  // Its own group, so that ending it ends its sleep too; no output held.
+  platform::process::StartOptions options;
+  options.ownGroup = true;
+  options.nullStdin = true;
+  options.stdoutPath = options.stderrPath = "NUL";
+  auto running = platform::process::Start({"/bin/sh", updater.string()}, options);
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& p : platform::process::List())
+          if (p.pid == running->pid() && p.commandLine.size() == 2) return true;
+        return false;
+      },
+      30000));
+  BoxWatcher boxes(timers_);
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kConnect));
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kOpenLogin));
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"客户端需下载更新，请先退出客户端附加更新程序。",
+                                                   "客户端需下载更新，请先退出客户端更新程序。"}));
+  EXPECT_TRUE(fsys::exists(updater));
+  EXPECT_FALSE(dialog_->updateRunning());
+  running->TerminateGroup();
+  running->Wait(30000);
+
+  // No server link: the old updater goes, the request cannot be sent.
+  boxes.texts.clear();
+  EXPECT_FALSE(dialog_->StartUpdate(CClientMainDlg::UpdateCaller::kOpenLogin));
+  EXPECT_EQ(boxes.texts,
+            (std::vector<std::string>{
+                "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。",
+                "无法发送获取软件更新包的请求。不允许启动登录界面。请检查网络连接，确保服务器端开启，并重试。"}));
+  EXPECT_FALSE(fsys::exists(updater));
+  EXPECT_FALSE(dialog_->updateRunning());
+  EXPECT_FALSE(dialog_->loginWanted());
 }
 
 }  // namespace

@@ -193,6 +193,10 @@ TEST_F(MainDlgServerTest, MissingFileTextsAndHandUp) {
   auto hand = WaitComm("1301");
   ASSERT_TRUE(hand);
   EXPECT_EQ(hand->Bytes("text"), "0001");
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_CHECK_MARK, reinterpret_cast<uintptr_t>("0001,OK?"), 0), 0);
+  auto mark = WaitComm("1304");
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->Bytes("text"), "0001,OK?");
 }
 
 }  // namespace

@@ -11,34 +11,19 @@
 #include "client/app/client_update_files.h"
 #include "client/app/update_download_dlg.h"
 #include "client/db/exam_site_db.h"
+#include "client/examscreen/screen/site_settings.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/process/process.h"
 #include "platform/qt/message_bus.h"
-#include "platform/registry/registry.h"
 
 namespace client {
 
 namespace ui = platform::ui;
 
 namespace {
-
-namespace reg = platform::registry;
-
-// The site's setting: HKLM\SOFTWARE\Velmora\Client "UpdaterSha256".
-std::string UpdaterDigestSetting() {
-  reg::HKEY key = 0;
-  if (reg::OpenKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Client", reg::KEY_READ, &key) != reg::kOk) return {};
-  uint32_t type = 0;
-  std::string data;
-  const bool ok = reg::QueryValue(key, "UpdaterSha256", &type, &data) == reg::kOk && type == reg::REG_SZ;
-  reg::CloseKey(key);
-  if (!ok) return {};
-  data.resize(data.find('\0') == std::string::npos ? data.size() : data.find('\0'));
-  return data;
-}
 
 // Whether a process of this machine runs the updater (Linux lets a running
 // program's file be deleted, so the delete alone cannot tell).
@@ -73,6 +58,13 @@ bool CClientMainDlg::IsUpdateNeeded(std::string* version) {
   std::string siteVersion;
   if (!site.GetServerPatchVersion(db::FieldText(testSettings_.ExamID), &siteVersion)) {
     lastError_ = site.GetLastErrorText();
+    *version = "ERR";
+    return false;
+  }
+  // The version names the pack's file ("HLP" + version + ".HLC") in the
+  // program folder: one that could lead elsewhere is refused as unreadable.
+  if (!IsPlainCandidateId(siteVersion)) {
+    lastError_ = "GetServerPatchVersion:" + siteVersion;
     *version = "ERR";
     return false;
   }
@@ -133,7 +125,7 @@ ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
     return 0;
   }
   const std::string updater = programFolder_ + kUpdaterProgram;
-  const std::string digest = updaterDigest_.empty() ? UpdaterDigestSetting() : updaterDigest_;
+  const std::string digest = updaterDigest_.empty() ? velmora::examscreen::SiteSetting("UpdaterSha256", "") : updaterDigest_;
   if (digest.empty()) {
     ShowMessage("更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。", 0, 10);
     return 0;

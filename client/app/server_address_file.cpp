@@ -35,6 +35,10 @@ bool IsDottedAddress(const std::string& value) {
 
 }  // namespace
 
+bool IsServerAddress(std::string_view text) {
+  return text.find_first_not_of("0123456789.") == std::string_view::npos && IsDottedAddress(std::string(text));
+}
+
 bool ParseServerAddressText(std::string_view data, std::string* address) {
   if (data.find('\0') != std::string_view::npos) return false;
   const size_t open = data.find("<IP>"), close = data.find("</IP>");
@@ -51,8 +55,10 @@ bool ReadServerAddress(const std::string& programFolder, std::string* address) {
 }
 
 bool SaveServerAddress(const std::string& programFolder, const std::string& address) {
+  // Only an address the next read accepts: anything else would break the
+  // file (and end the client at its next connection).
   AddressText text;
-  if (!ReadAddressText(programFolder, &text)) return false;
+  if (!IsServerAddress(address) || !ReadAddressText(programFolder, &text)) return false;
   const std::string before = text.data.substr(0, text.open);
   // The first "</IP>" may come before the first "<IP>"; the rest follows it.
   const std::string after = text.data.substr(text.close + 5);

@@ -17,9 +17,13 @@ inline constexpr const char* kServerAddressFile = "HLVMConfig.ini";
 bool ReadServerAddress(const std::string& programFolder, std::string* address);
 // The same check on the file's whole text.
 bool ParseServerAddressText(std::string_view text, std::string* address);
+// An address as the client writes one: digits and dots only, and one that
+// the read accepts.
+bool IsServerAddress(std::string_view text);
 // Replaces the value between the first pair, keeping the text around it
-// (atomic rewrite); false and the file untouched when it is missing,
-// holds a zero byte or lacks the pair.
+// (atomic rewrite); false and the file untouched when the address is not
+// one (IsServerAddress), or the file is missing, holds a zero byte or lacks
+// the pair.
 bool SaveServerAddress(const std::string& programFolder, const std::string& address);
 // The whole file becomes "<IP>0.0.0.0</IP>".
 bool ResetServerAddressFile(const std::string& programFolder);

@@ -1,4 +1,5 @@
-// Fuzz target: the server address file's text (HLVMConfig.ini).
+// Fuzz target: the server address file's text (HLVMConfig.ini) and an
+// announced address.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An accepted value lies inside the input and parses as an address.
     if (address.size() > size || text.find(address) == std::string_view::npos) __builtin_trap();
     if (inet_addr(address.c_str()) == INADDR_NONE) __builtin_trap();
+  }
+  // An address the client would save is one the next read gives back.
+  if (client::IsServerAddress(text)) {
+    std::string back;
+    if (!client::ParseServerAddressText("<IP>" + std::string(text) + "</IP>", &back) || back != text) __builtin_trap();
   }
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "client/app/server_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "client/db/sql_format.h"
 
@@ -15,8 +17,13 @@ std::optional<VersionReply> ParseVersionReply(std::string_view text) {
   if (text.find(",,") == std::string_view::npos) return std::nullopt;
   VersionReply reply;
   reply.database = std::string(text.substr(0, text.find(',')));
-  std::string number(text.substr(text.rfind(',') + 1));
-  reply.paperKey = std::atoi(number.c_str()) - kPaperKeyOffset;
+  // The server's number is outside input: held to the int range (atoi's
+  // overflow, and the offset taken from the smallest int, are undefined).
+  const std::string number(text.substr(text.rfind(',') + 1));
+  const long long value = std::strtoll(number.c_str(), nullptr, 10);
+  constexpr long long kLowest = std::numeric_limits<int>::min() + static_cast<long long>(kPaperKeyOffset);
+  constexpr long long kHighest = std::numeric_limits<int>::max();
+  reply.paperKey = static_cast<int>(std::clamp(value, kLowest, kHighest) - kPaperKeyOffset);
   return reply;
 }
 

@@ -21,7 +21,8 @@ struct VersionReply {
   std::string database;  // the text before the first ","
   int paperKey = 0;      // the decimal number after the last ",", less the offset
 };
-// Refused (nullopt) when the text holds no ",,".
+// Refused (nullopt) when the text holds no ",,". The number is read as
+// strtoll reads it and held to the int range before the offset is taken.
 std::optional<VersionReply> ParseVersionReply(std::string_view text);
 
 struct FileRequest {

@@ -29,6 +29,23 @@ TEST(VersionReplyTest, NeedsTwoCommas) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->database, "site");
   EXPECT_EQ(reply->paperKey, 200 - kPaperKeyOffset);
+  // Numbers beyond an int are held to its range, not wrapped.
+  struct Case {
+    const char* text;
+    long long key;
+  } cases[] = {
+      {",,", -kPaperKeyOffset},
+      {"db,,x", -kPaperKeyOffset},
+      {"db,,-2147483648", -2147483648LL},
+      {"db,,-99999999999999999999999", -2147483648LL},
+      {"db,,99999999999999999999999", 2147483647LL - kPaperKeyOffset},
+      {"db,, 42abc", 42 - kPaperKeyOffset},
+  };
+  for (const Case& c : cases) {
+    reply = ParseVersionReply(c.text);
+    ASSERT_TRUE(reply) << c.text;
+    EXPECT_EQ(reply->paperKey, c.key) << c.text;
+  }
 }
 
 TEST(FileRequestTest, PaperSourcesAndTargetsByModuleCount) {

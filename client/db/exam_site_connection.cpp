@@ -1,8 +1,22 @@
 #include "client/db/exam_site_connection.h"
 
 #include "client/db/sql_format.h"
+#include "platform/registry/registry.h"
 
 namespace client::db {
+
+ExamSiteAccount ExamSiteAccountSetting() {
+  namespace reg = platform::registry;
+  constexpr const char* kKey = "SOFTWARE\\Velmora\\Client";
+  ExamSiteAccount account;
+  std::string text;
+  if (reg::GetString(reg::HKEY_LOCAL_MACHINE, kKey, "DatabaseUser", &text) == reg::kOk) account.user = text;
+  if (reg::GetString(reg::HKEY_LOCAL_MACHINE, kKey, "DatabasePassword", &text) == reg::kOk) account.password = text;
+  uint32_t port = 0;
+  if (reg::GetDword(reg::HKEY_LOCAL_MACHINE, kKey, "DatabasePort", &port) == reg::kOk && port >= 1 && port <= 65535)
+    account.port = port;
+  return account;
+}
 
 bool ExamSiteConnection::Open(const std::string& host, const std::string& database,
                               const ExamSiteAccount& account, std::string* error) {

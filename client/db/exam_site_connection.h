@@ -2,13 +2,16 @@
 // database. Open sets the character set "gbk" and connects with
 // CLIENT_FOUND_ROWS, so that an update that matches its row counts as one
 // affected row even when the values were already stored. The account is a
-// setting (ExamSiteAccount) whose defaults are the site's standard ones.
+// site setting (ExamSiteAccountSetting) whose defaults are the site's
+// standard ones.
 // Failures leave the client's own texts:
 //   "需要服务器数据库IP!Can't Connect", "数据库已连接!Can't Connect",
 //   "数据库连接失败 ： %s:%d" (library error text and number).
 #pragma once
 
 #include <mysql.h>
+
+#include <cstdint>
 
 #include <string>
 
@@ -19,6 +22,12 @@ struct ExamSiteAccount {
   std::string password = "mipqel";
   unsigned port = 3306;
 };
+
+// The account in the registry store under HKEY_LOCAL_MACHINE
+// "SOFTWARE\Velmora\Client": "DatabaseUser" and "DatabasePassword" (REG_SZ;
+// a value that is present counts, also when empty) and "DatabasePort"
+// (REG_DWORD, 1 to 65535). A missing or unusable value keeps its default.
+ExamSiteAccount ExamSiteAccountSetting();
 
 class ExamSiteConnection {
  public:

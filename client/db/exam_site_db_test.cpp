@@ -9,7 +9,10 @@
 
 #include "client/db/exam_site_connection.h"
 #include "client/db/site_account_testutil.h"
+#include "client/db/sql_format.h"
+#include "platform/registry/registry.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/testkit/temp_root.h"
 
 namespace {
 
@@ -50,6 +53,36 @@ TEST_F(ExamSiteDbTest, ConnectionFailuresGiveTheirTexts) {
   EXPECT_NE(error.find(":1045"), std::string::npos) << error;  // access denied
   EXPECT_FALSE(connection_.Open(site_.host(), site_.database(), Account(), &error));
   EXPECT_EQ(error, "数据库已连接!Can't Connect");
+}
+
+// The account comes from the site's settings; without them it is the
+// standard one. A password set to empty counts (the test server's root has
+// none).
+TEST_F(ExamSiteDbTest, AccountIsASiteSetting) {
+  namespace reg = platform::registry;
+  velmora::test::TempRoot root;
+  const ExamSiteAccount standard = client::db::ExamSiteAccountSetting();
+  EXPECT_EQ(standard.user, "root");
+  EXPECT_EQ(standard.password, "mipqel");
+  EXPECT_EQ(standard.port, 3306u);
+
+  reg::HKEY key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Client", 0, reg::KEY_ALL_ACCESS, &key), reg::kOk);
+  ASSERT_EQ(reg::SetString(key, "DatabaseUser", site_.user()), reg::kOk);
+  ASSERT_EQ(reg::SetString(key, "DatabasePassword", site_.password()), reg::kOk);
+  ASSERT_EQ(reg::SetDword(key, "DatabasePort", site_.port()), reg::kOk);
+  const ExamSiteAccount configured = client::db::ExamSiteAccountSetting();
+  EXPECT_EQ(configured.user, site_.user());
+  EXPECT_EQ(configured.password, site_.password());
+  EXPECT_EQ(configured.port, site_.port());
+  ExamSiteConnection other;
+  std::string error;
+  EXPECT_TRUE(other.Open(site_.host(), site_.database(), configured, &error)) << error;
+
+  // A port out of range keeps the standard one.
+  ASSERT_EQ(reg::SetDword(key, "DatabasePort", 70000), reg::kOk);
+  EXPECT_EQ(client::db::ExamSiteAccountSetting().port, 3306u);
+  reg::CloseKey(key);
 }
 
 TEST_F(ExamSiteDbTest, NothingAttachedFails) {
@@ -278,6 +311,22 @@ TEST_F(ExamSiteDbTest, ComputerRegistration) {
   EXPECT_EQ(db_.GetLastErrorText(), "SetComputerInfo数据集返回记录数异常,为2条");
 }
 
+// Texts travel as GBK both ways: the bytes the server stores are the GBK
+// bytes (hex as Python's codec gives them), and GBK bytes the server holds
+// come back unchanged.
+TEST_F(ExamSiteDbTest, GbkTextRoundTrips) {
+  const std::string name = "\xD5\xC5\xC8\xFD", school = "\xB1\xB1\xBE\xA9\xB4\xF3\xD1\xA7";  // 张三, 北京大学
+  ASSERT_TRUE(db_.InsertStudentInfo("T1", "0009", name, school)) << db_.GetLastErrorText();
+  EXPECT_EQ(site_.Rows("select hex(ExamineeName), hex(SchoolName) from studentinfo"),
+            "D5C5C8FD\tB1B1BEA9B4F3D1A7\n");
+  EXPECT_TRUE(db_.InsertStudentInfo("T1", "0009", name, school));  // matched as stored
+
+  ASSERT_TRUE(site_.Sql("insert into studentinfo set testflag='T1', ExamineeID='0010', ExamineeName=_gbk x'C8ABB9FA'"));
+  StudentInfoRecord record{};
+  ASSERT_TRUE(db_.GetStudentInfo("T1", "0010", &record)) << db_.GetLastErrorText();
+  EXPECT_EQ(std::string(record.ExamineeName), "\xC8\xAB\xB9\xFA");  // 全国
+}
+
 // Values holding quotes, backslashes, comment and statement marks are stored
 // as they are and touch no other row.
 TEST_F(ExamSiteDbTest, HostileTextsStayValues) {
@@ -297,6 +346,128 @@ TEST_F(ExamSiteDbTest, HostileTextsStayValues) {
   EXPECT_EQ(site_.Rows("select ExamineeName, CurrCode from studentinfo where ExamineeID='0001'"), "victim\t1\n");
   EXPECT_EQ(site_.Rows("select count(*) from studentinfo"), "6\n");
   EXPECT_EQ(site_.Rows("select WSDirect from computerinfo where IpAddr='10.0.0.a\\\\'"), "a\\\\\n");
+}
+
+struct TextCase {
+  const char* name;
+  std::function<bool(CExamSiteDb&)> call;
+  const char* text;  // a format taking the library's error text and number, or the whole text
+};
+
+// Readers that find no row name the count (and, where the text says so, the
+// library's empty error text and 0).
+TEST_F(ExamSiteDbTest, RowCountTextsOfEveryOneRowReader) {
+  EnvRuleEntry entry{};
+  ComputerRecord computer{};
+  ElectModRecord module{};
+  std::string text, mark, code, testNum;
+  int flag = 0;
+  const TextCase cases[] = {
+      {"GetSceneByCCID", [&](CExamSiteDb& db) { return db.GetSceneByCCID("T1", &entry, 4); },
+       "ActiveScene数据集返回记录数不!=1,为0条 ::0"},
+      {"GetComputerInfo", [&](CExamSiteDb& db) { return db.GetComputerInfo("10.0.0.1", &computer); },
+       "PC数据集返回记录数不!=1,为0条 ::0"},
+      {"GetIDNumberFromStudentInfoPet",
+       [&](CExamSiteDb& db) { return db.GetIDNumberFromStudentInfoPet("T1", "1", &text); },
+       "GetIDNumberFromStudentInfoPet数据集返回记录数不!=1,为0条"},
+      {"GetElectModCode", [&](CExamSiteDb& db) { return db.GetElectModCode("T1", 4, &module); },
+       "GetElectModCode数据集返回记录数不!=1,为0条 ::0"},
+      {"GetExamDiscipline", [&](CExamSiteDb& db) { return db.GetExamDiscipline("E1", &text); },
+       "GetExamDiscipline数据集返回记录数不!=1,为0条 ::0"},
+      {"GetExamNotice", [&](CExamSiteDb& db) { return db.GetExamNotice("E1", &text); },
+       "GetExamNotice数据集返回记录数不!=1,为0条 ::0"},
+      {"GetComputerQuesseled", [&](CExamSiteDb& db) { return db.GetComputerQuesseled("10.0.0.1", "", &flag); },
+       "GetComputerQuesseled数据集返回记录数不!=1,为0条 ::0"},
+      {"GetStudentMarkInfo",
+       [&](CExamSiteDb& db) { return db.GetStudentMarkInfo("T1", "1", &text, &mark, &code, &testNum); },
+       "GetStudentMarkInfo数据集返回记录数不!=1,为0条 ::0"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.call(db_));
+    EXPECT_EQ(db_.GetLastErrorText(), c.text);
+  }
+}
+
+// With the tables gone every statement fails on the server: each method
+// leaves its own query text with the library's error text and number
+// (1146, no such table).
+TEST_F(ExamSiteDbTest, QueryTextsOfEveryReaderAndWriter) {
+  ASSERT_TRUE(site_.Sql("drop table testenvset, sceneno, computerinfo, studentinfo, studentinfopet, electmodcode, "
+                        "inputmethod, systemstate, traceinfo"));
+  EnvRuleInfo info{};
+  EnvRuleEntry entry{};
+  ComputerRecord computer{};
+  StudentInfoRecord student{};
+  ElectModRecord module{};
+  std::string text, mark, code, testNum;
+  int flag = 0;
+  const TextCase cases[] = {
+      {"CheckTestEnvSet", [&](CExamSiteDb& db) { return db.CheckTestEnvSet(); }, "数据库TestEnvSet查询失败:%s:%d"},
+      {"LoadTestEnvSet", [&](CExamSiteDb& db) { return db.LoadTestEnvSet(&info); }, "数据库TestEnvSet查询失败:%s:%d"},
+      {"GetSceneByDate", [&](CExamSiteDb& db) { return db.GetSceneByDate("T1", "3", 2026, 12, 14, &entry); },
+       "SceneNo查询失败:%s:%d"},
+      {"GetSceneByCCID", [&](CExamSiteDb& db) { return db.GetSceneByCCID("T1", &entry, 3); },
+       "ActiveScene查询失败:%s:%d"},
+      {"GetActiveScene", [&](CExamSiteDb& db) { return db.GetActiveScene("T1", &entry); }, "ActiveScene查询失败:%s:%d"},
+      {"GetComputerInfo", [&](CExamSiteDb& db) { return db.GetComputerInfo("10.0.0.1", &computer); },
+       "PC查询失败:%s:%d"},
+      {"GetStudentInfo", [&](CExamSiteDb& db) { return db.GetStudentInfo("T1", "1", &student); },
+       "StudentInfo查询失败:%s:%d"},
+      {"GetIDNumberFromStudentInfoPet",
+       [&](CExamSiteDb& db) { return db.GetIDNumberFromStudentInfoPet("T1", "1", &text); },
+       "GetIDNumberFromStudentInfoPet查询失败:%s:%d"},
+      {"GetServerTime", [&](CExamSiteDb& db) { return db.GetServerTime(&text); }, "数据库查询失败:%s:%d"},
+      {"GetElectModCode", [&](CExamSiteDb& db) { return db.GetElectModCode("T1", 4, &module); },
+       "GetElectModCode查询失败:%s:%d"},
+      {"GetInputControlStr", [&](CExamSiteDb& db) { return db.GetInputControlStr(&text); }, "GetInputControlStr:%s:%d"},
+      {"GetExamDiscipline", [&](CExamSiteDb& db) { return db.GetExamDiscipline("E1", &text); },
+       "GetExamDiscipline:%s:%d"},
+      {"GetExamNotice", [&](CExamSiteDb& db) { return db.GetExamNotice("E1", &text); }, "GetExamNotice:%s:%d"},
+      {"GetServerPatchVersion", [&](CExamSiteDb& db) { return db.GetServerPatchVersion("E1", &text); },
+       "GetServerPatchVersion:%s:%d"},
+      {"GetComputerQuesseled", [&](CExamSiteDb& db) { return db.GetComputerQuesseled("10.0.0.1", "", &flag); },
+       "GetComputerQuesseled查询失败:%s:%d"},
+      {"GetStudentMarkInfo",
+       [&](CExamSiteDb& db) { return db.GetStudentMarkInfo("T1", "1", &text, &mark, &code, &testNum); },
+       "获取HMark Field失败:%s:%d"},
+      {"SetStudentCurrentState", [&](CExamSiteDb& db) { return db.SetStudentCurrentState("T1", "1", 2, 1); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentScrollPackSize", [&](CExamSiteDb& db) { return db.SetStudentScrollPackSize("T1", "1", 9); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentAbnormalState", [&](CExamSiteDb& db) { return db.SetStudentAbnormalState("T1", "1", "2"); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentReadyInfo", [&](CExamSiteDb& db) { return db.SetStudentReadyInfo("T1", "1", "a", "b", 1); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentTestCCIDInfo",
+       [&](CExamSiteDb& db) { return db.SetStudentTestCCIDInfo("T1", "1", "3", "08:00", "10:00", "2026-12-14"); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentScrollIDInfo", [&](CExamSiteDb& db) { return db.SetStudentScrollIDInfo("T1", "1", 1); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentProNum", [&](CExamSiteDb& db) { return db.SetStudentProNum("T1", "1", 1); }, "数据库查询失败:%s:%d"},
+      {"SetStudentUStartTime", [&](CExamSiteDb& db) { return db.SetStudentUStartTime("T1", "1", "x"); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentUEndTime", [&](CExamSiteDb& db) { return db.SetStudentUEndTime("T1", "1", "x"); },
+       "数据库查询失败:%s:%d"},
+      {"SetStudentMarkInfo", [&](CExamSiteDb& db) { return db.SetStudentMarkInfo("T1", "1", "S", "L", "M", "1", 1); },
+       "更新Mark BlobField失败:%s:%d"},
+      {"ResetStudentInfo", [&](CExamSiteDb& db) { return db.ResetStudentInfo("T1", "1", true); },
+       "数据库查询失败:%s:%d"},
+      {"InsertStudentInfo", [&](CExamSiteDb& db) { return db.InsertStudentInfo("T1", "1", "a", "b"); },
+       "数据库查询失败:%s:%d"},
+      {"SetComputerInfo", [&](CExamSiteDb& db) { return db.SetComputerInfo("10.0.0.1", "pc", 0); },
+       "数据库SetComputerInfo查询失败:%s:%d"},
+      {"SetComputerQuesseled", [&](CExamSiteDb& db) { return db.SetComputerQuesseled("10.0.0.1", "pc", 1); },
+       "数据库SetComputerQuesseled查询失败:%s:%d"},
+  };
+  MYSQL* handle = connection_.handle();
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.call(db_));
+    ASSERT_EQ(mysql_errno(handle), 1146u);
+    EXPECT_NE(std::string(mysql_error(handle)).find("doesn't exist"), std::string::npos);
+    EXPECT_EQ(db_.GetLastErrorText(), client::db::PrintfText(c.text, mysql_error(handle), 1146));
+  }
 }
 
 TEST_F(ExamSiteDbTest, ServerGoneGivesQueryTexts) {

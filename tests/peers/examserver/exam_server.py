@@ -21,6 +21,7 @@ scripted by the test on standard input, one command a line:
   udp host=H port=P code=CODE text=HEX
   hold client=ID / resume client=ID          stop / go on reading from it
   close client=ID
+  abort client=ID                            reset the connection (RST), as a server that is gone
   quit
 
 ID is a client number or "last". It reports on standard output, one event
@@ -250,6 +251,9 @@ class Server:
                     c.reading.set()
                 elif op == "close":
                     c.sock.shutdown(socket.SHUT_RDWR)
+                elif op == "abort":
+                    c.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    c.sock.close()
                 else:
                     ok = False
         except (OSError, KeyError, ValueError) as e:
