@@ -71,7 +71,8 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   // running meanwhile.
   auto comm = [&](size_t from) -> std::optional<ServerEvent> {
     std::optional<ServerEvent> found;
-    QTest::qWaitFor([&] {
+    // Not finding it is told by the empty result.
+    (void)QTest::qWaitFor([&] {
       const std::vector<ServerEvent> events = peer.Events();
       for (size_t i = from; i < events.size(); ++i)
         if (events[i].kind == "comm" && events[i].Field("code") == "1303") found = events[i];
