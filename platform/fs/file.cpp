@@ -200,6 +200,19 @@ int64_t File::Read(void* buffer, uint64_t count) {
   return static_cast<int64_t>(done);
 }
 
+bool File::ReadToEnd(std::string& data) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const int64_t n = Read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  data = std::move(out);
+  return true;
+}
+
 int64_t File::Write(const void* buffer, uint64_t count) {
   if (fd_ < 0) return detail::Fail(kErrorInvalidHandle), -1;
   if (!(access_ & kAccessWrite)) return detail::Fail(kErrorAccessDenied), -1;

@@ -261,15 +261,7 @@ std::optional<uint64_t> FileSize(std::string_view path) {
 bool ReadWholeFile(std::string_view path, std::string& data) {
   File file;
   if (!file.Open(path, kAccessRead, kShareRead | kShareWrite, kOpenExisting)) return false;
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    int64_t n = file.Read(buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  data = std::move(out);
+  if (!file.ReadToEnd(data)) return false;
   return Succeed();
 }
 

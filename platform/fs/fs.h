@@ -200,6 +200,9 @@ class File {
 
   // Bytes read or written, -1 on failure.
   int64_t Read(void* buffer, uint64_t count);
+  // Everything from the current position to the end into data; false (data
+  // untouched) when a read fails.
+  bool ReadToEnd(std::string& data);
   int64_t Write(const void* buffer, uint64_t count);
   // whence: 0 begin, 1 current, 2 end. New position or -1.
   int64_t Seek(int64_t offset, int whence);

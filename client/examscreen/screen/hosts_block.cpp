@@ -48,11 +48,7 @@ std::optional<OpenHosts> OpenForRewrite(const std::filesystem::path& path) {
                        platform::fs::kShareRead, platform::fs::kOpenExisting)) {
     return std::nullopt;
   }
-  char buffer[65536];
-  for (int64_t n; (n = hosts.file.Read(buffer, sizeof buffer)) != 0;) {
-    if (n < 0) return std::nullopt;
-    hosts.text.append(buffer, static_cast<size_t>(n));
-  }
+  if (!hosts.file.ReadToEnd(hosts.text)) return std::nullopt;
   return hosts;
 }
 
