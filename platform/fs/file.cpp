@@ -65,8 +65,10 @@ bool TryShareLocks(int fd, uint32_t access, uint32_t share) {
 }
 
 int OpenFlags(uint32_t access, Disposition disposition) {
-  // Locks need a readable descriptor, so a write open reads too.
-  int flags = O_CLOEXEC | ((access & kAccessWrite) ? O_RDWR : O_RDONLY);
+  // Locks need a readable descriptor, so a write open reads too. Opened
+  // without blocking: a named pipe with no writer (or a device) must not
+  // hold the caller up before the descriptor is seen not to be a file.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | ((access & kAccessWrite) ? O_RDWR : O_RDONLY);
   if (disposition == kCreateNew) flags |= O_CREAT | O_EXCL;
   return flags;
 }
@@ -160,7 +162,8 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
   }
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
 
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Only regular files: pipes, sockets and devices cannot be opened.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(fd);
     return detail::Fail(kErrorAccessDenied);
   }

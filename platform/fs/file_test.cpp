@@ -1,5 +1,11 @@
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +89,49 @@ TEST_F(Files, RefusedOpenTruncatesNothing) {
   EXPECT_FALSE(b.Open(path, W, SRW, fs::kCreateAlways));
   EXPECT_EQ(fs::LastError(), fs::kErrorSharingViolation);
   EXPECT_EQ(velmora::test::ReadFile(native), "hello");
+}
+
+// Runs the open in a forked child that may take five seconds at most; the
+// child's exit code is 0 when the open succeeded, its last error when it
+// failed, and -1 when it hung (or died).
+int OpenWithin5s(const std::string& path, uint32_t access, fs::Disposition disposition) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(5);
+    fs::File f;
+    bool opened = f.Open(path, access, SRW, disposition);
+    std::string data;
+    if (!opened && fs::ReadWholeFile(path, data)) _exit(200);  // the whole-file read must refuse too
+    _exit(opened ? 0 : static_cast<int>(fs::LastError()));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Files, OnlyRegularFilesOpenAndNothingWaits) {
+  const fsys::path fifo = root.drive('d') / "KS" / "fifo.docx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const fsys::path socketFile = root.drive('d') / "KS" / "sock.txt";
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketFile.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketFile.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    std::string path;
+    uint32_t access;
+    fs::Disposition disposition;
+  } cases[] = {
+      {"D:\\KS\\fifo.docx", R, fs::kOpenExisting}, {"D:\\KS\\fifo.docx", RW, fs::kOpenAlways},
+      {"D:\\KS\\fifo.docx", W, fs::kCreateAlways}, {"D:\\KS\\sock.txt", R, fs::kOpenExisting},
+      {"/dev/zero", R, fs::kOpenExisting},         {"/dev/null", W, fs::kOpenExisting},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OpenWithin5s(c.path, c.access, c.disposition), fs::kErrorAccessDenied) << c.path;
+  close(s);
+  // The regular file beside them still opens.
+  EXPECT_EQ(OpenWithin5s(path, R, fs::kOpenExisting), 0);
 }
 
 TEST_F(Files, DispositionsLikeCreateFile) {

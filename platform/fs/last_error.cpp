@@ -33,7 +33,9 @@ uint32_t ErrorFromErrno(int err, const std::filesystem::path& native) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EBUSY: return kErrorAccessDenied;
+    case EBUSY:
+    case ENXIO:  // a socket, or a pipe or device with nobody at the other end
+      return kErrorAccessDenied;
     case EEXIST: return kErrorFileExists;
     case ENOTEMPTY: return kErrorDirNotEmpty;
     case EROFS: return kErrorWriteProtect;
