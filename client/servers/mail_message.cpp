@@ -197,6 +197,23 @@ void CMailPart::Reset() {
 
 int CMailPart::Parse(const char* text, int length) { return ParseAt(text, length, 0); }
 
+namespace {
+
+// The next delimiter line at or after from: CR LF "--" boundary, then "--"
+// (the close delimiter) or optional blanks and the line's end. A boundary
+// that merely begins another token ("--b10" for "b1") is no delimiter.
+size_t FindDelimiterLine(std::string_view t, std::string_view delimiter, size_t from) {
+  for (size_t f = t.find(delimiter, from); f != std::string_view::npos; f = t.find(delimiter, f + 1)) {
+    size_t after = f + delimiter.size();
+    if (t.compare(after, 2, "--") == 0) return f;
+    while (after < t.size() && (t[after] == ' ' || t[after] == '\t')) ++after;
+    if (after == t.size() || t.compare(after, 2, "\r\n") == 0) return f;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 int CMailPart::ParseAt(const char* text, int length, int depth) {
   if (!text || length <= 0) return 0;
   int headerLength = CMailHeader::Parse(text, length);
@@ -213,7 +230,7 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
   if (!boundary.empty()) {
     // From 2 bytes before the body, so that the empty line's CR LF can
     // begin a delimiter.
-    size_t found = t.find(delimiter, body >= 2 ? body - 2 : 0);
+    size_t found = FindDelimiterLine(t, delimiter, body >= 2 ? body - 2 : 0);
     if (found != std::string_view::npos) {
       ownEnd = std::max(found + 2, body);
       next = found + 2;
@@ -238,7 +255,7 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
     if (eol == std::string_view::npos) break;
     size_t start = eol + 2;
     // From the delimiter line's own CR LF, so that an empty part is seen.
-    size_t found = t.find(delimiter, start - 2);
+    size_t found = FindDelimiterLine(t, delimiter, start - 2);
     size_t end = found == std::string_view::npos ? t.size() : std::max(found, start);
     std::string_view range = t.substr(start, end - start);
     if (range.empty()) {

@@ -74,6 +74,15 @@ const char* const kMails[] = {
     "Subject: clip\r\nContent-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\nContent-Type: text/plain\r\n\r\n"
     "see clip\r\n--zz\r\nContent-Type: video/mpeg; name=clip.mpg\r\nContent-Transfer-Encoding: base64\r\n\r\n"
     "AAAA\r\n--zz--\r\n",
+    // The inner boundary begins with the outer one ("b10" after "b1"), and a
+    // delimiter line carries blanks before its end.
+    "Subject: nest\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n"
+    "Content-Type: multipart/alternative; boundary=b10\r\n\r\n--b10\r\nContent-Type: text/plain\r\n\r\n"
+    "one\r\n--b10\r\nContent-Type: text/html\r\n\r\n<p>two</p>\r\n--b10--\r\n--b1 \t\r\n"
+    "Content-Type: text/plain\r\n\r\nthree\r\n--b1--\r\n",
+    // A text line that begins with the delimiter and goes on is text.
+    "Subject: prefix\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
+    "one\r\n--b10 stays text\r\n--b1x\r\ntwo\r\n--b1\r\nContent-Type: text/html\r\n\r\n<p>3</p>\r\n--b1--\r\n",
 };
 
 TEST(MailMessage, AgreesWithPythonEmailPackage) {
