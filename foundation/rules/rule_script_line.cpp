@@ -70,12 +70,16 @@ bool CRuleScriptLine::Parse(const char* text, int mode, RuleTokenSplit split) {
   for (;;) {
     if (IsComment(p)) return true;
     std::string token;
+    // An empty quoted text ("") is still an argument, so a rule that names
+    // an empty value is not read as one that names none.
+    bool quoted = false;
     if (!m_Delimiters.MatchDropped(p, length)) {
       bool taken = false;
       while (*p) {
         if (m_Delimiters.MatchKept(p, length) || IsComment(p)) break;
         if (taken && m_Delimiters.MatchDropped(p, length)) break;
         if (*p == '"') {
+          quoted = true;
           ++p;
           while (*p && *p != '"') TakeChar(p, token);
           if (*p == '"') ++p;
@@ -86,7 +90,7 @@ bool CRuleScriptLine::Parse(const char* text, int mode, RuleTokenSplit split) {
         if (token.size() > kMaxTokenLength) return reject();
       }
     }
-    if (!token.empty()) AddToken(token, split);
+    if (!token.empty() || quoted) AddToken(token, split);
     if (m_Delimiters.MatchDropped(p, length)) p += length;
     if (m_Delimiters.MatchKept(p, length)) {
       AddToken(std::string(p, static_cast<size_t>(length)), split);

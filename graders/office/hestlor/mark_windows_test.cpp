@@ -43,6 +43,8 @@ class FileItems : public WindowsTest {
     velmora::test::Run({"zip", "-qr", "cn.zip", Utf8("文件")});
     std::filesystem::current_path(cwd, ignored);
     velmora::test::WriteFile(InAnswer("fake.zip"), "not an archive, src/1.txt src/2.txt");
+    // A named pipe with no writer: reading it would wait for ever.
+    Tool({"mkfifo", InAnswer("fifo.txt")});
   }
 };
 
@@ -105,6 +107,14 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
       {"ZipFile(x.zip, src)", 0},
       {"ZipFile(x.zip, src, *.none)", 0},
       {"ZipFile(missing.zip, src, *.txt)", 0},
+      // An empty quoted name is an argument, and no file has it.
+      {"ExistFile(\"\")", 0},
+      {"ExistFile(a.txt, \"\")", 0.5},
+      // A pipe is no file that can be read: refused, never waited on.
+      {"ExistFile(fifo.txt, CRC=0)", 0},
+      {"FileContent(F=fifo.txt, IncludeText=a)", 0},
+      {"FileCopy(fifo.txt, a.txt)", 0},
+      {"FileCopy(a.txt, fifo.txt)", 0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << Utf8(c.line);
