@@ -6,6 +6,7 @@
 #include "base/tirrel/qbx_function.h"
 #include "base/tirrel/qbx_windows_ctrl.h"
 #include "base/tirrel/registry_path.h"
+#include "base/tirrel/taskbar_options.h"
 #include "platform/text/text.h"
 
 namespace reg = platform::registry;
@@ -121,35 +122,46 @@ bool CQbxFunction::DeleteAutoRun(const char* name, bool machine) {
   return ok;
 }
 
+namespace tirrel {
+
+bool ReadTaskbarSettingsValue(std::string* data) {
+  reg::HKEY key = 0;
+  if (reg::OpenKey(reg::HKEY_CURRENT_USER, kStuckRectsKey, reg::KEY_READ, &key) != reg::kOk) return false;
+  unsigned char settings[2048] = {};
+  uint32_t size = sizeof settings;
+  uint32_t type = 0;
+  const bool read = reg::QueryValueEx(key, "Settings", &type, settings, &size) == reg::kOk && type == reg::REG_BINARY;
+  reg::CloseKey(key);
+  if (read && data != nullptr) data->assign(reinterpret_cast<const char*>(settings), size);
+  return read;
+}
+
+}  // namespace tirrel
+
 uint32_t CQbxWindowsCtrl::GetSystemTaskBarStatus() {
   uint32_t status = 0;
   std::string menus;
   if (reg::GetString(reg::HKEY_CURRENT_USER, kAdvancedKey, "IntelliMenus", &menus) == reg::kOk &&
       platform::text::EqualsNoCase(menus, "Yes"))
     status |= 0x1000;
-  reg::HKEY key = 0;
-  bool read = false;
-  if (reg::OpenKey(reg::HKEY_CURRENT_USER, kStuckRectsKey, reg::KEY_READ, &key) == reg::kOk) {
-    unsigned char settings[2048] = {};
-    uint32_t size = sizeof settings;
-    uint32_t type = 0;
-    if (reg::QueryValueEx(key, "Settings", &type, settings, &size) == reg::kOk && type == reg::REG_BINARY) {
-      status |= settings[8];
-      read = true;
-    }
-    reg::CloseKey(key);
+  std::string settings;
+  if (tirrel::ReadTaskbarSettingsValue(&settings)) {
+    // A value shorter than the option byte reads as zeros past its end.
+    if (settings.size() > tirrel::kTaskbarOptionOffset)
+      status |= static_cast<unsigned char>(settings[tirrel::kTaskbarOptionOffset]);
+  } else {
+    status |= 0x8000;
   }
-  if (!read) status |= 0x8000;
   return status;
 }
 
 uint32_t CQbxWindowsCtrl::GetSystemTaskBarStatus(bool* autoHide, bool* onTop, bool* smallIcons, bool* clockShown,
                                                  bool* intelliMenus) {
   uint32_t status = GetSystemTaskBarStatus();
-  if (autoHide != nullptr) *autoHide = (status & 0x2) != 0;
-  if (onTop != nullptr) *onTop = (status & 0x1) != 0;
-  if (smallIcons != nullptr) *smallIcons = (status & 0x4) != 0;
-  if (clockShown != nullptr) *clockShown = (status & 0x8) == 0;
+  if (autoHide != nullptr) *autoHide = (status & tirrel::kTaskbarAutoHide) != 0;
+  if (onTop != nullptr) *onTop = (status & tirrel::kTaskbarAlwaysOnTop) != 0;
+  if (smallIcons != nullptr) *smallIcons = (status & tirrel::kTaskbarSmallIcons) != 0;
+  if (clockShown != nullptr) *clockShown = (status & tirrel::kTaskbarClockHidden) == 0;
   if (intelliMenus != nullptr) *intelliMenus = (status & 0x1000) != 0;
   return status;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/tirrel/qbx_windows_ctrl.h"
 #include "graders/office/hestlor/hestlor_testkit.h"
 #include "graders/office/hestlor/ip_config.h"
 #include "graders/office/hestlor/share_list.h"
@@ -147,6 +148,24 @@ class Setup : public ShellItems {
                    "28000000ffffffff" + flagsHex + "000000030000003e0000001e000000"});
   }
 };
+
+// Hestlor's taskbar items and the base library's taskbar status read one
+// stored byte the same way.
+TEST_F(Setup, BothReadersAgreeOnTheOptionByte) {
+  struct Case {
+    const char* hex;
+    bool autoHide, onTop;
+  } cases[] = {{"01", true, false}, {"02", false, true}, {"03", true, true}, {"0c", false, false}};
+  for (const Case& c : cases) {
+    Taskbar(c.hex);
+    EXPECT_DOUBLE_EQ(Grade("&10 Setup(AutoHide=TRUE)\r\n"), c.autoHide ? 1 : 0) << c.hex;
+    EXPECT_DOUBLE_EQ(Grade("&10 Setup(AlwaysOnTop=TRUE)\r\n"), c.onTop ? 1 : 0) << c.hex;
+    bool autoHide = !c.autoHide, onTop = !c.onTop, small = false, clock = false, menus = false;
+    CQbxWindowsCtrl::GetSystemTaskBarStatus(&autoHide, &onTop, &small, &clock, &menus);
+    EXPECT_EQ(autoHide, c.autoHide) << c.hex;
+    EXPECT_EQ(onTop, c.onTop) << c.hex;
+  }
+}
 
 TEST_F(Setup, TaskbarClockAndDate) {
   clock_.SetNow({2026, 12, 14, 1, 10, 30, 0, 0});

@@ -2,26 +2,15 @@
 
 #include <string>
 
-#include "platform/registry/registry.h"
+#include "base/tirrel/taskbar_options.h"
 
 namespace hestlor {
 
-namespace reg = platform::registry;
-
-namespace {
-constexpr const char* kStuckRects = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StuckRects2";
-}
-
 int CTaskbarSettings::ReadSettings(int* flags) {
   int value = kDefaultFlags;
-  reg::HKEY key = 0;
-  if (reg::OpenKey(reg::HKEY_CURRENT_USER, kStuckRects, reg::KEY_READ, &key) == reg::kOk) {
-    uint32_t type = 0;
-    std::string data;
-    if (reg::QueryValue(key, "Settings", &type, &data) == reg::kOk && type == reg::REG_BINARY && data.size() > 8)
-      value = static_cast<unsigned char>(data[8]);
-    reg::CloseKey(key);
-  }
+  std::string data;
+  if (tirrel::ReadTaskbarSettingsValue(&data) && data.size() > tirrel::kTaskbarOptionOffset)
+    value = static_cast<unsigned char>(data[tirrel::kTaskbarOptionOffset]);
   if (flags != nullptr)
     *flags = value;
   else
