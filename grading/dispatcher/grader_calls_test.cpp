@@ -2,8 +2,12 @@
 // export name, the version gates, kinds 64 and 141, and libraries that are
 // missing, broken or planted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -151,6 +155,45 @@ TEST_F(GraderCallsTest, ResultsPassUnchanged) {
   EXPECT_TRUE(std::isnan(d_.GradeFtp("x")));
   EXPECT_EQ(d_.GradeFtp("x"), 10000.0);
   EXPECT_EQ(d_.GradeFtp("x"), -3.0);
+}
+
+// The candidate owns the answer folder: a named pipe there under an answer
+// file's name is refused as a file that cannot be opened, by a grader of
+// every family, and nothing waits for a writer that never comes.
+TEST_F(GraderCallsTest, NamedPipesInTheAnswerFolderAreNotWaitedFor) {
+  for (const char* name : {"answer.docx", "answer.xlsx", "fifo.txt", "index.htm", "src.wav", "out.wav"})
+    ASSERT_EQ(mkfifo((env_.exam() / "answer" / name).c_str(), 0666), 0) << name;
+  SetClassesRoot("Word.Application\\CurVer", "Word.Application.11");
+  SetClassesRoot("Excel.Application\\CurVer", "Excel.Application.11");
+  env_.CopyLibrary("Ambrel", "Ambrel");
+  struct Row {
+    const char* family;
+    double (CMarkDispatcher::*routine)(const std::string&);
+    const char* rules;
+    double result;  // the web-page grader's "exists but cannot be opened"
+  } rows[] = {
+      {"Word", &CMarkDispatcher::GradeWord, "&5 OPENFILE answer.docx\r\n&5 PageSetup(纸张方向=1)", 0},
+      {"spreadsheet", &CMarkDispatcher::GradeExcel, "&5 OPENFILE answer.xlsx\r\n&5 Range::Sheet(Index=1)", 0},
+      {"Windows", &CMarkDispatcher::GradeWindows, "&5 ExistFile(fifo.txt, CRC=0)\r\n&5 FileContent(F=fifo.txt, Text=a)",
+       0},
+      {"web page", &CMarkDispatcher::GradeWebPage, "打开(index.htm)\r\n&1 R::表格() 表格(行数=1)", 10000},
+      {"media", &CMarkDispatcher::GradeWave, "&5 WaveSeting(SrcFile=src.wav, DescFile=out.wav, Mode=1, Channel=2)", 0},
+  };
+  for (const Row& row : rows) {
+    // In a child with a time limit, so that a grader that waits fails the
+    // test instead of hanging it.
+    pid_t pid = fork();
+    if (pid == 0) {
+      alarm(60);
+      const double r = (d_.*row.routine)(row.rules);
+      if (r != row.result) std::fprintf(stderr, "%s: %g\n%s\n", row.family, r, Log().c_str());
+      _exit(r == row.result ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << row.family << " grader still waited after 60 s";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << row.family << " grader graded the pipe";
+  }
 }
 
 TEST_F(GraderCallsTest, OfficeVersionGates) {
