@@ -107,7 +107,7 @@ echo "target $target: $(field execs_done) executions in $(field run_time) s," \
 # Leaks: the whole queue in one process with LeakSanitizer on.
 leaks=0
 if ! VELMORA_FUZZ_ROOT= ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1 \
-     LSAN_OPTIONS=suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0 \
+     LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0 \
      "$program" "$out/default/queue" >"$out/leaks.log" 2>&1; then
   leaks=1
   echo "leaks or faults replaying the queue: $out/leaks.log" >&2
