@@ -86,12 +86,12 @@ void AddStartupMacros(CMacroTable& table) {
 }
 
 CMacroTable& Macros() {
-  static CMacroTable* table = [] {
-    auto* t = new CMacroTable;  // lives until the process ends
-    AddStartupMacros(*t);
-    return t;
-  }();
-  return *table;
+  // An object, not a block that is never freed: the library is loaded for
+  // one call and unloaded after it, and its table goes with it.
+  static CMacroTable table;
+  static const bool started = (AddStartupMacros(table), true);
+  (void)started;
+  return table;
 }
 
 }  // namespace pontrax
