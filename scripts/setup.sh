@@ -21,7 +21,7 @@ PACKAGES=(
   gstreamer1.0-plugins-ugly gstreamer1.0-x gstreamer1.0-tools sox
   chromium
   chrony socat
-  unrtf
+  unrtf libgumbo-dev
   xdotool
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil

@@ -27,8 +27,10 @@ constexpr const char* kBlockElements[] = {
 constexpr const char* kHiddenElements[] = {"HEAD", "SCRIPT", "STYLE", "TITLE", "NOSCRIPT", "NOFRAMES",
                                            "TEXTAREA", "OBJECT", "IFRAME"};
 
-// Elements whose text is written as it is (no entity escapes).
-constexpr const char* kRawTextElements[] = {"SCRIPT", "STYLE", "XMP", "PLAINTEXT", "NOSCRIPT"};
+// Elements whose content is read as text and written as it is (no entity
+// escapes).
+constexpr const char* kRawTextElements[] = {"SCRIPT", "STYLE", "XMP", "PLAINTEXT", "NOSCRIPT",
+                                            "NOFRAMES", "IFRAME", "NOEMBED"};
 
 template <size_t N>
 bool IsOneOf(std::string_view tag, const char* const (&list)[N]) {
@@ -228,6 +230,8 @@ std::string HtmlDocumentModel::Title() const {
 
 std::string HtmlDocumentModel::InnerText(NodeId id) const {
   if (!IsElement(id)) return {};
+  // A frame shows another page: what the page writes inside it is no text.
+  if (node(id).tag == "IFRAME") return {};
   TextBuilder b;
   // Walk with an explicit stack: a node is visited on entry, and again
   // (negated id - 1) on leaving an element.

@@ -5,18 +5,19 @@
 //
 // LoadHtml reads the page bytes in their own character set (a byte-order
 // mark, else a charset named by a META tag in the first 4 KiB, else GBK,
-// the system's code page) with libxml2's HTML parser, which recovers from
-// unclosed and misplaced tags as browsers do. Bytes that do not belong to
-// the character set become '?'. Like the old browser it adds the HTML, HEAD
-// and BODY elements that a page leaves out and puts table rows written
-// directly inside a TABLE into an implied TBODY. No script runs.
+// the system's code page) and builds the tree with the HTML5 tree
+// construction (Gumbo), which recovers from unclosed and misplaced tags as
+// browsers do: implied HTML, HEAD, BODY, TBODY and TR, void BGSOUND and
+// EMBED, the text content of NOFRAMES and IFRAME, and quirks mode (a TABLE
+// stays inside an open P) for a page without a standards doctype. Bytes
+// that do not belong to the character set become '?'. No script runs.
 //
 // Every text of the model is GBK. Element tag names are upper case
-// ("TABLE"); attribute names are lower case (the parser keeps no other
-// form), values as written with entities resolved. Nodes live in one array
-// and refer to each other by index, so that no walk over the tree recurses
-// and a deep page costs no stack. The parser stops adding levels below its
-// depth limit (256); the rest of such a page is dropped, never a crash.
+// ("TABLE"; an unknown element keeps the name the page wrote, "O:P");
+// attribute names are lower case, values as written with entities
+// resolved. Nodes live in one array and refer to each other by index, so
+// that no walk over the tree recurses and a deep page costs no stack;
+// nothing of a deep page is dropped.
 #pragma once
 
 #include <cstdint>
@@ -106,8 +107,8 @@ class HtmlDocumentModel {
   std::vector<int32_t> order_;  // node id -> place in all_, -1 for non-elements
 };
 
-// Reads the page. Fails (nullopt, *why set) only when the parser gives no
-// document at all; any bytes give some document otherwise.
+// Reads the page. Fails (nullopt, *why set) only for a page too large to
+// parse; any bytes give some document otherwise.
 std::optional<HtmlDocumentModel> LoadHtml(std::string_view bytes, std::string* why = nullptr);
 
 // The character set a page's bytes declare: "UTF-8" for a UTF-8 byte-order

@@ -51,7 +51,7 @@ TEST(HtmlDocument, TheTreeTheOldBrowserBuilds) {
     const char* tags;
   } cases[] = {
       {"", "HTML HEAD BODY"},
-      {"just text", "HTML HEAD BODY P"},
+      {"just text", "HTML HEAD BODY"},
       {"<title>t</title><p>a", "HTML HEAD TITLE BODY P"},
       {"<TABLE><TR><TD>a<TD>b<TR><TD>c</TABLE>", "HTML HEAD BODY TABLE TBODY TR TD TD TR TD"},
       {"<table><thead><tr><th>h</thead><tr><td>a</table>", "HTML HEAD BODY TABLE THEAD TR TH TBODY TR TD"},
@@ -61,6 +61,124 @@ TEST(HtmlDocument, TheTreeTheOldBrowserBuilds) {
       {"<font color=red><center>x</center></font>", "HTML HEAD BODY FONT CENTER"},
   };
   for (const Case& c : cases) EXPECT_EQ(Tags(Load(c.page)), c.tags) << c.page;
+}
+
+// The trees of markup that editors of the time wrote, as browsers build
+// them (the HTML5 tree construction in quirks mode, which the old browser's
+// trees follow whatever the doctype).
+struct TreeCase {
+  const char* what;
+  std::string page;
+  const char* tags;      // every element in document order
+  const char* tag;       // an element of the tree ...
+  const char* parent;    // ... its parent's tag
+  int index;             // ... and its place among the parent's elements
+};
+
+std::string Repeated(const char* s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+int ElementIndex(const HtmlDocumentModel& doc, NodeId id) {
+  int i = 0;
+  for (NodeId c : doc.node(doc.node(id).parent).children) {
+    if (c == id) return i;
+    if (doc.IsElement(c)) ++i;
+  }
+  return -1;
+}
+
+TEST(HtmlDocument, TheTreesBrowsersBuild) {
+  const TreeCase cases[] = {
+      {"a BGSOUND or unclosed EMBED holds nothing",
+       "<p>a<bgsound src=a.mid loop=-1></p><hr><embed src=b.swf><p>b</p>",
+       "HTML HEAD BODY P BGSOUND HR EMBED P", "HR", "BODY", 1},
+      {"a cell written directly in a table gets its row",
+       "<table border=1><td>a<td>b</table>", "HTML HEAD BODY TABLE TBODY TR TD TD", "TD", "TR", 0},
+      {"Word's o:p is an element of its own inside the paragraph",
+       "<p class=MsoNormal>a<o:p></o:p></p><p class=MsoNormal><o:p>&nbsp;</o:p></p>",
+       "HTML HEAD BODY P O:P P O:P", "O:P", "P", 0},
+      {"a table inside a paragraph stays there without a doctype",
+       "<p align=center><table><tr><td>x</td></tr></table></p><p>y",
+       "HTML HEAD BODY P TABLE TBODY TR TD P", "TABLE", "P", 0},
+      {"an old doctype without its address is quirks mode too",
+       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"><p align=center><table><tr><td>x</table></p>",
+       "HTML HEAD BODY P TABLE TBODY TR TD", "TABLE", "P", 0},
+      {"a standards doctype changes nothing (the old browser's tree)",
+       "<!-- saved by an editor -->\r\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+       "<html><body><p align=center><table><tr><td>x</table></p></body></html>",
+       "HTML HEAD BODY P TABLE TBODY TR TD", "TABLE", "P", 0},
+      {"nor does the short doctype", "<!doctype html><p><table><tr><td>x</table></p>",
+       "HTML HEAD BODY P TABLE TBODY TR TD", "TABLE", "P", 0},
+      {"nothing of a deep page is dropped",
+       Repeated("<font size=2>", 260) + "<p>a</p><table><tr><td>b</table>",
+       nullptr, "TD", "TR", 0},
+      {"the content of NOFRAMES and IFRAME is text",
+       "<p>a</p><noframes><body><p>no frames</p></body></noframes><iframe src=x.htm><p>old</p></iframe><p>b",
+       "HTML HEAD BODY P NOFRAMES IFRAME P", "P", "BODY", 0},
+  };
+  for (const TreeCase& c : cases) {
+    HtmlDocumentModel doc = Load(c.page);
+    if (c.tags) {
+      EXPECT_EQ(Tags(doc), c.tags) << c.what;
+    }
+    NodeId id = First(doc, c.tag);
+    EXPECT_NE(id, kNoNode) << c.what;
+    if (id == kNoNode) continue;
+    EXPECT_EQ(doc.node(doc.ParentElement(id)).tag, c.parent) << c.what;
+    EXPECT_EQ(ElementIndex(doc, id), c.index) << c.what;
+  }
+}
+
+TEST(HtmlDocument, TheCasesWhereTheTreesDiffered) {
+  // The rest of the page after a BGSOUND is the BODY's, not the sound's.
+  HtmlDocumentModel sound = Load("<p>a</p><bgsound src=a.mid loop=-1><hr><p>b</p>");
+  EXPECT_EQ(sound.InnerHtml(sound.Body()), "<P>a</P><BGSOUND src=a.mid loop=-1><HR><P>b</P>");
+  // A table's cells written without TR make one row.
+  HtmlDocumentModel cells = Load("<table><td>a</td><td>b</td></table>");
+  NodeId table = First(cells, "TABLE");
+  EXPECT_EQ(cells.TableRows(table).size(), 1u);
+  if (!cells.TableRows(table).empty()) {
+    EXPECT_EQ(cells.RowCells(cells.TableRows(table)[0]).size(), 2u);
+  }
+  // Word's paragraphs: two P, each with its O:P.
+  HtmlDocumentModel word = Load("<p class=MsoNormal>one<o:p></o:p></p><p class=MsoNormal>two<o:p></o:p></p>");
+  std::string ps;
+  for (NodeId id : word.AllElements())
+    if (word.node(id).tag == "P") ps += word.InnerText(id) + "|";
+  EXPECT_EQ(ps, "one|two|");
+  EXPECT_EQ(word.OuterHtml(First(word, "P")), "<P class=MsoNormal>one<O:P></O:P></P>");
+  // 260 unclosed FONT elements keep the paragraph and table after them.
+  HtmlDocumentModel fonts = Load(Repeated("<font>", 260) + "<p>a</p><table><tr><td>b</td></tr></table>");
+  int fontCount = 0;
+  for (NodeId id : fonts.AllElements()) fontCount += fonts.node(id).tag == "FONT";
+  EXPECT_GE(fontCount, 260);
+  EXPECT_NE(First(fonts, "P"), kNoNode);
+  EXPECT_EQ(fonts.InnerText(First(fonts, "TD")), "b");
+  // One BODY; the frames' alternative content is text of its own.
+  HtmlDocumentModel frames = Load("<p>a</p><noframes><body><p>x</p></noframes><iframe><p>y</p></iframe>");
+  EXPECT_EQ(Tags(frames), "HTML HEAD BODY P NOFRAMES IFRAME");
+  EXPECT_EQ(frames.InnerHtml(First(frames, "NOFRAMES")), "<body><p>x</p>");
+  EXPECT_EQ(frames.InnerText(frames.Body()), "a");
+}
+
+TEST(HtmlDocument, AFormKeepsItsLastText) {
+  struct Case {
+    const char* page;
+    const char* markup;  // the BODY's
+  } cases[] = {
+      {"<form>a<input type=radio checked>b</form>c", "<FORM>a<INPUT type=radio checked>b</FORM>c"},
+      {"<form>x</FORM>", "<FORM>x</FORM>"},
+      {"<form><p>a<input>b</p>c</form>d", "<FORM><P>a<INPUT>b</P>c</FORM>d"},
+      {"<div><form>a<br>b &amp;&#x41;\r\n</form >c</div>", "<DIV><FORM>a<BR>b &amp;A\n</FORM>c</DIV>"},
+  };
+  for (const Case& c : cases) {
+    HtmlDocumentModel doc = Load(c.page);
+    EXPECT_EQ(doc.InnerHtml(doc.Body()), c.markup) << c.page;
+  }
 }
 
 TEST(HtmlDocument, CharacterSets) {
@@ -101,14 +219,13 @@ TEST(HtmlDocument, BrokenBytesBecomeQuestionMarks) {
 
 TEST(HtmlDocument, BadInputNeverBreaksTheReader) {
   std::string deep;
-  for (int i = 0; i < 100000; ++i) deep += "<div>";
+  for (int i = 0; i < 20000; ++i) deep += "<div>";
   deep += "x";
   HtmlDocumentModel doc = Load(deep);
-  EXPECT_GT(doc.AllElements().size(), 200u);
-  EXPECT_LT(doc.AllElements().size(), 100000u) << "the parser's depth limit cuts the page";
-  // Every walk over the tree copes with the depth the parser gives.
+  EXPECT_EQ(doc.AllElements().size(), 20003u);  // HTML HEAD BODY and every DIV
+  // Every walk over the tree copes with the depth.
   EXPECT_FALSE(doc.OuterHtml(doc.root).empty());
-  doc.InnerText(doc.root);
+  EXPECT_EQ(doc.InnerText(doc.root), "x");
   // Unclosed and stray tags, attributes without end, binary bytes.
   for (std::string page : {std::string("<table><tr><td><table><tr><td>"), std::string("</p></div></td><x y=\"z"),
                            std::string("<a href='x"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),

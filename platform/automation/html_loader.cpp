@@ -1,15 +1,14 @@
-// LoadHtml: page bytes -> the browser's document model, through libxml2's
-// HTML parser (see html_document.h).
+// LoadHtml: page bytes -> the browser's document model, through Gumbo's
+// HTML5 tree construction (see html_document.h).
 #include <iconv.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-#include <libxml/tree.h>
+#include <gumbo.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/automation/html_document.h"
 #include "platform/text/text.h"
@@ -125,11 +124,9 @@ std::string ToUtf8(std::string_view bytes, const std::string& charset) {
   return IconvToUtf8(bytes, charset.c_str());
 }
 
-// A libxml2 text as model text (GBK). In texts a no-break space keeps its
-// own mark; in attributes it is a blank.
-std::string ModelText(const xmlChar* utf8, bool textNode) {
-  if (!utf8) return {};
-  std::string s(reinterpret_cast<const char*>(utf8));
+// A parser's text (UTF-8) as model text (GBK). In texts a no-break space
+// keeps its own mark; in attributes it is a blank.
+std::string ModelText(std::string_view s, bool textNode) {
   std::string cleaned;
   cleaned.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -145,117 +142,198 @@ std::string ModelText(const xmlChar* utf8, bool textNode) {
   return text::Utf8ToGbkLossy(cleaned);
 }
 
-struct DocFree {
-  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+// Gumbo's memory, taken from blocks that are all released together when
+// the page is read: a parse makes many small allocations, and freeing the
+// tree node by node would recurse once per level of a deep page.
+class Arena {
+ public:
+  static void* Allocate(void* self, size_t size) { return static_cast<Arena*>(self)->Take(size); }
+  static void Release(void*, void*) {}
+
+ private:
+  void* Take(size_t size) {
+    size = (size + 15) & ~size_t{15};
+    if (size > kBlock / 4) {
+      blocks_.push_back(std::make_unique<std::byte[]>(size));
+      return blocks_.back().get();
+    }
+    if (blocks_.empty() || used_ + size > kBlock || current_ == nullptr) {
+      blocks_.push_back(std::make_unique<std::byte[]>(kBlock));
+      current_ = blocks_.back().get();
+      used_ = 0;
+    }
+    void* out = current_ + used_;
+    used_ += size;
+    return out;
+  }
+
+  static constexpr size_t kBlock = 1 << 20;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* current_ = nullptr;
+  size_t used_ = 0;
 };
+
+// The element's tag name in upper case: the standard name of a known
+// element, else the name as the page wrote it ("O:P" for Word's o:p).
+std::string TagName(const GumboElement& e) {
+  if (e.tag != GUMBO_TAG_UNKNOWN) return text::UpperAscii(gumbo_normalized_tagname(e.tag));
+  GumboStringPiece name = e.original_tag;
+  gumbo_tag_from_original_text(&name);
+  if (!name.data || name.length == 0) return "UNKNOWN";
+  return text::UpperAscii(ModelText(std::string_view(name.data, name.length), false));
+}
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(HtmlDocumentModel& doc) : doc_(doc) {}
+  TreeBuilder(HtmlDocumentModel& doc, std::string_view source, const GumboOptions& options)
+      : doc_(doc), source_(source), options_(options) {}
 
   NodeId Add(HtmlNode n, NodeId parent) {
     NodeId id = static_cast<NodeId>(doc_.nodes.size());
     n.parent = parent;
     doc_.nodes.push_back(std::move(n));
-    implied_.push_back(false);
     if (parent != kNoNode) doc_.nodes[static_cast<size_t>(parent)].children.push_back(id);
     return id;
   }
 
-  // The parent a new child really goes under: a row written directly in a
-  // table goes into the table's implied TBODY.
-  NodeId ParentFor(NodeId parent, const std::string& tag) {
-    if (parent == kNoNode || tag != "TR" || doc_.node(parent).tag != "TABLE") return parent;
-    // The table's last element (texts between rows do not count).
-    const auto& kids = doc_.node(parent).children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-      if (doc_.node(*it).kind != NodeKind::kElement) continue;
-      if (implied_[static_cast<size_t>(*it)]) return *it;
-      break;
-    }
-    HtmlNode body;
-    body.tag = "TBODY";
-    NodeId id = Add(std::move(body), parent);
-    implied_[static_cast<size_t>(id)] = true;
-    return id;
-  }
-
-  void Copy(xmlNode* rootElement) {
+  // Copies the HTML element and everything below it; comments outside it
+  // are no part of the document's elements.
+  void Copy(const GumboNode* document) {
     HtmlNode html;
     html.tag = "HTML";
     NodeId root = Add(std::move(html), kNoNode);
     doc_.root = root;
     struct Item {
-      xmlNode* node;
+      const GumboNode* node;
       NodeId parent;
+      const std::string* text = nullptr;  // a text of the page's own, with no node
     };
     std::vector<Item> stack;
-    auto pushChildren = [&](xmlNode* first, NodeId parent) {
-      std::vector<xmlNode*> kids;
-      for (xmlNode* c = first; c; c = c->next) kids.push_back(c);
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, parent});
+    // Gumbo takes a FORM off its stack at "</form>" before it places the
+    // text still pending, so the form's last text lands in the text right
+    // after the form. The part of that text that the page wrote before
+    // "</form>" goes back inside.
+    std::unordered_map<const GumboNode*, std::string> formTail;   // form -> its last text
+    std::unordered_map<const GumboNode*, size_t> textSkip;        // text -> bytes that moved
+    auto pushChildren = [&](const GumboNode* owner, const GumboVector& kids, NodeId parent) {
+      for (unsigned i = 0; i + 1 < kids.length; ++i) {
+        const GumboNode* form = static_cast<const GumboNode*>(kids.data[i]);
+        const GumboNode* next = static_cast<const GumboNode*>(kids.data[i + 1]);
+        if (form->type != GUMBO_NODE_ELEMENT || form->v.element.tag != GUMBO_TAG_FORM ||
+            (next->type != GUMBO_NODE_TEXT && next->type != GUMBO_NODE_WHITESPACE))
+          continue;
+        std::string inside = TextBeforeFormEnd(next);
+        if (inside.empty() || std::string_view(next->v.text.text).substr(0, inside.size()) != inside) continue;
+        textSkip[next] = inside.size();
+        formTail[form] = std::move(inside);
+      }
+      if (auto tail = formTail.find(owner); tail != formTail.end()) stack.push_back({nullptr, parent, &tail->second});
+      for (unsigned i = kids.length; i-- > 0;) stack.push_back({static_cast<const GumboNode*>(kids.data[i]), parent});
     };
-    if (rootElement && rootElement->name && text::EqualsNoCase(reinterpret_cast<const char*>(rootElement->name), "html")) {
-      for (xmlAttr* a = rootElement->properties; a; a = a->next) AddAttribute(root, a);
-      pushChildren(rootElement->children, root);
-    } else if (rootElement) {
-      pushChildren(rootElement, root);
+    const GumboNode* htmlElement = nullptr;
+    if (document) {
+      const GumboVector& top = document->v.document.children;
+      for (unsigned i = 0; i < top.length && !htmlElement; ++i) {
+        const GumboNode* n = static_cast<const GumboNode*>(top.data[i]);
+        if (n->type == GUMBO_NODE_ELEMENT) htmlElement = n;
+      }
+    }
+    if (htmlElement) {
+      AddAttributes(root, htmlElement->v.element.attributes);
+      pushChildren(htmlElement, htmlElement->v.element.children, root);
     }
     while (!stack.empty()) {
       Item item = stack.back();
       stack.pop_back();
-      xmlNode* src = item.node;
+      const GumboNode* src = item.node;
+      if (!src) {
+        AddText(*item.text, item.parent);
+        continue;
+      }
       switch (src->type) {
-        case XML_ELEMENT_NODE: {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
           HtmlNode n;
-          n.tag = text::UpperAscii(reinterpret_cast<const char*>(src->name));
-          NodeId parent = ParentFor(item.parent, n.tag);
-          NodeId id = Add(std::move(n), parent);
-          for (xmlAttr* a = src->properties; a; a = a->next) AddAttribute(id, a);
-          pushChildren(src->children, id);
+          n.tag = TagName(src->v.element);
+          NodeId id = Add(std::move(n), item.parent);
+          AddAttributes(id, src->v.element.attributes);
+          pushChildren(src, src->v.element.children, id);
           break;
         }
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE: {
-          HtmlNode n;
-          n.kind = NodeKind::kText;
-          n.text = ModelText(src->content, true);
-          // Adjacent texts (the parser may cut one text) read as one.
-          auto& siblings = doc_.nodes[static_cast<size_t>(item.parent)].children;
-          if (!siblings.empty() && doc_.node(siblings.back()).kind == NodeKind::kText) {
-            doc_.nodes[static_cast<size_t>(siblings.back())].text += n.text;
-          } else {
-            Add(std::move(n), item.parent);
-          }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA: {
+          std::string_view t = src->v.text.text;
+          if (auto skip = textSkip.find(src); skip != textSkip.end()) t.remove_prefix(skip->second);
+          if (!t.empty()) AddText(t, item.parent);
           break;
         }
-        case XML_COMMENT_NODE: {
+        case GUMBO_NODE_COMMENT: {
           HtmlNode n;
           n.kind = NodeKind::kComment;
-          n.text = ModelText(src->content, false);
+          n.text = ModelText(src->v.text.text, false);
           Add(std::move(n), item.parent);
           break;
         }
         default:
-          break;  // processing instructions, entity references, DTDs
+          break;
       }
     }
     EnsureHeadAndBody(root);
   }
 
  private:
-  void AddAttribute(NodeId id, xmlAttr* a) {
-    xmlChar* value = a->children ? xmlNodeListGetString(a->doc, a->children, 1) : nullptr;
-    std::string v = ModelText(value, false);
-    if (value) xmlFree(value);
-    // The parser gives an attribute written without a value, such as
-    // CHECKED, its own name as value; the browser keeps it empty.
-    if (htmlIsBooleanAttr(a->name) && text::EqualsNoCase(v, reinterpret_cast<const char*>(a->name))) v.clear();
-    doc_.nodes[static_cast<size_t>(id)].attributes.emplace_back(text::LowerAscii(reinterpret_cast<const char*>(a->name)),
-                                                                std::move(v));
+  void AddText(std::string_view utf8, NodeId parent) {
+    std::string t = ModelText(utf8, true);
+    // Adjacent texts (the parser may cut one text) read as one.
+    auto& siblings = doc_.nodes[static_cast<size_t>(parent)].children;
+    if (!siblings.empty() && doc_.node(siblings.back()).kind == NodeKind::kText) {
+      doc_.nodes[static_cast<size_t>(siblings.back())].text += t;
+    } else {
+      HtmlNode n;
+      n.kind = NodeKind::kText;
+      n.text = std::move(t);
+      Add(std::move(n), parent);
+    }
   }
 
-  // The browser's document always has a HEAD and a BODY.
+  // The start of a text that the page wrote right before a "</form>" (as
+  // the parser reads it: entities resolved, line breaks as LF), or "".
+  std::string TextBeforeFormEnd(const GumboNode* text) const {
+    size_t from = text->v.text.start_pos.offset;
+    if (from >= source_.size()) return {};
+    size_t lt = source_.find('<', from);
+    if (lt == std::string_view::npos || source_.size() - lt < 6 ||
+        !text::EqualsNoCase(source_.substr(lt, 6), "</form"))
+      return {};
+    std::string_view raw = source_.substr(from, lt - from);
+    if (raw.empty()) return {};
+    GumboOutput* parsed = gumbo_parse_with_options(&options_, raw.data(), raw.size());
+    std::string out;
+    const GumboNode* root = parsed ? parsed->root : nullptr;
+    if (!root) return {};
+    const GumboVector& top = root->v.element.children;
+    for (unsigned i = 0; i < top.length; ++i) {
+      const GumboNode* section = static_cast<const GumboNode*>(top.data[i]);
+      if (section->type != GUMBO_NODE_ELEMENT || section->v.element.tag != GUMBO_TAG_BODY) continue;
+      for (unsigned k = 0; k < section->v.element.children.length; ++k) {
+        const GumboNode* n = static_cast<const GumboNode*>(section->v.element.children.data[k]);
+        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE) out += n->v.text.text;
+      }
+    }
+    return out;
+  }
+
+  void AddAttributes(NodeId id, const GumboVector& attributes) {
+    for (unsigned i = 0; i < attributes.length; ++i) {
+      const GumboAttribute* a = static_cast<const GumboAttribute*>(attributes.data[i]);
+      doc_.nodes[static_cast<size_t>(id)].attributes.emplace_back(text::LowerAscii(ModelText(a->name, false)),
+                                                                  ModelText(a->value, false));
+    }
+  }
+
+  // The browser's document always has a HEAD and a BODY (the parser adds
+  // both; an empty input gives no HTML element at all).
   void EnsureHeadAndBody(NodeId root) {
     bool head = false, body = false;
     for (NodeId c : doc_.node(root).children) {
@@ -278,8 +356,29 @@ class TreeBuilder {
   }
 
   HtmlDocumentModel& doc_;
-  std::vector<bool> implied_;
+  std::string_view source_;  // the text the parser read
+  const GumboOptions& options_;
 };
+
+// The old browser built every page's tree as quirks mode does (a TABLE
+// stays inside an open P), whatever doctype the page names: a leading
+// doctype becomes one that puts the parser in quirks mode. (It is no part of
+// the model.)
+void ForceQuirksMode(std::string& utf8) {
+  size_t i = 0;
+  while (true) {
+    while (i < utf8.size() && (utf8[i] == ' ' || utf8[i] == '\t' || utf8[i] == '\r' || utf8[i] == '\n' || utf8[i] == '\f'))
+      ++i;
+    if (utf8.compare(i, 4, "<!--") != 0) break;
+    size_t end = utf8.find("-->", i + 4);
+    if (end == std::string::npos) return;
+    i = end + 3;
+  }
+  if (utf8.size() - i < 9 || !text::EqualsNoCase(std::string_view(utf8).substr(i, 9), "<!doctype")) return;
+  size_t end = utf8.find('>', i);
+  if (end == std::string::npos) return;  // a doctype cut by the end of the page is quirks mode already
+  utf8.replace(i, end + 1 - i, "<!DOCTYPE quirks>");
+}
 
 }  // namespace
 
@@ -295,26 +394,23 @@ std::optional<HtmlDocumentModel> LoadHtml(std::string_view bytes, std::string* w
   HtmlDocumentModel doc;
   doc.charset = DetectCharset(bytes);
   std::string utf8 = ToUtf8(bytes, doc.charset);
-  // The parser reads a NUL as the end of the text.
+  // The old browser read a NUL as an unknown character, not as nothing.
   for (char& c : utf8)
     if (c == '\0') c = '?';
-  if (utf8.size() > static_cast<size_t>(INT32_MAX)) {
+  if (utf8.size() > static_cast<size_t>(UINT32_MAX) / 2) {
     if (why) *why = "the page is too large";
     return std::nullopt;
   }
-  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                      HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD;
-  std::unique_ptr<xmlDoc, DocFree> parsed(
-      htmlReadMemory(utf8.empty() ? " " : utf8.data(), utf8.empty() ? 1 : static_cast<int>(utf8.size()), nullptr,
-                     "UTF-8", options));
-  if (!parsed) {
-    // Nothing the parser could make a document of (an empty file, say):
-    // the browser shows an empty page.
-    TreeBuilder(doc).Copy(nullptr);
-    doc.Index();
-    return doc;
-  }
-  TreeBuilder(doc).Copy(xmlDocGetRootElement(parsed.get()));
+  ForceQuirksMode(utf8);
+  Arena arena;
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &Arena::Allocate;
+  options.deallocator = &Arena::Release;
+  options.userdata = &arena;
+  options.max_errors = 0;  // the page's syntax errors are nobody's business
+  // The whole tree lives in the arena: no gumbo_destroy_output.
+  GumboOutput* parsed = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
+  TreeBuilder(doc, utf8, options).Copy(parsed ? parsed->document : nullptr);
   doc.Index();
   return doc;
 }

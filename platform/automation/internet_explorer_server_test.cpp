@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -200,16 +202,42 @@ std::string OurFacts(std::string_view bytes) {
       out += "\t" + test::Escaped(text::GbkToUtf8Lossy(name + "=" + value));
     out += "\n";
   }
+  for (int32_t i = 0; i < n; ++i) {
+    const ObjectPtr& e = els[static_cast<size_t>(i)];
+    Variant up = e->get("parentElement");
+    ObjectPtr parent = up.IsObject() ? up.ToObject() : nullptr;
+    if (parent)
+      out += "PARENT\t" + std::to_string(i) + "\t" + e->get("tagName").ToText() + "\t" +
+             std::to_string(parent->get("sourceIndex").ToInt32()) + "\t" + parent->get("tagName").ToText() + "\n";
+    out += "HTML\t" + std::to_string(i) + "\t" + test::Escaped(text::GbkToUtf8Lossy(e->get("innerHTML").ToText())) + "\n";
+  }
   for (const char* t : {"TABLE", "TBODY", "TR", "TD", "TH", "FORM", "INPUT", "SELECT", "OPTION", "FONT", "MARQUEE",
                         "IMG", "A", "P", "DIV", "SPAN", "HR", "EMBED", "LI", "BGSOUND", "TEXTAREA"})
     out += std::string("COUNT\t") + t + "\t" +
            std::to_string(all->call("tags", {Variant(t)}).ToObject()->get("length").ToInt32()) + "\n";
-  const std::vector<std::string> texts = {"P", "TD", "TH", "FONT", "A", "LI", "H1", "B", "I", "U",
-                                          "SPAN", "CAPTION", "BUTTON", "DIV", "TITLE"};
+  // The text of what the page shows: BODY and the elements inside it.
+  const int32_t body = model->DocumentIndex(model->Body());
   for (int32_t i = 0; i < n; ++i) {
-    std::string tag = els[static_cast<size_t>(i)]->get("tagName").ToText();
-    if (std::find(texts.begin(), texts.end(), tag) != texts.end())
+    html::NodeId id = model->AllElements()[static_cast<size_t>(i)];
+    bool inBody = false;
+    for (html::NodeId a = id; a != html::kNoNode && !inBody; a = model->ParentElement(a))
+      inBody = model->DocumentIndex(a) == body;
+    if (inBody)
       out += "TEXT\t" + std::to_string(i) + "\t" + test::Escaped(Squeezed(els[static_cast<size_t>(i)]->get("innerText").ToText())) + "\n";
+  }
+  // Addresses as absolute URLs, the page's folder written BASE.
+  const std::pair<const char*, const char*> urls[] = {{"A", "href"}, {"AREA", "href"}, {"LINK", "href"},
+                                                      {"IMG", "src"}, {"EMBED", "src"}, {"IFRAME", "src"},
+                                                      {"FRAME", "src"}, {"SCRIPT", "src"}, {"INPUT", "src"}};
+  for (int32_t i = 0; i < n; ++i) {
+    html::NodeId id = model->AllElements()[static_cast<size_t>(i)];
+    for (const auto& [tag, name] : urls) {
+      if (model->node(id).tag != tag || !model->Attribute(id, name)) continue;
+      std::string url = text::GbkToUtf8Lossy(els[static_cast<size_t>(i)]->get(name).ToText());
+      const std::string base = "file:///C:/KS/";
+      if (url.compare(0, base.size(), base) == 0) url = "BASE/" + url.substr(base.size());
+      out += "URL\t" + std::to_string(i) + "\t" + name + "\t" + test::Escaped(url) + "\n";
+    }
   }
   ObjectPtr tables = all->call("tags", {Variant("TABLE")}).ToObject();
   for (int32_t t = 0; t < tables->get("length").ToInt32(); ++t) {
@@ -268,6 +296,78 @@ std::string OurFacts(std::string_view bytes) {
   return out;
 }
 
+// An HTML fact's markup reduced to what both browsers must agree on: the
+// tags (lower case, without attributes, which the EL lines compare), the
+// texts and comments without white space.
+std::string NormalisedFact(const std::string& line) {
+  if (line.compare(0, 6, "STYLE\t") == 0) {
+    // "18.0pt" and "18.50pt" read as "18pt" and "18.5pt".
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+      out += line[i];
+      if (line[i] != '.' || i == 0 || !std::isdigit(static_cast<unsigned char>(line[i - 1]))) continue;
+      size_t end = i + 1;
+      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+      std::string digits = line.substr(i + 1, end - i - 1);
+      while (!digits.empty() && digits.back() == '0') digits.pop_back();
+      if (digits.empty()) out.pop_back();
+      out += digits;
+      i = end - 1;
+    }
+    return out;
+  }
+  if (line.compare(0, 5, "HTML\t") != 0) return line;
+  size_t field = line.find('\t', 5);
+  if (field == std::string::npos) return line;
+  std::string m;
+  for (size_t i = field + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      char c = line[++i];
+      m += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      m += line[i];
+    }
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; };
+  std::string out = line.substr(0, field + 1);
+  size_t i = 0;
+  while (i < m.size()) {
+    if (m.compare(i, 4, "<!--") == 0) {
+      size_t e = m.find("-->", i + 4);
+      e = e == std::string::npos ? m.size() : e + 3;
+      for (size_t k = i; k < e; ++k)
+        if (!blank(m[k])) out += m[k];
+      i = e;
+      continue;
+    }
+    if (m[i] == '<' && i + 1 < m.size() && (std::isalpha(static_cast<unsigned char>(m[i + 1])) || m[i + 1] == '/')) {
+      size_t k = i + 1;
+      bool end = m[k] == '/';
+      if (end) ++k;
+      size_t nameStart = k;
+      while (k < m.size() && !blank(m[k]) && m[k] != '>' && m[k] != '/') ++k;
+      std::string name = text::LowerAscii(m.substr(nameStart, k - nameStart));
+      char quote = 0;
+      for (; k < m.size(); ++k) {
+        char c = m[k];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      out += (end ? "</" : "<") + name + ">";
+      i = k + 1;
+      continue;
+    }
+    if (!blank(m[i])) out += m[i];
+    ++i;
+  }
+  return out;
+}
+
 // Where our document deliberately differs from the real browser's, and how
 // the comparison reads both:
 //
@@ -279,9 +379,15 @@ std::string OurFacts(std::string_view bytes) {
 // | bgColor, color        | "#rrggbb" read from the          | the attribute's text;  | the computed colour in   |
 // |                       | attribute, "" for none           | the colour is computed | "#rrggbb"                |
 // | document.bgColor      | "#ffffff" without a BODY colour  | ""                     | only with an attribute   |
-// | src, href             | "file:///C:/..." from the page's | file URL of the copy   | not compared             |
-// |                       | Windows path                     |                        |                          |
+// | src, href             | "file:///C:/..." from the page's | file URL of the copy   | relative to the page's   |
+// |                       | Windows path                     |                        | folder ("BASE/...")      |
 // | colours in style      | as written                       | "rgb(r, g, b)"         | not compared             |
+// | lengths in style      | as written ("18.0pt")            | shortest number        | without trailing zeros   |
+// |                       |                                  | ("18pt")               | after a decimal point    |
+// | innerHTML             | upper-case tags, plain values    | lower-case tags, all   | tags and texts without   |
+// |                       | unquoted, style in normal form,  | values quoted          | attributes (the EL lines |
+// |                       | LF line breaks                   |                        | compare those), white    |
+// |                       |                                  |                        | space removed            |
 // | attribute names       | lower case                       | lower case             | as given                 |
 // | attribute order       | as written                       | as written             | as given                 |
 // | offsetLeft/Top,       | from the inline style of a layer | laid out               | absolutely placed        |
@@ -289,10 +395,60 @@ std::string OurFacts(std::string_view bytes) {
 // | characters not in GBK | "?"                              | the character          | fixtures use GBK ones    |
 // | document.all          | elements only                    | elements only          | as given (the probe      |
 // |                       |                                  |                        | script left out)         |
+// | doctype               | quirks mode whatever the doctype | quirks mode only       | fixtures name no         |
+// |                       | (the old browser's tree: a TABLE | without a standards    | standards doctype (the   |
+// |                       | stays in an open P)              | doctype                | model's test covers it)  |
+//
+// And the facts the old browser gives differently, passed over by kind and
+// tag (below).
+struct Difference {
+  const char* fact;
+  const char* tag;
+  const char* reason;
+};
+constexpr Difference kDifferences[] = {
+    {"TEXT", "TEXTAREA", "the old browser's innerText of a TEXTAREA is its text; Chromium's is empty"},
+};
+
+// The tag of each element number, read from the EL lines.
+std::vector<std::string> ElementTags(const std::string& facts) {
+  std::vector<std::string> tags;
+  std::istringstream in(facts);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 3, "EL\t") != 0) continue;
+    size_t a = line.find('\t', 3), b = line.find('\t', a + 1);
+    tags.push_back(line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+  }
+  return tags;
+}
+
+// The documented difference that covers a fact line, or null.
+const Difference* DocumentedDifference(const std::string& line, const std::vector<std::string>& tags) {
+  size_t a = line.find('\t');
+  if (a == std::string::npos) return nullptr;
+  size_t b = line.find('\t', a + 1);
+  std::string fact = line.substr(0, a);
+  int i = std::atoi(line.substr(a + 1, b - a - 1).c_str());
+  if (i < 0 || static_cast<size_t>(i) >= tags.size()) return nullptr;
+  for (const Difference& d : kDifferences)
+    if (fact == d.fact && tags[static_cast<size_t>(i)] == d.tag) return &d;
+  return nullptr;
+}
+
 TEST(InternetExplorerAgainstChromium, EditorMadePages) {
   velmora::test::TempRoot root;
   int checked = 0;
-  for (const char* name : {"forms.htm", "tables.htm", "fonts.htm", "gbk.htm", "layers.htm"}) {
+  const char* const pages[] = {"forms.htm",        "tables.htm",      "fonts.htm",         "gbk.htm",
+                               "layers.htm",       "tree-bgsound.htm", "tree-cells.htm",    "word.htm",
+                               "tree-ptable.htm",  "tree-deep.htm",    "tree-noframes.htm", "frameset.htm",
+                               "iframes.htm",      "stray-p.htm"};
+  // The pages in the GBK bytes the editors saved, all read by one run of
+  // the peer.
+  std::vector<std::string> command = {velmora::test::Python(),
+                                      (velmora::test::SourceDir() / "tests/peers/html/chromium_dom.py").string()};
+  std::vector<std::string> bytes;
+  for (const char* name : pages) {
     std::ifstream in(velmora::test::SourceDir() / "tests/fixtures/html" / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -300,26 +456,44 @@ TEST(InternetExplorerAgainstChromium, EditorMadePages) {
     ASSERT_TRUE(gbk) << name;
     std::filesystem::path file = root.root() / name;
     velmora::test::WriteFile(file, *gbk);
-    std::string chromium;
-    int rc = velmora::test::Run(
-        {velmora::test::Python(), (velmora::test::SourceDir() / "tests/peers/html/chromium_dom.py").string(), file.string()},
-        &chromium);
-    if (rc == 77) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
-    ASSERT_EQ(rc, 0) << name;
-    std::string ours = OurFacts(*gbk);
+    command.push_back(file.string());
+    bytes.push_back(*gbk);
+  }
+  std::string all;
+  int rc = velmora::test::Run(command, &all);
+  if (rc == 77) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+  ASSERT_EQ(rc, 0);
+  std::vector<std::string> chromiumFacts;
+  {
+    std::istringstream in(all);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.compare(0, 5, "PAGE\t") == 0) {
+        chromiumFacts.emplace_back();
+      } else if (!chromiumFacts.empty()) {
+        chromiumFacts.back() += line + "\n";
+      }
+    }
+  }
+  ASSERT_EQ(chromiumFacts.size(), std::size(pages));
+  for (size_t p = 0; p < std::size(pages); ++p) {
+    const char* name = pages[p];
+    std::string ours = OurFacts(bytes[p]);
     // Line by line, so that a difference names its fact.
-    std::istringstream a(ours), b(chromium);
+    const std::vector<std::string> tags = ElementTags(ours);
+    std::istringstream a(ours), b(chromiumFacts[p]);
     std::string la, lb;
     int line = 0;
     while (true) {
       bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
       if (!ga && !gb) break;
       ++line;
-      EXPECT_EQ(la, lb) << name << " line " << line;
+      if (DocumentedDifference(la, tags) && DocumentedDifference(lb, tags)) continue;
+      EXPECT_EQ(NormalisedFact(la), NormalisedFact(lb)) << name << " line " << line;
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 5);
+  EXPECT_EQ(checked, static_cast<int>(std::size(pages)));
 }
 
 }  // namespace

@@ -28,16 +28,20 @@ ObjectPtr ItemAt(const ObjectPtr& collection, int i) {
 }
 
 std::string SqueezePageText(const std::string& page) {
+  // Blanks go first, so that "<br >" and a "<br>" cut by a line break go
+  // with the rest.
+  std::string blanksGone;
+  blanksGone.reserve(page.size());
+  for (char c : page)
+    if (c != '\n' && c != '\r' && c != ' ' && c != '\t') blanksGone += c;
   std::string out;
-  out.reserve(page.size());
-  for (size_t i = 0; i < page.size(); ++i) {
-    char c = page[i];
-    if (c == '\n' || c == '\r' || c == ' ' || c == '\t') continue;
-    if (page.compare(i, 4, "<br>") == 0) {
+  out.reserve(blanksGone.size());
+  for (size_t i = 0; i < blanksGone.size(); ++i) {
+    if (blanksGone.compare(i, 4, "<br>") == 0) {
       i += 3;
       continue;
     }
-    out += c;
+    out += blanksGone[i];
   }
   return platform::text::LowerAscii(out);
 }

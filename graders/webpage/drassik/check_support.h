@@ -23,8 +23,8 @@ const char* ExpectedFlag(CQbxMarkRuleItemValue& item);
 // The element at position i of a collection, or null.
 platform::automation::ObjectPtr ItemAt(const platform::automation::ObjectPtr& collection, int i);
 
-// The page text without LF, CR, blanks, tabs and "<br>" (lower case only),
-// lower-cased.
+// The page text without LF, CR, blanks and tabs, then without "<br>" (lower
+// case only), lower-cased.
 std::string SqueezePageText(const std::string& page);
 
 // The first-line indent of a paragraph as the page file writes it: the

@@ -16,6 +16,28 @@ namespace {
 
 constexpr int kFileCheckThreshold = 90;
 
+// GBK text in lower case, the double-byte letters too: the full-width Latin
+// capitals (A3 C1..DA), the Greek (A6 A1..B8) and the Cyrillic (A7 A1..C1)
+// become their small forms, as the system's code page maps them.
+std::string LowerGbk(std::string_view gbk) {
+  std::string out(gbk);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c + 32);
+      continue;
+    }
+    if (!platform::text::IsLeadByte(c) || i + 1 >= out.size()) continue;
+    unsigned char t = static_cast<unsigned char>(out[i + 1]);
+    if ((c == 0xA3 && t >= 0xC1 && t <= 0xDA) || (c == 0xA6 && t >= 0xA1 && t <= 0xB8))
+      out[i + 1] = static_cast<char>(t + 0x20);
+    else if (c == 0xA7 && t >= 0xA1 && t <= 0xC1)
+      out[i + 1] = static_cast<char>(t + 0x30);
+    ++i;
+  }
+  return out;
+}
+
 // The files the last "文件" and "站点名称" items named; they hold for the
 // life of the library, so a later line may rely on an earlier one.
 std::string& SavedPageFile() {
@@ -78,7 +100,7 @@ CQbxMarkCollect CWebPageMarker::MarkRawHtml(const char* rangeText, CQbxStringLin
     std::string value = item.GetRealValueString();
     for (size_t at = value.find("<hl>"); at != std::string::npos; at = value.find("<hl>", at + 2))
       value.replace(at, 4, "\r\n");
-    if (platform::text::LowerAscii(page).find(platform::text::LowerAscii(value)) != std::string::npos)
+    if (LowerGbk(page).find(LowerGbk(value)) != std::string::npos)
       counter.AddOk(1);
   }
   return counter;

@@ -46,6 +46,23 @@ TEST_F(FileChecksTest, RawPageText) {
       {"", "htm=\"hello\" text=\"hello\"", 0.5},  // other names stay unmet
   };
   Expect(&CWebPageMarker::MarkRawHtml, cases);
+  // Double-byte letters are lower-cased too (full-width Latin, Greek,
+  // Cyrillic), by the small forms Unicode gives them; other characters and
+  // half-width letters stay apart from them. GBK bytes of
+  // "<P>ＶＥＬＭＯＲＡΑΒΓАБВЁ中文</P>", as Python's codec writes them.
+  Open("<P>\xA3\xD6\xA3\xC5\xA3\xCC\xA3\xCD\xA3\xCF\xA3\xD2\xA3\xC1\xA6\xA1\xA6\xA2\xA6\xA3\xA7\xA1\xA7\xA2\xA7\xA3"
+       "\xA7\xA7\xD6\xD0\xCE\xC4</P>");
+  const CheckCase letters[] = {
+      // ｖｅｌｍｏｒａαβγабвё中文
+      {"", "htm=\xA3\xF6\xA3\xE5\xA3\xEC\xA3\xED\xA3\xEF\xA3\xF2\xA3\xE1\xA6\xC1\xA6\xC2\xA6\xC3\xA7\xD1\xA7\xD2\xA7\xD3"
+           "\xA7\xD7\xD6\xD0\xCE\xC4", 1.0},
+      {"", "htm=\xA3\xF6\xA3\xC5\xA3\xEC\xA3\xCD\xA3\xEF\xA3\xD2\xA3\xE1", 1.0},  // ｖＥｌＭｏＲａ
+      {"", "htm=velmora", 0.0},
+      // ｖｅｌｍｏｒａαβγабвё文中
+      {"", "htm=\xA3\xF6\xA3\xE5\xA3\xEC\xA3\xED\xA3\xEF\xA3\xF2\xA3\xE1\xA6\xC1\xA6\xC2\xA6\xC3\xA7\xD1\xA7\xD2\xA7\xD3"
+           "\xA7\xD7\xCE\xC4\xD6\xD0", 0.0},
+  };
+  Expect(&CWebPageMarker::MarkRawHtml, letters);
   // The file is read again for every item: a page gone fails them all.
   ASSERT_TRUE(platform::fs::DeleteFile(std::string(kAnswerFolder) + "\\page.htm"));
   EXPECT_EQ(ShortCounts(&CWebPageMarker::MarkRawHtml, "", "htm=\"hello\""), "0%:OK=0 Total=1 Lost=0");

@@ -2,9 +2,11 @@
 // whole text) or of a paragraph (the first P the range describes), through
 // a style rule of a SPAN's class, FONT attributes, or the style elements B,
 // I, U, STRONG and EM.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/lextorn/mark_rule_text_line.h"
 #include "graders/webpage/drassik/check_support.h"
@@ -68,35 +70,82 @@ bool FontAttributeHolds(CQbxMarkRuleItemValue& item, const char* member, const O
 
 int CWebPageMarker::GetElementTexts(const ObjectPtr& collection, CQbxStringLinkQueue& texts) {
   texts.Clear();
-  const int n = ReadLong(collection, "length");
-  for (int i = 0; i < n; ++i) texts.AppendItem(ReadText(drassik::ItemAt(collection, i), "innerText").c_str());
+  for (const std::string& t : ElementTexts(collection)) texts.AppendItem(t.c_str());
   return texts.GetCount();
 }
 
+std::vector<std::string> CWebPageMarker::ElementTexts(const ObjectPtr& collection) {
+  std::vector<std::string> texts;
+  const int n = ReadLong(collection, "length");
+  texts.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) texts.push_back(ReadText(drassik::ItemAt(collection, i), "innerText"));
+  return texts;
+}
+
 std::pair<int, int> CWebPageMarker::FindTextRun(CQbxStringLinkQueue& texts, const char* text) {
+  std::vector<std::string> copied;
   const int n = texts.GetCount();
+  copied.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) copied.emplace_back(texts.GetItem(i) ? texts.GetItem(i) : "");
+  return FindTextRun(copied, text);
+}
+
+std::pair<int, int> CWebPageMarker::FindTextRun(const std::vector<std::string>& texts, const char* text) {
+  const int n = static_cast<int>(texts.size());
   const std::string wanted = WithoutBlanks(text ? text : "");
-  auto joined = [&texts](int first, int last) {
+  if (n == 0) return {-1, -1};
+  // Each text without its blanks, once. Joining those is the same as
+  // removing the blanks of the joined texts unless a double-byte character
+  // or a CR LF could run across two texts; such lists take the long way.
+  std::string joined;
+  std::vector<size_t> offset(static_cast<size_t>(n) + 1, 0);
+  bool separable = true;
+  for (int i = 0; i < n && separable; ++i) {
+    const std::string& t = texts[static_cast<size_t>(i)];
+    const char* p = t.c_str();
+    const char* end = p + t.size();
+    while (p < end) {
+      if (*p == '\r' || (static_cast<unsigned char>(*p) >= 0x80 && p + 1 >= end)) {
+        separable = false;
+        break;
+      }
+      const char* next = p + (CQbxStringLinkQueue::IsDoubleChar(p) ? 2 : 1);
+      if (!CQbxStringLinkQueue::IsBlankChar(p, false)) joined.append(p, next);
+      p = next;
+    }
+    offset[static_cast<size_t>(i) + 1] = joined.size();
+  }
+  if (separable) {
+    // The run starts in the text where the last occurrence begins and ends
+    // in the first text that completes the first occurrence from there.
+    const size_t last = joined.rfind(wanted);
+    if (last == std::string::npos) return {-1, -1};
+    int start = n - 1;
+    while (start > 0 && offset[static_cast<size_t>(start)] > last) --start;
+    const size_t done = joined.find(wanted, offset[static_cast<size_t>(start)]) + wanted.size();
+    int e = start;
+    while (e < n - 1 && offset[static_cast<size_t>(e) + 1] < done) ++e;
+    return {start, e};
+  }
+  auto join = [&texts](int first, int last) {
     std::string s;
-    for (int i = first; i <= last; ++i) s += texts.GetItem(i) ? texts.GetItem(i) : "";
+    for (int i = first; i <= last; ++i) s += texts[static_cast<size_t>(i)];
     return WithoutBlanks(s);
   };
-  if (n == 0 || joined(0, n - 1).find(wanted) == std::string::npos) return {-1, -1};
+  if (join(0, n - 1).find(wanted) == std::string::npos) return {-1, -1};
   int start = 0;
   for (int s = n - 1; s >= 0; --s)
-    if (joined(s, n - 1).find(wanted) != std::string::npos) {
+    if (join(s, n - 1).find(wanted) != std::string::npos) {
       start = s;
       break;
     }
   for (int e = start; e < n; ++e)
-    if (joined(start, e).find(wanted) != std::string::npos) return {start, e};
+    if (join(start, e).find(wanted) != std::string::npos) return {start, e};
   return {-1, -1};
 }
 
 std::pair<int, int> CWebPageMarker::FindElementRun(const ObjectPtr& collection, const char* text) {
-  CQbxStringLinkQueue texts;
-  GetElementTexts(collection, texts);
-  return FindTextRun(texts, text);
+  return FindTextRun(ElementTexts(collection), text);
 }
 
 CQbxMarkCollect CWebPageMarker::MarkFont(const char* rangeText, CQbxStringLinkQueue& args) {
@@ -267,7 +316,8 @@ CQbxMarkCollect CWebPageMarker::MarkFontInParagraph(CQbxMarkRuleItemValue& parag
       } else {
         std::string t = ReadText(last, "innerText");
         int32_t actual = !t.empty() && paragraph.Compare(t.c_str()) ? 1 : 0;
-        held = item.Compare(actual, drassik::ExpectedFlag(item));
+        // This test's true is "T", "真" or "true"; "存在" is not one.
+        held = item.Compare(actual, NameIsOneOf(item.GetRealValueString(), "T;真;true") ? "1" : "0");
       }
       if (held) one.AddOk(1);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "graders/webpage/drassik/drassik_testkit.h"
 
@@ -82,6 +83,8 @@ TEST_F(FontCheckTest, Paragraph) {
       // No run of I elements holds the text: failed whatever the value.
       {"对齐=center", "倾斜=false 字号=6", "0%:OK=0 Total=2 Lost=0"},
       {"对齐=center", "行距=2 加粗=真", "33%:OK=1 Total=2 Lost=1"},  // an unknown name is lost
+      // The style test's true is "T", "真" or "true" only: "存在" reads as false.
+      {"对齐=center", "加粗=T 加粗=存在", "50%:OK=1 Total=2 Lost=0"},
       // A text over two FONT elements: the last of the run is tested.
       {"序号=3", "字号=4", "100%:OK=1 Total=1 Lost=0"},
       {"序号=3", "字号=3", "0%:OK=0 Total=1 Lost=0"},
@@ -113,6 +116,45 @@ TEST_F(FontCheckTest, TextRuns) {
   CQbxStringLinkQueue twice;
   for (const char* t : {"ab", "ab"}) twice.AppendItem(t);
   EXPECT_EQ(CWebPageMarker::FindTextRun(twice, "ab"), std::make_pair(1, 1));  // the later occurrence wins
+  // The run by its definition: the latest start whose joined texts (blanks
+  // removed) hold the text, then the first end that completes it.
+  auto byDefinition = [](const std::vector<std::string>& t, const char* text) {
+    auto join = [&t](int first, int last) {
+      std::string s;
+      for (int i = first; i <= last; ++i) s += t[static_cast<size_t>(i)];
+      CQbxStringLinkQueue q;
+      return std::string(q.TrimBlankAll(s.c_str(), false));
+    };
+    CQbxStringLinkQueue q;
+    const std::string wanted = q.TrimBlankAll(text, false);
+    const int n = static_cast<int>(t.size());
+    if (n == 0 || join(0, n - 1).find(wanted) == std::string::npos) return std::make_pair(-1, -1);
+    int start = 0;
+    for (int s = n - 1; s >= 0; --s)
+      if (join(s, n - 1).find(wanted) != std::string::npos) {
+        start = s;
+        break;
+      }
+    for (int e = start; e < n; ++e)
+      if (join(start, e).find(wanted) != std::string::npos) return std::make_pair(start, e);
+    return std::make_pair(-1, -1);
+  };
+  const struct {
+    std::vector<std::string> texts;
+    const char* text;
+  } lists[] = {
+      {{"a b", "", "c", "ab", "c d"}, "bc"},
+      {{"x", "\xA1\xA1y", "z\xA1\xA1", "yz"}, "yz"},        // full-width blanks
+      {{"\xD6\xD0", "\xCE\xC4", "\xD6"}, "\xCE\xC4"},   // a lone lead byte at the end
+      {{"a\r", "\nb", "a", "b"}, "ab"},                       // CR LF across two texts
+      {{"\r\n  a", "b", "\r\n c"}, "ab"},
+      {{"abc", "abc", "x"}, ""},
+  };
+  for (const auto& l : lists) {
+    CQbxStringLinkQueue q;
+    for (const std::string& t : l.texts) q.AppendItem(t.c_str());
+    EXPECT_EQ(CWebPageMarker::FindTextRun(q, l.text), byDefinition(l.texts, l.text)) << l.text;
+  }
 }
 
 TEST_F(FontCheckTest, ThroughTheRuleLine) {

@@ -76,8 +76,11 @@ CQbxMarkCollect CWebPageMarker::MarkPageProperties(CQbxStringLinkQueue& args) {
         std::string t = VariantText(ReadValue(bgsound, "loop"));
         std::string e = item.GetValueString();
         if (NameIsOneOf(e.c_str(), "不限;继续;-1")) e = kEndlessLoop;
-        int32_t n = platform::text::EqualsNoCase(t, "infinite") ? std::atol(kEndlessLoop)
-                                                                 : static_cast<int32_t>(std::atol(t.c_str()));
+        // The page's endless loop is "infinite" or, as editors wrote it, -1.
+        const auto written = static_cast<int32_t>(std::atol(t.c_str()));
+        int32_t n = platform::text::EqualsNoCase(t, "infinite") || written == -1
+                        ? static_cast<int32_t>(std::atol(kEndlessLoop))
+                        : written;
         held = bgsound && !e.empty() && item.Compare(n, e.c_str());
       }
     } catch (const std::exception&) {

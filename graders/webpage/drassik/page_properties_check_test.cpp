@@ -70,6 +70,12 @@ TEST_F(PagePropertiesCheckTest, ABarePage) {
   Open("<html><head><bgsound src=a.wav loop=3></head><body></body></html>");
   const Case loops[] = {{"背景音乐循环=3 背景音乐文件=a.wav", 1.0}, {"背景音乐循环=不限", 0.0}};
   Expect(loops);
+  // Editors wrote an endless sound as loop="-1".
+  Open("<html><head><bgsound src=a.wav loop=\"-1\"></head><body></body></html>");
+  const Case endless[] = {{"背景音乐循环==不限 背景音乐循环=-1 背景音乐循环=继续", 1.0},
+                          {"背景音乐循环=-2", 0.0},
+                          {"背景音乐循环=1", 0.0}};
+  Expect(endless);
 }
 
 TEST_F(PagePropertiesCheckTest, RuleLines) {

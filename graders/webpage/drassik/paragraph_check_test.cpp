@@ -50,6 +50,12 @@ TEST_F(ParagraphCheckTest, IndentFromThePageFile) {
   EXPECT_EQ(Completion(&CWebPageMarker::MarkParagraph, "", "首行缩进=2em"), 0.0);
   Open("<html><body><p style=\"text-indent: 2em\">one<br>two</p></body></html>");
   EXPECT_EQ(Completion(&CWebPageMarker::MarkParagraph, "", "首行缩进=2em"), 1.0);
+  // Blanks go before "<br>" does: a BR written with a blank or cut by a
+  // line break goes too.
+  for (const char* br : {"<br >", "<br\r\n>", "<br\t>"}) {
+    Open(std::string("<html><body><p style=\"text-indent: 2em\">AAA") + br + "BBB</p></body></html>");
+    EXPECT_EQ(Completion(&CWebPageMarker::MarkParagraph, "", "首行缩进=2em"), 1.0) << br;
+  }
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ TEST_F(TableCheckTest, AlignmentFromThePageText) {
   Open("<html><body><p class=divider>x</p><div align=center><table border=1><tr><td>a</table></div></body></html>");
   EXPECT_EQ(Completion("", "对齐=center"), 0.0);
   EXPECT_EQ(Completion("", "对齐=div"), 1.0);  // the parent's tag name itself
+  // Blanks go before "<br>" does: "d<br >iv" reads "div", an earlier place
+  // without an alignment.
+  Open("<html><body><p>d<br >iv</p><div align=center><table border=1><tr><td>a</table></div></body></html>");
+  EXPECT_EQ(Completion("", "对齐=center"), 0.0);
+  Open("<html><body><p>d<br/>iv</p><div align=center><table border=1><tr><td>a</table></div></body></html>");
+  EXPECT_EQ(Completion("", "对齐=center"), 1.0);
   // A table inside the BODY: the letters "body" and no alignment.
   Open("<html><body bgcolor=white><table><tr><td>a</table></body></html>");
   EXPECT_EQ(Completion("", "对齐=center"), 0.0);

@@ -188,7 +188,9 @@ class CWebPageMarker {
   CQbxMarkCollect MarkFontInInterval(CQbxMarkRuleItemValue& interval, CQbxStringLinkQueue& args);
   CQbxMarkCollect MarkFontInParagraph(CQbxMarkRuleItemValue& paragraph, CQbxStringLinkQueue& args);
   int GetElementTexts(const ObjectPtr& collection, CQbxStringLinkQueue& texts);
+  std::vector<std::string> ElementTexts(const ObjectPtr& collection);
   static std::pair<int, int> FindTextRun(CQbxStringLinkQueue& texts, const char* text);
+  static std::pair<int, int> FindTextRun(const std::vector<std::string>& texts, const char* text);
   std::pair<int, int> FindElementRun(const ObjectPtr& collection, const char* text);
 
   // The form check "表单" and its element test; LastOccurrenceIndex is the

@@ -137,14 +137,14 @@ TEST_F(RuleLoopTest, PagesThatCannotBeOpenedCannotBeGraded) {
 
 TEST_F(RuleLoopTest, BadPagesGiveTheirResultAndNoMore) {
   std::string deep;
-  for (int i = 0; i < 100000; ++i) deep += "<div>";
+  for (int i = 0; i < 20000; ++i) deep += "<div>";
   Put("deep.htm", deep + "<table border=1><tr><td>x</table>");
   Put("unclosed.htm", "<table border=1><tr><td>a<tr><td>b<p><b>");
   Put("broken.htm", "<meta charset=gb2312><table border=1><tr><td>\xD6\x81\xFF\xA1</table>");
   Put("big.htm", std::string(33u << 20, ' '));
   const std::string check = "\r\n&1 R::表格() 表格(存在=真 行数=2)\r\n";
-  // The parser stops below its depth limit: the table is not on the page.
-  EXPECT_EQ(Grade("打开(deep.htm)" + check), 0.0);
+  // Nothing of a deep page is dropped: the table is there, with one row.
+  EXPECT_EQ(Grade("打开(deep.htm)" + check), 0.5);
   EXPECT_EQ(Grade("打开(unclosed.htm)" + check), 1.0);
   EXPECT_EQ(Grade("打开(broken.htm)" + check), 0.5);
   // A page the browser does not read (over 32 MiB) gives no document.

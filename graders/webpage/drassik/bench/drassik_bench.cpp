@@ -1,7 +1,8 @@
 // Speed of the web-page grader on a large page (run by hand, not a test):
 // a page of about 1 MB with 10,000 elements is read by the browser's
 // document model, then graded by rules that make the table check walk
-// every table of the page.
+// every table of the page; and paragraphs of 4,000 and 20,000 bold pieces
+// whose font the paragraph check looks up through the run of B elements.
 //
 //   drassik_bench [ROUNDS]
 #include <chrono>
@@ -38,6 +39,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// One paragraph of n bold pieces.
+std::string BoldPage(int n) {
+  std::string page = "<html><body><p>";
+  for (int i = 0; i < n; ++i) page += "<b>字" + std::to_string(i % 10) + "</b>";
+  return page + "</p></body></html>\r\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +75,25 @@ int main(int argc, char** argv) {
     result = engine.MarkRules(rules.c_str(), "D:\\KS\\0001\\WEB1", "");
   }
   double grade = Seconds(start) / rounds;
-  platform::time::SetClock(nullptr);
   std::printf("page %zu bytes, %zu elements\n", page.size(), elements);
   std::printf("parse: %.3f s per page\n", parse);
   std::printf("grade (open + 3 table lines over 1,000 tables): %.3f s, result %.4f\n", grade, result);
-  return result > 0.99 ? 0 : 1;
+
+  bool boldOk = true;
+  for (int n : {4000, 20000}) {
+    const std::string bold = BoldPage(n);
+    platform::fs::WriteFileAtomic("D:\\KS\\0001\\WEB1\\bold.htm", bold);
+    start = std::chrono::steady_clock::now();
+    platform::automation::html::LoadHtml(bold);
+    double read = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    CWebPageMarker engine;
+    double r = engine.MarkRules("打开(bold.htm)\r\n&1 R::段落(序号=0) 字体(加粗=false)\r\n", "D:\\KS\\0001\\WEB1", "");
+    double font = Seconds(start);
+    std::printf("paragraph of %d B: parse %.3f s (reference), open + font line %.3f s, result %.4f\n", n, read, font,
+                r);
+    boldOk = boldOk && r > 0.99;
+  }
+  platform::time::SetClock(nullptr);
+  return result > 0.99 && boldOk ? 0 : 1;
 }
