@@ -12,12 +12,32 @@
 #   tests hold while they run (CTest runs no two holders at once). The folder's fuzz targets
 #   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
 #   LIBS when not given.
+# velmora_program_folder_target()
+#   the target velmora-program-folder: everything of VELMORA_PROGRAM_FOLDER
+#   (below) that this build has. Called once, after every folder is added.
 # velmora_grader_library(<Name> <export source>)
 #   a plug-in grader library lib<Name>.so of the export source over a static
 #   library <name>_core (lower case) of the folder's other sources, which the
 #   tests link; both keep their symbols hidden but for the exports.
 
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraFuzz.cmake)
+
+# The installed program folder: every program and library the installed
+# system starts or loads by name (nothing links these, so nothing else pulls
+# them into a build). Building velmora-program-folder builds them all; the
+# demo, and the tests that run the programs, build it. A new program,
+# control, helper or grader that ships joins this list.
+set(VELMORA_PROGRAM_FOLDER
+    # programs
+    Velmora Corvane regsvr32 brastel-host
+    # controls and the client's key lock
+    Feltran HLHL Sambric Tarnwick HLRecodeWav BrastelCtrl Pontrax Tamsor
+    # helpers loaded by name
+    Squale Kestrin Miradel Folkirk Ravelle Trossel Carrowin wz3270 AspriseOCR Orlimb Ulmston Wendrick
+    Lextorn Tirrel
+    # the dispatcher and the graders it loads by kind
+    Quillon Lumbrel Ambrel Kindral Nuvrek Paivel Vostrel Hestlor Pravell Tabrel Brindlex Calvone Dabrel
+    Nolvex Ostrel Posvelt Drassik Grivel Kelvane Orvel)
 
 function(velmora_sources out)
   cmake_parse_arguments(A "" "DIR" "" ${ARGN})
@@ -76,6 +96,15 @@ function(velmora_add_subfolders)
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(velmora_program_folder_target)
+  add_custom_target(velmora-program-folder)
+  foreach(target ${VELMORA_PROGRAM_FOLDER})
+    if(TARGET ${target})
+      add_dependencies(velmora-program-folder ${target})
     endif()
   endforeach()
 endfunction()

@@ -44,10 +44,10 @@ stage "Configuring the build in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 stage "Building the practice shell, Velmora and the libraries they load ($jobs jobs; [done/total] counts the steps)"
-# Corvane depends on everything a practice loads or starts: Velmora, the
-# controls and their registration tool, Squale, Miradel, the dispatcher
-# Quillon with the graders it links, Ravelle and Folkirk.
-cmake --build "$build" -j "$jobs" --target Corvane velmora-make-practice
+# velmora-program-folder is everything the installed system starts or loads
+# by name: Velmora and Corvane, the controls and their registration tool,
+# the helpers, the dispatcher Quillon and the graders it loads.
+cmake --build "$build" -j "$jobs" --target velmora-program-folder velmora-make-practice
 
 if [[ -z "${VELMORA_ROOT:-}" ]]; then
   VELMORA_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/velmora-demo-XXXXXX")

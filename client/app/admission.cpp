@@ -194,9 +194,9 @@ bool SetClockFromServer(MYSQL* connection, ClockSetter& clock) {
 
 int32_t AdmitNewCandidate(AdmissionContext& c, AdmissionHost& host) {
   const LoginState& login = *c.login;
-  SetClockFromServer(c.connection, *c.clock);
+  SetClockFromServer(c.handle(), *c.clock);
   db::CExamSiteDb db;
-  db.AttachConnection(c.connection);
+  db.AttachConnection(c.handle());
   std::string now;
   if (!db.GetServerTime(&now) || now.empty()) return -1;
   std::string refusal = RefuseByTime(login.settings, login.candidate, login.slot, now);
@@ -240,7 +240,7 @@ int32_t AdmitCandidateInExam(AdmissionContext& c, AdmissionHost& host) {
         return -1;
       }
       db::CExamSiteDb db;
-      db.AttachConnection(c.connection);
+      db.AttachConnection(c.handle());
       db.SetStudentProNum(candidate.testflag, candidate.ExamineeID, 0);
       return host.ShowPaper() ? 1 : -1;
     }

@@ -19,6 +19,7 @@
 #include <mysql.h>
 
 #include "client/app/login_checks.h"
+#include "client/db/exam_site_connection.h"
 #include "client/db/exam_site_records.h"
 #include "platform/time/clock.h"
 
@@ -120,7 +121,9 @@ class AdmissionHost {
 };
 
 struct AdmissionContext {
-  MYSQL* connection = nullptr;
+  // The main dialog's connection object (it may reopen while windows wait).
+  const db::ExamSiteConnection* connection = nullptr;
+  MYSQL* handle() const { return connection ? connection->handle() : nullptr; }
   ClockSetter* clock = nullptr;
   NetworkShares* shares = nullptr;
   const LoginState* login = nullptr;

@@ -213,7 +213,7 @@ class AdmissionFlowTest : public ::testing::Test {
     std::strcpy(login_.candidate.testflag, "T1");
     std::strcpy(login_.candidate.ExamineeID, "1001");
     login_.slot = Slot(11, 30, 3, 3);
-    context_.connection = connection_.handle();
+    context_.connection = &connection_;
     context_.clock = &clock_;
     context_.shares = &shares_;
     context_.login = &login_;

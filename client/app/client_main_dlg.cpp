@@ -1,4 +1,6 @@
 #include "client/app/client_main_dlg.h"
+#include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/hosts_block.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -296,8 +298,8 @@ bool CClientMainDlg::ActivateOpenDialog() {
 }
 
 bool CClientMainDlg::PrepareLogin() {
-  if (loginDialog_) delete loginDialog_.data();
-  if (examScreen_) delete examScreen_.data();
+  CloseLogin();
+  CloseExamScreenWindow();
   lastError_.clear();
   loginShown_ = false;
   if (databaseConnected_) CloseDatabase();
@@ -318,9 +320,12 @@ bool CClientMainDlg::CheckEnvironmentAndShowLogin() {
     OnTrayCheckEnvironment();
     if (!IsEnvironmentMarked()) return false;
   }
-  if (loginWanted_)
+  if (loginWanted_) {
+    // A previous candidate's applications go before the next one logs in.
+    velmora::examscreen::CExamScreenDlg::CloseQuestionApps();
+    SetExamDisplayMode();
     ShowLoginDialog();
-  else if (databaseConnected_)
+  } else if (databaseConnected_)
     CloseDatabase();
   return true;
 }
@@ -351,7 +356,7 @@ ui::LParam CClientMainDlg::OnOpenLogin(ui::WParam wParam) {
 }
 
 void CClientMainDlg::OnOpenExamScreen() {
-  if (loginDialog_) delete loginDialog_.data();
+  CloseLogin();
   OpenExamScreen(ExamScreenTemplate(display_->Width(), display_->Height()));
 }
 
@@ -386,8 +391,8 @@ void CClientMainDlg::RestoreDisplayMode() {
 void CClientMainDlg::CloseAllDialogs() {
   if (databaseConnected_) CloseDatabase();
   loginShown_ = false;
-  if (examScreen_) delete examScreen_.data();
-  if (loginDialog_) delete loginDialog_.data();
+  CloseExamScreenWindow();
+  CloseLogin();
   CloseUpdateNotice();
   RestoreDisplayMode();
   hide();
@@ -429,13 +434,15 @@ void CClientMainDlg::ExitClient(int code) {
   RemoveHostsBlock();
   CloseDatabase();
   DisconnectFromServer();
-  if (examScreen_) delete examScreen_.data();
-  if (loginDialog_) delete loginDialog_.data();
+  CloseExamScreenWindow();
+  CloseLogin();
   CloseUpdateNotice();
   SetTrayIcon(kTrayRemove);
   RestoreDisplayMode();
   exit_(code);
 }
+
+void CClientMainDlg::RemoveHostsBlock() { velmora::examscreen::RemoveHostsBlock(); }
 
 void CClientMainDlg::EndProcess() { exit_(0); }
 

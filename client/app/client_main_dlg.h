@@ -98,6 +98,7 @@ class CClientMainDlg : public QDialog {
   // (db::ExamSiteAccountSetting); tests point it elsewhere.
   void SetDatabaseAccount(const db::ExamSiteAccount& account) { databaseAccount_ = account; }
   MYSQL* databaseHandle() const { return database_.handle(); }
+  const db::ExamSiteConnection& database() const { return database_; }
   const EnvRuleInfo& testSettings() const { return testSettings_; }
   const std::string& databaseName() const { return databaseName_; }
   int paperKey() const { return paperKey_; }
@@ -141,9 +142,13 @@ class CClientMainDlg : public QDialog {
   // The SHA-256 (hex) the updater must have; empty: the registry setting
   // HKLM\SOFTWARE\Velmora\Client "UpdaterSha256" is read when needed.
   void SetUpdaterDigest(const std::string& hex) { updaterDigest_ = hex; }
+  // The same for the whole pack ("UpdatePackSha256").
+  void SetUpdatePackDigest(const std::string& hex) { packDigest_ = hex; }
   bool updateRunning() const { return updateRunning_; }
   bool loginWanted() const { return loginWanted_; }
   const std::string& newVersion() const { return newVersion_; }
+  // The version found due (tests that skip the database's check).
+  void SetNewVersion(const std::string& version) { newVersion_ = version; }
   // Tests stand in for the login dialog and the exam screen.
   void SetOpenDialogsForTest(QDialog* login, QDialog* examScreen) { loginDialog_ = login, examScreen_ = examScreen; }
   // The exam screen object, made on first use: the login hands it the exam
@@ -182,6 +187,11 @@ class CClientMainDlg : public QDialog {
   bool PrepareLogin();
   bool CheckEnvironmentAndShowLogin();
   void ShowLoginDialog();  // client_main_dlg_login.cpp
+  // Close the window as its own close does (the login reports code 0; the
+  // exam screen turns the key lock off, ends the question's servers and
+  // hosts block and hands the typing control in), then delete the object.
+  void CloseLogin();             // client_main_dlg_login.cpp
+  void CloseExamScreenWindow();  // client_main_dlg_exam.cpp
   void OnOpenExamScreen();
   void OpenExamScreen(int templateId);
   void EndDuplicateInstance();
@@ -201,11 +211,12 @@ class CClientMainDlg : public QDialog {
   void OnServerAddress(const char* text);
   platform::ui::LParam OnReportState();
   bool OnUploadAnswers(const char* examineeId);
-  bool OnRecollectAnswers(const char* archivePath);
+  bool OnRecollectAnswers(const char* text);  // a candidate id or his archive's path
   bool OnUploadPaperFiles(const char* examineeId, const char* fileName);
   bool LinkBusy() const { return serverLink_.IsSendingFile() || serverLink_.IsReceivingFile(); }
   void PostTo(const QPointer<QDialog>& dialog, uint32_t id, platform::ui::WParam wParam);
-  void RemoveHostsBlock() {}
+  // A hosts block left from an earlier run or the exam goes (start-up, exit).
+  void RemoveHostsBlock();
 
   platform::ui::WindowHandle handle_ = 0;
   std::unique_ptr<platform::ui::Tray> tray_;
@@ -239,7 +250,7 @@ class CClientMainDlg : public QDialog {
   std::string programFolder_, serverAddress_, newVersion_, lastError_;
   std::string serverPort_ = "2012";
   std::string discoveryPort_ = "2014", broadcastPort_ = "2013";
-  std::string updaterDigest_;
+  std::string updaterDigest_, packDigest_;
   db::ExamSiteAccount databaseAccount_ = db::ExamSiteAccountSetting();
   db::ExamSiteConnection database_;
   EnvRuleInfo testSettings_{};

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "client/app/client_main_dlg.h"
@@ -543,7 +544,13 @@ TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
   EXPECT_TRUE(DigestMatches(platform::fs::FromNative(pb / "0001.HLC"), sent->Field("sha256")));
   EXPECT_TRUE(screen.WaitFor(0x407, 1));
 
-  // Recollection of an archive that exists: sent as it is.
+  // Recollection by the candidate's id: his archive, which exists, sent as
+  // it is; the same by its full path.
+  from = peer_.EventCount();
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  sent = WaitFile("Answers\\0001\\0001.HLC", from);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(DigestMatches(platform::fs::FromNative(pb / "0001.HLC"), sent->Field("sha256")));
   from = peer_.EventCount();
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("C:\\KSPB\\0001.HLC"), 0), 1);
   sent = WaitFile("Answers\\0001\\0001.HLC", from);
@@ -552,7 +559,7 @@ TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
 
   // A missing archive: the exam folder is packed into it, then sent.
   from = peer_.EventCount();
-  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("c:\\kspb\\0002.hlc"), 0), 1);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>("0002"), 0), 1);
   sent = WaitFile("Answers\\0002\\0002.HLC", from);
   ASSERT_TRUE(sent);
   ASSERT_TRUE(fsys::exists(pb / "0002.HLC"));
@@ -567,9 +574,10 @@ TEST_F(MainDlgConnectTest, UploadsRecollectionAndABusyLink) {
     EXPECT_EQ(ReadNative(out / "answer.txt"), "typed answer");
   }
 
-  // Paths that are not a candidate's archive in the paper's "PB" folder.
+  // Texts that are neither a candidate id nor his archive in the paper's
+  // "PB" folder.
   for (const char* path : {"C:\\KSPB\\..\\KS\\0001.HLC", "C:\\OTHERPB\\0001.HLC", "/etc/passwd.HLC", "C:\\KSPB\\.HLC",
-                           "C:\\KSPB\\a\\0001.HLC", "0001.HLC", ""}) {
+                           "C:\\KSPB\\a\\0001.HLC", "..", "C:0001", ""}) {
     EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_RECOLLECT_ANSWERS, reinterpret_cast<uintptr_t>(path), 0), 0) << path;
   }
   EXPECT_FALSE(fsys::exists(root_.drive('c') / "OTHERPB"));
@@ -643,19 +651,50 @@ TEST_F(MainDlgConnectTest, ServerGoneDuringAnAnswerUploadKeepsTheArchive) {
 
 constexpr const char* kFakeUpdater = "#!/bin/sh\necho ran > \"$(dirname \"$0\")/updater.ran\"\n";
 
-bool SetDigestSetting(const std::string& hex) {
+bool SetSiteSetting(const char* name, const std::string& hex) {
   namespace reg = platform::registry;
   reg::HKEY key = 0;
   if (reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "SOFTWARE\\Velmora\\Client", 0, reg::KEY_ALL_ACCESS, &key) != reg::kOk)
     return false;
-  const bool ok = reg::SetValue(key, "UpdaterSha256", reg::REG_SZ, hex.c_str(), hex.size() + 1) == reg::kOk;
+  const bool ok = reg::SetValue(key, name, reg::REG_SZ, hex.c_str(), hex.size() + 1) == reg::kOk;
   reg::CloseKey(key);
   return ok;
 }
+bool SetDigestSetting(const std::string& hex) { return SetSiteSetting("UpdaterSha256", hex); }
+
+std::string Sha256(const fsys::path& file) { return CommandOutput("sha256sum '" + file.string() + "' | cut -c1-64"); }
+
+// Folder HLP<version> with the files packed by Squale into the archive.
+bool MakeUpdatePack(const fsys::path& folder, const std::map<std::string, std::string>& files, const fsys::path& archive) {
+  fsys::create_directories(folder);
+  for (const auto& [name, data] : files) {
+    fsys::create_directories((folder / name).parent_path());
+    velmora::test::WriteFile(folder / name, data);
+  }
+  platform::module::Library squale("Squale.dll");
+  auto compress = squale.Function<HlCompressFunction>("HlCompress");
+  return compress && compress(platform::fs::FromNative(folder).c_str(), platform::fs::FromNative(archive).c_str(), 0);
+}
+
+// Every entry under the folder: a file's bytes, a link's target, "<dir>".
+std::map<std::string, std::string> FolderState(const fsys::path& folder) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fsys::recursive_directory_iterator(folder)) {
+    const std::string name = fsys::relative(entry.path(), folder).string();
+    if (entry.is_symlink())
+      state[name] = "-> " + fsys::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      state[name] = "<dir>";
+    else
+      state[name] = ReadNative(entry.path());
+  }
+  return state;
+}
 
 // The pack's updater runs only when its SHA-256 is the one the site
-// configured: first the site holds another value (the pack is unpacked, its
-// updater refused, the version not recorded), then the right one.
+// configured: first the site holds another value (the pack is unpacked into
+// the staging folder, its updater refused, nothing installed, the version
+// not recorded), then the right one.
 TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarted) {
   if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
   ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '7')"));
@@ -663,16 +702,12 @@ TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarte
   // The pack the server holds: folder HLP7 with the updater, packed by Squale.
   const fsys::path store = root_.root() / "store", packFolder = store / "HLP7";
   fsys::create_directories(packFolder);
-  velmora::test::WriteFile(packFolder / "HLUPDATE.EXE", kFakeUpdater);
-  velmora::test::WriteFile(packFolder / "NewPart.dat", "new part");
-  {
-    platform::module::Library squale("Squale.dll");
-    auto compress = squale.Function<HlCompressFunction>("HlCompress");
-    ASSERT_TRUE(compress);
-    ASSERT_TRUE(compress(platform::fs::FromNative(packFolder).c_str(), platform::fs::FromNative(store / "HLP7.HLC").c_str(), 0));
-  }
-  const std::string digest = CommandOutput("sha256sum " + (packFolder / "HLUPDATE.EXE").string() + " | cut -c1-64");
+  ASSERT_TRUE(MakeUpdatePack(packFolder, {{"HLUPDATE.EXE", kFakeUpdater}, {"NewPart.dat", "new part"},
+                                          {"HLVMVer.dat", "5.1"}, {"RES/new.bmp", "bitmap"}},
+                             store / "HLP7.HLC"));
+  const std::string digest = Sha256(packFolder / "HLUPDATE.EXE");
   ASSERT_EQ(digest.size(), 64u);
+  ASSERT_TRUE(SetSiteSetting("UpdatePackSha256", Sha256(store / "HLP7.HLC")));
   // An old updater that is not running is deleted before the fetch.
   velmora::test::WriteFile(program_ / "HLUPDATE.EXE", "old");
 
@@ -696,7 +731,6 @@ TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarte
                               " source=" + (store / "HLP7.HLC").string()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->updateRunning() && boxes.texts.size() >= 2; }, 60000));
     EXPECT_EQ(boxes.texts[0], "检测到客户端软件需要更新。10秒钟后自动启动更新程序。请等待更新完毕后，重新尝试登录。");
-    EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
   };
 
   ASSERT_TRUE(SetDigestSetting(std::string(64, 'a')));
@@ -706,37 +740,76 @@ TEST_F(MainDlgConnectTest, UpdatePackIsFetchedUnpackedCheckedAndItsUpdaterStarte
   EXPECT_FALSE(fsys::exists(program_ / "updater.ran"));
   EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "6");
 
+  EXPECT_EQ(ReadNative(program_ / "HLVMVer.dat"), "5.0");
+  EXPECT_FALSE(fsys::exists(program_ / "NewPart.dat"));
+
   ASSERT_TRUE(SetDigestSetting(digest));
   ASSERT_NO_FATAL_FAILURE(fetch());
   EXPECT_EQ(boxes.texts[1], "更新完成，请重新启动考试或打开登录界面。");
+  EXPECT_EQ(ReadNative(program_ / "NewPart.dat"), "new part");
+  EXPECT_EQ(ReadNative(program_ / "HLVMVer.dat"), "5.1");
+  EXPECT_EQ(ReadNative(program_ / "RES" / "new.bmp"), "bitmap");
+  EXPECT_FALSE(fsys::exists(program_ / kUpdateStagingFolder));
+  EXPECT_FALSE(fsys::exists(program_ / (std::string(kUpdateStagingFolder) + ".OLD")));
   ASSERT_TRUE(QTest::qWaitFor([this] { return fsys::exists(program_ / "updater.ran"); }, 30000));
   EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "7");
 }
 
-TEST_F(MainDlgConnectTest, UpdaterIsNotRunUnlessItsDigestIsConfiguredAndMatches) {
-  velmora::test::WriteFile(program_ / "HLUPDATE.EXE", kFakeUpdater);
+// A hostile pack (a library, the version file, the updater and a file in
+// the place of a folder): unless the whole pack and its updater match the
+// site's values and every file can be moved, the program folder keeps its
+// bytes; nothing runs and the version stays.
+TEST_F(MainDlgConnectTest, HostileUpdatePackLeavesTheProgramFolderAsItWas) {
+  // A copy, not the link to the build's own library, which a pack written
+  // through the link would replace.
+  fsys::remove(program_ / "libSquale.so");
+  fsys::copy_file(kBinFolder / "libSquale.so", program_ / "libSquale.so");
   WriteCurrentVersionFile("6");
-  const std::string digest = CommandOutput("sha256sum " + (program_ / "HLUPDATE.EXE").string() + " | cut -c1-64");
+  fsys::create_directories(program_ / "RES");
+  velmora::test::WriteFile(program_ / "RES" / "keep.bmp", "kept");
+  velmora::test::WriteFile(program_ / "Feltran.ocx", "control");
+  const fsys::path store = root_.root() / "store", archive = store / "HLP7.HLC";
+  ASSERT_TRUE(MakeUpdatePack(store / "HLP7",
+                             {{"HLUPDATE.EXE", kFakeUpdater}, {"HLVMVer.dat", "9.9"}, {"libSquale.so", "evil"},
+                              {"Feltran.ocx", "evil control"}, {"RES/keep.bmp", "evil"}, {"RES/new.bmp", "new"}},
+                             archive));
+  const std::string packDigest = Sha256(archive), updaterDigest = Sha256(store / "HLP7" / "HLUPDATE.EXE");
+  ASSERT_EQ(packDigest.size(), 64u);
+  // A file of the pack that cannot be moved: its place in the program
+  // folder is a folder (sorted last among the pack's files).
+  ASSERT_TRUE(MakeUpdatePack(store / "HLP8", {{"HLUPDATE.EXE", kFakeUpdater}, {"HLVMVer.dat", "9.9"},
+                                              {"libSquale.so", "evil"}, {"ZZPLACE", "file"}},
+                             store / "HLP8.HLC"));
+  fsys::create_directories(program_ / "ZZPLACE" / "inside");
+  const std::map<std::string, std::string> before = FolderState(program_);
+
   struct Case {
-    const char* setting;  // nullptr: none configured
-    int code;
+    const char* version;
+    const char* packSetting;     // nullptr: none configured; "" the pack's own
+    const char* updaterSetting;  // the same for the updater
     const char* text;
   } cases[] = {
-      {nullptr, 0, "更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。"},
-      {"00", 0, "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。"},
-      {"digest", 3, "更新失败，解压更新包失败，请重试。错误码=3"},
-      {"digest", 1, "更新失败，解压更新包失败，请重试。错误码=1"},
+      {"7", nullptr, "", "更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。"},
+      {"7", "00", "", "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。"},
+      {"7", "", nullptr, "更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。"},
+      {"7", "", "00", "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。"},
+      {"8", "", "", "更新失败，无法替换程序文件，原有文件已保留。请重新启动计算机并重试。"},
   };
   for (const Case& c : cases) {
-    if (c.setting) {
-      ASSERT_TRUE(SetDigestSetting(std::string(c.setting) == "digest" ? digest : c.setting));
-    }
-    BoxWatcher boxes(timers_);
+    SCOPED_TRACE(std::string(c.version) + " " + c.text);
+    const fsys::path pack = store / ("HLP" + std::string(c.version) + ".HLC");
+    dialog_->SetUpdatePackDigest(!c.packSetting ? "" : *c.packSetting ? c.packSetting : Sha256(pack));
+    dialog_->SetUpdaterDigest(!c.updaterSetting ? "" : *c.updaterSetting ? c.updaterSetting : updaterDigest);
+    fsys::copy_file(pack, program_ / pack.filename(), fsys::copy_options::overwrite_existing);
     dialog_->SetUpdateRunning(true);
-    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPDATE_UNPACKED, c.code, 0), 0);
-    EXPECT_FALSE(dialog_->updateRunning());
-    ASSERT_EQ(boxes.texts.size(), 1u);
+    dialog_->SetNewVersion(c.version);
+    BoxWatcher boxes(timers_);
+    dialog_->StartUpdateUnpack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.empty(); }, 30000));
     EXPECT_EQ(boxes.texts[0], c.text);
+    EXPECT_FALSE(dialog_->updateRunning());
+    fsys::remove(program_ / pack.filename());  // the fetched pack itself
+    EXPECT_EQ(FolderState(program_), before);
     EXPECT_EQ(ReadCurrentVersion(dialog_->programFolder()), "6");
   }
   QTest::qWait(100);

@@ -43,4 +43,10 @@ void CClientMainDlg::OpenExamScreen(int templateId) {
   screen.Create(templateId);
 }
 
+void CClientMainDlg::CloseExamScreenWindow() {
+  auto* screen = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_.data());
+  if (screen && screen->templateId() != 0) screen->CloseExamScreen(0, false);  // a second close does nothing
+  if (examScreen_) delete examScreen_.data();
+}
+
 }  // namespace client

@@ -13,7 +13,7 @@ void CClientMainDlg::ShowLoginDialog() {
     login = new CLoginDlg(this);
     loginDialog_ = login;
   }
-  login->SetConnection(databaseHandle());
+  login->SetConnection(&database_);
   loginShown_ = true;
   login->SetExamScreen(examScreen_.data());
   login->SetExamScreenSource([this] { return static_cast<QWidget*>(&ExamScreen()); });
@@ -26,6 +26,11 @@ void CClientMainDlg::ShowLoginDialog() {
   activateWindow();
   login->activateWindow();
   login->ticketBox()->setFocus();
+}
+
+void CClientMainDlg::CloseLogin() {
+  if (auto* login = dynamic_cast<CLoginDlg*>(loginDialog_.data()); login && !login->isHidden()) login->Close(0);
+  if (loginDialog_) delete loginDialog_.data();
 }
 
 }  // namespace client

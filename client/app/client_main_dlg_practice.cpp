@@ -39,10 +39,7 @@ bool CClientMainDlg::StartReview() { return StartWithoutServer(true); }
 bool CClientMainDlg::StartPractice() { return StartWithoutServer(false); }
 
 bool CClientMainDlg::StartWithoutServer(bool review) {
-  if (auto* open = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_.data())) {
-    open->CloseExamScreen(0, false);
-    delete open;
-  }
+  CloseExamScreenWindow();
   lastError_.clear();
   databaseConnected_ = false;
   loginShown_ = true;  // the tray menu stays disabled for the whole run

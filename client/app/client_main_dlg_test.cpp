@@ -15,6 +15,7 @@
 #include "client/app/exam_end_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/single_instance.h"
+#include "client/examscreen/screen/hosts_block.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -85,6 +86,25 @@ TEST_F(MainDlgTest, ExamModeStartsHiddenWithTheTrayIcon) {
   EXPECT_EQ(dialog_->tray().calls().front().tip, "VelmoraClient V5.0");
   EXPECT_EQ(dialog_->trayIconId(), 200);
   EXPECT_EQ(dialog_->programFolder().back(), '\\');
+}
+
+// A hosts block left from an earlier run goes at start-up, and the exam's
+// block at the exit.
+TEST_F(MainDlgTest, HostsBlockIsRemovedAtStartAndExit) {
+  const std::filesystem::path hosts = root_.root() / "hosts";
+  const std::string plain = "127.0.0.1 localhost\r\n";
+  const std::string blocked =
+      velmora::examscreen::AddHostsBlockText(plain, velmora::examscreen::HostsBlockBody("127.0.0.1=>FTP.EXAM.TEST"), "1001");
+  ASSERT_NE(blocked.find("FTP.EXAM.TEST"), std::string::npos);
+  velmora::examscreen::SetHostsFilePath(hosts);
+  velmora::test::WriteFile(hosts, blocked);
+  ASSERT_TRUE(dialog_->OnInitDialog());
+  EXPECT_EQ(velmora::test::ReadFile(hosts).find("FTP.EXAM.TEST"), std::string::npos);
+  velmora::test::WriteFile(hosts, blocked);
+  dialog_->ExitClient(0);
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  EXPECT_EQ(velmora::test::ReadFile(hosts).find("FTP.EXAM.TEST"), std::string::npos);
+  velmora::examscreen::SetHostsFilePath({});
 }
 
 // Another process holding this root's main window, until Release.

@@ -37,15 +37,19 @@ bool CClientMainDlg::OnUploadAnswers(const char* examineeId) {
   return true;
 }
 
-bool CClientMainDlg::OnRecollectAnswers(const char* archivePath) {
-  const std::string path = archivePath ? archivePath : "";
-  const size_t nameStart = platform::fs::LastSeparator(path) == std::string::npos ? 0 : platform::fs::LastSeparator(path) + 1;
-  const std::string name = path.substr(nameStart);
-  const std::string id = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-  // The server may only name a candidate: the archive must be that
-  // candidate's own in the paper's "PB" folder, never another file.
+bool CClientMainDlg::OnRecollectAnswers(const char* text) {
+  // The server names the candidate; the archive is his own in the paper's
+  // "PB" folder. A full path is still taken when it is exactly that archive,
+  // never another file.
+  const std::string given = text ? text : "";
+  std::string id = given;
+  if (!IsPlainCandidateId(given)) {
+    const size_t separator = platform::fs::LastSeparator(given);
+    const std::string name = separator == std::string::npos ? given : given.substr(separator + 1);
+    id = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  }
   const std::string archive = AnswerArchivePath(testSettings_, id);
-  if (archive.empty() || !SamePathText(archive, path)) return false;
+  if (archive.empty() || (id != given && !SamePathText(archive, given))) return false;
   std::string folder = db::FieldText(testSettings_.PaperFolder);
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   std::FILE* existing = platform::fs::OpenStdio(archive, "r+b");

@@ -1,9 +1,11 @@
 // CClientMainDlg: the client update. When the site's patch version is
 // newer than CurrVer.dll's, the pack "HLP<version>.HLC" is fetched from the
-// server, unpacked over the program folder by a worker thread (Squale), the
-// version recorded and the pack's updater HLUPDATE.EXE started, but only
-// when its SHA-256 equals the value the site configured: with no value, or
-// another one, the updater is refused and the version stays unrecorded.
+// server. Nothing of it reaches the program folder unchecked: the whole
+// pack's SHA-256 must equal the site's "UpdatePackSha256" before a worker
+// thread unpacks it (Squale) into a staging folder, and the pack's updater
+// HLUPDATE.EXE the site's "UpdaterSha256". Only then are the files moved
+// into the program folder, each by a rename, and the version recorded; a
+// failed step undoes the moves, so the folder stays whole either way.
 #include <filesystem>
 #include <thread>
 
@@ -37,7 +39,16 @@ bool IsRunning(const std::filesystem::path& program) {
   return false;
 }
 
-void UnpackUpdate(ui::WindowHandle owner, std::string programFolder, std::string version) {
+// Codes of the unpack worker beyond the unpack's own (1 no library, 2 no
+// entry, 3 unpack failed): the pack's digest is not configured or differs.
+constexpr int kPackDigestMissing = 4, kPackDigestDiffers = 5;
+constexpr const char* kMsgDigestMissing =
+    "更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。";
+constexpr const char* kMsgDigestDiffers = "更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。";
+
+// The pack is checked before a byte of it is unpacked; it lands in the
+// staging folder only.
+void UnpackUpdate(ui::WindowHandle owner, std::string programFolder, std::string version, std::string packDigest) {
   auto report = [owner](int code) { ui::MessageBus::Post(owner, WM_CLIENT_UPDATE_UNPACKED, code, 0); };
   platform::fs::SetCurrentDirectory(programFolder);
   platform::module::Library squale("Squale.dll");
@@ -45,7 +56,12 @@ void UnpackUpdate(ui::WindowHandle owner, std::string programFolder, std::string
   auto uncompress = squale.Function<HlUnCompressFunction>("HlUnCompress");
   if (!uncompress) return report(2);
   const std::string archive = programFolder + "HLP" + version + ".HLC";
-  const bool ok = uncompress(archive.c_str(), programFolder.c_str(), 1);
+  if (!platform::fs::Exists(archive)) return report(3);
+  if (packDigest.empty()) return report(kPackDigestMissing);
+  if (!DigestMatches(archive, packDigest)) return report(kPackDigestDiffers);
+  const std::string staging = programFolder + kUpdateStagingFolder + "\\";
+  platform::fs::RemoveTree(staging);
+  const bool ok = platform::fs::CreateDirectories(staging) && uncompress(archive.c_str(), staging.c_str(), 1);
   squale.Free();
   report(ok ? 0 : 3);
 }
@@ -114,30 +130,40 @@ void CClientMainDlg::CloseUpdateNotice() {
 
 void CClientMainDlg::StartUpdateUnpack() {
   // The worker reads only copies; it reports by the posted message alone.
-  std::thread(UnpackUpdate, handle_, programFolder_, newVersion_).detach();
+  const std::string packDigest =
+      packDigest_.empty() ? velmora::examscreen::SiteSetting("UpdatePackSha256", "") : packDigest_;
+  std::thread(UnpackUpdate, handle_, programFolder_, newVersion_, packDigest).detach();
 }
 
 ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
   CloseUpdateNotice();
   updateRunning_ = false;
-  if (code != 0) {
-    ShowMessage("更新失败，解压更新包失败，请重试。错误码=" + std::to_string(code), 0, 10);
+  const std::string stagingFolder = programFolder_ + kUpdateStagingFolder;
+  const std::string backupFolder = stagingFolder + ".OLD";
+  auto refuse = [&](const std::string& text) {
+    platform::fs::RemoveTree(stagingFolder);
+    platform::fs::RemoveTree(backupFolder);
+    ShowMessage(text, 0, 10);
     return 0;
-  }
-  const std::string updater = programFolder_ + kUpdaterProgram;
+  };
+  if (code == kPackDigestMissing) return refuse(kMsgDigestMissing);
+  if (code == kPackDigestDiffers) return refuse(kMsgDigestDiffers);
+  if (code != 0) return refuse("更新失败，解压更新包失败，请重试。错误码=" + std::to_string(code));
   const std::string digest = updaterDigest_.empty() ? velmora::examscreen::SiteSetting("UpdaterSha256", "") : updaterDigest_;
-  if (digest.empty()) {
-    ShowMessage("更新失败，考点未配置更新程序的SHA-256校验值，不能启动未经校验的更新程序。请配置后重试。", 0, 10);
-    return 0;
-  }
-  if (!DigestMatches(updater, digest)) {
-    ShowMessage("更新失败，更新程序的SHA-256校验值与考点配置不符，已拒绝启动。请检查服务器上的更新包。", 0, 10);
-    return 0;
-  }
+  if (digest.empty()) return refuse(kMsgDigestMissing);
+  if (!DigestMatches(stagingFolder + "\\" + kUpdaterProgram, digest)) return refuse(kMsgDigestDiffers);
+  const auto staging = platform::fs::ToNative(stagingFolder), program = platform::fs::ToNative(programFolder_),
+             backup = platform::fs::ToNative(backupFolder);
+  StagedInstall install;
+  if (!staging || !program || !backup || !install.Install(*staging, *program, *backup))
+    return refuse("更新失败，无法替换程序文件，原有文件已保留。请重新启动计算机并重试。");
   if (!WriteCurrentVersion(programFolder_, newVersion_)) {
-    ShowMessage("更新失败，无法记录更新后的版本信息，请重新启动计算机并重试。", 0, 10);
-    return 0;
+    install.Rollback();
+    return refuse("更新失败，无法记录更新后的版本信息，请重新启动计算机并重试。");
   }
+  platform::fs::RemoveTree(stagingFolder);
+  platform::fs::RemoveTree(backupFolder);
+  const std::string updater = programFolder_ + kUpdaterProgram;
   ShowMessage("更新完成，请重新启动考试或打开登录界面。", 0, 10);
   // Archives carry no mode bits: the checked updater is made runnable.
   if (auto native = platform::fs::ToNative(updater)) {

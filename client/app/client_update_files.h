@@ -4,13 +4,19 @@
 // check of the updater that an update pack brought.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace client {
 
 inline constexpr const char* kCurrentVersionFile = "CurrVer.dll";
 inline constexpr const char* kUpdaterProgram = "HLUPDATE.EXE";
+// The program folder's sub-folder an update pack is unpacked into (and,
+// with ".OLD" added, the one that keeps the replaced files until the update
+// is recorded).
+inline constexpr const char* kUpdateStagingFolder = "HLPSTAGE";
 
 // The 4 bytes at offset 100, trimmed and upper-cased; empty when the file
 // is missing or shorter than 200 bytes. programFolder ends in "\".
@@ -32,5 +38,26 @@ bool IsNewerVersion(std::string_view current, std::string_view site);
 // Whether the file's SHA-256 equals the expected hex digest (either case);
 // false for an empty digest or an unreadable file.
 bool DigestMatches(const std::string& path, std::string_view expectedHex);
+
+// Moves the files of an unpacked update from its staging folder into the
+// program folder, each by one rename, so that no file is ever half written.
+// A file it replaces is first hard-linked into the backup folder; when any
+// move fails, or the caller gives up later (Rollback), every move is undone
+// in reverse order and the folders it made are removed again, so the
+// program folder is left as it was.
+class StagedInstall {
+ public:
+  // False (after undoing what was done) when a file could not be moved.
+  bool Install(const std::filesystem::path& staging, const std::filesystem::path& programFolder,
+               const std::filesystem::path& backup);
+  void Rollback();
+
+ private:
+  struct Move {
+    std::filesystem::path target, backup;  // backup empty: the file was new
+  };
+  std::vector<Move> moves_;
+  std::vector<std::filesystem::path> madeFolders_;
+};
 
 }  // namespace client

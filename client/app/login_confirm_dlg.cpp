@@ -1,5 +1,7 @@
 #include "client/app/login_confirm_dlg.h"
 
+#include <QKeyEvent>
+
 #include "client/app/client_dialog_units.h"
 #include "client/app/login_checks.h"
 #include "platform/qt/dialog_units.h"
@@ -19,6 +21,15 @@ void MakeButtons(QDialog* dialog, CHLBtnST** confirm, CHLBtnST** back) {
   platform::ui::PlaceInDialogUnits(*back, QRect(342, 274, 47, 18), ClientDialogUnits());
   QObject::connect(*confirm, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(1); });
   QObject::connect(*back, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(2); });
+}
+
+// CONFIRM is the default button: Enter (either key) ends with 1, whichever
+// box holds the focus; other keys as usual.
+bool EnterConfirms(QDialog* dialog, QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+  event->accept();
+  dialog->done(1);
+  return true;
 }
 
 void SkinButtons(CHLBtnST* confirm, CHLBtnST* back) {
@@ -57,6 +68,14 @@ CLoginConfirmDlg::CLoginConfirmDlg(QWidget* owner) : CClientDialog(owner, {400, 
   box(1071)->hide();
   box(1142)->setStyleSheet("background: white;");
   MakeButtons(this, &confirm_, &back_);
+}
+
+void CLoginConfirmDlg::keyPressEvent(QKeyEvent* event) {
+  if (!EnterConfirms(this, event)) CClientDialog::keyPressEvent(event);
+}
+
+void CConfirmTextDlg::keyPressEvent(QKeyEvent* event) {
+  if (!EnterConfirms(this, event)) CClientDialog::keyPressEvent(event);
 }
 
 CTransparentEdit* CLoginConfirmDlg::box(int id) const {

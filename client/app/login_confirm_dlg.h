@@ -1,7 +1,7 @@
 // The two confirmations of the login: CLoginConfirmDlg (template 217) shows
 // the candidate's data and the exam notice, CConfirmTextDlg (template 429)
 // an extra notice. Both are modal, titled "HLVM_CONFIRM", and end with 1
-// (CONFIRM) or 2 (BACK, and Esc). The login confirmation ignores the system
+// (CONFIRM, and Enter: it is the default button) or 2 (BACK, and Esc). The login confirmation ignores the system
 // close command.
 #pragma once
 
@@ -34,6 +34,7 @@ class CLoginConfirmDlg : public CClientDialog {
  protected:
   // Fills the boxes (Prepare runs it for screenshots and tests).
   void OnInitDialog() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   EnvRuleInfo settings_{};
@@ -56,6 +57,7 @@ class CConfirmTextDlg : public CClientDialog {
 
  protected:
   void OnInitDialog() override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::string text_;

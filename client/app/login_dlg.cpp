@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 
 #include "client/app/login_confirm_dlg.h"
@@ -119,8 +121,8 @@ void CLoginDlg::OnRaiseTimer() {
   if (focused) focused->setFocus();
 }
 
-bool CLoginDlg::SetConnection(MYSQL* connection) {
-  db_ = connection;
+bool CLoginDlg::SetConnection(const db::ExamSiteConnection* connection) {
+  connection_ = connection;
   return true;
 }
 
@@ -146,13 +148,13 @@ QWidget* CLoginDlg::cover(int id) const {
 
 bool CLoginDlg::LoadTestSettings() {
   db::CExamSiteDb db;
-  db.AttachConnection(db_);
+  db.AttachConnection(connectionHandle());
   return db.LoadTestEnvSet(&state_.settings);
 }
 
 bool CLoginDlg::FillPaperList() {
   db::CExamSiteDb db;
-  db.AttachConnection(db_);
+  db.AttachConnection(connectionHandle());
   EnvRuleEntry scene{};
   if (!db.GetActiveScene(state_.settings.ExamID, &scene) && !db.GetSceneByCCID(state_.settings.ExamID, &scene, 1)) {
     ShowLoginMessage(kMsgNoActiveScene);
@@ -204,7 +206,7 @@ bool CLoginDlg::OnInitDialog() {
   GetLocalHostAddress(&address, &host);
   {
     db::CExamSiteDb db;
-    db.AttachConnection(db_);
+    db.AttachConnection(connectionHandle());
     ComputerRecord computer{};
     if (db.GetComputerInfo(address, &computer) && computer.ComputerText2[0]) {
       seat_->SetEditFont(700, 80, 45, "宋体");
@@ -252,16 +254,27 @@ bool CLoginDlg::OnInitDialog() {
   }
   {
     db::CExamSiteDb db;
-    db.AttachConnection(db_);
+    db.AttachConnection(connectionHandle());
     db.SetComputerInfo(address, host, 1);
   }
   ticket_->clear();
   ticket_->raise();
   ticket_->setFocus();
   raiseTimer_->Start(5000);
-  if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
+  CentreOnScreen();
   ticket_->clear();
   return true;
+}
+
+void CLoginDlg::CentreOnScreen() {
+  // On the screen, not on the owner: the main dialog is a hidden 1 x 1
+  // window in the corner. The template is two pixels taller than a
+  // 1024 x 768 screen; it is cut to the screen rather than pushed past it.
+  const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  setFixedSize(std::min(width(), area.width()), std::min(height(), area.height()));
+  move(area.center() - rect().center());
 }
 
 void CLoginDlg::Close(int code) {
@@ -290,13 +303,13 @@ void CLoginDlg::EndRefusal() {
 
 void CLoginDlg::OnLogin() {
   LoginInput input(ticket_->Text(), second_->Text(), platform::ui::ToGbk(password_->text()), third_->Text());
-  LoginRoute route = RunLoginChecks(db_, input, &state_, *this);
+  LoginRoute route = RunLoginChecks(connectionHandle(), input, &state_, *this);
   if (route == LoginRoute::kRefused || route == LoginRoute::kBack) {
     EndRefusal();
     return;
   }
   progress_->show();
-  admission_.connection = db_;
+  admission_.connection = connection_;
   admission_.login = &state_;
   admission_.paperFolder = paperFolder_;
   switch (route) {

@@ -28,6 +28,7 @@
 #include "client/app/login_checks.h"
 #include "client/app/paper_fetch.h"
 #include "client/app/server_address_file.h"  // GetLocalHostAddress
+#include "client/db/exam_site_connection.h"
 #include "client/examscreen/widgets/gradient_progress.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/transparent_edit.h"
@@ -48,7 +49,9 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   explicit CLoginDlg(QWidget* parent = nullptr);
   ~CLoginDlg() override;
 
-  bool SetConnection(MYSQL* connection);
+  // The main dialog's connection object: it closes and reopens it on a lost
+  // link or a new server address, so the handle is looked up on each use.
+  bool SetConnection(const db::ExamSiteConnection* connection);
   bool SetExamScreen(QWidget* examScreen);
   // Makes the exam screen object when the hand-over needs one and none was
   // set (the main dialog makes it on first use).
@@ -126,6 +129,7 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
  private:
   bool LoadTestSettings();
   bool FillPaperList();
+  void CentreOnScreen();
   void OnLogin();
   void EndRefusal();
   void SetStatus(const char* gbk);
@@ -134,7 +138,10 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   bool OwnShowPaper();
   bool OwnCheckLocalPaper();
 
-  MYSQL* db_ = nullptr;
+  // The connection's handle now; null while it is closed.
+  MYSQL* connectionHandle() const { return connection_ ? connection_->handle() : nullptr; }
+
+  const db::ExamSiteConnection* connection_ = nullptr;
   QWidget* examScreen_ = nullptr;
   platform::ui::WindowHandle main_ = 0;
   PaperSteps steps_;

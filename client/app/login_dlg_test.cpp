@@ -34,7 +34,7 @@ class LoginDlgTest : public ::testing::Test {
     if (!site_.Create("velmora_logindlg", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
     ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
     dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
+    dialog_->SetConnection(&connection_);
   }
   void TearDown() override { delete dialog_.data(); }
 
@@ -48,6 +48,14 @@ class LoginDlgTest : public ::testing::Test {
     ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,6,6,1);"
                           "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
                           "insert into systemstate values ('002', '20261214090000')"));
+  }
+  // The login shown for ticket 1001 (mode 0), counting the photo requests.
+  void OpenForNewCandidate(int* photos) {
+    Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
+    NewCandidate();
+    dialog_->SetPaperSteps(CountingPhotos(photos));
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    dialog_->show();
   }
   // Paper steps that only count the photo requests.
   static client::PaperSteps CountingPhotos(int* photos) {
@@ -69,7 +77,7 @@ TEST_F(LoginDlgTest, OpeningWithoutSettingsOrWithABadModeCloses) {
             std::vector<std::string>{"无法获取考试环境信息。请检测网络联接，并确保服务器数据包已导入后，重新启动。(LOG)"});
   delete dialog_.data();
   dialog_ = new RecordingLoginDlg;
-  dialog_->SetConnection(connection_.handle());
+  dialog_->SetConnection(&connection_);
   Settings(Sets({{7, '1'}, {12, '5'}}));
   EXPECT_FALSE(dialog_->OnInitDialog());
   EXPECT_EQ(dialog_->closeCode(), 2002);
@@ -92,7 +100,7 @@ TEST_F(LoginDlgTest, BoxesByModeAndTheSeat) {
 
   delete dialog_.data();
   dialog_ = new RecordingLoginDlg;
-  dialog_->SetConnection(connection_.handle());
+  dialog_->SetConnection(&connection_);
   Settings(Sets({{7, '1'}, {12, '3'}}));
   ASSERT_TRUE(dialog_->OnInitDialog());
   EXPECT_FALSE(dialog_->secondBox()->isHidden());
@@ -107,7 +115,7 @@ TEST_F(LoginDlgTest, TheLoginComesBackFiveSecondsAfterOpening) {
   platform::ui::TimerSource* previous = platform::ui::SetTimerSource(&timers);
   delete dialog_.data();
   dialog_ = new RecordingLoginDlg;  // its timer from the fake source
-  dialog_->SetConnection(connection_.handle());
+  dialog_->SetConnection(&connection_);
   Settings(Sets({{7, '1'}, {12, '0'}}));
   ASSERT_TRUE(dialog_->OnInitDialog());
   dialog_->showMinimized();
@@ -131,7 +139,7 @@ TEST_F(LoginDlgTest, MockExamPaperList) {
   ASSERT_TRUE(site_.Sql("insert into sceneno values ('T1','1',2026,12,14,0,0,11,30,5,7,0)"));
   delete dialog_.data();
   dialog_ = new RecordingLoginDlg;
-  dialog_->SetConnection(connection_.handle());
+  dialog_->SetConnection(&connection_);
   ASSERT_TRUE(dialog_->OnInitDialog());
   ASSERT_EQ(dialog_->paperList()->count(), 3);
   EXPECT_EQ(dialog_->paperList()->itemText(0), "5");
@@ -141,7 +149,7 @@ TEST_F(LoginDlgTest, MockExamPaperList) {
   ASSERT_TRUE(site_.Sql("update sceneno set SceneValue9=8"));
   delete dialog_.data();
   dialog_ = new RecordingLoginDlg;
-  dialog_->SetConnection(connection_.handle());
+  dialog_->SetConnection(&connection_);
   EXPECT_FALSE(dialog_->OnInitDialog());
   EXPECT_EQ(dialog_->messages, std::vector<std::string>{"随机试卷号随机范围设置异常"});
 }
@@ -180,16 +188,32 @@ TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
   EXPECT_EQ(photos, 1);
 }
 
+// The main dialog closes and reopens its connection on a lost link or a new
+// server address while the login stays open: the login follows the object,
+// refuses while it is closed and logs in on the new one.
+TEST_F(LoginDlgTest, LoginFollowsTheConnectionAcrossAReconnect) {
+  int photos = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenForNewCandidate(&photos));
+
+  connection_.Close();
+  QTest::keyClicks(dialog_->ticketBox(), "1001");
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgNoTicket});
+  EXPECT_TRUE(dialog_->idle());
+  EXPECT_EQ(photos, 0);
+
+  std::string why;
+  ASSERT_TRUE(client::test::Connect(site_, connection_, &why)) << why;
+  QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);
+  EXPECT_EQ(photos, 1);
+  EXPECT_EQ(dialog_->messages.size(), 1u);
+}
+
 // Enter in a box is the LOGIN command; while a login runs Enter does
 // nothing, and Esc never closes the dialog.
 TEST_F(LoginDlgTest, EnterLogsInAndEscNeverCloses) {
-  Settings(Sets({{7, '1'}, {12, '0'}, {8, '0'}}));
-  NewCandidate();
   int photos = 0;
-  const client::PaperSteps steps = CountingPhotos(&photos);
-  dialog_->SetPaperSteps(steps);
-  ASSERT_TRUE(dialog_->OnInitDialog());
-  dialog_->show();
+  ASSERT_NO_FATAL_FAILURE(OpenForNewCandidate(&photos));
   QTest::keyClick(dialog_->ticketBox(), Qt::Key_Escape);
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_TRUE(dialog_->messages.empty());
@@ -244,7 +268,7 @@ TEST_F(LoginDlgTest, InternetProbeAsksTheSecondServerOnlyWhenTheFirstIsSilent) {
     }
     delete dialog_.data();
     dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
+    dialog_->SetConnection(&connection_);
     dialog_->SetPaperSteps(steps);
     dialog_->realProbe = true;
     dialog_->SetTimeServers("127.0.0.2", "127.0.0.3", port);
@@ -309,6 +333,16 @@ TEST(LoginConfirmTest, DialogShowsTheRecordsAndEnds) {
   QTest::keyClick(&escaped, Qt::Key_Escape);
   EXPECT_EQ(escaped.result(), 2);  // Esc is BACK
   EXPECT_FALSE(escaped.isVisible());
+  // Enter and the keypad's Enter confirm, with the focus anywhere.
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    client::CLoginConfirmDlg entered;
+    entered.Prepare();
+    entered.open();
+    entered.setResult(0);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &entered, key);
+    EXPECT_EQ(entered.result(), 1) << key;
+    EXPECT_FALSE(entered.isVisible()) << key;
+  }
 
   client::CConfirmTextDlg text;
   text.SetText("再次确认");

@@ -3,7 +3,7 @@
 // set-up without the start-up connection (whose retry timer would run into
 // the tests' own), controls registered without the tool (it has its own
 // test) and the exits recorded. The command line is plain again afterwards.
-// Call under ASSERT_NO_FATAL_FAILURE.
+// Call these under ASSERT_NO_FATAL_FAILURE.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "client/app/client_main_dlg.h"
 #include "platform/process/process.h"
+#include "tests/peers/examserver/exam_server_peer.h"
 
 namespace client::test {
 
@@ -27,6 +28,18 @@ inline void SetUpWithoutConnecting(CClientMainDlg& dialog, DisplayModes* display
   ASSERT_EQ(*exits, std::vector<int>{0});
   exits->clear();
   platform::process::SetCommandLine("Velmora.exe");
+}
+
+// Links the dialog to the exam-server emulator and answers its version
+// request (1501) with the reply (1502), "<database>,,<paper key text>".
+inline void LinkToEmulator(CClientMainDlg& dialog, velmora::test::ExamServerPeer& peer, const std::string& reply) {
+  dialog.SetServerAddress("127.0.0.1");
+  dialog.SetServerPort(std::to_string(peer.tcpPort()));
+  ASSERT_TRUE(dialog.OpenServerLink());
+  ASSERT_TRUE(peer.WaitEvent("connected"));
+  dialog.RequestVersion();
+  ASSERT_TRUE(peer.WaitEvent("comm", [](const velmora::test::ServerEvent& e) { return e.Field("code") == "1501"; }));
+  ASSERT_TRUE(peer.Command("comm code=1502 text=" + velmora::test::ExamServerPeer::Hex(reply)));
 }
 
 }  // namespace client::test

@@ -105,7 +105,7 @@ void CLoginDlg::OnPaperUnpacked(int result) {
   context.testflag = FIELD(state_.candidate.testflag);
   context.paperCheckText = FIELD(state_.settings.EnvText16);
   context.paperNumber = admission_.paperNumber;
-  if (state_.settings.TestSets[1] == '1') {
+  if (state_.settings.TestSets[2] == '1') {
     context.shuffleChoices = [this] {
       CChoiceShuffler shuffler;
       return shuffler.ShuffleChoiceOptions(paperKey_, paperFolder_ + "SYSMENU.TTS", paperFolder_ + "KSSJ.TTS");
@@ -151,7 +151,7 @@ bool CLoginDlg::OwnCheckLocalPaper() {
 
 bool CLoginDlg::MarkCandidateReady() {
   db::CExamSiteDb db;
-  db.AttachConnection(db_);
+  db.AttachConnection(connectionHandle());
   const std::string testflag = FIELD(state_.candidate.testflag), id = FIELD(state_.candidate.ExamineeID);
   // A new candidate becomes ready only while his row still says new, so
   // that a second workstation logging the same candidate in loses.
@@ -189,7 +189,7 @@ bool CLoginDlg::MarkCandidateReady() {
 
 int32_t CLoginDlg::SecondsUntilStart() {
   db::CExamSiteDb db;
-  db.AttachConnection(db_);
+  db.AttachConnection(connectionHandle());
   std::string now;
   db.GetServerTime(&now);
   return client::SecondsUntilStart(state_.settings, state_.candidate, now);
@@ -199,7 +199,7 @@ bool CLoginDlg::OwnShowPaper() {
   const int32_t seconds = SecondsUntilStart();
   if (seconds > 0) {
     db::CExamSiteDb db;
-    db.AttachConnection(db_);
+    db.AttachConnection(connectionHandle());
     std::string rules;
     if (!db.GetExamDiscipline(FIELD(state_.settings.ExamID), &rules)) rules.clear();
     CWaitStartDlg waiting(this);
@@ -222,7 +222,7 @@ bool CLoginDlg::OwnShowPaper() {
 bool CLoginDlg::HandOverToExamScreen() {
   if (state_.settings.TestSets[8] == '0' && readyFlag_ == 1) {
     db::CExamSiteDb db;
-    db.AttachConnection(db_);
+    db.AttachConnection(connectionHandle());
     std::string serverTime;
     tm::LocalTime now;
     if (!db.GetServerTime(&serverTime) || !ParseServerTime(serverTime, &now)) return false;

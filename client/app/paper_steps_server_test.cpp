@@ -14,7 +14,10 @@
 #include "client/app/login_dlg.h"
 #include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
+#include "client/app/keyboard_lock.h"
 #include "client/app/main_dlg_testutil.h"
+#include "client/examscreen/screen/hosts_block.h"
+#include "client/link/client_messages.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "helpers/squale/squale.h"
 #include "platform/controlhost/register_server.h"
@@ -62,11 +65,9 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   ASSERT_NO_FATAL_FAILURE(test::SetUpWithoutConnecting(main, &display, &power, &exits));
   velmora::test::WriteFile(*platform::fs::ToNative(main.programFolder() + "HLVMVer.dat"), "  v5.0a \r\n");
   main.SetDatabaseAccount(test::SiteAccount(site));
-  main.SetServerAddress("127.0.0.1");
-  main.SetServerPort(std::to_string(peer.tcpPort()));
-  ASSERT_TRUE(main.OpenServerLink());
-  ASSERT_TRUE(peer.WaitEvent("connected"));
-  main.RequestVersion();
+  const int key = 0x40;
+  ASSERT_NO_FATAL_FAILURE(
+      test::LinkToEmulator(main, peer, site.database() + ",," + std::to_string(key + kPaperKeyOffset)));
   // The next file request after event `from`, with the dialogs' messages
   // running meanwhile.
   auto comm = [&](size_t from) -> std::optional<ServerEvent> {
@@ -80,10 +81,6 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
     }, 60000);
     return found;
   };
-  ASSERT_TRUE(peer.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }));
-  const int key = 0x40;
-  ASSERT_TRUE(peer.Command("comm code=1502 text=" + ExamServerPeer::Hex(site.database() + ",," +
-                                                                         std::to_string(key + kPaperKeyOffset))));
   ASSERT_TRUE(main.ConnectDatabase("127.0.0.1")) << main.lastError();
   ASSERT_TRUE(main.LoadTestSettings());
   SetPaperKey(main.paperKey());
@@ -100,7 +97,7 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   velmora::test::WriteFile(root.drive('D') / "STORE" / "1001.JPG", "photo bytes");
 
   QPointer<RecordingLoginDlg> login = new RecordingLoginDlg;
-  login->SetConnection(main.databaseHandle());
+  login->SetConnection(&main.database());
   login->SetMainDialog(main.handle());
   std::vector<std::string> screenMessages;
   login->SetExamScreenSource([&] {
@@ -145,6 +142,20 @@ TEST(PaperStepsServerTest, ServerSendsPhotoAndPaperAndTheExamScreenOpens) {
   EXPECT_EQ(velmora::test::Run({"cmp", "-i", "68", (source / "KSSJ.TTS").string(), (backup / "KSSJ.TTS").string()}), 0);
   EXPECT_EQ(site.Rows("select CurrCode, TestID, TestNum from studentinfo"), "1\t12\t3\n");
   EXPECT_TRUE(exits.empty());
+
+  // The server's stop (1205) closes the screen as its own close does: the
+  // key lock released and the question's hosts block removed.
+  const fsys::path hosts = root.root() / "hosts";
+  velmora::test::WriteFile(hosts, "127.0.0.1 localhost\n");
+  velmora::examscreen::SetHostsFilePath(hosts);
+  ASSERT_TRUE(main.ExamScreen().questionEnv().AddHostsBlock("127.0.0.1=>FTP.EXAM.TEST", "1001"));
+  ASSERT_TRUE(main.ExamScreen().SetKeyboardLock(true));
+  ASSERT_NE(KeyLock().allKeys.load(), 0);
+  main.OnMessage(WM_CLIENT_STOP_EXAM, 0, 0);
+  EXPECT_EQ(KeyLock().allKeys.load(), 0);
+  EXPECT_EQ(KeyLock().hook.load(), 0);
+  EXPECT_EQ(velmora::test::ReadFile(hosts).find("FTP.EXAM.TEST"), std::string::npos);
+  velmora::examscreen::SetHostsFilePath({});
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class PaperStepsTest : public ::testing::Test {
       return platform::ui::LParam(1);
     });
     dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
+    dialog_->SetConnection(&connection_);
     dialog_->SetMainDialog(mainHandle_);
     dialog_->SetExamScreenSource([this] {
       screen_ = std::make_unique<CExamScreenDlg>(&main_);
@@ -163,7 +163,7 @@ class PaperStepsTest : public ::testing::Test {
     screen_.reset();
     delete dialog_.data();
     dialog_ = new RecordingLoginDlg;
-    dialog_->SetConnection(connection_.handle());
+    dialog_->SetConnection(&connection_);
     dialog_->SetMainDialog(mainHandle_);
     dialog_->SetExamScreenSource([this] {
       screen_ = std::make_unique<CExamScreenDlg>(&main_);
@@ -465,11 +465,11 @@ TEST_F(PaperStepsTest, ResumeTakesThePaperOnDiskAndSetsTheResumeFlag) {
   }
 }
 
-// The choice preparation byte shuffles the options of the unpacked paper
+// The choice preparation byte (third of the settings) shuffles the options of the unpacked paper
 // before it is backed up; the independent Python reader sees every option
 // relabelled " X . " with its text kept and the answer letter following it.
 TEST_F(PaperStepsTest, LoginShufflesTheChoiceOptions) {
-  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" + Sets({{1, '1'}, {7, '1'}, {12, '0'}, {8, '0'}}) + "'"));
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" + Sets({{2, '1'}, {7, '1'}, {12, '0'}, {8, '0'}}) + "'"));
   LogIn();
   Deliver(0x40e, 1);
   ASSERT_TRUE(WaitPosted({client::WM_CLIENT_REQUEST_PAPER}));

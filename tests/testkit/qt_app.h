@@ -11,7 +11,10 @@
 
 namespace velmora::test {
 
-enum class QtScreen { kOffscreen, kXvfb };
+// kXvfb: a 640 x 480 display for screenshots of single windows; kXvfbExam:
+// 1024 x 768, the exam computers' screen, for windows as the programs place
+// them.
+enum class QtScreen { kOffscreen, kXvfb, kXvfbExam };
 
 bool UseQtApp(QtScreen screen);
 

@@ -27,12 +27,12 @@ bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 
 }  // namespace
 
-XvfbServer::XvfbServer(int firstDisplay, int count) {
+XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen) {
   for (int n = firstDisplay; n < firstDisplay + count && !process_; ++n) {
     // A lock left by a server that is gone is stale: Xvfb clears it itself.
     if (Alive(LockHolder(n))) continue;
     const std::string number = std::to_string(n);
-    auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", screen});
     if (!p) return;
     // Ready when the lock names this server and its socket is there.
     bool ended = false;  // display taken after all

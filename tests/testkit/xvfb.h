@@ -14,8 +14,9 @@ namespace velmora::test {
 
 class XvfbServer {
  public:
-  // Tries displays firstDisplay .. firstDisplay + count - 1.
-  explicit XvfbServer(int firstDisplay, int count = 20);
+  // Tries displays firstDisplay .. firstDisplay + count - 1; screen is
+  // Xvfb's "WxHxD".
+  explicit XvfbServer(int firstDisplay, int count = 20, const std::string& screen = "640x480x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
