@@ -54,6 +54,15 @@ const TrayItem kTrayMenu[] = {
     {kCmdTrayCheckEnvironment, "检测答题环境"}, {0, nullptr}, {kCmdTrayExit, "退出"},
 };
 
+// The exam screen closes from inside its own handlers (a hand-in's marking
+// dialog and boxes keep the event loop running): it goes once they return.
+void DeleteExamScreen(QPointer<QDialog>& screen) {
+  if (!screen) return;
+  screen->hide();
+  screen->deleteLater();
+  screen.clear();
+}
+
 }  // namespace
 
 CClientMainDlg::CClientMainDlg(QWidget* parent) : QDialog(parent) {
@@ -297,7 +306,7 @@ bool CClientMainDlg::ActivateOpenDialog() {
 
 bool CClientMainDlg::PrepareLogin() {
   if (loginDialog_) delete loginDialog_.data();
-  if (examScreen_) delete examScreen_.data();
+  DeleteExamScreen(examScreen_);
   lastError_.clear();
   loginShown_ = false;
   if (databaseConnected_) CloseDatabase();
@@ -386,7 +395,7 @@ void CClientMainDlg::RestoreDisplayMode() {
 void CClientMainDlg::CloseAllDialogs() {
   if (databaseConnected_) CloseDatabase();
   loginShown_ = false;
-  if (examScreen_) delete examScreen_.data();
+  DeleteExamScreen(examScreen_);
   if (loginDialog_) delete loginDialog_.data();
   CloseUpdateNotice();
   RestoreDisplayMode();
@@ -429,7 +438,7 @@ void CClientMainDlg::ExitClient(int code) {
   RemoveHostsBlock();
   CloseDatabase();
   DisconnectFromServer();
-  if (examScreen_) delete examScreen_.data();
+  DeleteExamScreen(examScreen_);
   if (loginDialog_) delete loginDialog_.data();
   CloseUpdateNotice();
   SetTrayIcon(kTrayRemove);
