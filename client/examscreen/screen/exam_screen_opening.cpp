@@ -20,6 +20,7 @@ void CExamScreenDlg::RemoveOldHostsBlock() { questionEnv_.RemoveHostsBlock(); }
 void CExamScreenDlg::StartOwnerTimer() {
   ownerTimer_ = platform::ui::MakeWindowTimer([this] {
     ownerTimer_->Stop();
+    if (gone_) return;  // the main dialog has hidden itself after the close
     if (QWidget* owner = parentWidget()) owner->show();
   });
   ownerTimer_->Start(5000);
