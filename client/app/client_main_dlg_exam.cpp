@@ -46,7 +46,13 @@ void CClientMainDlg::OpenExamScreen(int templateId) {
 void CClientMainDlg::CloseExamScreenWindow() {
   auto* screen = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_.data());
   if (screen && screen->templateId() != 0) screen->CloseExamScreen(0, false);  // a second close does nothing
-  if (examScreen_) delete examScreen_.data();
+  // The screen may be closing from inside its own handlers (a hand-in's
+  // marking dialog and boxes keep the event loop running): it goes once
+  // they return.
+  if (!examScreen_) return;
+  examScreen_->hide();
+  examScreen_->deleteLater();
+  examScreen_.clear();
 }
 
 }  // namespace client

@@ -16,17 +16,18 @@ using velmora::examscreen::CQuestionWorkPanel;
 
 namespace {
 
-// The work panel over the question's texts, its work-folder line and the
-// countdown; false when the screen has no panel.
+// The work panel over the question's texts, its work-folder line, the
+// application's window (0: none, so that no earlier question's stays) and
+// the countdown; false when the screen has no panel.
 bool ShowWorkPanel(CExamScreenDlg& screen, const std::vector<std::string>& rtf, const std::string& folderLine,
-                   const platform::windows::WindowId* appWindow, int seconds) {
+                   platform::windows::WindowId appWindow, int seconds) {
   CQuestionWorkPanel* panel = screen.workPanel();
   if (!panel) return false;
   for (const std::string& text : rtf) {
     panel->SetQuestionText(text);
     panel->SetWorkFolderText(folderLine);
   }
-  if (appWindow) panel->SetAppWindow(*appWindow);
+  panel->SetAppWindow(appWindow);
   panel->StartClock(seconds);
   return panel->ShowPanel();
 }
@@ -54,7 +55,7 @@ void ConnectScreenParts(CExamScreenDlg& screen) {
     return CExamScreenDlg::GetApplicationPath(kind, program);
   };
   screen.questionStartHooks.showWorkPanel = [](CExamScreenDlg& owner, const CExamScreenDlg::WorkPanelRequest& r) {
-    ShowWorkPanel(owner, {r.questionRtf}, r.workFolderText, &r.appWindow, r.seconds);
+    ShowWorkPanel(owner, {r.questionRtf}, r.workFolderText, r.appWindow, r.seconds);
   };
   auto answerEntry = std::make_shared<QPointer<CAnswerEntryDlg>>();
   screen.questionStartHooks.answerEntry = [answerEntry](CExamScreenDlg& owner, const ExamQuestionItem& item, int mode,
@@ -83,7 +84,7 @@ void ConnectScreenParts(CExamScreenDlg& screen) {
     return s->browserEnv().IESettings().ApplySection(section, "");
   };
   screen.commandHooks.workPanel = [s](const std::vector<std::string>& rtf, const std::string& folderLine,
-                                      int seconds) { return ShowWorkPanel(*s, rtf, folderLine, nullptr, seconds); };
+                                      int seconds) { return ShowWorkPanel(*s, rtf, folderLine, 0, seconds); };
   screen.commandHooks.hideFinishPicture = [s] {
     if (s->handInUi.finishPicture) s->handInUi.finishPicture(false, s->candidate());
   };

@@ -393,6 +393,47 @@ TEST_F(ScreenPartsTest, TheOpeningBacksUpThePCsOwnFavourites) {
   EXPECT_EQ(Lines(ReadFile(backups[0])), (std::vector<std::string>{"&&P&&", "CREATEFILE=本机.url::http://own.test/"}));
 }
 
+// Review and resume openings: the first web question's favourites replace
+// the PC's own only after these were backed up (unless the interrupted run
+// left its backup), and the close gives them back in every mode.
+TEST_F(ScreenPartsTest, ReviewAndResumeGiveThePCsOwnFavouritesBack) {
+  Screen().CloseExamScreen(400000, false);
+  const std::set<std::string> own = Favorites();
+  const std::set<std::string> paper = {"新闻/", "新闻/新浪.URL|HTTP://WWW.SINA.COM.CN/"};
+  ASSERT_EQ(own.size(), 1u);
+  ASSERT_NE(own, paper);
+  const fsys::path backup = Native("D:\\KS\\Favorite.BAK");
+  const struct {
+    const char* name;
+    bool review, resume, crashed;  // crashed: the interrupted run left its backup and the paper's favourites
+  } cases[] = {{"review", true, false, false}, {"resume", false, true, false}, {"resume after a crash", false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.crashed) {
+      ASSERT_TRUE(fsys::exists(backup));
+      fsys::remove_all(Native(kFavorites));
+      WriteFile(Native(std::string(kFavorites) + "\\新闻\\新浪.url"), "[InternetShortcut]\r\nURL=http://www.sina.com.cn/\r\n");
+    } else {
+      fsys::remove(backup);
+    }
+    EnvRuleInfo settings{};
+    std::strcpy(settings.PaperFolder, "D:\\KS");
+    std::memset(settings.TestSets, '0', 30);
+    StudentInfoRecord candidate{};
+    std::strcpy(candidate.ExamineeID, "2010010001");
+    auto screen = std::make_unique<CExamScreenDlg>(main_.get());
+    screen->SetExamContext(settings, candidate, EnvRuleEntry{}, {});
+    screen->SetPaperKey(kKey);
+    screen->SetReviewMode(c.review);
+    screen->SetResumeFlag(c.resume);
+    screen->messageBox = [](const std::string&, int, int) { return 1; };
+    ASSERT_TRUE(screen->Create(422));
+    EXPECT_EQ(Favorites(), paper) << "the web question's";
+    screen->CloseExamScreen(0, false);
+    EXPECT_EQ(Favorites(), own);
+  }
+}
+
 // The answer-sheet kinds: the answer-entry dialog covers the hidden
 // screen; the narrow layout for 1025 with the gap filled from the block,
 // the wide one with its save button for 1030; back shows the screen.
@@ -449,7 +490,9 @@ TEST_F(ScreenPartsTest, AnswerSheetKindsOpenTheAnswerEntryDialog) {
 // paper folder, then the opener gets the file; another type opens nothing.
 TEST_F(ScreenPartsTest, AnAttachmentOpensAfterTheWorkPanelShows) {
   Select(0, 0);
+  Panel().SetAppWindow(0x4242);  // the window an earlier question's start found
   Screen().OnViewAttach();
+  EXPECT_EQ(Panel().appWindow(), 0u) << "not the earlier question's window";
   EXPECT_EQ(Started("opener"), Native("D:\\KS\\plan.DOC").string() + "\n");
   EXPECT_TRUE(Screen().isHidden());
   ASSERT_TRUE(Panel().isVisible());

@@ -26,11 +26,6 @@ std::string WithBackslash(std::string_view folder) {
 }
 
 // The testflag as the header keeps it: its last 19 characters.
-std::string HeaderFlag(std::string_view testflag) {
-  std::string flag = Trimmed(testflag);
-  return flag.size() > 19 ? flag.substr(flag.size() - 19) : flag;
-}
-
 void UseProgramFolder() {
   platform::fs::SetCurrentDirectory(platform::fs::FromNative(platform::fs::ProgramFolder()));
 }
@@ -82,7 +77,7 @@ const char* UnpackFailureMessage(int result) {
 foundation::KSHEAD MakeKsHead(std::string_view examineeId, std::string_view testflag, int32_t paperNumber) {
   foundation::KSHEAD head{};
   foundation::SetFieldText(reinterpret_cast<uint8_t*>(head.candidateId), sizeof head.candidateId, Trimmed(examineeId));
-  foundation::SetFieldText(reinterpret_cast<uint8_t*>(head.examFlag), 20, HeaderFlag(testflag));
+  foundation::SetFieldText(reinterpret_cast<uint8_t*>(head.examFlag), 20, foundation::KsHeadFlag(testflag));
   head.paperNumber = paperNumber;
   return head;
 }
@@ -110,7 +105,7 @@ bool CheckLocalPaper(const std::string& paperFolder, int key, std::string_view e
   if (platform::text::CompareNoCase(headId, Trimmed(examineeId)) != 0) return false;
   // The header keeps the last 19 characters, so those are compared: a
   // 20-character testflag must not make every login restart.
-  if (platform::text::CompareNoCase(headFlag, HeaderFlag(testflag)) != 0) return false;
+  if (platform::text::CompareNoCase(headFlag, foundation::KsHeadFlag(testflag)) != 0) return false;
   const std::string temp = WithBackslash(paperFolder) + "Temp.TTS";
   platform::fs::File file;
   if (!file.Open(temp, platform::fs::kAccessRead, platform::fs::kShareRead, platform::fs::kOpenExisting)) return false;

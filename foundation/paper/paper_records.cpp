@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text/blank_text.h"
+
 namespace foundation {
 
 bool IsListCategory(int32_t type) {
@@ -27,6 +29,11 @@ void WriteInt32(uint8_t* p, int32_t value) {
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+std::string KsHeadFlag(std::string_view testflag) {
+  const std::string_view flag = platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(testflag));
+  return std::string(flag.size() > 19 ? flag.substr(flag.size() - 19) : flag);
 }
 
 std::string FieldText(const uint8_t* field, size_t width) {

@@ -88,6 +88,10 @@ struct KSHEAD {
 };
 static_assert(sizeof(KSHEAD) == kKsHeadSize);
 
+// The exam flag as the header keeps it, and so as a header is compared
+// with it: blanks trimmed, then its last 19 characters.
+std::string KsHeadFlag(std::string_view testflag);
+
 void EncodeKsHead(const KSHEAD& head, uint8_t out[kKsHeadSize]);
 KSHEAD DecodeKsHead(const uint8_t in[kKsHeadSize]);
 

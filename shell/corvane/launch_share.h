@@ -22,9 +22,14 @@ struct LaunchState {
   std::string examFolder;  // trimmed; empty until a record was written
   std::string launchText;  // the launch token after a record was written
   std::optional<platform::shm::Block> block;
+  // Where Velmora leaves the practice result (foundation/share/practice_result.h).
+  std::optional<platform::shm::Block> resultBlock;
 
-  // Drops the block of the previous start (its name goes with it).
-  void Release() { block.reset(); }
+  // Drops the blocks of the previous start (their names go with them).
+  void Release() {
+    block.reset();
+    resultBlock.reset();
+  }
 };
 
 // False, with no exam folder, without a message when envrule.dat is

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/share/practice_result.h"
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
@@ -118,6 +119,7 @@ StartResult StartPractice(PaperChoice& choice, LaunchState& launch, PracticeView
   }
 
   view.SetStatus("正在启动答题界面...");
+  launch.resultBlock = foundation::CreatePracticeResultBlock();
   platform::process::StartOptions options;
   options.hideWindow = true;
   std::optional<platform::process::Process> velmora =
@@ -130,7 +132,7 @@ StartResult StartPractice(PaperChoice& choice, LaunchState& launch, PracticeView
   while (velmora->Wait(100) == platform::process::kWaitTimeout) view.Pump();
   view.HideInitNotice();
   view.ShowShell(true);
-  return {StartOutcome::kPracticeEnded, velmora->exitCode()};
+  return {StartOutcome::kPracticeEnded, velmora->exitCode(), foundation::ReadPracticeResult()};
 }
 
 }  // namespace corvane

@@ -65,7 +65,10 @@ enum class StartOutcome {
 
 struct StartResult {
   StartOutcome outcome = StartOutcome::kNoGroup;
-  std::optional<int> exitCode;  // Velmora's, after kPracticeEnded
+  std::optional<int> exitCode;  // Velmora's, after kPracticeEnded (its low 8 bits)
+  // The whole practice result (300000 + the total × 100) that Velmora left
+  // in the result block; none when it handed in nothing.
+  std::optional<int> practiceResult;
 };
 
 // Picks a random paper of the group into choice.paperArchive (seeded with

@@ -89,6 +89,25 @@ TEST_F(PracticeStartTest, AChosenPaperIsUnpackedBackedUpAndVelmoraReadsTheRecord
   EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A practice result does not fit an exit code (a total of 22.00 ends
+// Velmora with 302200, of which the system keeps 120): the shell reads it
+// whole from the result block. A run that hands in nothing leaves none,
+// whatever the run before it left.
+TEST_F(PracticeStartTest, ThePracticeResultReachesTheShellWhole) {
+  PaperChoice choice{"D:\\Practice\\TestDir\\G1", false, AddPaper("G1", "Paper01", kPaperFiles)};
+  setenv("CORVANE_STANDIN_RESULT", "302200", 1);
+  const StartResult result = StartPractice(choice, launch_, view_);
+  unsetenv("CORVANE_STANDIN_RESULT");
+  ASSERT_EQ(result.outcome, StartOutcome::kPracticeEnded) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(result.exitCode, 302200 % 256);
+  EXPECT_EQ(result.practiceResult, 302200);
+
+  const StartResult next = StartPractice(choice, launch_, view_);
+  ASSERT_EQ(next.outcome, StartOutcome::kPracticeEnded);
+  EXPECT_EQ(next.exitCode, 30);
+  EXPECT_EQ(next.practiceResult, std::nullopt);
+}
+
 TEST_F(PracticeStartTest, ARandomPaperIsOneOfTheGroupsByItsLowerCaseArchive) {
   std::set<std::string> archives;
   for (const char* paper : {"PA", "PB", "PC"}) archives.insert(AddPaper("G2", paper, kPaperFiles));

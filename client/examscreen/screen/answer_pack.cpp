@@ -23,6 +23,21 @@ HlCompressFunction LoadCompress(platform::module::Library& library, int* code) {
   return compress;
 }
 
+// Packs into a file beside the archive and renames it into place, so that
+// a process killed while packing leaves no cut archive for an upload (the
+// server's re-collection takes whatever archive exists). The archive is
+// gone or not writable beforehand, as the callers have made sure.
+bool CompressInPlace(HlCompressFunction compress, const std::string& source, const std::string& archive) {
+  const std::string part = archive + ".part";
+  platform::fs::DeleteFile(part);
+  if (!compress(source.c_str(), part.c_str(), 0)) {
+    platform::fs::DeleteFile(part);
+    return false;
+  }
+  if (platform::fs::Exists(archive)) platform::fs::DeleteFile(archive);
+  return platform::fs::MoveFile(part, archive);
+}
+
 std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;
@@ -74,7 +89,7 @@ int PackAnswers(const std::string& paperFolder, const std::string& examineeId) {
     platform::time::Sleep(100);
     if (!IsFileWritable(archive)) return kPackNoFolder;
   }
-  return compress(source.c_str(), archive.c_str(), 0) ? kPackWritten : kPackFailed;
+  return CompressInPlace(compress, source, archive) ? kPackWritten : kPackFailed;
 }
 
 bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId) {
@@ -90,7 +105,7 @@ bool BackupAnswerPack(const std::string& paperFolder, const std::string& examine
   platform::module::Library library;
   int code = 0;
   HlCompressFunction compress = LoadCompress(library, &code);
-  if (!compress || !compress(copy.c_str(), archive.c_str(), 0)) return false;
+  if (!compress || !CompressInPlace(compress, copy, archive)) return false;
   library.Free();
   if (!platform::fs::Exists(archive) || !IsFileWritable(archive)) return false;
   return platform::fs::RemoveTree(copy);

@@ -9,6 +9,7 @@
 
 #include "client/examscreen/screen/question_text.h"
 #include "client/link/client_messages.h"
+#include "client/pictures/client_pictures.h"
 #include "client/pictures/picture_file.h"
 #include "foundation/xml/answer_sheet_format.h"
 #include "platform/fs/fs.h"
@@ -80,6 +81,7 @@ std::string CExamScreenDlg::Folder() const {
 }
 
 int CExamScreenDlg::ShowMessage(const std::string& gbk, int mode, int seconds) {
+  Busy busy(*this);
   return messageBox ? messageBox(gbk, mode, seconds) : 0;
 }
 
@@ -144,7 +146,7 @@ void CExamScreenDlg::BuildControls() {
   for (int i = 0; i < 6; ++i) {
     options_[i] = new CToggleIconButton(this);
     options_[i]->setObjectName(QString::number(optionIds[i]));
-    options_[i]->setText(QString(QChar(letters[i])));  // readable while the option icons are missing
+    options_[i]->setAccessibleName(QString(QChar(letters[i])));  // its face is a picture
     platform::ui::PlaceInDialogUnits(options_[i], QRect(e.x() + i * 22, row, 20, 18), units);
   }
   AddButton(IDC_QUIZ_START, QRect(e.x() + 140, row, 42, 18), "QUIZ_START");
@@ -174,6 +176,7 @@ void CExamScreenDlg::BuildControls() {
 }
 
 bool CExamScreenDlg::Create(int templateId) {
+  ::client::InitClientPictures();  // the skins load their faces at once
   template_ = &TemplateById(templateId);
   BuildControls();
   return OnInitDialog();
@@ -192,7 +195,7 @@ bool CExamScreenDlg::OnInitDialog() {
                {IDC_NEXT_QUIZ, 372, 371, 369, 370, false},   {IDC_MIN, 395, 395, 395, 395, true}};
   for (const Skin& s : skins) {
     CHLBtnST* b = button(s.id);
-    b->SetSkin(s.a, s.b, s.c, s.d, 0, platform::ui::ToGbk(b->text()), s.transparent);
+    b->SetSkin(s.a, s.b, s.c, s.d, 0, "", s.transparent);  // the faces carry their words
   }
   struct Font {
     int id, weight, height, width;
@@ -207,13 +210,10 @@ bool CExamScreenDlg::OnInitDialog() {
   text(IDC_CCID)->SetText(FIELD(candidate_.TestCCID));
   text(IDC_TIMES)->SetText(FIELD(candidate_.StartTime) + " - " + FIELD(candidate_.EndTime));
   text(IDC_TITLE)->SetText(FIELD(settings_.EnvText20));
-  if (IsExamMode()) {
-    text(IDC_ADDRESS)->SetText(FIELD(candidate_.IpAddr));
-    text(IDC_HOST)->SetText(FIELD(candidate_.WSDirect));
-  } else {
-    text(IDC_ADDRESS)->SetText("127.0.0.1");
-    text(IDC_HOST)->SetText("MyPC");
-  }
+  std::string address, host;  // this PC's; in practice and review replaced by the start data below
+  GetStationAddress(&address, &host);
+  text(IDC_ADDRESS)->SetText(address);
+  text(IDC_HOST)->SetText(host);
   const char kind = TestSet(settings_, 22);
   if (kind == '3' || kind == '4') {
     char date[32];
@@ -302,7 +302,13 @@ bool CExamScreenDlg::OnInitDialog() {
   navigator_.Attach(panel_);
   navigator_.Build(list_);
   CreateWorkPanel();
+  LoadInputMethodList();
+  RemoveOldHostsBlock();
 
+  if (!IsExamMode()) {
+    text(IDC_ADDRESS)->SetText(FIELD(candidate_.IpAddr));
+    text(IDC_HOST)->SetText(FIELD(candidate_.WSDirect));
+  }
   if (review_) {
     QRect r = clock_->geometry();
     clock_->setGeometry(r.x(), r.y() - 10, std::max(20, r.width() - 60), r.height());
@@ -312,7 +318,7 @@ bool CExamScreenDlg::OnInitDialog() {
     button(IDC_SCROLL)->hide();
     progress_->hide();
     button(IDC_LEAVE)->show();
-    button(IDC_LEAVE)->SetSkin(353, 352, 351, 0, 0, "退出", false);
+    button(IDC_LEAVE)->SetSkin(353, 352, 351, 0, 0, "", false);
     for (int id : {IDC_QUIZ_RESET, IDC_REC_FILE}) {
       button(id)->setGeometry(QRect());
       button(id)->setEnabled(false);
@@ -320,7 +326,7 @@ bool CExamScreenDlg::OnInitDialog() {
   } else {
     if (practice_) {
       button(IDC_LEAVE)->show();
-      button(IDC_LEAVE)->SetSkin(353, 352, 351, 0, 0, "退出", false);
+      button(IDC_LEAVE)->SetSkin(353, 352, 351, 0, 0, "", false);
       if (TestSet(settings_, 5) == '1') button(IDC_MARK_SCROLL)->show();
     } else if (settings_.EnvValue6 == 1) {
       button(IDC_MARK_SCROLL)->show();
@@ -341,6 +347,7 @@ bool CExamScreenDlg::OnInitDialog() {
   show();
   raise();
   if (parentWidget()) parentWidget()->show();
+  StartOwnerTimer();
   return true;
 }
 
@@ -540,6 +547,7 @@ void CExamScreenDlg::OnPlayFile() {
 }
 
 void CExamScreenDlg::OnCommand(int id) {
+  Busy busy(*this);
   if (OnScreenCommand(id)) return;  // reset, commands and modes
   switch (id) {
     case IDC_PLAY_FILE:
@@ -563,6 +571,8 @@ void CExamScreenDlg::OnCommand(int id) {
 }
 
 platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam) {
+  if (gone_) return 0;  // a closed screen waiting for its delete handles nothing
+  Busy busy(*this);
   switch (id) {
     case WM_EXAM_SELECT_QUESTION:
       return OnSelectQuestion(static_cast<int>(wParam), static_cast<int>(lParam));

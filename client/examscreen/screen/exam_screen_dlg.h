@@ -448,6 +448,51 @@ class CExamScreenDlg : public QDialog {
 
  private:
   std::unique_ptr<CMailLoginPage> mailQuestionPage_;
+
+  // Opening steps that need neither the paper nor the mode
+  // (exam_screen_opening.cpp): the input-method list of the exam site
+  // (when EnvValue25 is 1), a hosts block an earlier run left, and
+  // timer 4, which shows the owner window five seconds after the opening.
+ public:
+  const std::string& inputMethodList() const { return inputMethods_; }
+
+ private:
+  void LoadInputMethodList();
+  void RemoveOldHostsBlock();
+  void StartOwnerTimer();
+  std::string inputMethods_;
+  std::unique_ptr<platform::ui::WindowTimer> ownerTimer_;  // 4
+
+  // One hand-in at a time (exam_screen_hand_in_guard.cpp). The marking
+  // dialog and the message boxes keep the event loop running, so the
+  // countdown's hand-in and the server's collection order can meet: a
+  // later trigger is ignored, or runs after a marking without hand-in
+  // (Mark Scroll). A delete asked while a handler of the screen is still
+  // on the stack waits until the last one has returned.
+ public:
+  bool handInInProgress() const { return handingIn_; }
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  class Busy {
+   public:
+    explicit Busy(CExamScreenDlg& screen) : screen_(screen) { ++screen_.busy_; }
+    ~Busy() { screen_.LeaveBusy(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    CExamScreenDlg& screen_;
+  };
+  void LeaveBusy();
+  // False when the trigger is to be ignored (or was queued).
+  bool BeginHandIn(int type);
+  void EndMarkingOnly();
+  int busy_ = 0;
+  bool handingIn_ = false, markingOnly_ = false, deleteWhenIdle_ = false;
+  int pendingHandIn_ = 0;
 };
 
 }  // namespace velmora::examscreen

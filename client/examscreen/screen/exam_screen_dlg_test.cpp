@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <tuple>
 
 #include "client/app/client_main_dlg.h"
+#include "client/examscreen/screen/hosts_block.h"
 #include "client/link/client_messages.h"
 #include "foundation/xml/xml_mask.h"
 #include "platform/controlhost/register_server.h"
@@ -307,7 +309,93 @@ TEST_F(ExamScreenTest, ReviewModeShowsTheFixedClockAndLocksResetAndRecord) {
   EXPECT_FALSE(screen->button(IDC_REC_FILE)->isEnabled());
   EXPECT_TRUE(screen->button(IDC_SCROLL)->isHidden());
   EXPECT_FALSE(screen->button(IDC_LEAVE)->isHidden());
-  EXPECT_EQ(screen->text(IDC_ADDRESS)->toPlainText(), "127.0.0.1");
+}
+
+// Boxes 1087 and 1089: this PC's address and host name in the exam; in
+// practice and review the start data's address and computer name.
+TEST_F(ExamScreenTest, StationBoxesShowThisPcOrTheStartData) {
+  WritePaper(ThreeCategories());
+  std::strcpy(candidate_.IpAddr, "10.0.0.7");
+  std::strcpy(candidate_.WSDirect, "PC07");
+  std::string host;
+  ASSERT_EQ(velmora::test::Run({"hostname"}, &host), 0);
+  host = host.substr(0, host.find_first_of("\r\n"));
+  std::string address;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", "import socket,sys; print(socket.gethostbyname(sys.argv[1]))", host},
+                               &address), 0);
+  address = address.substr(0, address.find_first_of("\r\n"));
+  const struct {
+    bool practice, review;
+    std::string address, host;
+  } cases[] = {{false, false, address, host}, {true, false, "10.0.0.7", "PC07"}, {false, true, "10.0.0.7", "PC07"}};
+  for (const auto& c : cases) {
+    auto screen = std::make_unique<CExamScreenDlg>(&owner_);
+    screen->SetExamContext(settings_, candidate_, entry_, {});
+    screen->SetPaperKey(kKey);
+    screen->SetPracticeMode(c.practice);
+    screen->SetReviewMode(c.review);
+    screen->hooks.startCountdown = [](CExamScreenDlg&) {};
+    screen->hooks.prepareBrowser = [](CExamScreenDlg&) {};
+    screen->messageBox = [](const std::string&, int, int) { return 1; };
+    ASSERT_TRUE(screen->Create(422));
+    EXPECT_EQ(platform::ui::ToGbk(screen->text(IDC_ADDRESS)->toPlainText()), c.address) << c.practice << c.review;
+    EXPECT_EQ(platform::ui::ToGbk(screen->text(IDC_HOST)->toPlainText()), c.host) << c.practice << c.review;
+  }
+}
+
+// A hosts block that an earlier run left (a crash before the close) goes
+// when the screen opens; the rest of the file stays.
+TEST_F(ExamScreenTest, TheOpeningRemovesAnOldHostsBlock) {
+  WritePaper(ThreeCategories());
+  const std::filesystem::path hosts = root_->root() / "hosts";
+  velmora::test::WriteFile(hosts, "127.0.0.1 localhost\r\n# 考试系统START 学号:0009******************\r\n"
+                                  "10.0.0.1 WWW.EXAM.TEST\r\n# 考试系统END******************");
+  SetHostsFilePath(hosts);
+  auto screen = Open();
+  SetHostsFilePath({});
+  ASSERT_TRUE(opened_);
+  EXPECT_EQ(velmora::test::ReadFile(hosts), "127.0.0.1 localhost\r\n");
+}
+
+// The share of pixels of two equal-sized pictures that differ clearly (by
+// more than 48 levels in a channel).
+double Differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return -1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) > 48 || std::abs(p.green() - q.green()) > 48 || std::abs(p.blue() - q.blue()) > 48)
+        ++differing;
+    }
+  return double(differing) / (a.width() * a.height());
+}
+
+// The candidate's stored answer must be unmistakable: the chosen option
+// looks unlike the unchosen ones (which differ only in their letter), and
+// a click moves the look with the choice. The golden's tolerance cannot
+// tell these apart, so the pixels are read here.
+TEST_F(ExamScreenTest, AChosenOptionLooksUnlikeAnUnchosenOne) {
+  WritePaper(ThreeCategories());  // the first question answered B
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  screen->show();
+  Drain();
+  ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  auto look = [&](char letter) {
+    return screen->grab(screen->option(letter)->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage a = look('A'), b = look('B'), c = look('C');
+  ASSERT_TRUE(screen->option('B')->IsOn());
+  EXPECT_GT(Differing(a, b), 0.25) << "chosen B against unchosen A";
+  EXPECT_GT(Differing(c, b), 0.25) << "chosen B against unchosen C";
+  EXPECT_LT(Differing(a, c), 0.08) << "two unchosen options";
+  QTest::mouseClick(screen->option('A'), Qt::LeftButton);
+  Drain();
+  ASSERT_TRUE(screen->option('A')->IsOn());
+  ASSERT_FALSE(screen->option('B')->IsOn());
+  EXPECT_LT(Differing(look('A'), b), 0.08) << "A now looks chosen";
+  EXPECT_LT(Differing(look('B'), c), 0.08) << "B now looks unchosen";
 }
 
 TEST_F(ExamScreenTest, PlayFileCountsPlaysInTheSheetUpToTheLimit) {

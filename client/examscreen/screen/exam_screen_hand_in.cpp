@@ -17,6 +17,7 @@
 #include "client/examscreen/screen/score_report.h"
 #include "client/link/client_messages.h"
 #include "client/link/time_query.h"
+#include "foundation/share/practice_result.h"
 #include "helpers/kestrin/kestrin.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
@@ -198,7 +199,12 @@ void CExamScreenDlg::ShowScore() {
 }
 
 void CExamScreenDlg::HandIn(int type) {
-  if (review_) return;
+  if (review_ || gone_) return;
+  Busy busy(*this);
+  if (handingIn_) {
+    BeginHandIn(type);  // ignored, or queued behind a marking without hand-in
+    return;
+  }
   if (!VerifyPaperOwner()) {
     CloseExamScreen(kCloseHandInFailed, false);
     return;
@@ -207,7 +213,9 @@ void CExamScreenDlg::HandIn(int type) {
     for (const char* text : {kConfirmFirst, kConfirmSecond, kConfirmLast}) {
       if (ShowMessage(text, 1, 10) != 1) return;  // the exam goes on
     }
+    if (gone_ || handingIn_) return;  // the countdown or the server handed in meanwhile
   }
+  BeginHandIn(type);
   if (examClock_) examClock_->Stop();
   OnCommand(IDC_HANZI_EXIT);  // ends a running typing question
   if (typing_.GetControl()) typing_.HandIn();
@@ -228,11 +236,16 @@ void CExamScreenDlg::HandIn(int type) {
   }
   if (type == 4) {
     ShowScore();  // the exam goes on (Mark Scroll shows the screen again)
+    EndMarkingOnly();
     return;
   }
   if (practice_) {
     ShowScore();
-    CloseExamScreen(PracticeCloseCode(marking_.total()), true);
+    // The exit code that carries the result keeps its low 8 bits only: the
+    // practice shell reads it whole from its block.
+    const int result = PracticeCloseCode(marking_.total());
+    foundation::WritePracticeResult(result);
+    CloseExamScreen(result, true);
     return;
   }
   FinishStep("正在上传考试结果");

@@ -28,6 +28,7 @@
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
+#include "platform/qt/qt_message_sink.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 
 namespace velmora::examscreen {
@@ -177,6 +178,30 @@ TEST_F(HandInEndToEndTest, AnUploadTheServerInterruptedLeavesTheAnswersForARetry
   EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB1\\index.htm"), HandInPaper::PassingPage());
   EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB2\\index.htm"), HandInPaper::FailingPage());
   EXPECT_TRUE(platform::fs::Exists(BackupArchivePath(HandInPaper::kFolder, "0001")));
+}
+
+// At the end of a slot the countdown's hand-in and the server's collection
+// order coincide. Quillon's marking dialog runs its own event loop (as in
+// the program), where the collection arrives: it is ignored, and the one
+// hand-in ends with one upload and the candidate finished.
+TEST_F(HandInEndToEndTest, TheCountdownAndTheCollectionOrderTogetherUploadOnce) {
+  QPointer<CExamScreenDlg> screen(screen_);
+  platform::ui::QtModalHost host;
+  platform::ui::ModalHost* previous = platform::ui::SetModalHost(&host);
+  const size_t from = peer_.EventCount();
+  platform::ui::MessageBus::Post(screen_->handle(), WM_EXAM_FORCE_HANDIN);  // the collection order (1203)
+  screen_->HandIn(1);                                                        // the countdown at zero
+  auto upload = Await("file", IsAnswerArchive, from);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs));
+  platform::ui::SetModalHost(previous);
+  ASSERT_TRUE(upload) << Last();
+  EXPECT_TRUE(messages_.empty()) << Last();
+  QTest::qWait(200);  // a second upload would have started by now
+  size_t uploads = 0;
+  const std::vector<ServerEvent> events = peer_.Events();
+  for (size_t i = from; i < events.size(); ++i) uploads += events[i].kind == "file" && IsAnswerArchive(events[i]);
+  EXPECT_EQ(uploads, 1u);
+  EXPECT_EQ(site_.Rows("select CurrCode from studentinfo"), "3\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "client/app/keyboard_lock.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
+#include "foundation/share/practice_result.h"
 #include "platform/process/process.h"
 #include "platform/qt/qt_text.h"
 #include "client/link/client_messages.h"
@@ -284,6 +285,76 @@ TEST_F(ExamScreenHandInTest, MarkWithoutHandInAndTestMode) {
   Drain();
   EXPECT_EQ(scores, 1);
   EXPECT_EQ(closed_, std::vector<int>{304250});
+}
+
+// The countdown's hand-in and the server's collection order meet: the
+// second trigger arrives while the first hand-in runs (the marking dialog
+// and the boxes keep the event loop going). One marking, one close.
+TEST_F(ExamScreenHandInTest, ATriggerDuringAHandInIsIgnored) {
+  auto screen = Open(true, false, {});
+  bool fired = false;
+  screen->handInUi.finishStep = [&](const std::string& step) {
+    if (step != "正在处理考试结果" || fired) return;
+    fired = true;
+    platform::ui::MessageBus::Send(screen->handle(), WM_EXAM_FORCE_HANDIN);
+  };
+  screen->HandIn(1);
+  Drain();
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(StandinCalls(), 1);
+  EXPECT_EQ(closed_, std::vector<int>{304250});
+  EXPECT_TRUE(messages_.empty());
+}
+
+// The collection order that comes while Mark Scroll's score is on show is
+// not lost: the hand-in follows once the score has been seen.
+TEST_F(ExamScreenHandInTest, ACollectionDuringMarkScrollFollowsIt) {
+  settings_.TestSets[5] = '1';  // Mark Scroll in practice
+  auto screen = Open(true, false, {});
+  int scores = 0;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string&) {
+    if (++scores == 1) screen->HandIn(3);
+  };
+  screen->OnMarkScroll();
+  EXPECT_EQ(StandinCalls(), 1);
+  EXPECT_TRUE(closed_.empty());
+  Drain();
+  EXPECT_EQ(StandinCalls(), 2);
+  EXPECT_EQ(scores, 2);
+  EXPECT_EQ(closed_, std::vector<int>{304250});
+}
+
+// A delete asked while the hand-in is still on the stack (the main dialog
+// answers the close inside the score dialog's loop) waits for it to return.
+TEST_F(ExamScreenHandInTest, ADeleteDuringTheHandInWaitsForItToReturn) {
+  CExamScreenDlg* screen = Open(true, false, {}).release();  // the event loop deletes it
+  QPointer<CExamScreenDlg> alive(screen);
+  bool stillThere = false;
+  screen->handInUi.scoreDialog = [&](const std::string&, const std::string&) {
+    screen->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    stillThere = !alive.isNull();
+  };
+  screen->HandIn(1);
+  EXPECT_TRUE(stillThere);
+  for (int i = 0; i < 5 && alive; ++i) {
+    Drain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(closed_, std::vector<int>{304250});
+}
+
+// The practice shell made its result block before the start: the practice
+// hand-in leaves the whole result there (the exit code keeps 8 bits).
+TEST_F(ExamScreenHandInTest, APracticeHandInLeavesTheResultForTheShell) {
+  std::optional<platform::shm::Block> block = foundation::CreatePracticeResultBlock();
+  ASSERT_TRUE(block);
+  auto screen = Open(true, false, {});
+  screen->HandIn(1);
+  Drain();
+  EXPECT_EQ(closed_, std::vector<int>{304250});
+  EXPECT_EQ(foundation::ReadPracticeResult(), 304250);
 }
 
 }  // namespace

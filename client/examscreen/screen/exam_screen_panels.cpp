@@ -47,6 +47,9 @@ void CExamScreenDlg::SaveOwnFavorites() {
   if (ownFavoritesSaved_) return;
   ownFavoritesSaved_ = true;
   const std::string paper = Field(settings_.PaperFolder, sizeof settings_.PaperFolder);
+  // A resumed paper's backup is the one its first opening made: the
+  // favourites now on the PC may be the interrupted question's.
+  if (resume_ && platform::fs::Exists(JoinFolder(paper, kFavoritesBackupName))) return;
   questionEnv_.RestoreFavorites(paper);
   questionEnv_.BackupFavorites(paper);
 }
@@ -65,8 +68,9 @@ bool CExamScreenDlg::PrepareWebQuestion(const ExamQuestionItem& item, const std:
   questionEnv_.SetHasBrowserQuestion(true);
   // The question list prepares its web questions before the opening
   // prepares the browser: the PC's own favourites are saved before the
-  // first question's replace them, or the backup would hold the paper's.
-  if (!resume_ && !review_) SaveOwnFavorites();
+  // first question's replace them (in every mode), or the backup would
+  // hold the paper's.
+  SaveOwnFavorites();
   const bool favorites = questionEnv_.InitFavorites(sectionP, folder, paper);
   questionEnv_.IESettings().ApplySection(WithMarker(sectionP, "&&P&&"), "");
   questionEnv_.IESettings().ApplyFile("", JoinFolder(JoinFolder(paper, folder), kQuestionFavoritesName));
@@ -96,10 +100,8 @@ void CExamScreenDlg::CloseCompanions() {
     workPanel_->CloseAndNotifyParent(0);
     workPanel_ = nullptr;
   }
-  if (!review_) {
-    questionEnv_.ClearFavorites();
-    questionEnv_.RestoreFavorites(Field(settings_.PaperFolder, sizeof settings_.PaperFolder));
-  }
+  questionEnv_.ClearFavorites();
+  questionEnv_.RestoreFavorites(Field(settings_.PaperFolder, sizeof settings_.PaperFolder));
 }
 
 }  // namespace velmora::examscreen

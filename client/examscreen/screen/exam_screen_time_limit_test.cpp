@@ -36,8 +36,9 @@ class TimeLimitRefreshTest : public ::testing::Test {
     ASSERT_TRUE(paper_.Write(&why)) << why;
     ASSERT_TRUE(site_.Sql(
         "insert into testenvset set ExamID='" + std::string(HandInPaper::kFlag) +
-        "', PaperFolder='D:\\\\KS\\\\0001', EnvText16='PAPER-07', EnvValue9=0, TestSets='" + client::test::Sets({}) +
-        "', patchversion='0';"
+        "', PaperFolder='D:\\\\KS\\\\0001', EnvText16='PAPER-07', EnvValue9=0, EnvValue25=1, TestSets='" +
+        client::test::Sets({}) + "', patchversion='0';"
+        "insert into inputmethod values ('微软拼音'), ('智能ABC');"
         "insert into studentinfo set testflag='" + HandInPaper::kFlag +
         "', ExamineeID='0001', ExamineeName='考生', ExamDate='2026-12-14', StartTime='10:00', EndTime='11:00', "
         "TestCCID='3', CurrCode=1, Code=0, ProNum=1, TestID=1, TestNum=2, delay=0;"
@@ -146,6 +147,21 @@ TEST_F(TimeLimitRefreshTest, TheCountdownFollowsTheSitesClock) {
   EXPECT_EQ(messages_, (std::vector<std::pair<std::string, int>>{{kMessageOneMinute, 20}}));
   EXPECT_TRUE(screen_->examClock()->running());
   EXPECT_TRUE(exits_.empty());
+}
+
+// The opening reads the site's input-method list (EnvValue25 is 1) over
+// the main dialog's connection, and five seconds after it timer 4 shows
+// the main dialog once.
+TEST_F(TimeLimitRefreshTest, TheOpeningReadsTheInputMethodsAndTimer4ShowsTheOwner) {
+  EXPECT_EQ(screen_->inputMethodList(), "微软拼音,智能ABC,");
+  main_->hide();
+  Pass(4);
+  EXPECT_FALSE(main_->isVisible());
+  Pass(1);
+  EXPECT_TRUE(main_->isVisible());
+  main_->hide();
+  Pass(10);
+  EXPECT_FALSE(main_->isVisible()) << "timer 4 ends after its first tick";
 }
 
 }  // namespace

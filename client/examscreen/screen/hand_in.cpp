@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/paper/paper_records.h"
 #include "grading/dispatcher/quillon.h"
 #include "helpers/ravelle/ravelle.h"
 #include "platform/fs/fs.h"
@@ -170,7 +171,10 @@ int GetTypingTime(int paperKey, const std::string& examineeId, const std::string
 bool PaperOwnerMatches(const uint8_t (&header)[68], const StudentInfoRecord& candidate, const EnvRuleInfo& settings,
                        const std::string& paperFolder) {
   if (!SameIgnoringCase(TextAt(header, sizeof header, 11), RecordText(candidate.ExamineeID))) return false;
-  if (!SameIgnoringCase(TextAt(header, sizeof header, 43), RecordText(candidate.testflag))) return false;
+  // The header keeps the flag's last 19 characters, as the login's paper
+  // check compares them.
+  if (!SameIgnoringCase(TextAt(header, sizeof header, 43), foundation::KsHeadFlag(RecordText(candidate.testflag))))
+    return false;
   std::string folder = paperFolder;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   std::FILE* f = platform::fs::OpenStdio(folder + "Temp.TTS", "rb");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/paper_fetch.h"
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "tests/testkit/temp_root.h"
 
@@ -213,6 +214,40 @@ TEST(HandInPieces, PaperOwnerCheck) {
   EXPECT_TRUE(PaperOwnerMatches(header, c, s, "D:\\KS\\0001\\"));
   std::strcpy(c.ExamineeID, "0002");
   EXPECT_FALSE(PaperOwnerMatches(header, c, s, "D:\\KS\\0001"));
+}
+
+// The login stamps the header with the flag's last 19 characters; the
+// hand-in compares the same way, so a flag of 20 or more characters that
+// passed the login passes the hand-in too.
+TEST(HandInPieces, PaperOwnerCheckTakesTheFlagAsTheHeaderKeepsIt) {
+  test::TempRoot root;
+  fsys::path d = root.drive('d') / "KS" / "0001";
+  fsys::create_directories(d);
+  test::WriteFile(d / "Temp.TTS", std::string(40, 'z') + "PAPER-9");
+  EnvRuleInfo s{};
+  std::strcpy(s.EnvText16, "PAPER-9");
+  const struct {
+    const char* stamped;
+    const char* candidate;
+    bool owner;
+  } cases[] = {
+      {"T1", "t1", true},
+      {"1234567890123456789", "1234567890123456789", true},
+      {"A1234567890123456789", "A1234567890123456789", true},
+      {" 20141214EXAM0007ROOM ", "20141214exam0007room", true},
+      {"A1234567890123456789", "B1234567890123456780", false},
+      {"A1234567890123456789", "1234567890123456789", true},  // the same last 19
+      {"1234567890123456789", "123456789012345678", false},
+  };
+  for (const auto& c : cases) {
+    const foundation::KSHEAD head = client::paper::MakeKsHead("0001", c.stamped, 7);
+    uint8_t header[68] = {};
+    std::memcpy(header, &head, sizeof header);
+    StudentInfoRecord candidate{};
+    std::strcpy(candidate.ExamineeID, "0001");
+    std::strncpy(candidate.testflag, c.candidate, sizeof candidate.testflag - 1);
+    EXPECT_EQ(PaperOwnerMatches(header, candidate, s, "D:\\KS\\0001"), c.owner) << c.stamped << " / " << c.candidate;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "client/pictures/client_pictures.h"
 #include "platform/qt/qt_text.h"
 
 namespace velmora::examscreen {
@@ -56,18 +57,9 @@ int QuestionImageIndex(int categoryType, int kind, bool answered) {
 }
 
 QPixmap NavIcon(int resourceId, int size) {
+  ::client::InitClientPictures();
   QPixmap icon(QStringLiteral(":/ICON/%1").arg(resourceId));
-  if (!icon.isNull()) return icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  // A stand-in until the client's icons are drawn: a tile whose colour
-  // follows the id, so that kinds and answered states differ at a glance.
-  QPixmap tile(size, size);
-  tile.fill(Qt::white);
-  QPainter p(&tile);
-  const int hue = (resourceId * 47) % 360;
-  p.setBrush(QColor::fromHsv(hue, 150, 220));
-  p.setPen(QColor::fromHsv(hue, 200, 120));
-  p.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 3, 3);
-  return tile;
+  return icon.isNull() ? icon : icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 CNavCategoryButton::CNavCategoryButton(QWidget* parent) : ::examscreen::CShadeButton(parent) {}

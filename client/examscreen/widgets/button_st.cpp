@@ -1,6 +1,7 @@
 #include "client/examscreen/widgets/button_st.h"
 
 #include <QEnterEvent>
+#include <QIcon>
 #include <QPainter>
 
 #include "client/examscreen/widgets/colorref.h"
@@ -64,7 +65,9 @@ void CButtonST::paintEvent(QPaintEvent*) {
   int gap = iconWidth && textWidth ? 4 : 0;
   int x = (width() - iconWidth - gap - textWidth) / 2 + offset;
   if (!icon.isNull()) {
-    painter.drawPixmap(x, (height() - icon.height()) / 2 + offset, icon);
+    // Out of use: the icon greyed, as the kit draws a disabled state.
+    const QPixmap shown = isEnabled() ? icon : QIcon(icon).pixmap(icon.size(), QIcon::Disabled);
+    painter.drawPixmap(x, (height() - icon.height()) / 2 + offset, shown);
     x += iconWidth + gap;
   }
   if (!caption.isEmpty()) {

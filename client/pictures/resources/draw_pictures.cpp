@@ -6,7 +6,8 @@
 // small, result and waiting dialogs (HLJPG 316, 317, 321, 322, 325, 347,
 // 348, 379, 396, 432) and their button icons; the work panel's bar and
 // corner (319, 320); the exam screen's backgrounds (357, and 302 for the
-// record kinds that show the exam date); the login's bitmap file
+// record kinds that show the exam date), its button faces, option keys
+// and navigation icons; the login's bitmap file
 // RES/NIGOL.DLL, the hand-in
 // picture RES/HSINIF.DLL (Windows bitmaps despite their names) and
 // DefaultPhoto.JPG.
@@ -255,6 +256,85 @@ QImage DefaultPhoto() {
   return image;
 }
 
+// An answer option of the exam screen: unchosen, a pale key with a dark
+// letter; chosen, a filled green key with a white letter and a tick, so
+// that the candidate's answer shows at a glance.
+QImage OptionIcon(const QString& glyph, bool on) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF key(1.5, 1.5, 29, 29);
+  if (on) {
+    QLinearGradient face(0, 0, 0, 32);
+    face.setColorAt(0, QColor(60, 170, 90));
+    face.setColorAt(1, QColor(20, 110, 50));
+    p.setBrush(face);
+    p.setPen(QPen(QColor(15, 80, 35), 2));
+  } else {
+    QLinearGradient face(0, 0, 0, 32);
+    face.setColorAt(0, QColor(255, 255, 255));
+    face.setColorAt(1, QColor(222, 232, 248));
+    p.setBrush(face);
+    p.setPen(QPen(QColor(96, 146, 226), 1.5));
+  }
+  p.drawRoundedRect(key, 6, 6);
+  p.setFont(Face(18));
+  p.setPen(on ? Qt::white : QColor(30, 60, 120));
+  p.drawText(key.adjusted(0, -1, 0, -1), Qt::AlignCenter, glyph);
+  if (on) {
+    p.setPen(QPen(QColor(255, 226, 80), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(20, 24), QPointF(23, 27), QPointF(29, 19)}));
+  }
+  return image;
+}
+
+// A round media button (play or record); state 0 normal, 1 hover, 2
+// pressed, 3 out of use.
+QImage MediaIcon(bool record, int state) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor base = state == 3 ? QColor(150, 156, 168) : QColor(40, 90, 160);
+  if (state == 1) base = base.lighter(135);
+  if (state == 2) base = base.darker(125);
+  QRadialGradient face(12, 10, 22);
+  face.setColorAt(0, base.lighter(150));
+  face.setColorAt(1, base);
+  p.setBrush(face);
+  p.setPen(QPen(QColor(220, 230, 255), 1.5));
+  const double shift = state == 2 ? 1 : 0;
+  p.drawEllipse(QRectF(1.5 + shift, 1.5 + shift, 28, 28));
+  p.setPen(Qt::NoPen);
+  if (record) {
+    p.setBrush(state == 3 ? QColor(210, 210, 214) : QColor(230, 60, 50));
+    p.drawEllipse(QPointF(16 + shift, 16 + shift), 7, 7);
+  } else {
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(12 + shift, 9 + shift), QPointF(24 + shift, 16 + shift), QPointF(12 + shift, 23 + shift)}));
+  }
+  return image;
+}
+
+// A 16 × 16 icon of the navigation panel: a key of the colour with a
+// short glyph; filled: answered (a white glyph on the colour), else the
+// colour's glyph on white.
+QImage NavIcon(const QString& glyph, QColor colour, bool filled) {
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(filled ? colour : QColor(255, 255, 255));
+  p.setPen(QPen(colour.darker(130), 1));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  QFont font = Face(glyph.size() > 1 ? 8 : 11);
+  p.setFont(font);
+  p.setPen(filled ? Qt::white : colour.darker(140));
+  p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, glyph);
+  return image;
+}
+
 bool Save(const QImage& image, const QString& path, const char* format, int quality = -1) {
   if (image.save(path, format, quality)) return true;
   std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
@@ -353,6 +433,97 @@ int main(int argc, char** argv) {
       ok = Save(ButtonIcon(b.caption, b.base, states[i], b.size), dir.filePath(QStringLiteral("icon_%1.png").arg(ids[i])),
                 "PNG") && ok;
   }
+  // The exam screen's button faces: normal, pointer over, out of use (the
+  // skin's third icon) and pressed, as the screen's skins name them.
+  const QSize wide(100, 34), face(80, 32);
+  const struct {
+    int normal, over, third, pressed;
+    QString caption;
+    QColor base;
+    QSize size;
+  } faces[] = {
+      {244, 246, 245, 257, QStringLiteral("交 卷"), red, wide},
+      {250, 249, 248, 0, QStringLiteral("举 手"), grey, wide},
+      {247, 255, 254, 256, QStringLiteral("开始答题"), green, face},
+      {253, 252, 251, 0, QStringLiteral("重做本题"), grey, face},
+      {410, 409, 407, 408, QStringLiteral("操作演示"), blue, face},
+      {420, 419, 417, 418, QStringLiteral("查看附件"), blue, face},
+      {307, 310, 308, 309, QStringLiteral("结束打字"), red, face},
+      {363, 362, 360, 361, QStringLiteral("未做题目"), blue, wide},
+      {367, 366, 364, 365, QStringLiteral("评 分"), green, wide},
+      {368, 375, 373, 374, QStringLiteral("上一题"), blue, wide},
+      {372, 371, 369, 370, QStringLiteral("下一题"), blue, wide},
+  };
+  for (const auto& f : faces) {
+    const int ids[] = {f.normal, f.over, f.third, f.pressed};
+    for (int i = 0; i < 4; ++i) {
+      if (ids[i] == 0) continue;
+      const QImage picture = i == 2 ? ButtonIcon(f.caption, QColor(150, 156, 168), 0, f.size)
+                                    : ButtonIcon(f.caption, f.base, i == 1 ? 1 : i == 3 ? 2 : 0, f.size);
+      ok = Save(picture, dir.filePath(QStringLiteral("icon_%1.png").arg(ids[i])), "PNG") && ok;
+    }
+  }
+  const int play[] = {339, 342, 340, 341}, record[] = {335, 338, 336, 337};
+  const int mediaStates[] = {0, 1, 3, 2};  // normal, over, third, pressed
+  for (int i = 0; i < 4; ++i) {
+    ok = Save(MediaIcon(false, mediaStates[i]), dir.filePath(QStringLiteral("icon_%1.png").arg(play[i])), "PNG") && ok;
+    ok = Save(MediaIcon(true, mediaStates[i]), dir.filePath(QStringLiteral("icon_%1.png").arg(record[i])), "PNG") && ok;
+  }
+  ok = Save(GlyphIcon(false), dir.filePath("icon_395.png"), "PNG") && ok;
+  // The option keys (off, on) of letters A to F, and of true and false.
+  const struct {
+    int off, on;
+    QString glyph;
+  } options[] = {{182, 181, QStringLiteral("A")}, {204, 203, QStringLiteral("B")}, {206, 205, QStringLiteral("C")},
+                 {202, 207, QStringLiteral("D")}, {210, 209, QStringLiteral("E")}, {208, 211, QStringLiteral("F")},
+                 {311, 314, QStringLiteral("√")}, {313, 312, QStringLiteral("×")}};
+  for (const auto& o : options) {
+    ok = Save(OptionIcon(o.glyph, false), dir.filePath(QStringLiteral("icon_%1.png").arg(o.off)), "PNG") && ok;
+    ok = Save(OptionIcon(o.glyph, true), dir.filePath(QStringLiteral("icon_%1.png").arg(o.on)), "PNG") && ok;
+  }
+  // The navigation panel: a category's drawer, and its questions by type
+  // (not answered, answered) or, for operation questions, by kind.
+  const QColor choice(40, 90, 160), fill(130, 70, 150), net(30, 120, 120), other(90, 100, 120);
+  const struct {
+    int id;
+    QString glyph;
+    QColor colour;
+    bool filled;
+  } nav[] = {
+      // category drawers by type: -1, 0, 1, 2, 3, 4, 5, 6, 7, other
+      {175, QStringLiteral("题"), other, true}, {282, QStringLiteral("单"), choice, true},
+      {174, QStringLiteral("多"), choice, true}, {169, QStringLiteral("选"), fill, true},
+      {176, QStringLiteral("判"), choice, true}, {147, QStringLiteral("操"), green, true},
+      {177, QStringLiteral("填"), fill, true},   {146, QStringLiteral("程"), fill, true},
+      {178, QStringLiteral("网"), net, true},    {179, QStringLiteral("?"), other, true},
+      // objective questions: not answered, answered
+      {185, QStringLiteral("单"), choice, false}, {186, QStringLiteral("单"), choice, true},
+      {187, QStringLiteral("多"), choice, false}, {188, QStringLiteral("多"), choice, true},
+      {196, QStringLiteral("选"), fill, false},   {197, QStringLiteral("选"), fill, true},
+      {191, QStringLiteral("判"), choice, false}, {192, QStringLiteral("判"), choice, true},
+      {193, QStringLiteral("填"), fill, false},   {198, QStringLiteral("填"), fill, true},
+      {184, QStringLiteral("程"), fill, false},   {183, QStringLiteral("程"), fill, true},
+      {194, QStringLiteral("网"), net, false},    {195, QStringLiteral("网"), net, true},
+      {189, QStringLiteral("题"), other, false},  {190, QStringLiteral("题"), other, true},
+      // operation questions by kind
+      {157, QStringLiteral("文"), QColor(160, 110, 30), true}, {145, QStringLiteral("打"), QColor(60, 60, 70), true},
+      {170, QStringLiteral("W"), QColor(40, 80, 170), true},   {171, QStringLiteral("W"), QColor(30, 60, 130), true},
+      {153, QStringLiteral("X"), QColor(30, 120, 60), true},   {164, QStringLiteral("P"), QColor(200, 90, 40), true},
+      {149, QStringLiteral("A"), QColor(120, 60, 150), true},  {158, QStringLiteral("e"), QColor(30, 110, 200), true},
+      {162, QStringLiteral("@"), QColor(20, 130, 140), true},  {166, QStringLiteral("Ps"), QColor(20, 50, 110), true},
+      {154, QStringLiteral("F"), QColor(190, 40, 40), true},   {148, QStringLiteral("A"), QColor(150, 30, 40), true},
+      {172, QStringLiteral("操"), other, true},                {156, QStringLiteral("FP"), QColor(40, 100, 170), true},
+      {163, QStringLiteral("画"), QColor(200, 120, 30), true}, {150, QStringLiteral("C"), QColor(90, 60, 150), true},
+      {168, QStringLiteral("VB"), QColor(60, 90, 160), true},  {159, QStringLiteral("记"), QColor(100, 110, 120), true},
+      {151, QStringLiteral("音"), QColor(30, 140, 110), true}, {165, QStringLiteral("Pr"), QColor(90, 40, 120), true},
+      {167, QStringLiteral("Ps"), QColor(20, 50, 110), true},  {155, QStringLiteral("Fx"), QColor(150, 110, 30), true},
+      {161, QStringLiteral("L"), QColor(40, 130, 60), true},   {160, QStringLiteral("模"), QColor(110, 80, 60), true},
+      {152, QStringLiteral("操"), other, true},                {305, QStringLiteral("F"), QColor(20, 130, 140), true},
+      // the selected question
+      {199, QStringLiteral("▶"), QColor(230, 150, 20), true},
+  };
+  for (const auto& n : nav)
+    ok = Save(NavIcon(n.glyph, n.colour, n.filled), dir.filePath(QStringLiteral("icon_%1.png").arg(n.id)), "PNG") && ok;
   ok = Save(GlyphIcon(false), dir.filePath("icon_394.png"), "PNG") && ok;
   ok = Save(GlyphIcon(true), dir.filePath("icon_416.png"), "PNG") && ok;
   // Files beside the program.
