@@ -65,9 +65,22 @@ struct FontModel {
   ColorModel color;
 };
 
+struct HyperlinkModel {
+  std::string address, subAddress, emailSubject, screenTip;
+};
+
+struct ActionSettingModel {
+  int32_t action = 0;  // ppActionNone 0, ppActionNextSlide 1, ..., ppActionHyperlink 7
+  std::string actionVerb, run, slideShowName;
+  bool animateAction = false;
+  HyperlinkModel hyperlink;
+  std::string soundName;
+};
+
 struct RunModel {
   std::string text;  // GBK
   FontModel font;
+  ActionSettingModel actions[2];  // the text's own mouse click and mouse over
 };
 
 struct TextParagraphModel {
@@ -85,18 +98,6 @@ struct TextFrameModel {
   std::vector<TextParagraphModel> paragraphs;
   // The text with paragraphs separated by "\r", as TextRange.Text gives it.
   std::string Text() const;
-};
-
-struct HyperlinkModel {
-  std::string address, subAddress, emailSubject, screenTip;
-};
-
-struct ActionSettingModel {
-  int32_t action = 0;  // ppActionNone 0, ppActionNextSlide 1, ..., ppActionHyperlink 7
-  std::string actionVerb, run, slideShowName;
-  bool animateAction = false;
-  HyperlinkModel hyperlink;
-  std::string soundName;
 };
 
 struct AnimationModel {
