@@ -1,7 +1,7 @@
 // Test support for the presentation grader: one system root for the test
 // program, in which LibreOffice writes the presentations of
-// tests/peers/office/pptx_writer.py once (answer.pptx and answer.ppt; the
-// conversions are slow); each test copies what it needs into the answer
+// tests/peers/office/pptx_writer.py once (answer.pptx, answer.ppt and the
+// fill shapes' fills.pptx; the conversions are slow); each test copies what it needs into the answer
 // folder, runs under a fake clock (the marker's fixed waits pass at once)
 // and records message boxes.
 #pragma once
@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "graders/office/pravell/mark_mso_ppt.h"
 #include "platform/automation/powerpoint_model.h"
@@ -28,16 +30,15 @@ class PresentationTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new velmora::test::TempRoot();
     ASSERT_TRUE(platform::fs::CreateDirectories(kFixtureFolder));
-    for (const char* name : {"answer.pptx", "answer.ppt"}) {
+    for (const char* name : {"answer.pptx", "answer.ppt", "fills.pptx"}) {
       std::string output;
       auto target = platform::fs::ToNative(std::string(kFixtureFolder) + "\\" + name);
       ASSERT_TRUE(target);
-      ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
-                                    (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
-                                    target->string()},
-                                   &output),
-                0)
-          << output;
+      std::vector<std::string> command = {velmora::test::Python(),
+                                          (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
+                                          target->string()};
+      if (std::string_view(name) == "fills.pptx") command.push_back("fills");
+      ASSERT_EQ(velmora::test::Run(command, &output), 0) << output;
     }
   }
   static void TearDownTestSuite() {
