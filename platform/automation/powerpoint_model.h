@@ -100,6 +100,14 @@ struct TextFrameModel {
   std::string Text() const;
 };
 
+// How a sound or movie plays in the show (its media timing node).
+struct PlaySettingsModel {
+  std::string actionVerb;
+  bool hideWhileNotPlaying = false, loopUntilStopped = false, playOnEntry = false;
+  bool rewindMovie = false, pauseAnimation = false;
+  int32_t stopAfterSlides = 1;
+};
+
 struct AnimationModel {
   bool animate = false;
   int32_t entryEffect = 0;  // ppEffectNone
@@ -111,6 +119,7 @@ struct AnimationModel {
   bool animateBackground = false, animateTextInReverse = false;
   ColorModel dimColor;
   std::string soundName;
+  PlaySettingsModel play;
 };
 
 struct PictureModel {

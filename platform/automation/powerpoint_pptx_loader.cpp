@@ -565,9 +565,38 @@ void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
 // Entrance effects of the timing tree as the old animation settings: the
 // shape is animated, with an effect number for the presets the old model
 // knows and an order by appearance.
+// The play settings of the slide's sounds and movies: each media node
+// (audio or video) names its shape, whether it stays hidden when stopped,
+// loops, and after how many slides it stops; a "playFrom" command for the
+// shape plays it when the slide is shown.
+void ReadPlaySettings(const Node* timing, std::map<std::string, ShapePtr>& byId) {
+  for (Node* media : Descendants(timing, "cMediaNode")) {
+    std::vector<Node*> targets = Descendants(media, "spTgt");
+    if (targets.empty()) continue;
+    auto it = byId.find(AttrOr(targets[0], "spid", ""));
+    if (it == byId.end()) continue;
+    PlaySettingsModel& play = it->second->animation.play;
+    play.hideWhileNotPlaying = !AttrBool(media, "showWhenStopped", true);
+    play.stopAfterSlides = static_cast<int32_t>(std::clamp(AttrNumber(media, "numSld", 1), 0.0, 2147483647.0));
+    Node* ctn = Child(media, "cTn");
+    play.loopUntilStopped = AttrOr(ctn, "repeatCount", "1000") == "indefinite";
+    play.rewindMovie = AttrOr(ctn, "fill", "hold") == "remove";
+  }
+  for (Node* cmd : Descendants(timing, "cmd")) {
+    if (AttrOr(cmd, "cmd", "").rfind("playFrom", 0) != 0) continue;
+    std::vector<Node*> targets = Descendants(cmd, "spTgt");
+    if (targets.empty()) continue;
+    if (auto it = byId.find(AttrOr(targets[0], "spid", "")); it != byId.end()) {
+      it->second->animation.play.playOnEntry = true;
+      it->second->animation.play.actionVerb = "Play";
+    }
+  }
+}
+
 void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
   Node* timing = Child(slide, "timing");
   if (!timing) return;
+  ReadPlaySettings(timing, byId);
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
     if (AttrOr(ctn, "presetClass", "") != "entr") continue;

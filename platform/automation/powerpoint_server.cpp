@@ -297,7 +297,7 @@ class AnimationSettingsObject : public PpObject {
     PropId(2007, "AnimationOrder", [this](const auto&) -> Variant { return a_.animationOrder; });
     PropId(2008, "AdvanceMode", [this](const auto&) -> Variant { return a_.advanceMode; });
     PropId(2009, "AdvanceTime", [this](const auto&) -> Variant { return a_.advanceTime; });
-    PropId(2010, "PlaySettings", [](const auto&) -> Variant { return ObjectPtr(std::make_shared<PlaySettingsObject>()); });
+    PropId(2010, "PlaySettings", [this](const auto&) -> Variant { return ObjectPtr(std::make_shared<PlaySettingsObject>(a_.play)); });
     PropId(2011, "TextLevelEffect", [this](const auto&) -> Variant { return a_.textLevelEffect; });
     PropId(2012, "TextUnitEffect", [this](const auto&) -> Variant { return a_.textUnitEffect; });
     PropId(2013, "Animate", [this](const auto&) -> Variant { return Tri(a_.animate); });
@@ -309,14 +309,18 @@ class AnimationSettingsObject : public PpObject {
  private:
   class PlaySettingsObject : public PpObject {
    public:
-    PlaySettingsObject() : PpObject("PlaySettings") {
-      PropId(2003, "ActionVerb", [](const auto&) -> Variant { return std::string(); });
-      for (auto [id, name] : {std::pair{2004, "HideWhileNotPlaying"}, std::pair{2005, "LoopUntilStopped"},
-                              std::pair{2006, "PlayOnEntry"}, std::pair{2007, "RewindMovie"},
-                              std::pair{2008, "PauseAnimation"}})
-        PropId(id, name, [](const auto&) -> Variant { return msoFalse; });
-      PropId(2009, "StopAfterSlides", [](const auto&) -> Variant { return 1; });
+    explicit PlaySettingsObject(PlaySettingsModel p) : PpObject("PlaySettings"), p_(std::move(p)) {
+      PropId(2003, "ActionVerb", [this](const auto&) -> Variant { return p_.actionVerb; });
+      PropId(2004, "HideWhileNotPlaying", [this](const auto&) -> Variant { return Tri(p_.hideWhileNotPlaying); });
+      PropId(2005, "LoopUntilStopped", [this](const auto&) -> Variant { return Tri(p_.loopUntilStopped); });
+      PropId(2006, "PlayOnEntry", [this](const auto&) -> Variant { return Tri(p_.playOnEntry); });
+      PropId(2007, "RewindMovie", [this](const auto&) -> Variant { return Tri(p_.rewindMovie); });
+      PropId(2008, "PauseAnimation", [this](const auto&) -> Variant { return Tri(p_.pauseAnimation); });
+      PropId(2009, "StopAfterSlides", [this](const auto&) -> Variant { return p_.stopAfterSlides; });
     }
+
+   private:
+    PlaySettingsModel p_;
   };
   AnimationModel a_;
 };

@@ -278,6 +278,34 @@ TEST_F(PowerPointMarker, TextActionsAreTheTextsOwn) {
   }
 }
 
+// A sound's play settings: LibreOffice writes none (the defaults), the
+// same file with PowerPoint's media timing plays on entry, loops, hides
+// while stopped and stops after 3 slides.
+TEST_F(PowerPointMarker, SoundPlaySettingsAreRead) {
+  const std::string sound = "&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=1)->ShapeAnimationSettings(";
+  const std::string set = "PlaySettingsPlayOnEntry=True PlaySettingsLoopUntilStopped=True "
+                          "PlaySettingsHideWhileNotPlaying=True PlaySettingsStopAfterSlides=3)";
+  const std::string unset = "PlaySettingsPlayOnEntry=False PlaySettingsLoopUntilStopped=False "
+                            "PlaySettingsHideWhileNotPlaying=False PlaySettingsStopAfterSlides=1)";
+  struct Case {
+    const char* file;
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      {"media.pptx", sound + unset, 10},
+      {"media.pptx", sound + set, 0},
+      {"media-timing.pptx", sound + set, 10},
+      {"media-timing.pptx", sound + unset, 0},
+      {"media-timing.pptx", sound + "PlaySettingsActionVerb=Play PlaySettingsRewindMovie=False)", 10},
+  };
+  for (const Case& c : cases) {
+    PutFixture(c.file, "answer.pptx");
+    std::string log;
+    EXPECT_NEAR(Grade("OPENFILE answer.pptx\r\n" + c.rule + "\r\n", &log), c.marks / 10.0, 1e-9)
+        << c.file << " " << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
 // The legacy format keeps no names of these shapes: they are found by index.
 TEST_F(PowerPointMarker, LegacyPresentationReadsTheSame) {
   PutFixture("answer.ppt", "answer.ppt");
