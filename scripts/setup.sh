@@ -25,7 +25,7 @@ PACKAGES=(
   xdotool
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
-  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui unoconv
   mdbtools mdbtools-dev
 )
 

@@ -12,6 +12,7 @@
 #include "grading/dispatcher/dispatcher_text.h"
 #include "grading/dispatcher/question_processes.h"
 #include "grading/dispatcher/result_rules.h"
+#include "platform/automation/office_convert.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 
@@ -144,6 +145,9 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
                               int requiredSpeed, char* speedText) {
   (void)typingTime;
   (void)notUsed;
+  // The legacy Office answers of the whole paper share one converter
+  // process, instead of a cold start per file.
+  platform::automation::office::ConverterRun converterRun;
   // 1. A fresh log text and results.
   m_pLogText.reset(new char[kLogTextSize]());
   m_LogTextLength = 0;

@@ -14,10 +14,6 @@ namespace {
 
 using office::IndexArgument;
 
-bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && text::EqualsNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
 // What Open gives for a path: an open workbook of that path, one a test
 // put under it, or the file read from disk.
 std::shared_ptr<WorkbookModel> OpenWorkbook(const std::string& path) {
@@ -32,11 +28,9 @@ std::shared_ptr<WorkbookModel> OpenWorkbook(const std::string& path) {
   std::string data;
   if (!fs::ReadWholeFile(path, data)) throw Error(kErrorException, "cannot open the file " + path);
   std::string why;
-  if (office::IsCompoundFile(data) || EndsWithNoCase(path, ".xls")) {
-    std::optional<std::string> converted = office::ConvertWithOffice(path, "xlsx", &why);
-    if (!converted) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
-    data = std::move(*converted);
-  }
+  std::optional<std::string> package = office::PackageBytes(path, std::move(data), {".xls"}, "xlsx", &why);
+  if (!package) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
+  data = std::move(*package);
   std::optional<WorkbookModel> loaded = LoadXlsx(data, &why);
   if (!loaded) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
   auto book = std::make_shared<WorkbookModel>(std::move(*loaded));

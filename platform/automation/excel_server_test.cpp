@@ -298,7 +298,7 @@ TEST_F(Spreadsheet, Charts) {
   ObjectPtr series = chart->call("SeriesCollection", {1}).ToObject();
   EXPECT_EQ(series->get("Name").ToText(), "分数");
   EXPECT_EQ(series->get("Formula").ToText(), "=SERIES('成绩'!B1,'成绩'!$A$2:$A$5,'成绩'!$B$2:$B$5,1)");
-  EXPECT_EQ(series->call("DataLabels").ToObject()->get("Type").ToInt32(), xlNone);
+  EXPECT_EQ(series->call("DataLabels").ToObject()->get("Type").ToInt32(), 2);  // xlDataLabelsShowValue
 
   ObjectPtr line = Sheet(book, 2)->call("ChartObjects", {1}).ToObject()->get("Chart").ToObject();
   EXPECT_EQ(line->get("ChartType").ToInt32(), 4);  // xlLine (no markers)

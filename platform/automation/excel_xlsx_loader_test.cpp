@@ -6,6 +6,7 @@
 #include "platform/automation/excel_xlsx_loader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 
@@ -141,6 +142,45 @@ TEST_F(LegacyWorkbook, XlsGivesTheSameMembersAsXlsx) {
     for (const char* name : {"ChartType", "HasTitle", "HasLegend"}) EXPECT_TRUE(ca->get(name) == cb->get(name)) << name;
     EXPECT_EQ(ca->get("ChartTitle").ToObject()->get("Text").ToText(), cb->get("ChartTitle").ToObject()->get("Text").ToText());
   }
+}
+
+// In a marking run the files go to one office kept running, which ends
+// with the run; every file reads as the cold converter reads it.
+TEST_F(LegacyWorkbook, OneResidentConverterServesAMarkingRun) {
+  const fsys::path xls = WriteXls();
+  int pid = -1;
+  {
+    office::ConverterRun run;
+    EXPECT_EQ(office::ResidentConverterPid(), -1);  // started by the first file
+    for (int i = 0; i < 2; ++i) {
+      ResetRunningSpreadsheet();
+      ObjectPtr sheet = Open(xls)->get("Sheets").ToObject()->get("Item", {1}).ToObject();
+      EXPECT_EQ(sheet->get("Range", {"B2"}).ToObject()->get("Value").ToDouble(), 85.5);
+      EXPECT_EQ(sheet->get("Range", {"A10"}).ToObject()->get("MergeCells").ToBool(), true);
+      if (i == 0) pid = office::ResidentConverterPid();
+      EXPECT_GT(pid, 0);
+      EXPECT_EQ(office::ResidentConverterPid(), pid);
+    }
+  }
+  EXPECT_EQ(office::ResidentConverterPid(), -1);
+  EXPECT_NE(::kill(pid, 0), 0);  // ended with the run
+}
+
+TEST_F(LegacyWorkbook, ResidentConverterKeepsTheLimitAndTheFailure) {
+  const fsys::path xls = WriteXls();
+  office::ConverterRun run;
+  fsys::path hanging = root_->root() / "hanging-client";
+  velmora::test::WriteFile(hanging, "#!/bin/sh\nexec sleep 600\n");
+  fsys::permissions(hanging, fsys::perms::owner_all);
+  office::Converter().client = hanging.string();
+  office::Converter().timeoutMs = 1500;
+  std::string error;
+  EXPECT_FALSE(office::ConvertWithOffice(text::Utf8ToGbkLossy(xls.string()), "xlsx", &error));
+  EXPECT_EQ(error, "the office converter did not finish in time");
+  EXPECT_EQ(office::ResidentConverterPid(), -1);  // a stuck office is not kept
+  office::Converter().client = (root_->root() / "no-such-client").string();
+  EXPECT_EQ(ErrorOf([&] { Open(xls); }), kErrorException);
+  EXPECT_TRUE(RunningSpreadsheet().workbooks.empty());
 }
 
 TEST_F(LegacyWorkbook, MissingOrHangingConverterCannotOpen) {

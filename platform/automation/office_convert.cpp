@@ -1,13 +1,22 @@
 #include "platform/automation/office_convert.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
+#include "platform/text/text.h"
+
+#include <unistd.h>
 
 namespace platform::automation::office {
 
@@ -35,7 +44,75 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+std::string ReadFileBytes(const std::filesystem::path& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The office kept running for the open marking runs.
+struct Resident {
+  std::mutex lock;
+  int runs = 0;
+  std::unique_ptr<TempFolder> folder;  // the profile and the client's home
+  std::optional<process::Process> office;
+  std::string pipe;
+
+  void Stop() {
+    if (office) {
+      office->TerminateGroup();
+      office->Wait(10000);
+    }
+    office.reset();
+    folder.reset();
+  }
+  // Starts the office when none runs; false when it cannot be started.
+  bool Start(const ConverterSettings& settings) {
+    if (office && office->Wait(0) == process::kWaitTimeout) return true;
+    Stop();
+    folder = std::make_unique<TempFolder>();
+    if (folder->path().empty()) return false;
+    static std::atomic<unsigned> serial{0};
+    pipe = "velmora-office-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
+           folder->path().filename().string().substr(std::string("velmora-convert-").size());
+    process::StartOptions options;
+    options.ownGroup = true;
+    options.nullStdin = true;
+    options.stdoutPath = "NUL";
+    options.stderrPath = "NUL";
+    options.extraEnv.push_back("HOME=" + folder->path().string());
+    office = process::Start({settings.program, "-env:UserInstallation=file://" + (folder->path() / "profile").string(),
+                             "--headless", "--invisible", "--norestore", "--nolockcheck", "--nodefault",
+                             "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"},
+                            options);
+    return office.has_value();
+  }
+};
+
+Resident& TheResident() {
+  static Resident* resident = new Resident();  // ended by the last run, never at exit
+  return *resident;
+}
+
 }  // namespace
+
+ConverterRun::ConverterRun() {
+  Resident& r = TheResident();
+  std::lock_guard<std::mutex> hold(r.lock);
+  ++r.runs;
+}
+
+ConverterRun::~ConverterRun() {
+  Resident& r = TheResident();
+  std::lock_guard<std::mutex> hold(r.lock);
+  if (--r.runs == 0) r.Stop();
+}
+
+int ResidentConverterPid() {
+  Resident& r = TheResident();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return r.office && r.office->Wait(0) == process::kWaitTimeout ? r.office->pid() : -1;
+}
 
 ConverterSettings& Converter() {
   static ConverterSettings settings;
@@ -44,6 +121,25 @@ ConverterSettings& Converter() {
 
 bool IsCompoundFile(std::string_view bytes) {
   return bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
+std::optional<std::string> PackageBytes(std::string_view path, std::string data,
+                                        std::initializer_list<std::string_view> legacyExtensions,
+                                        std::string_view format, std::string* error) {
+  bool legacyName = false;
+  for (std::string_view extension : legacyExtensions)
+    legacyName = legacyName || (path.size() >= extension.size() &&
+                                text::EqualsNoCase(path.substr(path.size() - extension.size()), extension));
+  // Word also opens rich text saved under a legacy name; a package under
+  // one goes through the converter as the application would take it.
+  const bool richText = format == "docx" && data.compare(0, 5, "{\\rtf") == 0;
+  const bool package = data.compare(0, 4, std::string_view("PK\x03\x04", 4)) == 0;
+  if (IsCompoundFile(data) || (legacyName && (richText || package))) return ConvertWithOffice(path, format, error);
+  if (legacyName) {
+    if (error) *error = "not an Office document";
+    return std::nullopt;
+  }
+  return data;
 }
 
 std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_view format, std::string* error) {
@@ -66,6 +162,63 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
   if (ec || !std::filesystem::exists(input)) return fail("cannot open the file " + std::string(path));
 
   const ConverterSettings& settings = Converter();
+  std::filesystem::path output = outDir / ("input." + std::string(format));
+  auto result = [&]() -> std::optional<std::string> {
+    bool ok = false;
+    std::string data = ReadFileBytes(output, &ok);
+    if (!ok) return fail("the office converter could not convert " + std::string(path));
+    return data;
+  };
+
+  Resident& resident = TheResident();
+  {
+    std::lock_guard<std::mutex> hold(resident.lock);
+    if (resident.runs > 0) {
+      if (!resident.Start(settings)) return fail("the office converter (" + settings.program + ") cannot be started");
+      // The office opens its pipe some seconds after it starts: the client,
+      // which never starts an office of its own, is tried again while it
+      // finds no listener (its exit code 113), within the time limit.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.timeoutMs);
+      process::StartOptions options;
+      options.ownGroup = true;
+      options.nullStdin = true;
+      options.stdoutPath = "NUL";
+      options.stderrPath = "NUL";
+      options.extraEnv.push_back("HOME=" + resident.folder->path().string());
+      // The system's python, which has the office's own interface module.
+      options.extraEnv.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+      constexpr int kNoListener = 113;
+      for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::optional<process::Process> client =
+            left.count() <= 0 ? std::nullopt
+                              : process::Start({settings.client, "--pipe=" + resident.pipe, "--no-launch",
+                                                "--format=" + std::string(format), "--output=" + output.string(),
+                                                input.string()},
+                                               options);
+        if (left.count() > 0 && !client)
+          return fail("the office converter's client (" + settings.client + ") cannot be started");
+        if (!client || client->Wait(static_cast<uint32_t>(left.count())) != process::kWaitObject0) {
+          if (client) {
+            client->TerminateGroup();
+            client->Wait(10000);
+          }
+          // An office that took too long may be stuck in the file: the
+          // next file gets a fresh one.
+          resident.Stop();
+          return fail("the office converter did not finish in time");
+        }
+        if (client->exitCode() != kNoListener) break;
+        if (resident.office->Wait(0) != process::kWaitTimeout) {
+          resident.Stop();
+          return fail("the office converter ended before it could convert " + std::string(path));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      return result();
+    }
+  }
+
   std::vector<std::string> argv = {settings.program,
                                    "-env:UserInstallation=file://" + (temp.path() / "profile").string(),
                                    "--headless",
@@ -88,11 +241,7 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
     child->Wait(10000);
     return fail("the office converter did not finish in time");
   }
-  std::filesystem::path output = outDir / ("input." + std::string(format));
-  std::ifstream in(output, std::ios::binary);
-  if (!in) return fail("the office converter could not convert " + std::string(path));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return data;
+  return result();
 }
 
 }  // namespace platform::automation::office

@@ -65,9 +65,22 @@ struct FontModel {
   ColorModel color;
 };
 
+struct HyperlinkModel {
+  std::string address, subAddress, emailSubject, screenTip;
+};
+
+struct ActionSettingModel {
+  int32_t action = 0;  // ppActionNone 0, ppActionNextSlide 1, ..., ppActionHyperlink 7
+  std::string actionVerb, run, slideShowName;
+  bool animateAction = false;
+  HyperlinkModel hyperlink;
+  std::string soundName;
+};
+
 struct RunModel {
   std::string text;  // GBK
   FontModel font;
+  ActionSettingModel actions[2];  // the text's own mouse click and mouse over
 };
 
 struct TextParagraphModel {
@@ -87,16 +100,12 @@ struct TextFrameModel {
   std::string Text() const;
 };
 
-struct HyperlinkModel {
-  std::string address, subAddress, emailSubject, screenTip;
-};
-
-struct ActionSettingModel {
-  int32_t action = 0;  // ppActionNone 0, ppActionNextSlide 1, ..., ppActionHyperlink 7
-  std::string actionVerb, run, slideShowName;
-  bool animateAction = false;
-  HyperlinkModel hyperlink;
-  std::string soundName;
+// How a sound or movie plays in the show (its media timing node).
+struct PlaySettingsModel {
+  std::string actionVerb;
+  bool hideWhileNotPlaying = false, loopUntilStopped = false, playOnEntry = false;
+  bool rewindMovie = false, pauseAnimation = false;
+  int32_t stopAfterSlides = 1;
 };
 
 struct AnimationModel {
@@ -110,6 +119,7 @@ struct AnimationModel {
   bool animateBackground = false, animateTextInReverse = false;
   ColorModel dimColor;
   std::string soundName;
+  PlaySettingsModel play;
 };
 
 struct PictureModel {

@@ -72,8 +72,84 @@ double Alpha(const Node* fill) {
   return 0;
 }
 
-// A fill element's parent (spPr, bgPr, tcPr): the fill it holds, or nullopt when none.
-std::optional<FillModel> ReadFill(const Node* parent, const Theme& theme) {
+// The application's pattern number (MsoPatternType) of a preset pattern.
+int32_t PatternNumber(const std::string& prst) {
+  static const std::map<std::string, int32_t> patterns = {
+      {"pct5", 1},        {"pct10", 2},       {"pct20", 3},       {"pct25", 4},         {"pct30", 5},
+      {"pct40", 6},       {"pct50", 7},       {"pct60", 8},       {"pct70", 9},         {"pct75", 10},
+      {"pct80", 11},      {"pct90", 12},      {"dkHorz", 13},     {"dkVert", 14},       {"dkDnDiag", 15},
+      {"dkUpDiag", 16},   {"smCheck", 17},    {"trellis", 18},    {"ltHorz", 19},       {"ltVert", 20},
+      {"ltDnDiag", 21},   {"ltUpDiag", 22},   {"smGrid", 23},     {"dotDmnd", 24},      {"wdDnDiag", 25},
+      {"wdUpDiag", 26},   {"dashUpDiag", 27}, {"dashDnDiag", 28}, {"narVert", 29},      {"narHorz", 30},
+      {"dashVert", 31},   {"dashHorz", 32},   {"lgConfetti", 33}, {"lgGrid", 34},       {"horzBrick", 35},
+      {"lgCheck", 36},    {"smConfetti", 37}, {"zigZag", 38},     {"solidDmnd", 39},    {"diagBrick", 40},
+      {"openDmnd", 41},   {"plaid", 42},      {"sphere", 43},     {"weave", 44},        {"dotGrid", 45},
+      {"divot", 46},      {"shingle", 47},    {"wave", 48},       {"horz", 49},         {"vert", 50},
+      {"cross", 51},      {"dnDiag", 52},     {"upDiag", 53},     {"diagCross", 54}};
+  auto it = patterns.find(prst);
+  return it == patterns.end() ? 1 : it->second;
+}
+
+// A gradient's style and variant (MsoGradientStyle) from its direction:
+// a linear angle (in 60000ths of a degree; 90 degrees runs from the top
+// down) or a path with the rectangle its first colour starts from.
+void ReadGradientShape(const Node* grad, FillModel& f) {
+  f.gradientStyle = 1;  // msoGradientHorizontal
+  f.gradientVariant = 1;
+  if (Node* path = Child(grad, "path")) {
+    const std::string kind = AttrOr(path, "path", "circle");
+    Node* to = Child(path, "fillToRect");
+    const double l = AttrNumber(to, "l", 0), t = AttrNumber(to, "t", 0), r = AttrNumber(to, "r", 0),
+                 b = AttrNumber(to, "b", 0);
+    if (kind == "shape") {
+      f.gradientStyle = 6;  // msoGradientFromTitle
+    } else if (std::abs(l - r) < 1 && std::abs(t - b) < 1) {
+      f.gradientStyle = 7;  // msoGradientFromCenter
+    } else {
+      f.gradientStyle = 5;  // msoGradientFromCorner: top left, top right, bottom left, bottom right
+      f.gradientVariant = 1 + (l > r ? 1 : 0) + (t > b ? 2 : 0);
+    }
+    return;
+  }
+  // To the nearest eighth of a turn; the variant says which end the first
+  // colour is at.
+  double turns = std::fmod(AttrNumber(Child(grad, "lin"), "ang", 0) / 60000.0 / 45.0, 8.0);
+  if (!(turns >= 0)) turns = std::isnan(turns) ? 0 : turns + 8;
+  const long angle = std::lround(turns) % 8;
+  static constexpr int32_t kStyle[8] = {2, 4, 1, 3, 2, 4, 1, 3};  // Vertical, DiagonalDown, Horizontal, DiagonalUp
+  static constexpr int32_t kVariant[8] = {1, 1, 1, 2, 2, 2, 2, 1};
+  f.gradientStyle = kStyle[angle];
+  f.gradientVariant = kVariant[angle];
+}
+
+// A two-colour gradient whose second colour is the first one darkened or
+// lightened is the application's one-colour gradient; its degree runs
+// from 0 (to black) over 0.5 (the colour itself) to 1 (to white).
+std::optional<double> OneColorDegree(int32_t first, int32_t second) {
+  const int from[3] = {first & 0xFF, (first >> 8) & 0xFF, (first >> 16) & 0xFF};
+  const int to[3] = {second & 0xFF, (second >> 8) & 0xFF, (second >> 16) & 0xFF};
+  auto fits = [&](auto channel) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(channel(from[i]) - to[i]) > 1.5) return false;
+    return true;
+  };
+  const int brightest = std::max({from[0], from[1], from[2]});
+  if (brightest > 0) {
+    const double k = static_cast<double>(std::max({to[0], to[1], to[2]})) / brightest;
+    if (k <= 1 && fits([k](int c) { return c * k; })) return 0.5 * k;
+  }
+  const int darkest = std::min({from[0], from[1], from[2]});
+  if (darkest < 255) {
+    const double u = static_cast<double>(std::min({to[0], to[1], to[2]}) - darkest) / (255 - darkest);
+    if (u >= 0 && u <= 1 && fits([u](int c) { return c + (255 - c) * u; })) return 0.5 + 0.5 * u;
+  }
+  return std::nullopt;
+}
+
+// A fill element's parent (spPr, bgPr, tcPr): the fill it holds, or nullopt
+// when none; rels name the pictures of textures.
+std::optional<FillModel> ReadFill(const Node* parent, const Theme& theme,
+                                  const std::map<std::string, Relationship>* rels = nullptr) {
   FillModel f;
   if (Child(parent, "noFill")) {
     f.visible = false;
@@ -93,8 +169,15 @@ std::optional<FillModel> ReadFill(const Node* parent, const Theme& theme) {
     if (!stops.empty()) f.foreColor = ReadColor(stops.front(), theme);
     if (stops.size() > 1) f.backColor = ReadColor(stops.back(), theme);
     f.gradientColorType = stops.size() > 2 ? 3 : 2;  // msoGradientPresetColors / TwoColors
-    f.gradientStyle = Child(grad, "path") ? 7 : 1;     // msoGradientFromCenter / Horizontal
-    f.gradientVariant = 1;
+    if (stops.size() == 2)
+      if (auto degree = OneColorDegree(f.foreColor.rgb, f.backColor.rgb)) {
+        f.gradientColorType = 1;  // msoGradientOneColor
+        f.gradientDegree = *degree;
+      }
+    ReadGradientShape(grad, f);
+    // Three or more stops that end in the colour they start with: the
+    // mirrored variants.
+    if (stops.size() > 2 && f.foreColor.rgb == f.backColor.rgb && f.gradientStyle <= 4) f.gradientVariant += 2;
     return f;
   }
   if (Node* patt = Child(parent, "pattFill")) {
@@ -102,13 +185,23 @@ std::optional<FillModel> ReadFill(const Node* parent, const Theme& theme) {
     f.type = msoFillPatterned;
     f.foreColor = ReadColor(Child(patt, "fgClr"), theme);
     f.backColor = ReadColor(Child(patt, "bgClr"), theme);
-    f.pattern = 1;
+    f.pattern = PatternNumber(AttrOr(patt, "prst", "pct5"));
     return f;
   }
   if (Node* blip = Child(parent, "blipFill")) {
     f.visible = true;
     f.type = Child(blip, "tile") ? msoFillTextured : msoFillPicture;
-    if (f.type == msoFillTextured) f.textureType = 2;  // msoTextureUserDefined
+    if (f.type == msoFillTextured) {
+      // A tiled picture of the file's own: the application's user-defined
+      // texture, named by its picture, and no preset texture.
+      f.textureType = 2;     // msoTextureUserDefined
+      f.presetTexture = -2;  // msoPresetTextureMixed
+      if (rels)
+        if (auto rel = rels->find(AttrOr(Child(blip, "blip"), "embed", "")); rel != rels->end()) {
+          const std::string& target = rel->second.target;
+          f.textureName = Gbk(target.substr(target.find_last_of('/') + 1));
+        }
+    }
     return f;
   }
   if (Child(parent, "grpFill")) {
@@ -171,7 +264,10 @@ void ReadRunProps(const Node* rPr, FontModel& f, const Theme& theme) {
   if (Node* ea = Child(rPr, "ea"); ea && !AttrOr(ea, "typeface", "").empty()) f.name = Gbk(AttrOr(ea, "typeface", ""));
 }
 
-TextFrameModel ReadTextBody(const Node* body, const Theme& theme) {
+void ReadAction(const Node* link, const Context& c, ActionSettingModel& a);
+
+TextFrameModel ReadTextBody(const Node* body, const Context& c) {
+  const Theme& theme = c.theme;
   TextFrameModel t;
   Node* pr = Child(body, "bodyPr");
   t.marginLeft = Points(pr, "lIns", 7.2);
@@ -201,6 +297,8 @@ TextFrameModel ReadTextBody(const Node* body, const Theme& theme) {
       RunModel run;
       run.font = paragraphFont;
       ReadRunProps(Child(r, "rPr"), run.font, theme);
+      ReadAction(Path(r, "rPr/hlinkClick"), c, run.actions[0]);
+      ReadAction(Path(r, "rPr/hlinkMouseOver"), c, run.actions[1]);
       run.text = name == "br" ? "\v" : Gbk(Text(Child(r, "t")));
       para.runs.push_back(run);
     }
@@ -288,14 +386,14 @@ ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapeP
       s->connector = kind == "cxnSp";
       s->autoShapeType = -2;
     }
-    if (auto fill = ReadFill(spPr, c.theme)) {
+    if (auto fill = ReadFill(spPr, c.theme, &c.rels)) {
       s->fill = *fill;
     } else if (Node* ref = Child(style, "fillRef"); ref && AttrNumber(ref, "idx", 0) > 0) {
       s->fill.visible = true;
       s->fill.foreColor = ReadColor(ref, c.theme);
     }
     s->line = ReadLine(spPr, style, c.theme);
-    if (Node* body = Child(n, "txBody")) s->textFrame = ReadTextBody(body, c.theme);
+    if (Node* body = Child(n, "txBody")) s->textFrame = ReadTextBody(body, c);
   } else if (kind == "pic") {
     ReadNonVisual(Child(n, "nvPicPr"), *s, c, byId, s);
     if (s->type != msoPlaceholder) s->type = msoPicture;
@@ -322,9 +420,9 @@ ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapeP
         for (Node* tc : Children(tr, "tc")) {
           auto cell = std::make_shared<ShapeModel>();
           cell->autoShapeType = 1;
-          if (Node* body = Child(tc, "txBody")) cell->textFrame = ReadTextBody(body, c.theme);
+          if (Node* body = Child(tc, "txBody")) cell->textFrame = ReadTextBody(body, c);
           else cell->textFrame = TextFrameModel();
-          if (auto fill = ReadFill(Child(tc, "tcPr"), c.theme)) cell->fill = *fill;
+          if (auto fill = ReadFill(Child(tc, "tcPr"), c.theme, &c.rels)) cell->fill = *fill;
           row.push_back(cell);
         }
         t.cells.push_back(row);
@@ -467,9 +565,38 @@ void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
 // Entrance effects of the timing tree as the old animation settings: the
 // shape is animated, with an effect number for the presets the old model
 // knows and an order by appearance.
+// The play settings of the slide's sounds and movies: each media node
+// (audio or video) names its shape, whether it stays hidden when stopped,
+// loops, and after how many slides it stops; a "playFrom" command for the
+// shape plays it when the slide is shown.
+void ReadPlaySettings(const Node* timing, std::map<std::string, ShapePtr>& byId) {
+  for (Node* media : Descendants(timing, "cMediaNode")) {
+    std::vector<Node*> targets = Descendants(media, "spTgt");
+    if (targets.empty()) continue;
+    auto it = byId.find(AttrOr(targets[0], "spid", ""));
+    if (it == byId.end()) continue;
+    PlaySettingsModel& play = it->second->animation.play;
+    play.hideWhileNotPlaying = !AttrBool(media, "showWhenStopped", true);
+    play.stopAfterSlides = static_cast<int32_t>(std::clamp(AttrNumber(media, "numSld", 1), 0.0, 2147483647.0));
+    Node* ctn = Child(media, "cTn");
+    play.loopUntilStopped = AttrOr(ctn, "repeatCount", "1000") == "indefinite";
+    play.rewindMovie = AttrOr(ctn, "fill", "hold") == "remove";
+  }
+  for (Node* cmd : Descendants(timing, "cmd")) {
+    if (AttrOr(cmd, "cmd", "").rfind("playFrom", 0) != 0) continue;
+    std::vector<Node*> targets = Descendants(cmd, "spTgt");
+    if (targets.empty()) continue;
+    if (auto it = byId.find(AttrOr(targets[0], "spid", "")); it != byId.end()) {
+      it->second->animation.play.playOnEntry = true;
+      it->second->animation.play.actionVerb = "Play";
+    }
+  }
+}
+
 void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
   Node* timing = Child(slide, "timing");
   if (!timing) return;
+  ReadPlaySettings(timing, byId);
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
     if (AttrOr(ctn, "presetClass", "") != "entr") continue;
@@ -542,6 +669,7 @@ class Reader {
       ReadMaster(rel->second.target);
       break;
     }
+    model_.templateName = TemplateName();
     for (Node* s : Children(Child(root, "sldIdLst"), "sldId")) {
       auto rel = rels.find(RelId(s));
       if (rel == rels.end() || rel->second.external) return Fail("the presentation names a slide it does not contain");
@@ -591,17 +719,36 @@ class Reader {
     }
   }
 
+  // The design template's name as the application reports it: the stem of
+  // the template the file names (docProps/app.xml), else the name of the
+  // master's theme; "" when neither says.
+  std::string TemplateName() {
+    std::string name;
+    const std::string app = package_.RelatedPart("", "extended-properties");
+    if (!app.empty() && package_.Has(app)) {
+      std::string ignored;
+      if (auto props = ParsePart(package_, app, &ignored)) name = Text(Child(props->Root(), "Template"));
+    }
+    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    if (name.empty()) name = themeName_;
+    return Gbk(name);
+  }
+
   void ReadMaster(const std::string& part) {
     auto doc = Parse(part);
     if (!doc) return;
     Context c{&package_, part, package_.Relationships(part), theme_};
     for (const auto& [id, rel] : c.rels)
       if (rel.type == "theme" && !rel.external && package_.Has(rel.target))
-        if (auto theme = Parse(rel.target)) theme_ = c.theme = ReadTheme(theme->Root());
+        if (auto theme = Parse(rel.target)) {
+          theme_ = c.theme = ReadTheme(theme->Root());
+          themeName_ = AttrOr(theme->Root(), "name", "");
+        }
     Node* cSld = Child(doc->Root(), "cSld");
     std::map<std::string, ShapePtr> byId;
     model_.master.shapes = ReadShapeTree(Child(cSld, "spTree"), c, byId);
-    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_)) model_.master.background = *fill;
+    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_, &c.rels)) model_.master.background = *fill;
     else model_.master.background.visible = true, model_.master.background.foreColor.rgb = 16777215;
     ReadHeadersFooters(model_.master.shapes, doc->Root(), model_.master.headersFooters);
   }
@@ -640,7 +787,7 @@ class Reader {
     slide.displayMasterShapes = AttrBool(root, "showMasterSp", true);
     std::map<std::string, ShapePtr> byId;
     slide.shapes = ReadShapeTree(Child(cSld, "spTree"), c, byId);
-    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_)) {
+    if (auto fill = ReadFill(Path(cSld, "bg/bgPr"), theme_, &c.rels)) {
       slide.background = *fill;
       slide.followMasterBackground = false;
     } else {
@@ -669,6 +816,7 @@ class Reader {
   std::string* error_;
   PresentationModel model_;
   Theme theme_;
+  std::string themeName_;
 };
 
 }  // namespace

@@ -100,25 +100,31 @@ class LineFormatObject : public PpObject {
 };
 
 // One character of a text frame, with its font and paragraph.
+// The text's own actions, shared by the characters of one run.
+using RunActions = std::shared_ptr<const std::vector<ActionSettingModel>>;
+
 struct TextChar {
   std::string text;
   FontModel font;
   int32_t alignment;
+  RunActions actions;  // null for paragraph ends
 };
 
 std::vector<TextChar> CharsOf(const TextFrameModel& frame) {
   std::vector<TextChar> chars;
   for (size_t p = 0; p < frame.paragraphs.size(); ++p) {
     const TextParagraphModel& para = frame.paragraphs[p];
-    for (const RunModel& run : para.runs)
+    for (const RunModel& run : para.runs) {
+      auto actions = std::make_shared<const std::vector<ActionSettingModel>>(std::begin(run.actions), std::end(run.actions));
       for (size_t i = 0; i < run.text.size();) {
         size_t n = text::IsLeadByte(static_cast<unsigned char>(run.text[i])) && i + 1 < run.text.size() ? 2 : 1;
-        chars.push_back({run.text.substr(i, n), run.font, para.alignment});
+        chars.push_back({run.text.substr(i, n), run.font, para.alignment, actions});
         i += n;
       }
+    }
     if (p + 1 < frame.paragraphs.size()) {
       FontModel f = para.runs.empty() ? FontModel() : para.runs.back().font;
-      chars.push_back({"\r", f, para.alignment});
+      chars.push_back({"\r", f, para.alignment, nullptr});
     }
   }
   return chars;
@@ -169,8 +175,12 @@ class TextRangeObject : public PpObject {
       for (int32_t i = start_; i < start_ + length_; ++i) out += (*chars_)[static_cast<size_t>(i)].text;
       return out;
     });
+    // The text's own actions (those of its first character's run), not
+    // the shape's: text without one has none.
     PropId(2003, "ActionSettings", [this](const auto&) -> Variant {
-      return MakeActionSettings(owner_ ? owner_->actions : nullptr);
+      for (int32_t i = start_; i < start_ + length_; ++i)
+        if (const RunActions& actions = (*chars_)[static_cast<size_t>(i)].actions) return MakeActionSettings(actions->data());
+      return MakeActionSettings(nullptr);
     });
     CallId(2013, "Characters", [this](const std::vector<Variant>& args) -> Variant {
       RequireArgumentCount(args, 0, 2);
@@ -287,7 +297,7 @@ class AnimationSettingsObject : public PpObject {
     PropId(2007, "AnimationOrder", [this](const auto&) -> Variant { return a_.animationOrder; });
     PropId(2008, "AdvanceMode", [this](const auto&) -> Variant { return a_.advanceMode; });
     PropId(2009, "AdvanceTime", [this](const auto&) -> Variant { return a_.advanceTime; });
-    PropId(2010, "PlaySettings", [](const auto&) -> Variant { return ObjectPtr(std::make_shared<PlaySettingsObject>()); });
+    PropId(2010, "PlaySettings", [this](const auto&) -> Variant { return ObjectPtr(std::make_shared<PlaySettingsObject>(a_.play)); });
     PropId(2011, "TextLevelEffect", [this](const auto&) -> Variant { return a_.textLevelEffect; });
     PropId(2012, "TextUnitEffect", [this](const auto&) -> Variant { return a_.textUnitEffect; });
     PropId(2013, "Animate", [this](const auto&) -> Variant { return Tri(a_.animate); });
@@ -299,14 +309,18 @@ class AnimationSettingsObject : public PpObject {
  private:
   class PlaySettingsObject : public PpObject {
    public:
-    PlaySettingsObject() : PpObject("PlaySettings") {
-      PropId(2003, "ActionVerb", [](const auto&) -> Variant { return std::string(); });
-      for (auto [id, name] : {std::pair{2004, "HideWhileNotPlaying"}, std::pair{2005, "LoopUntilStopped"},
-                              std::pair{2006, "PlayOnEntry"}, std::pair{2007, "RewindMovie"},
-                              std::pair{2008, "PauseAnimation"}})
-        PropId(id, name, [](const auto&) -> Variant { return msoFalse; });
-      PropId(2009, "StopAfterSlides", [](const auto&) -> Variant { return 1; });
+    explicit PlaySettingsObject(PlaySettingsModel p) : PpObject("PlaySettings"), p_(std::move(p)) {
+      PropId(2003, "ActionVerb", [this](const auto&) -> Variant { return p_.actionVerb; });
+      PropId(2004, "HideWhileNotPlaying", [this](const auto&) -> Variant { return Tri(p_.hideWhileNotPlaying); });
+      PropId(2005, "LoopUntilStopped", [this](const auto&) -> Variant { return Tri(p_.loopUntilStopped); });
+      PropId(2006, "PlayOnEntry", [this](const auto&) -> Variant { return Tri(p_.playOnEntry); });
+      PropId(2007, "RewindMovie", [this](const auto&) -> Variant { return Tri(p_.rewindMovie); });
+      PropId(2008, "PauseAnimation", [this](const auto&) -> Variant { return Tri(p_.pauseAnimation); });
+      PropId(2009, "StopAfterSlides", [this](const auto&) -> Variant { return p_.stopAfterSlides; });
     }
+
+   private:
+    PlaySettingsModel p_;
   };
   AnimationModel a_;
 };
@@ -625,10 +639,6 @@ class PresentationObject : public PpObject {
   PresPtr p_;
 };
 
-bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && text::EqualsNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
 PresPtr OpenPresentation(const std::string& path) {
   PresentationAppModel& app = RunningPresentationApp();
   for (const auto& p : app.presentations)
@@ -641,11 +651,9 @@ PresPtr OpenPresentation(const std::string& path) {
   std::string data;
   if (!fs::ReadWholeFile(path, data)) throw Error(kErrorException, "cannot open the file " + path);
   std::string why;
-  if (office::IsCompoundFile(data) || EndsWithNoCase(path, ".ppt") || EndsWithNoCase(path, ".pps")) {
-    std::optional<std::string> converted = office::ConvertWithOffice(path, "pptx", &why);
-    if (!converted) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
-    data = std::move(*converted);
-  }
+  std::optional<std::string> package = office::PackageBytes(path, std::move(data), {".ppt", ".pps"}, "pptx", &why);
+  if (!package) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
+  data = std::move(*package);
   std::optional<PresentationModel> loaded = LoadPptx(data, &why);
   if (!loaded) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
   auto p = std::make_shared<PresentationModel>(std::move(*loaded));

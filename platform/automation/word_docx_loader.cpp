@@ -336,7 +336,8 @@ class Reader {
     } else {
       doc.EndParagraph(format, markFont);
     }
-    if (Node* sect = Child(pPr, "sectPr"); sect && !plain) FinishSection(sect);
+    // Sections belong to the body, never to a text box.
+    if (Node* sect = Child(pPr, "sectPr"); sect && !plain && boxDepth_ == 0) FinishSection(sect);
   }
 
   void ReadRun(const Node* r, const FontModel& paragraphFont, DocumentModel& doc, std::string* plain) {
@@ -355,10 +356,19 @@ class Reader {
       else if (name == "noBreakHyphen") piece = "\x1E";
       else if (name == "drawing" && !plain) ReadDrawing(c, doc);
       else if (name == "pict" && !plain) ReadPict(c, doc);
+      else if (name == "AlternateContent" && !plain) ReadAlternative(c, doc);
       if (piece.empty()) continue;
       if (plain) *plain += piece;
       else doc.Append(piece, font);
     }
+  }
+
+  // Newer writers wrap a drawing in a choice with a VML picture as the
+  // fallback: the drawing when the choice has one, else the picture.
+  void ReadAlternative(const Node* alternative, DocumentModel& doc) {
+    for (Node* choice : Children(alternative, "Choice"))
+      if (Node* drawing = Child(choice, "drawing")) return ReadDrawing(drawing, doc);
+    if (Node* pict = Path(alternative, "Fallback/pict")) ReadPict(pict, doc);
   }
 
   double Emu(const Node* n, std::string_view attr) const { return AttrNumber(n, attr, 0) / kEmuPerPoint; }
@@ -420,7 +430,7 @@ class Reader {
     std::vector<Node*> boxes = Descendants(anchor, "txbxContent");
     if (!Descendants(anchor, "pic").empty()) s.type = 13;
     else if (!boxes.empty()) s.type = 17;
-    if (!boxes.empty()) s.text = BoxText(boxes[0]);
+    if (!boxes.empty()) ReadBox(boxes[0], s);
     s.anchor = doc.Length();
     doc.shapes.push_back(s);
   }
@@ -452,18 +462,28 @@ class Reader {
       s.width = css("width");
       s.height = css("height");
       std::vector<Node*> boxes = Descendants(shape, "txbxContent");
-      if (!boxes.empty()) s.type = 17, s.text = BoxText(boxes[0]);
+      if (!boxes.empty()) s.type = 17, ReadBox(boxes[0], s);
       if (Child(shape, "imagedata")) s.type = 13;
       s.anchor = doc.Length();
       doc.shapes.push_back(s);
     }
   }
 
-  std::string BoxText(const Node* content) {
+  // A text box's content as a document of its own (its runs keep their
+  // fonts, its paragraphs their formats), and its plain text.
+  void ReadBox(const Node* content, ShapeModel& s) {
     std::string text;
     DocumentModel scratch;
     for (Node* p : Descendants(content, "p")) ReadParagraph(p, scratch, &text);
-    return text;
+    s.text = std::move(text);
+    if (++boxDepth_ > kMaxBoxDepth) {
+      --boxDepth_;
+      return;
+    }
+    auto box = std::make_shared<DocumentModel>();
+    ReadBlocks(content, *box, nullptr);
+    --boxDepth_;
+    s.box = std::move(box);
   }
 
   // Body content: paragraphs, tables, content controls.
@@ -610,6 +630,9 @@ class Reader {
   const Node* defaultRPr_ = nullptr;
   const Node* defaultPPr_ = nullptr;
   FontNames themeFonts_;
+  // Text boxes inside text boxes, as deep as the reader follows them.
+  static constexpr int kMaxBoxDepth = 8;
+  int boxDepth_ = 0;
 };
 
 }  // namespace

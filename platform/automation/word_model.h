@@ -106,6 +106,8 @@ struct TableModel {
   int32_t Columns() const;
 };
 
+struct DocumentModel;
+
 struct ShapeModel {
   int32_t type = 1;  // msoAutoShape 1, msoPicture 13, msoTextBox 17
   std::string name;
@@ -114,6 +116,9 @@ struct ShapeModel {
   int32_t relativeHorizontalPosition = 2, relativeVerticalPosition = 2;  // column, paragraph
   int32_t wrapType = 3;  // wdWrapFront
   std::string text;      // a text box's text (paragraphs end in "\r")
+  // A text box's own content, its runs and paragraphs as written; null
+  // when the shape has none.
+  std::shared_ptr<DocumentModel> box;
   int32_t anchor = 0;    // the position it is anchored to
 };
 

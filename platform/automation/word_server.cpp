@@ -28,6 +28,12 @@ Variant Uniform(const std::vector<Variant>& values) {
   return static_cast<int32_t>(wdUndefined);
 }
 
+// A colour as the application reports it: Word says "automatic" with
+// wdColorAutomatic, WPS with 0.
+Variant ColorOf(Processor kind, int32_t color) {
+  return kind == Processor::kWps && color == wdColorAutomatic ? 0 : color;
+}
+
 class WdObject : public office::OfficeObject {
  public:
   WdObject(std::string cls, Processor kind) : OfficeObject(std::move(cls), &RunningWordProcessor(kind).failingMembers), kind_(kind) {}
@@ -66,8 +72,8 @@ class FontObject : public ValuesObject<FontModel> {
     Member(0, "Size", [](const FontModel& f) -> Variant { return f.size; });
     Member(0, "Bold", [](const FontModel& f) -> Variant { return Flag(f.bold); });
     Member(0, "Italic", [](const FontModel& f) -> Variant { return Flag(f.italic); });
-    Member(0, "Color", [](const FontModel& f) -> Variant { return f.color; });
-    Member(0, "UnderlineColor", [](const FontModel& f) -> Variant { return f.underlineColor; });
+    Member(0, "Color", [kind](const FontModel& f) -> Variant { return ColorOf(kind, f.color); });
+    Member(0, "UnderlineColor", [kind](const FontModel& f) -> Variant { return ColorOf(kind, f.underlineColor); });
     Member(0, "Underline", [](const FontModel& f) -> Variant { return f.underline; });
     Member(0, "AllCaps", [](const FontModel& f) -> Variant { return Flag(f.allCaps); });
     Member(0, "SmallCaps", [](const FontModel& f) -> Variant { return Flag(f.smallCaps); });
@@ -92,8 +98,8 @@ class FontObject : public ValuesObject<FontModel> {
 class ShadingObject : public ValuesObject<ShadingModel> {
  public:
   ShadingObject(Processor kind, std::vector<ShadingModel> s) : ValuesObject("Shading", kind, std::move(s)) {
-    Member(0, "BackgroundPatternColor", [](const ShadingModel& s) -> Variant { return s.backgroundPatternColor; });
-    Member(0, "ForegroundPatternColor", [](const ShadingModel& s) -> Variant { return s.foregroundPatternColor; });
+    Member(0, "BackgroundPatternColor", [kind](const ShadingModel& s) -> Variant { return ColorOf(kind, s.backgroundPatternColor); });
+    Member(0, "ForegroundPatternColor", [kind](const ShadingModel& s) -> Variant { return ColorOf(kind, s.foregroundPatternColor); });
     Member(0, "Texture", [](const ShadingModel& s) -> Variant { return s.texture; });
   }
 };
@@ -134,7 +140,7 @@ class BorderObject : public WdObject {
   BorderObject(Processor kind, BorderModel b) : WdObject("Border", kind), b_(b) {
     Prop("LineStyle", [this](const auto&) -> Variant { return b_.lineStyle; });
     Prop("LineWidth", [this](const auto&) -> Variant { return b_.lineWidth; });
-    Prop("Color", [this](const auto&) -> Variant { return b_.color; });
+    Prop("Color", [this](const auto&) -> Variant { return ColorOf(kind_, b_.color); });
     Prop("Visible", [this](const auto&) -> Variant { return Flag(b_.lineStyle != wdLineStyleNone); });
   }
 
@@ -320,15 +326,18 @@ class TableObject : public WdObject {
   size_t index_;
 };
 
+// A text box's frame: its range covers the box's own paragraphs, with
+// their runs' fonts and their formats.
 class TextFrameObject : public WdObject {
  public:
-  TextFrameObject(Processor kind, std::string text) : WdObject("TextFrame", kind) {
-    Prop("TextRange", [kind, text](const auto&) -> Variant {
-      auto doc = std::make_shared<DocumentModel>();
-      doc->Append(text, FontModel());
-      return MakeRange(kind, doc, 0, doc->Length());
-    });
-    Prop("HasText", [text](const auto&) -> Variant { return Flag(!text.empty()); });
+  TextFrameObject(Processor kind, const ShapeModel& shape) : WdObject("TextFrame", kind) {
+    DocPtr box = shape.box;
+    if (!box) {
+      box = std::make_shared<DocumentModel>();
+      box->Append(shape.text, FontModel());
+    }
+    Prop("TextRange", [kind, box](const auto&) -> Variant { return MakeRange(kind, box, 0, box->Length()); });
+    Prop("HasText", [text = shape.text](const auto&) -> Variant { return Flag(!text.empty()); });
   }
 };
 
@@ -353,7 +362,7 @@ class ShapeObject : public WdObject {
     });
     Prop("TextFrame", [this](const auto&) -> Variant {
       if (s_.type != 17) throw Error(kErrorException, "the shape has no text frame");
-      return ObjectPtr(std::make_shared<TextFrameObject>(kind_, s_.text));
+      return ObjectPtr(std::make_shared<TextFrameObject>(kind_, s_));
     });
   }
 
@@ -555,10 +564,6 @@ class DocumentObject : public WdObject {
   DocPtr doc_;
 };
 
-bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && text::EqualsNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
-
 DocPtr OpenDocument(Processor kind, const std::string& path) {
   WordProcessorModel& app = RunningWordProcessor(kind);
   for (const auto& doc : app.documents)
@@ -571,11 +576,9 @@ DocPtr OpenDocument(Processor kind, const std::string& path) {
   std::string data;
   if (!fs::ReadWholeFile(path, data)) throw Error(kErrorException, "cannot open the file " + path);
   std::string why;
-  if (office::IsCompoundFile(data) || EndsWithNoCase(path, ".doc") || EndsWithNoCase(path, ".wps")) {
-    std::optional<std::string> converted = office::ConvertWithOffice(path, "docx", &why);
-    if (!converted) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
-    data = std::move(*converted);
-  }
+  std::optional<std::string> package = office::PackageBytes(path, std::move(data), {".doc", ".wps"}, "docx", &why);
+  if (!package) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
+  data = std::move(*package);
   std::optional<DocumentModel> loaded = LoadDocx(data, &why);
   if (!loaded) throw Error(kErrorException, "cannot open the file " + path + ": " + why);
   auto doc = std::make_shared<DocumentModel>(std::move(*loaded));

@@ -67,6 +67,59 @@ TEST_F(NamedConstTable, EveryPairRoundTrips) {
   EXPECT_TRUE(sink_.boxes().empty());
 }
 
+// A sample of rows against the values Microsoft documents for these
+// enumerations (MsoGradientColorType, MsoGradientStyle, MsoPresetTexture,
+// MsoPatternType, MsoTextureType, MsoFillType; XlReferenceStyle,
+// XlBackground, XlUnderlineStyle, XlBorderWeight, XlLineStyle), not
+// against the table itself; and pairs that the documentation contradicts.
+TEST_F(NamedConstTable, SampleMatchesThePublishedValues) {
+  struct Published {
+    const SNamedConstRow* rows;
+    int32_t group;
+    const char* name;
+    int32_t value;
+    bool holds;
+  } samples[] = {
+      {g_MsoConstRows, 1002, "msoGradientOneColor", 1, true},
+      {g_MsoConstRows, 1002, "msoGradientPresetColors", 3, true},
+      {g_MsoConstRows, 1003, "msoGradientHorizontal", 1, true},
+      {g_MsoConstRows, 1003, "msoGradientDiagonalDown", 4, true},
+      {g_MsoConstRows, 1003, "msoGradientFromCenter", 7, true},
+      {g_MsoConstRows, 1003, "msoGradientVertical", 1, false},
+      {g_MsoConstRows, 1004, "msoTexturePapyrus", 1, true},
+      {g_MsoConstRows, 1004, "msoTextureMediumWood", 24, true},
+      {g_MsoConstRows, 1005, "msoPattern5Percent", 1, true},
+      {g_MsoConstRows, 1005, "msoPatternDarkHorizontal", 13, true},
+      {g_MsoConstRows, 1005, "msoPatternOutlinedDiamond", 41, true},
+      {g_MsoConstRows, 1005, "msoPatternWave", 48, true},
+      {g_MsoConstRows, 1005, "msoPatternTrellis", 17, false},
+      {g_MsoConstRows, 1006, "msoTexturePreset", 1, true},
+      {g_MsoConstRows, 1006, "msoTextureUserDefined", 2, true},
+      {g_MsoConstRows, 1007, "msoFillPatterned", 2, true},
+      {g_MsoConstRows, 1007, "msoFillTextured", 4, true},
+      {g_MsoConstRows, 1007, "msoFillPicture", 6, true},
+      {g_MsoConstRows, 1007, "msoFillBackground", 4, false},
+      {g_ExcelConstRows, 3000, "xlR1C1", -4150, true},
+      {g_ExcelConstRows, 3001, "xlBackgroundAutomatic", -4105, true},
+      {g_ExcelConstRows, 3001, "xlBackgroundTransparent", 2, true},
+      {g_ExcelConstRows, 3003, "xlUnderlineStyleDouble", -4119, true},
+      {g_ExcelConstRows, 3003, "xlUnderlineStyleSingleAccounting", 4, true},
+      {g_ExcelConstRows, 3004, "xlThin", 2, true},
+      {g_ExcelConstRows, 3004, "xlMedium", -4138, true},
+      {g_ExcelConstRows, 3004, "xlThick", 4, true},
+      {g_ExcelConstRows, 3004, "xlThick", 3, false},
+      {g_ExcelConstRows, 3005, "xlContinuous", 1, true},
+      {g_ExcelConstRows, 3005, "xlDash", -4115, true},
+      {g_ExcelConstRows, 3005, "xlLineStyleNone", -4142, true},
+  };
+  for (const Published& p : samples) {
+    CNamedConstTable table;
+    table.Bind(p.rows);
+    table.SetGroup(p.group);
+    EXPECT_EQ(table.GetLong(p.name) == p.value, p.holds) << p.group << " " << p.name << " " << p.value;
+  }
+}
+
 TEST_F(NamedConstTable, CheckPairFindsAPlantedDuplicate) {
   static const SNamedConstRow kRows[] = {
       {7, "Alpha", "1"}, {7, "Beta", "2"}, {8, "Alpha", "9"}, {7, "ALPHA", "3"}, {0, nullptr, nullptr}};

@@ -194,8 +194,10 @@ double CQbxMarkPowerPoint::CheckTemplate(const CRuleScriptToken* item) {
     const CRuleScriptToken* a = m_pCurLine->GetArgument(item, i);
     if (!a || !EqualsNoCase(a->GetName(), "Name")) continue;
     try {
+      // A presentation without a template name matches no value (every
+      // text contains the empty one).
       std::string name = Upper(m_Presentation->get(kPresTemplateName).ToText());
-      if (Upper(a->GetValue()).find(name) != std::string::npos) return 1.0;
+      if (!name.empty() && Upper(a->GetValue()).find(name) != std::string::npos) return 1.0;
     } catch (const platform::automation::Error&) {
     }
   }

@@ -273,6 +273,11 @@ CQbxMarkPowerPoint::Step CQbxMarkPowerPoint::HandleDesignator(CRuleScriptToken* 
     if (i < 1) {
       m_pCurLine->SkipArguments(designator);
       const CRuleScriptToken* next = m_pCurLine->Current();
+      // Both "Shape(...) NotExist" and "Shape(...)->NotExist".
+      if (next && next->GetRawText() == "->") {
+        const CRuleScriptToken* after = m_pCurLine->GetItem(m_pCurLine->GetCursor() + 1);
+        if (after && after->IsOneOf("NotExist", "Delete")) next = m_pCurLine->Next();
+      }
       if (next && next->IsOneOf("NotExist", "Delete")) m_bNotExist = 1;
       m_RangeType = 0;
       return Step::kGoOn;

@@ -26,6 +26,9 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       // Document and slides.
       {"&10 Slide::SlidesCount(Count=2)", 10}, {"&10 Slide::SlidesCount(Count=3)", 0},
       {"&10 RANGE::Document->Slide::ExistSlide()", 10},
+      // LibreOffice names no template file; the master's theme is "Office Theme".
+      {"&10 RANGE::Document->Template(\"Name=Office Theme.potx\")", 10},
+      {"&10 RANGE::Document->Template(Name=Ocean.pot)", 0},
       {"&10 RANGE::Slide(SlideIndex=2 ShapeCount=2)->Exist", 10},
       {"&10 RANGE::Slide(SlideIndex=2 ShapeCount=3)->Exist", 0},
       {"&10 RANGE::Slide(IncludeText=演示标题)->Exist", 10},
@@ -56,6 +59,9 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Text=演示标题第二段)->Exist", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=无此形状) NotExist", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形) NotExist", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=无此形状)->NotExist", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->NotExist", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=无此形状)->Delete", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=无此形状)->Exist", 0},
       {"&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(HasTable=True)->RANGE::Table->Exist", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::ShapeGroup(index=2)->Exist", 0},
@@ -212,12 +218,112 @@ TEST_F(PowerPointMarker, ActionPictureAndLinkItemsOnTheModel) {
   }
 }
 
+// Pattern, gradient and texture fills as LibreOffice writes them
+// (tests/peers/office/pptx_writer.py's FILLS): each read from the file,
+// not a fixed number.
+TEST_F(PowerPointMarker, PatternGradientAndTextureFills) {
+  auto fill = [](const char* shape, const std::string& args) {
+    return std::string("RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=") + shape + ")->ShapeFill(" + args + ")";
+  };
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      // 49 is msoPatternHorizontal, which the table of names predates.
+      {fill("图案1", "Type=msoFillPatterned Pattern=49 ForeColor=红色 BackColor=黄色"), 10},
+      {fill("图案1", "Pattern=msoPattern5Percent"), 0},
+      {fill("图案2", "Pattern=msoPatternOutlinedDiamond"), 10},
+      {fill("图案2", "Pattern=49"), 0},
+      {fill("渐变1", "Type=msoFillGradient GradientStyle=msoGradientHorizontal GradientVariant=1 ForeColor=红色"), 10},
+      {fill("渐变1", "GradientVariant=2"), 0},
+      {fill("渐变2", "GradientStyle=msoGradientVertical GradientVariant=1 GradientColorType=msoGradientTwoColors"), 10},
+      {fill("渐变2", "GradientStyle=msoGradientHorizontal"), 0},
+      {fill("渐变3", "GradientStyle=msoGradientDiagonalDown GradientColorType=msoGradientOneColor GradientDegree=0.2"), 10},
+      {fill("渐变3", "GradientDegree=0.8"), 0},
+      {fill("渐变3", "GradientStyle=msoGradientDiagonalUp"), 0},
+      {fill("径向", "GradientStyle=msoGradientFromCenter"), 10},
+      {fill("径向", "GradientStyle=msoGradientFromCorner"), 0},
+      {fill("纹理", "Type=msoFillTextured TextureType=msoTextureUserDefined TextureName=image1.png"), 10},
+      {fill("纹理", "TextureName=Sand.png"), 0},
+      {fill("纹理", "PresetTexture=msoTexturePapyrus"), 0},
+  };
+  PutFixture("fills.pptx", "answer.pptx");
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE answer.pptx\r\n&10 " + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
+// A click on words of a shape's text is the words' own action: "这里" in
+// "文字链接" links to www.example.com, "点击" and the shape have none.
+TEST_F(PowerPointMarker, TextActionsAreTheTextsOwn) {
+  const std::string slide = "RANGE::Slide(SlideIndex=1)->";
+  struct Case {
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      {slide + "RANGE::Shape(IncludeText=这里)->ShapeActionMouseClick(Action=ppActionHyperlink "
+               "Hyperlink::Address=www.example.com)", 10},
+      {slide + "RANGE::Shape(IncludeText=点击)->ShapeActionMouseClick(Action=ppActionHyperlink)", 0},
+      {slide + "RANGE::Shape(IncludeText=点击)->ShapeActionMouseClick(Action=ppActionNone)", 10},
+      {slide + "RANGE::Shape(Name=文字链接)->ShapeActionMouseClick(Action=ppActionHyperlink)", 0},
+      {slide + "RANGE::Shape(IncludeText=这里)->ShapeActionMouseOver(Action=ppActionHyperlink)", 0},
+  };
+  PutFixture("fills.pptx", "answer.pptx");
+  for (const Case& c : cases) {
+    std::string log;
+    const std::string rules = "OPENFILE answer.pptx\r\n&10 " + c.rule + "\r\n";
+    EXPECT_NEAR(Grade(rules, &log), c.marks / 10.0, 1e-9) << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
+// A sound's play settings: LibreOffice writes none (the defaults), the
+// same file with PowerPoint's media timing plays on entry, loops, hides
+// while stopped and stops after 3 slides.
+TEST_F(PowerPointMarker, SoundPlaySettingsAreRead) {
+  const std::string sound = "&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=1)->ShapeAnimationSettings(";
+  const std::string set = "PlaySettingsPlayOnEntry=True PlaySettingsLoopUntilStopped=True "
+                          "PlaySettingsHideWhileNotPlaying=True PlaySettingsStopAfterSlides=3)";
+  const std::string unset = "PlaySettingsPlayOnEntry=False PlaySettingsLoopUntilStopped=False "
+                            "PlaySettingsHideWhileNotPlaying=False PlaySettingsStopAfterSlides=1)";
+  struct Case {
+    const char* file;
+    std::string rule;
+    double marks;  // of 10
+  } cases[] = {
+      {"media.pptx", sound + unset, 10},
+      {"media.pptx", sound + set, 0},
+      {"media-timing.pptx", sound + set, 10},
+      {"media-timing.pptx", sound + unset, 0},
+      {"media-timing.pptx", sound + "PlaySettingsActionVerb=Play PlaySettingsRewindMovie=False)", 10},
+  };
+  for (const Case& c : cases) {
+    PutFixture(c.file, "answer.pptx");
+    std::string log;
+    EXPECT_NEAR(Grade("OPENFILE answer.pptx\r\n" + c.rule + "\r\n", &log), c.marks / 10.0, 1e-9)
+        << c.file << " " << Utf8(c.rule) << "\n" << Utf8(log);
+  }
+}
+
 // The legacy format keeps no names of these shapes: they are found by index.
 TEST_F(PowerPointMarker, LegacyPresentationReadsTheSame) {
   PutFixture("answer.ppt", "answer.ppt");
   EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.ppt\r\n&5 RANGE::Slide(SlideIndex=2)->RANGE::Shape(index=1)->"
                          "ShapeFill(ForeColor=蓝色)\r\n&5 Slide::SlidesCount(Count=2)\r\n"),
                    1.0);
+}
+
+// A file under the legacy name that is no presentation cannot be opened,
+// as a damaged package cannot, though the converter would import it.
+TEST_F(PowerPointMarker, LegacyNameWithoutAPresentationCannotBeGraded) {
+  static const char kRandom[] = "\x01\xfe\0\x7f junk";
+  for (const std::string& bytes : {std::string(), std::string("第一页\n第二页\n"), std::string(kRandom, sizeof kRandom - 1)}) {
+    Put("answer.ppt", bytes);
+    EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.ppt\r\n&10 Slide::SlidesCount(Count=1)\r\n"), 10000.0) << bytes.size();
+  }
+  PutFixture("answer.ppt", "answer.ppt");
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.ppt\r\n&10 Slide::SlidesCount(Count=2)\r\n"), 1.0);
 }
 
 TEST_F(PowerPointMarker, MissingAnswerScoresNothing) {

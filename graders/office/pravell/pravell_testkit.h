@@ -1,7 +1,7 @@
 // Test support for the presentation grader: one system root for the test
 // program, in which LibreOffice writes the presentations of
-// tests/peers/office/pptx_writer.py once (answer.pptx and answer.ppt; the
-// conversions are slow); each test copies what it needs into the answer
+// tests/peers/office/pptx_writer.py once (answer.pptx, answer.ppt, the fill
+// shapes' fills.pptx and the sound's media*.pptx; the conversions are slow); each test copies what it needs into the answer
 // folder, runs under a fake clock (the marker's fixed waits pass at once)
 // and records message boxes.
 #pragma once
@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graders/office/pravell/mark_mso_ppt.h"
 #include "platform/automation/powerpoint_model.h"
@@ -28,16 +30,20 @@ class PresentationTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new velmora::test::TempRoot();
     ASSERT_TRUE(platform::fs::CreateDirectories(kFixtureFolder));
-    for (const char* name : {"answer.pptx", "answer.ppt"}) {
+    const std::pair<const char*, const char*> fixtures[] = {{"answer.pptx", ""},
+                                                            {"answer.ppt", ""},
+                                                            {"fills.pptx", "fills"},
+                                                            {"media.pptx", "media"},
+                                                            {"media-timing.pptx", "media-timing"}};
+    for (const auto& [name, kind] : fixtures) {
       std::string output;
       auto target = platform::fs::ToNative(std::string(kFixtureFolder) + "\\" + name);
       ASSERT_TRUE(target);
-      ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
-                                    (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
-                                    target->string()},
-                                   &output),
-                0)
-          << output;
+      std::vector<std::string> command = {velmora::test::Python(),
+                                          (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
+                                          target->string()};
+      if (*kind) command.push_back(kind);
+      ASSERT_EQ(velmora::test::Run(command, &output), 0) << output;
     }
   }
   static void TearDownTestSuite() {

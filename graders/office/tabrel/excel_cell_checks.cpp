@@ -40,11 +40,29 @@ double CQbxMarkExcel::CheckCellList(const CRuleScriptToken* item, bool formulaMo
   return sum / n;
 }
 
+// A workbook written by a program that computes nothing (a script
+// library, say) keeps formulas without their results: the cell reads
+// empty. The marker builds no formula engine; it says in the log why the
+// cell compared as empty.
+void CQbxMarkExcel::NoteFormulaWithoutValue(const ObjectPtr& cell) {
+  try {
+    const std::string formula = GetMember(cell, "Formula").ToText();
+    if (formula.empty() || formula[0] != '=') return;
+    const std::string address = GetMember(cell, "Address", {false, false}).ToText();
+    if (!m_NotedCells.insert(address).second) return;
+    const std::string note = "单元格" + address + "的公式" + formula + "没有保存计算结果，按空值比较\r\n";
+    m_ReadNotes += note;
+    m_Log += note;
+  } catch (...) {
+  }
+}
+
 double CQbxMarkExcel::TestCellValue(const ObjectPtr& cell, const CRuleScriptToken* argument) {
   const std::string expected = argument->GetValue();
   office::CXlsFontItemValue value;
   value.SetItem(argument->GetRawText().c_str());
   office::CVariantValue actual(GetMember(cell, "Value"));
+  if (actual.m_Value.IsEmpty()) NoteFormulaWithoutValue(cell);
   if (actual.m_Value.IsEmpty() && platform::text::EqualsNoCase(expected, "空")) return 1.0;
   CTypedCellValue typed;
   if (!typed.Parse(expected)) {

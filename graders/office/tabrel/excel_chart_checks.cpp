@@ -1,6 +1,7 @@
 // The chart checks on a chart object of the selected sheet: the chart test
 // (also the Range::ChartObject designator's), chart attributes, series,
 // data labels.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -126,8 +127,9 @@ double CQbxMarkExcel::CheckDataLabel(const CRuleScriptToken* item) {
       ShowRuleError("Error Char Key", "提示");
     }
   }
-  // The number of matching type arguments itself: two count twice.
-  return matches;
+  // Each matching type argument counts, but a line never earns more than
+  // its weight.
+  return std::min(1.0, static_cast<double>(matches));
 }
 
 }  // namespace tabrel

@@ -1,5 +1,6 @@
 // The cell-range checks: font, interior, cell format, borders and border
 // edges, conditional formats, auto fit and sort.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace tabrel {
 namespace {
 
+using platform::automation::VariantType;
 using platform::text::EqualsNoCase;
 
 std::string UpperNormalized(const std::string& text) {
@@ -68,21 +70,18 @@ double CQbxMarkExcel::CheckRangeFormat(const CRuleScriptToken* item) {
     office::CXlsAlignItemValue align;
     const int n = m_pCurLine->GetArgumentCount(item);
     if (n <= 0) return 1.0;
-    int matches = 0, counted = n;
+    int matches = 0;
     for (int i = 1; i <= n; ++i) {
       const CRuleScriptToken* a = m_pCurLine->GetArgument(item, i);
       if (!a) continue;
       align.SetItem(a->GetRawText().c_str());
       const char* value = a->GetValue().c_str();
       try {
-        // A flag over cells that differ is not counted.
+        // A flag over cells that differ is counted and matches no value:
+        // neither "true" nor "false" holds for the whole range.
         auto flag = [&](const char* member) {
           Variant v = GetMember(range, member);
-          if (IsMixed(v)) {
-            --counted;
-            return false;
-          }
-          return MatchBool(v, value);
+          return !IsMixed(v) && MatchBool(v, value);
         };
         bool match = false;
         if (a->IsNameOneOf("Hidden", "Hide")) {
@@ -93,10 +92,7 @@ double CQbxMarkExcel::CheckRangeFormat(const CRuleScriptToken* item) {
           match = flag(a->GetName().c_str());
         } else if (a->IsNameOneOf("HorizontalAlignment", "VerticalAlignment")) {
           Variant v = GetMember(range, a->GetName().c_str());
-          if (IsMixed(v))
-            --counted;
-          else
-            match = align.Compare(AsLong(v));
+          match = !IsMixed(v) && align.Compare(AsLong(v));
         } else if (a->IsNameOneOf("Height", "RowHeight", "Width", "ColumnWidth")) {
           match = align.Compare(GetMember(range, a->GetName().c_str()).ToDouble());
         } else if (a->IsNameOneOf("Comment", "CommentText")) {
@@ -126,7 +122,7 @@ double CQbxMarkExcel::CheckRangeFormat(const CRuleScriptToken* item) {
       } catch (...) {
       }
     }
-    return counted > 0 ? static_cast<double>(matches) / counted : 1.0;
+    return static_cast<double>(matches) / n;
   });
 }
 
@@ -230,17 +226,25 @@ double CQbxMarkExcel::CheckAutoFit(const CRuleScriptToken* item) {
 
 double CQbxMarkExcel::CheckSort(const CRuleScriptToken* item) {
   if (m_nRangeType != kCellRange) return 0.0;
-  auto readValues = [&]() {
-    std::vector<office::CVariantValue> values;
-    const int count = std::min(100, AsLong(GetMember(m_Range, "Count")));
-    for (int i = 0; i < count; ++i) {
-      ObjectPtr cell = GetCellOfRange(m_Range, i);
-      values.emplace_back(cell ? GetMember(cell, "Value") : Variant());
-    }
-    return values;
-  };
   try {
-    const std::vector<office::CVariantValue> before = readValues();
+    office::CCellRange address;
+    const std::string text = GetMember(m_Range, "Address", {false, false}).ToText();
+    if (!address.Parse(text.c_str(), true)) return 0.0;
+    int32_t left, top, right, bottom;
+    address.GetBounds(left, top, right, bottom);
+    const int width = right - left + 1, height = bottom - top + 1;
+    if (width < 1 || height < 1) return 0.0;
+    if (static_cast<int64_t>(width) * height > kMaxSortCells) {
+      ShowRuleError("排序区域过大", "错误");
+      return 0.0;
+    }
+    // The description: up to three keys (cells of the range) with their
+    // orders; by columns (rows are moved) unless "按行".
+    struct Key {
+      int32_t column = 0, row = 0;  // the key cell; 0 when not given
+      bool descending = false;
+    } keys[3];
+    bool byRows = false, matchCase = false;
     const int n = m_pCurLine->GetArgumentCount(item);
     for (int i = 1; i <= n; ++i) {
       const CRuleScriptToken* a = m_pCurLine->GetArgument(item, i);
@@ -250,15 +254,25 @@ double CQbxMarkExcel::CheckSort(const CRuleScriptToken* item) {
       const char* caption = "错误";
       if (a->IsNameOneOf("Key1", "Key2", "Key3")) {
         office::CCellAddress cell;
-        if (!cell.Parse(value.c_str())) error = "错误的单元格式描述";
+        if (!cell.Parse(value.c_str())) {
+          error = "错误的单元格式描述";
+        } else {
+          Key& key = keys[a->GetName().back() - '1'];
+          key.column = cell.GetColumn();
+          key.row = cell.GetRow();
+        }
       } else if (a->IsNameOneOf("Order1", "Order2", "Order3")) {
-        if (!EqualsNoCase(value, "升序") && !EqualsNoCase(value, "降序")) error = "排序值只能是“升序”或“降序”";
+        if (!EqualsNoCase(value, "升序") && !EqualsNoCase(value, "降序"))
+          error = "排序值只能是“升序”或“降序”";
+        else
+          keys[a->GetName().back() - '1'].descending = EqualsNoCase(value, "降序");
       } else if (a->IsNameOneOf("SortMethod")) {
         if (value != "拼音" && value != "笔画") error = "排序方式只能是“拼音”或“笔画”";
       } else if (a->IsNameOneOf("Orientation")) {
         if (value != "按列" && value != "按行") error = "排序方向只能是“按行”或“按列”";
+        byRows = value == "按行";
       } else if (a->IsNameOneOf("MatchCase")) {
-        m_pConstTables->m_Bool.GetLong(value.c_str());
+        matchCase = m_pConstTables->m_Bool.GetLong(value.c_str()) != 0;
       } else {
         error = a->GetName().c_str();
         caption = "错误的排序关键字";
@@ -268,16 +282,82 @@ double CQbxMarkExcel::CheckSort(const CRuleScriptToken* item) {
         return 0.0;
       }
     }
-    // Nothing is sorted between the readings: the candidate's range passes
-    // when its values stand as they were read.
-    const std::vector<office::CVariantValue> after = readValues();
-    if (after.size() != before.size()) return 0.0;
-    for (size_t i = 0; i < before.size(); ++i)
-      if (!before[i].Equals(after[i])) return 0.0;
+    // The candidate's values, row by row.
+    std::vector<Variant> cells;
+    cells.reserve(static_cast<size_t>(width) * height);
+    for (int i = 0; i < width * height; ++i) {
+      ObjectPtr cell = GetObject(m_Range, "Cells", {i / width + 1, i % width + 1});
+      cells.push_back(cell ? GetMember(cell, "Value") : Variant());
+    }
+    // The lines that move (rows when sorting by columns) and, per key, the
+    // offset of its cell inside a line.
+    const int lines = byRows ? width : height, length = byRows ? height : width;
+    auto at = [&](int line, int offset) -> const Variant& {
+      return byRows ? cells[static_cast<size_t>(offset) * width + line] : cells[static_cast<size_t>(line) * width + offset];
+    };
+    std::vector<std::pair<int, bool>> order;  // (offset in a line, descending)
+    for (const Key& key : keys) {
+      if (key.column == 0) continue;
+      const int offset = byRows ? key.row - top : key.column - left;
+      if (offset < 0 || offset >= length) {
+        ShowRuleError("排序关键字不在排序区域内", "错误");
+        return 0.0;
+      }
+      order.emplace_back(offset, key.descending);
+    }
+    // Without keys the application sorts by the first column (or row), ascending.
+    if (order.empty()) order.emplace_back(0, keys[0].descending);
+    std::vector<int> sorted(lines);
+    for (int i = 0; i < lines; ++i) sorted[i] = i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+      for (const auto& [offset, descending] : order) {
+        const int c = CompareForSort(at(x, offset), at(y, offset), descending, matchCase);
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+    // The range passes when sorting it as described changes nothing.
+    for (int line = 0; line < lines; ++line)
+      for (int offset = 0; offset < length; ++offset)
+        if (!office::CVariantValue(at(line, offset)).Equals(office::CVariantValue(at(sorted[line], offset))))
+          return 0.0;
     return 1.0;
   } catch (...) {
     return 0.0;
   }
+}
+
+// The application's sort order: numbers (and dates), texts, truth values,
+// errors, reversed when descending; empty cells last either way. Texts
+// compare by their GBK bytes, which put the common characters in pinyin
+// order, ignoring the case of Latin letters unless matchCase.
+int CQbxMarkExcel::CompareForSort(const Variant& x, const Variant& y, bool descending, bool matchCase) {
+  auto rank = [](const Variant& v) {
+    switch (v.type()) {
+      case VariantType::kEmpty:
+      case VariantType::kNull: return 4;
+      case VariantType::kText: return v.ToText().empty() ? 4 : 1;
+      case VariantType::kBool: return 2;
+      case VariantType::kError: return 3;
+      default: return 0;
+    }
+  };
+  const int rx = rank(x), ry = rank(y);
+  if (rx == 4 || ry == 4) return (rx == 4) - (ry == 4);
+  int c = 0;
+  if (rx != ry) {
+    c = rx < ry ? -1 : 1;
+  } else if (rx == 0) {
+    const double a = x.ToDouble(), b = y.ToDouble();
+    c = a < b ? -1 : a > b ? 1 : 0;
+  } else if (rx == 1) {
+    std::string a = x.ToText(), b = y.ToText();
+    if (!matchCase) a = platform::text::UpperAscii(a), b = platform::text::UpperAscii(b);
+    c = a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+  } else if (rx == 2) {
+    c = static_cast<int>(x.ToBool()) - static_cast<int>(y.ToBool());
+  }
+  return descending ? -c : c;
 }
 
 }  // namespace tabrel

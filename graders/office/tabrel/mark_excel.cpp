@@ -143,7 +143,7 @@ void CQbxMarkExcel::EndMark() {
   m_bDocOpen = false;
 }
 
-void CQbxMarkExcel::CollectLog() { m_Log = m_KnowledgeLog; }
+void CQbxMarkExcel::CollectLog() { m_Log = m_KnowledgeLog + m_ReadNotes; }
 
 // The spreadsheet application is served inside this process and started by
 // this marker alone: quitting it in EndMark ends it. A spreadsheet window of

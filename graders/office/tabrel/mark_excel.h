@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "graders/office/base/cell_address.h"
@@ -60,6 +61,10 @@ class CQbxMarkExcel : public CQbxMarkMsoBase {
   double CheckBorderEdge(const CRuleScriptToken* item, int edge);
   double CheckAutoFit(const CRuleScriptToken* item);
   double CheckSort(const CRuleScriptToken* item);
+  // Sort order of two cell values (-1, 0, 1).
+  static int CompareForSort(const Variant& x, const Variant& y, bool descending, bool matchCase);
+  // The largest range the sort check reads.
+  static constexpr int64_t kMaxSortCells = 1 << 16;
   double CheckChart(const ObjectPtr& chartObject, const CRuleScriptToken* item);
   double CheckChartAttribute(const CRuleScriptToken* item);
   double CheckChartSeriesAttribute(const CRuleScriptToken* item);
@@ -83,6 +88,10 @@ class CQbxMarkExcel : public CQbxMarkMsoBase {
   ObjectPtr m_Range;
   office::CCellRange m_RangeAddress;
   std::string m_Log;
+  // Remarks on what was read that the report carries after the knowledge
+  // points (formula cells saved without their values), one per cell.
+  std::string m_ReadNotes;
+  std::set<std::string> m_NotedCells;
   ObjectPtr m_PageSetup;
   ObjectPtr m_Workbook;
 
@@ -100,6 +109,7 @@ class CQbxMarkExcel : public CQbxMarkMsoBase {
   double OpenFileLine(bool* unscaled);
   double DispatchItem(CRuleScriptToken* item, bool* noTail);
   double TestCellValue(const ObjectPtr& cell, const CRuleScriptToken* argument);
+  void NoteFormulaWithoutValue(const ObjectPtr& cell);
   double TestCellFormula(const ObjectPtr& cell, const CRuleScriptToken* argument);
   std::string AnswerPath(const std::string& file) const;
 };

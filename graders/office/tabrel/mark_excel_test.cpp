@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
 
 namespace tabrel {
@@ -36,6 +37,10 @@ class TabrelMarker : public ::testing::Test {
               0)
         << output;
     velmora::test::WriteFile(folder_ / "broken.xlsx", "PK\x03\x04 this is no workbook");
+    // LibreOffice computes the formulas and saves their values.
+    const fsys::path out = root_->root() / "recalculated";
+    ASSERT_EQ(velmora::test::ConvertWithLibreOffice(folder_ / "answer.xlsx", "xlsx", out, &output), 0) << output;
+    fsys::copy_file(out / "answer.xlsx", folder_ / "recalculated.xlsx");
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -149,6 +154,20 @@ TEST_F(TabrelMarker, CellValuesAndFormulas) {
               [](const std::string& l, const char* f) { return Line(l, f); });
 }
 
+// openpyxl saves formulas without their values: the cell reads empty, and
+// the log says why rather than comparing silently.
+TEST_F(TabrelMarker, FormulaWithoutSavedValueIsSaidInTheLog) {
+  const std::string note = "单元格B6的公式=SUM(B2:B5)没有保存计算结果，按空值比较";
+  std::string log;
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.xlsx\r\n&10 " SHEET "CellValue(B6=N:313.75)\r\n", &log), 0.0);
+  EXPECT_NE(log.find(note), std::string::npos) << platform::text::GbkToUtf8Lossy(log);
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.xlsx\r\n&10 " SHEET "CellValue(B2=N:85.5 A2=空)\r\n", &log), 0.0);
+  EXPECT_EQ(log.find("的公式"), std::string::npos);
+  // Saved with its value, the same cell compares and nothing is said.
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE recalculated.xlsx\r\n&10 " SHEET "CellValue(B6=N:313.75 B2=N:85.5)\r\n", &log), 1.0);
+  EXPECT_EQ(log.find("没有保存计算结果"), std::string::npos) << platform::text::GbkToUtf8Lossy(log);
+}
+
 TEST_F(TabrelMarker, CellUnitModeAveragesOverCells) {
   EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.xlsx\r\nSRM CU\r\n&10 " SHEET "CellValue(A2:B3=S:张三)\r\n"), 0.25);
   EXPECT_NEAR(Grade("OPENFILE answer.xlsx\r\nSetRangeMode CellUnit\r\n&10 " CELLS("A5:C5") "Font(Bold=真)\r\n"),
@@ -168,6 +187,14 @@ TEST_F(TabrelMarker, RangeFormats) {
                {CELLS("A3") "RangeFormat(WrapText=假)", 0.0},
                {CELLS("A4") "RangeFormat(Locked=假 ShrinkToFit=真)", 1.0},
                {CELLS("A10:C11") "RangeFormat(MergeCells=真)", 1.0},
+               // Partly merged or wrapped: neither value holds for the whole range.
+               {CELLS("B12:C12") "RangeFormat(MergeCells=真)", 1.0},
+               {CELLS("A12") "RangeFormat(MergeCells=假)", 1.0},
+               {CELLS("A12:C12") "RangeFormat(MergeCells=真)", 0.0},
+               {CELLS("A12:C12") "RangeFormat(MergeCells=假)", 0.0},
+               {CELLS("A3:B3") "RangeFormat(WrapText=真)", 0.0},
+               {CELLS("A3:B3") "RangeFormat(WrapText=假 Locked=真)", 0.5},
+               {CELLS("A3:B3") "RangeFormat(HorizontalAlignment=-4108)", 0.0},
                {CELLS("A2") "RangeFormat(CommentText=优秀学生)", 1.0},
                {CELLS("A2") "RangeFormat(CommentText=差)", 0.0},
                {CELLS("D3") "RangeFormat(NumberFormatLocal=0.00%)", 1.0},
@@ -179,7 +206,20 @@ TEST_F(TabrelMarker, RangeFormats) {
                {CELLS("B2:B5") "FormatConditions(Type3=1 Type1=1)", 0.0},
                {CELLS("A1:B2") "AutoFit(Width Height)", 1.0},
                {CELLS("A1:B2") "AutoFit(Depth)", 0.0},
-               {CELLS("B2:B5") "Sort(Key1=B2 Order1=降序 SortMethod=拼音 Orientation=按列)", 1.0},
+               // 85.5, 59, 92, 77.25 are in no order.
+               {CELLS("B2:B5") "Sort(Key1=B2 Order1=降序 SortMethod=拼音 Orientation=按列)", 0.0},
+               {CELLS("B2:B5") "Sort(Key1=B2 Order1=升序)", 0.0},
+               // 王五 92, 张三 85.5, 赵六 77.25, 李四 59: sorted by score, not by name.
+               {CELLS("A13:B16") "Sort(Key1=B13 Order1=降序 SortMethod=拼音 Orientation=按列)", 1.0},
+               {CELLS("A13:B16") "Sort(Key1=B14 Order1=降序 Key2=A13 Order2=升序)", 1.0},
+               {CELLS("A13:B16") "Sort(Key1=B13 Order1=升序)", 0.0},
+               {CELLS("A13:B16") "Sort(Key1=A13 Order1=升序)", 0.0},
+               {CELLS("A13:B16") "Sort(Key1=A13 Order1=降序)", 0.0},
+               {CELLS("A13:B16") "Sort(Key1=D13 Order1=降序)", 0.0},
+               {"Range::Sheet(Name=趋势)->Range::CellRange(Addr=A1:B5) Sort(Key1=A1 Order1=升序)", 1.0},
+               {"Range::Sheet(Name=趋势)->Range::CellRange(Addr=A1:B5) Sort(Key1=B1 Order1=降序)", 0.0},
+               {"Range::Sheet(Name=趋势)->Range::CellRange(Addr=A2:B2) Sort(Key1=A2 Order1=升序 Orientation=按行)", 1.0},
+               {"Range::Sheet(Name=趋势)->Range::CellRange(Addr=A2:B2) Sort(Key1=A2 Order1=降序 Orientation=按行)", 0.0},
                {CELLS("B2:B5") "Sort(Key1=B2 Order1=向下)", 0.0},
                {CELLS("B2:B5") "Sort(Key1=ZZZ0)", 0.0}},
               [](const std::string& l, const char* f) { return Line(l, f); });
@@ -215,10 +255,19 @@ TEST_F(TabrelMarker, Charts) {
                {CHART "ChartSeriesAttribute(SeriesIndex=1 系列名称=Sales)", 0.5},
                {CHART "ChartSeriesAttribute(SeriesIndex=3 系列名称=分数)", 0.0},
                {CHART "DataLabel(类型=1)", 0.0},
+               {CHART "DataLabel(系列=1 标志=1 类型=2)", 1.0},
+               {CHART "DataLabel(系列=1 标志=1 类型=3)", 0.0},
                {CHART "Axes()", 0.0},
                {SHEET "ChartAttribute(是否有图例=1)", 0.0},
                {"Range::Sheet(Name=趋势)->Range::Chart(Index=1) ChartAttribute(是否有图例=0)", 1.0}},
               [](const std::string& l, const char* f) { return Line(l, f); });
+}
+
+// Two matching Type arguments still earn the line's weight once.
+TEST_F(TabrelMarker, DataLabelEarnsAtMostItsWeight) {
+  EXPECT_NEAR(Grade("OPENFILE answer.xlsx\r\n&3 " CHART "DataLabel(系列=1 标志=1 类型=2 Type=2)\r\n"
+                    "&7 " CHART "DataLabel(系列=1 标志=1 类型=4)\r\n"),
+              0.3, 1e-9);
 }
 
 TEST_F(TabrelMarker, OpenFileForms) {

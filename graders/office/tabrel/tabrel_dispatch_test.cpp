@@ -129,6 +129,17 @@ TEST_F(TabrelThroughQuillon, ALegacyWorkbookSavedByLibreOffice) {
   EXPECT_DOUBLE_EQ(Mark("OPENFILE answer.xls\r\n&5 Range::Sheet(Name=成绩) CellValue(A2=S:张三 B3=N:59)\r\n"
                         "&5 Range::Sheet(Name=成绩)->Range::CellRange(Addr=A1) Font(Bold=真)\r\n"),
                    10.0);
+  // Files under the legacy name that are no workbook cannot be opened,
+  // though the converter would import them as text.
+  const std::string rules = "&4 OPENFILE answer.xls\r\n&6 Range::Sheet(Index=1) Sheet()\r\n";
+  EXPECT_DOUBLE_EQ(Mark(rules), 10.0);
+  const fsys::path folder = root_.drive('D') / "KS" / "0001" / "XLS1";
+  static const char kRandom[] = "\x13\x9a\0\xfe\x42\x07\xd0\xcf\x11 random";
+  for (const std::string& bytes : {std::string(), std::string("姓名,分数\n张三,85\n"),
+                                   std::string(kRandom, sizeof kRandom - 1)}) {
+    velmora::test::WriteFile(folder / "answer.xls", bytes);
+    EXPECT_DOUBLE_EQ(Mark(rules), 0.0) << bytes.size() << " bytes";
+  }
 }
 
 TEST_F(TabrelThroughQuillon, BadAnswersScoreNothing) {

@@ -28,6 +28,7 @@ class GrivelMarking : public velmora::test::DocxAnswerSuite {
     ASSERT_NO_FATAL_FAILURE(DocxAnswerSuite::SetUpTestSuite());
     ASSERT_NO_FATAL_FAILURE(WriteDocx("other.docx", {"pages", "1"}));
     fsys::copy_file(folder_ + "/answer.docx", folder_ + "/copy.docx");
+    ASSERT_NO_FATAL_FAILURE(WriteDocx("textbox.docx", {"textbox"}));
   }
 
   static double Mark(const std::string& rules, bool verbose = false) {
@@ -39,6 +40,37 @@ class GrivelMarking : public velmora::test::DocxAnswerSuite {
   // line's completion.
   static double Completion(const std::string& line) { return Mark("&0 OPENFILE answer.docx\r\n&10 " + line); }
 };
+
+// A floating text box that LibreOffice wrote: two centred paragraphs in
+// 12-point 黑体 whose words are bold and red (their paragraph marks are
+// not). The box's range is its own text with its own fonts and formats.
+TEST_F(GrivelMarking, TextBoxesKeepTheirOwnRunsAndParagraphs) {
+  struct Case {
+    const char* line;
+    double completion;
+  } cases[] = {
+      {"Document(ShapesCount=1)", 1.0},
+      {"RANGE::Shape(Index=1)->TextBox(Text=框内文字第二行)", 1.0},
+      {"RANGE::Shape(Index=1)->TextBoxFont(FontName=黑体, FontSize=12)", 1.0},
+      // Only the quarter for finding the box.
+      {"RANGE::Shape(Index=1)->TextBoxFont(FontName=宋体, FontSize=五号)", 0.25},
+      {"RANGE::Shape(Index=1)->SetFont(FontName=黑体, FontSize=小四)", 1.0},
+      {"RANGE::Shape(Index=1)->SetFont(FontItalic=真)", 0.0},
+      {"RANGE::Shape(Index=1)->RANGE::TextRange->SETPARAGRAPH(Alignment=wdAlignParagraphCenter)", 1.0},
+      {"RANGE::Shape(Index=1)->RANGE::TextRange->SETPARAGRAPH(Alignment=wdAlignParagraphJustify)", 0.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Mark(std::string("&0 OPENFILE textbox.docx\r\n&10 ") + c.line), c.completion, 1e-9) << c.line;
+}
+
+// Paragraph numbers are counted behind the title lines: numbers past any
+// document's, however large, are not found (and never overflow).
+TEST_F(GrivelMarking, ParagraphNumbersPastTheDocumentAreNotFound) {
+  const std::string head = "&0 OPENFILE answer.docx\r\n&0 TextFormat(Title, NOSUBTITLE, NOAUTHOR)\r\n&10 ";
+  EXPECT_NEAR(Mark(head + "RANGE::TextRange(Title)->SetFont(FontName=黑体)"), 1.0, 1e-9);
+  for (const char* numbers : {"2147483647", "0,2147483647", "-2147483648", "99999999999"})
+    EXPECT_NEAR(Mark(head + "RANGE::TextRange(SegMent," + numbers + ")->SetFont(FontName=黑体)"), 0.0, 1e-9) << numbers;
+}
 
 TEST_F(GrivelMarking, ItemFamilies) {
   struct Case {
@@ -83,6 +115,9 @@ TEST_F(GrivelMarking, ItemFamilies) {
       {"RANGE::Table(Index=1)->RANGE::TableCell(Addr=B2)->Exist", 1.0},
       {"RANGE::Table(Index=5)->Exist", 0.0},
       {"RANGE::Table(Index=1)->RANGE::TableCell(Addr=D9)->Exist", 0.0},
+      // An address that does not parse selects no cell, whatever the item asks.
+      {"RANGE::Table(Index=1)->RANGE::TableCell(Addr=第二格)->NotExist", 0.0},
+      {"RANGE::Table(Index=1)->RANGE::TableCell(Addr=B2X)->Exist", 0.0},
       {"RANGE::Table(Index=1)->RANGE::Borders->BorderTop(HasBorder=maybe)", 0.0},
       // Inline picture: 1in by 0.5in; a found shape earns a quarter anyway.
       {"RANGE::Picture->Picture(Width=72, Height=36, Format=嵌入型)", 1.0},

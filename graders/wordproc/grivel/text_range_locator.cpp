@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <limits>
+#include <optional>
 
 #include "graders/office/base/text_pos_map.h"
 
@@ -50,8 +52,18 @@ std::pair<int, int> LocateTextRangeIn(office::CQbxMarkBase& marker, const std::s
       marker.ShowRuleError("", "SegMent不能少于一个参数");
       return none;
     }
-    int a = std::atoi(arg(2).c_str());
-    bytes = n >= 3 ? map.GetLinesRange(body + a, body + std::atoi(arg(3).c_str())) : map.GetLineRange(body + a);
+    // Paragraph numbers counted from the body, in 64 bits: one past the
+    // range of line numbers is no paragraph of any document.
+    auto lineOf = [&](int i) -> std::optional<int32_t> {
+      const long long number = std::strtoll(arg(i).c_str(), nullptr, 10);
+      if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+      const long long at = body + number;
+      if (at > std::numeric_limits<int32_t>::max()) return std::nullopt;
+      return static_cast<int32_t>(at);
+    };
+    const std::optional<int32_t> from = lineOf(2), to = n >= 3 ? lineOf(3) : from;
+    if (from && to) bytes = n >= 3 ? map.GetLinesRange(*from, *to) : map.GetLineRange(*from);
   } else {
     marker.ShowRuleError("", "错误的范围定位Key");
     return none;

@@ -46,6 +46,8 @@ TEST_F(KelvaneMarking, ItemFamilies) {
       {"RANGE::Table->RANGE::TableCell(Addr=C2)->TableCell(Text=格23, Alignment=1)", 1.0},
       {"RANGE::Table->RANGE::TableCell(Addr=A1)->单元格(垂直对齐=1, 内容=格11, 宽度=144, 是否加粗=真)", 0.75},
       {"RANGE::Table->RANGE::TableCell(Addr=D9)->Exist", 0.0},
+      {"RANGE::Table->RANGE::TableCell(Addr=第二格)->NotExist", 0.0},
+      {"RANGE::Table->RANGE::TableCell(Addr=C2)->Exist", 1.0},
       {"RANGE::Paragraph(2)->ParagraphSet(水平对齐方式=2)", 1.0},
       {"RANGE::Paragraph(3)->段落设置(行间距=20)", 1.0},
       {"RANGE::Paragraph(1)->ParagraphSet(水平对齐方式=0)", 0.0},
@@ -55,6 +57,9 @@ TEST_F(KelvaneMarking, ItemFamilies) {
       {"RANGE::TextRange(SegMent,2)->MarkRange(字号=9, 阴影=真, 阳文=假)", 2.0 / 3},
       {"RANGE::TextRange(SegMent,0)->SetFont(FontName=黑体)", 1.0},
       {"RANGE::TextRange(SegMent,0)->SetFont(FontBold=真)", 0.0},
+      // The title has no colour of its own: WPS calls that automatic.
+      {"RANGE::TextRange(SegMent,0)->RangeSetting(颜色=自动)", 1.0},
+      {"RANGE::TextRange(Between,斜,体)->RangeSetting(颜色=自动)", 0.0},
       {"RANGE::TextRange(SegMent,1)->Replace(直体, end)", 1.0},
       {"RANGE::TextRange(SegMent,1)->替换(斜体, end)", 0.0},
       {"RANGE::Picture->NotExist", 1.0},
@@ -62,6 +67,15 @@ TEST_F(KelvaneMarking, ItemFamilies) {
       {"BeginOr", 0.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(Completion(c.line), c.completion, 1e-9) << c.line;
+}
+
+// The locator is shared with Word: numbers past any document's, behind a
+// title line, are not found and never overflow.
+TEST_F(KelvaneMarking, ParagraphNumbersPastTheDocumentAreNotFound) {
+  const std::string head = "&0 OPENFILE answer.docx\r\n&0 TextFormat(Title, NOSUBTITLE, NOAUTHOR)\r\n&10 ";
+  EXPECT_NEAR(Mark(head + "RANGE::TextRange(Title)->SetFont(FontName=黑体)"), 1.0, 1e-9);
+  for (const char* numbers : {"2147483647", "0,2147483647"})
+    EXPECT_NEAR(Mark(head + "RANGE::TextRange(SegMent," + numbers + ")->SetFont(FontName=黑体)"), 0.0, 1e-9) << numbers;
 }
 
 TEST_F(KelvaneMarking, LogHasALinePerMarkedLine) {

@@ -76,11 +76,12 @@ bool CQbxMarkWps::Designate(CRuleScriptToken* d) {
     if (m_RangeKind != kTable) {
       m_RangeKind = kNothing;
     } else if (first && first->IsNameOneOf("Addr", "Cell", "Address")) {
+      // An address that does not parse leaves (-1, -1), which no table
+      // has: the call fails and the line scores nothing.
       m_RangeKind = kNothing;
-      if (m_CellAddress.Parse(first->GetValue().c_str())) {
-        m_Cell = m_Table->call("Cell", {Variant(m_CellAddress.GetRow()), Variant(m_CellAddress.GetColumn())}).ToObject();
-        m_RangeKind = kCell;
-      }
+      m_CellAddress.Parse(first->GetValue().c_str());
+      m_Cell = m_Table->call("Cell", {Variant(m_CellAddress.GetRow()), Variant(m_CellAddress.GetColumn())}).ToObject();
+      m_RangeKind = kCell;
     } else {
       ShowRuleError("表格单元格的定位参数是Addr=??", "错误的属性值");
       m_RangeKind = kNothing;

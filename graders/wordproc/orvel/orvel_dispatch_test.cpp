@@ -93,6 +93,14 @@ TEST_F(OrvelThroughQuillon, DocxAndLegacyDocMarkedAsTheRulesAsk) {
   const std::string before = velmora::test::ReadFile(folder_ / "answer.doc");
   EXPECT_DOUBLE_EQ(Mark(Rules("answer.doc", "格23")), 10.0);
   EXPECT_EQ(velmora::test::ReadFile(folder_ / "answer.doc"), before);
+  // Plain text or nothing under the legacy name is no document: not even
+  // a page setup that any opened document would have.
+  const std::string anyDocument = "&0 OPENFILE answer.doc\r\n&10 PageSetup(Orientation=纵向)\r\n";
+  velmora::test::WriteFile(folder_ / "answer.doc", "");
+  EXPECT_DOUBLE_EQ(Mark(anyDocument), 0.0);
+  velmora::test::WriteFile(folder_ / "answer.doc", "标题一\n格11 格23\n");
+  EXPECT_DOUBLE_EQ(Mark(anyDocument), 0.0);
+  EXPECT_DOUBLE_EQ(Mark(Rules("answer.doc", "格23")), 0.0);
 }
 
 TEST_F(OrvelThroughQuillon, AMissingDocumentScoresNothing) {

@@ -2,7 +2,9 @@
 // workbook of 10,000 cells (openpyxl) and a document of 50 pages
 // (python-docx), each read by our reader and converted by LibreOffice
 // headless to csv / txt (its load plus a small export), in wall-clock
-// milliseconds, medians of the runs. Numbers go to standard output.
+// milliseconds, medians of the runs; and a legacy .xls converted cold per
+// file beside the converter kept for a marking run. Numbers go to
+// standard output.
 //
 //   office_open_bench [source folder (.)] [runs (5)]
 //
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/automation/excel_xlsx_loader.h"
+#include "platform/automation/office_convert.h"
 #include "platform/automation/word_docx_loader.h"
 
 extern char** environ;
@@ -111,6 +114,32 @@ int main(int argc, char** argv) {
     }));
   std::printf("docx  50 pages, %zu positions (%zu bytes): ours %.1f ms, soffice --convert-to txt %.1f ms\n", chars,
               docxBytes.size(), Median(ours), Median(theirs));
+
+  // Legacy answers: a 200-row .xls (LibreOffice writes it from openpyxl's
+  // workbook) converted cold, one converter start per file, beside the same
+  // file converted by the office kept running through a marking run (its
+  // start paid once, by the first file, and not counted here).
+  fsys::path rows = work / "rows.xlsx";
+  if (Run({"/usr/bin/python3", (peers / "xlsx_writer.py").string(), rows.string(), "cells", "2000"}) != 0 ||
+      Run({"soffice", profile, "--headless", "--convert-to", "xls", "--outdir", work.string(), rows.string()}) != 0) {
+    std::fprintf(stderr, "cannot write the legacy workbook\n");
+    return 1;
+  }
+  const std::string xls = (work / "rows.xls").string();
+  namespace office = platform::automation::office;
+  std::vector<double> cold, resident;
+  bool converted = true;
+  for (int i = 0; i < runs; ++i)
+    cold.push_back(TimeMs([&] { converted = office::ConvertWithOffice(xls, "xlsx", nullptr).has_value() && converted; }));
+  {
+    office::ConverterRun run;
+    double first = TimeMs([&] { converted = office::ConvertWithOffice(xls, "xlsx", nullptr).has_value() && converted; });
+    for (int i = 0; i < runs; ++i)
+      resident.push_back(
+          TimeMs([&] { converted = office::ConvertWithOffice(xls, "xlsx", nullptr).has_value() && converted; }));
+    std::printf("xls   200 rows: cold start per file %.1f ms; marking run: first file %.1f ms, then per file %.1f ms%s\n",
+                Median(cold), first, Median(resident), converted ? "" : " (SOME CONVERSIONS FAILED)");
+  }
   std::error_code ec;
   fsys::remove_all(work, ec);
   return 0;

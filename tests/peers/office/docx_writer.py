@@ -3,9 +3,10 @@
 python-docx (an independent docx writer). The values set here are the ones
 the tests expect to read back; keep the two in step.
 
-usage: docx_writer.py OUT.docx [pages N]
+usage: docx_writer.py OUT.docx [pages N | textbox]
   with "pages N" writes N pages of plain paragraphs instead (the
-  benchmark's document).
+  benchmark's document); with "textbox" LibreOffice writes a document
+  with a floating text box from a flat-ODF description (see TEXTBOX).
 """
 import struct
 import sys
@@ -37,6 +38,52 @@ def pages(path, n):
     for i in range(n * 20):
         doc.add_paragraph("第%d段：这是一段用于测量打开速度的正文文字，包含中文和 English words。" % i)
     doc.save(path)
+
+
+# A body paragraph "正文段落" anchoring a 6 x 2 cm text box "文本框1" with
+# two centred paragraphs, "框内文字" and "第二行", in 12-point 黑体 (the
+# document's default, so that their paragraph marks have it too), the
+# words bold and red.
+TEXTBOX = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:font-face-decls>
+  <style:font-face style:name="黑体" svg:font-family="黑体"/><style:font-face style:name="宋体" svg:font-family="宋体"/>
+ </office:font-face-decls>
+ <office:styles>
+  <style:default-style style:family="paragraph"><style:text-properties style:font-name="黑体" style:font-name-asian="黑体" fo:font-size="12pt" style:font-size-asian="12pt"/></style:default-style>
+ </office:styles>
+ <office:automatic-styles>
+  <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/><style:text-properties style:font-name="黑体" style:font-name-asian="黑体" fo:font-size="12pt" style:font-size-asian="12pt" fo:font-weight="bold" style:font-weight-asian="bold" fo:color="#ff0000"/></style:style>
+  <style:style style:name="fr1" style:family="graphic"><style:graphic-properties style:wrap="parallel" style:vertical-pos="from-top" style:horizontal-pos="from-left" fo:border="0.06pt solid #000000"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:text>
+  <text:p><draw:frame draw:name="文本框1" draw:style-name="fr1" text:anchor-type="paragraph" svg:x="2cm" svg:y="0.5cm" svg:width="6cm" svg:height="2cm" draw:z-index="0"><draw:text-box>
+   <text:p text:style-name="P1">框内文字</text:p>
+   <text:p text:style-name="P1">第二行</text:p>
+  </draw:text-box></draw:frame>正文段落</text:p>
+ </office:text></office:body>
+</office:document>
+"""
+
+
+def textbox(path):
+    import os
+    import shutil
+    import tempfile
+
+    import soffice_convert
+
+    work = tempfile.mkdtemp(prefix="docx-writer-")
+    try:
+        src = os.path.join(work, "textbox.fodt")
+        open(src, "w", encoding="utf-8").write(TEXTBOX)
+        shutil.copyfile(soffice_convert.convert(src, "docx", work), path)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main(path):
@@ -101,5 +148,7 @@ def main(path):
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[2] == "pages":
         pages(sys.argv[1], int(sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[2] == "textbox":
+        textbox(sys.argv[1])
     else:
         main(sys.argv[1])

@@ -12,6 +12,7 @@ import sys
 
 from openpyxl import Workbook
 from openpyxl.chart import BarChart, LineChart, Reference
+from openpyxl.chart.label import DataLabelList
 from openpyxl.comments import Comment
 from openpyxl.formatting.rule import CellIsRule
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Protection, Side
@@ -63,6 +64,12 @@ def main(path):
         ws[cell].font = Font(bold=True)
 
     ws.merge_cells("A10:C11")
+    # A partly merged row (B12:C12 merged, A12 not) and, below it, names
+    # already sorted by score from high to low (but not by name).
+    ws.merge_cells("B12:C12")
+    for i, (name, score) in enumerate([("王五", 92), ("张三", 85.5), ("赵六", 77.25), ("李四", 59)], start=13):
+        ws.cell(row=i, column=1, value=name)
+        ws.cell(row=i, column=2, value=score)
     ws["A10"] = "合并"
     ws.column_dimensions["B"].width = 20
     ws.column_dimensions["E"].hidden = True
@@ -107,6 +114,8 @@ def main(path):
     cats = Reference(ws, min_col=1, min_row=2, max_row=5)
     chart.add_data(data, titles_from_data=True)
     chart.set_categories(cats)
+    chart.series[0].dLbls = DataLabelList()
+    chart.series[0].dLbls.showVal = True
     ws.add_chart(chart, "F2")
 
     ws2 = wb.create_sheet("趋势")
