@@ -184,8 +184,8 @@ TEST(RtfWriter, RoundTripKeepsTextFormatsTablesListsAndPictures) {
   EXPECT_TRUE(rtf.starts_with("{\\rtf1\\ansi\\ansicpg936\\deff0"));
   // The font table is the first group inside the document.
   EXPECT_EQ(rtf.substr(rtf.find('{', 1), 9), "{\\fonttbl");
-  EXPECT_NE(rtf.find("\\'d6\\'d0\\'ce\\'c4"), std::string::npos);  // 中文 as GBK bytes
-  EXPECT_NE(rtf.find("\\u-10179?\\u-8704?"), std::string::npos);   // no GBK: a surrogate pair
+  EXPECT_NE(rtf.find("\\u20013\\'3f\\u25991\\'3f"), std::string::npos);  // 中文
+  EXPECT_NE(rtf.find("\\u-10179\\'3f\\u-8704\\'3f"), std::string::npos);  // a surrogate pair
   feltran::rtf::ReadResult result;
   auto copy = Load(rtf, &result);
   EXPECT_EQ(result.warning, "");
