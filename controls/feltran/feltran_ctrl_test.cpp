@@ -317,11 +317,13 @@ TEST_F(FeltranControl, InsertionsReportMissingServersAndRespectReadOnly) {
   control_->invoke(9, empty);
   Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertPaintPicture);
   Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertEquation);
+  Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertObject);
   const auto boxes = platform::ui::DefaultSink().boxes();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, "未找到:Word.Document!");
   EXPECT_EQ(boxes[1].text, "未找到图画编辑器！");
   EXPECT_EQ(boxes[2].text, "未找到公式编辑器！");
+  EXPECT_EQ(boxes[3].text, "未找到对象编辑器！");
   // A table through the dialog.
   dialogs.tableSizes.push_back(std::make_pair(3, 2));
   control_->invoke(10);
