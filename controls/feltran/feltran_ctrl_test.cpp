@@ -97,6 +97,12 @@ TEST_F(FeltranControl, IsTheRealControlWithTheMembersInOrder) {
             0);
   EXPECT_TRUE(server.ends_with("/libFeltran.so")) << server;
   EXPECT_EQ(server.find("Standin"), std::string::npos) << server;
+  // The type library by its name.
+  std::string library;
+  ASSERT_EQ(platform::registry::GetString(platform::registry::HKEY_CLASSES_ROOT,
+                                          "TypeLib\\{07283DDB-DCF5-4F9D-B86C-AAE42B89B024}\\1.0", "", &library),
+            0);
+  EXPECT_EQ(library, "FELTRANLib");
 }
 
 TEST_F(FeltranControl, GetRtfAndSetRtfResults) {
