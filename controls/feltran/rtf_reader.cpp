@@ -24,6 +24,7 @@ namespace {
 // from real writers stays far below it.
 constexpr size_t kMaxDepth = 1000;
 constexpr size_t kMaxTabs = 64;
+constexpr int kRowBatch = 512;
 
 struct CharState {
   int font = -1;
@@ -438,8 +439,12 @@ class Reader {
     }
     if (rowEnded_) {
       nextRowDefined_ = false;
-      table_->appendRows(1);
+      // Every change of the table's rows makes Qt index all of its cells
+      // again: rows are added in batches that double up to kRowBatch (the
+      // spare ones go when the table ends; Qt's removal is quadratic in the
+      // rows removed at once), so that loading stays linear in the rows.
       ++row_;
+      if (row_ >= table_->rows()) table_->appendRows(std::clamp(table_->rows(), 1, kRowBatch));
       column_ = 0;
       rowEnded_ = false;
       cellPlaced_ = false;
@@ -490,6 +495,7 @@ class Reader {
   void LeaveTable() {
     if (!table_) return;
     blockPending_ = false;
+    if (table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
     cursor_ = table_->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     table_ = nullptr;

@@ -107,6 +107,22 @@ TEST(RtfReader, TablesOfRichEditAndWordShape) {
   EXPECT_TRUE(doc->toPlainText().contains("after"));
 }
 
+TEST(RtfReader, LongTablesKeepTheirRowsAndTheTextAfter) {
+  for (int rows : {3, 37, 600}) {
+    std::string rtf = "{\\rtf1\\ansi before\\par";
+    for (int r = 0; r < rows; ++r)
+      rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl r" + std::to_string(r) + "a\\cell r" + std::to_string(r) +
+             "b\\cell\\row";
+    rtf += "\\pard after}";
+    auto doc = Load(rtf);
+    QTextTable* table = FirstTable(*doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), rows);
+    EXPECT_EQ(CellText(table, rows - 1, 1), QStringLiteral("r%1b").arg(rows - 1));
+    EXPECT_TRUE(doc->toPlainText().endsWith("\nafter")) << rows;
+  }
+}
+
 TEST(RtfReader, PicturesPngDibAndPlaceholders) {
   QImage image(4, 3, QImage::Format_RGB32);
   image.fill(QColor(10, 200, 30));
