@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextTable>
 
 #include <filesystem>
 
@@ -94,6 +97,12 @@ TEST_F(FeltranControl, IsTheRealControlWithTheMembersInOrder) {
             0);
   EXPECT_TRUE(server.ends_with("/libFeltran.so")) << server;
   EXPECT_EQ(server.find("Standin"), std::string::npos) << server;
+  // The type library by its name.
+  std::string library;
+  ASSERT_EQ(platform::registry::GetString(platform::registry::HKEY_CLASSES_ROOT,
+                                          "TypeLib\\{07283DDB-DCF5-4F9D-B86C-AAE42B89B024}\\1.0", "", &library),
+            0);
+  EXPECT_EQ(library, "FELTRANLib");
 }
 
 TEST_F(FeltranControl, GetRtfAndSetRtfResults) {
@@ -117,7 +126,7 @@ TEST_F(FeltranControl, GetRtfAndSetRtfResults) {
   std::string out;
   EXPECT_EQ(feltran_.GetRtf(out), 0);
   EXPECT_TRUE(out.starts_with("{\\rtf1\\ansi\\ansicpg936")) << out;
-  EXPECT_NE(out.find("\\'d6\\'d0\\'ce\\'c4 text"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\u20013\\'3f\\u25991\\'3f text"), std::string::npos) << out;
   // A text that starts with a brace but is no RTF goes in as plain text.
   std::string brace = "{plain";
   EXPECT_EQ(feltran_.SetRtf(brace), 0);
@@ -143,6 +152,63 @@ TEST_F(FeltranControl, AppendRtfJoinsWithoutTouchingTheEditor) {
   feltran_.AppendRtf(a, b);
   EXPECT_EQ(feltran_.SetRtf(a), 0);
   EXPECT_EQ(Txt(), "甲乙");
+}
+
+// The result dialog joins texts with AppendRtf: each part keeps its own
+// fonts and colours although their tables number them alike.
+TEST_F(FeltranControl, JoinedTextsKeepEachPartsFontsAndColours) {
+  std::string a = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+                  "{\\colortbl ;\\red255\\green0\\blue0;}\\f1\\cf1 first part}";
+  std::string b = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Courier New;}}"
+                  "{\\colortbl ;\\red0\\green128\\blue0;}\\f1\\cf1 second part}";
+  ASSERT_EQ(feltran_.SetRtf(a), 0);
+  feltran_.GetRtf(a);
+  ASSERT_EQ(feltran_.SetRtf(b), 0);
+  feltran_.GetRtf(b);
+  ASSERT_TRUE(feltran_.AppendRtf(a, b));
+  ASSERT_EQ(feltran_.SetRtf(a), 0);
+  const QTextDocument& doc = *Editor()->edit()->document();
+  EXPECT_EQ(doc.toPlainText(), "first partsecond part");
+  const struct {
+    const char* text;
+    const char* font;
+    QColor colour;
+  } parts[] = {{"first part", "Arial", QColor(255, 0, 0)}, {"second part", "Courier New", QColor(0, 128, 0)}};
+  for (const auto& p : parts) {
+    const QTextCharFormat f = feltran::test::FormatAt(doc, feltran::test::Find(doc, p.text));
+    EXPECT_EQ(f.fontFamilies().toStringList().value(0), p.font) << p.text;
+    EXPECT_EQ(f.foreground().color(), p.colour) << p.text;
+  }
+}
+
+// A table inserted with the caret in a table cell: what is typed in it is
+// in GetRtf and comes back with SetRtf.
+TEST_F(FeltranControl, TextTypedIntoATableInsideACellIsKept) {
+  feltran::test::ScriptedDialogs dialogs;
+  UseControlOfThisProgram();
+  QTextEdit* edit = Editor()->edit();
+  dialogs.tableSizes.push_back(std::make_pair(2, 1));
+  control_->invoke(10);
+  QTextTable* outer = feltran::test::FirstTable(*edit->document());
+  ASSERT_NE(outer, nullptr);
+  edit->setTextCursor(outer->cellAt(0, 0).firstCursorPosition());
+  QTest::keyClicks(edit, "outer");
+  dialogs.tableSizes.push_back(std::make_pair(2, 1));
+  control_->invoke(10);
+  QTextTable* inner = nullptr;
+  for (QTextFrame* frame : outer->childFrames())
+    if (auto* table = qobject_cast<QTextTable*>(frame)) inner = table;
+  ASSERT_NE(inner, nullptr);
+  edit->setTextCursor(inner->cellAt(0, 1).firstCursorPosition());
+  QTest::keyClicks(edit, "typed inside");
+  std::string rtf;
+  ASSERT_EQ(feltran_.GetRtf(rtf), 0);
+  EXPECT_NE(rtf.find("typed inside"), std::string::npos);
+  feltran_.ClearRtf();
+  ASSERT_EQ(feltran_.SetRtf(rtf), 0);
+  const std::string text = Txt();
+  EXPECT_NE(text.find("outer"), std::string::npos) << text;
+  EXPECT_NE(text.find("typed inside"), std::string::npos) << text;
 }
 
 TEST_F(FeltranControl, CountBlankCountsCapitalLettersInBrackets) {
@@ -257,11 +323,13 @@ TEST_F(FeltranControl, InsertionsReportMissingServersAndRespectReadOnly) {
   control_->invoke(9, empty);
   Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertPaintPicture);
   Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertEquation);
+  Editor()->OnCommand(feltran::CRichEditorWnd::kCmdInsertObject);
   const auto boxes = platform::ui::DefaultSink().boxes();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].text, "未找到:Word.Document!");
   EXPECT_EQ(boxes[1].text, "未找到图画编辑器！");
   EXPECT_EQ(boxes[2].text, "未找到公式编辑器！");
+  EXPECT_EQ(boxes[3].text, "未找到对象编辑器！");
   // A table through the dialog.
   dialogs.tableSizes.push_back(std::make_pair(3, 2));
   control_->invoke(10);

@@ -624,8 +624,10 @@ bool CRichEditorWnd::InsertPictureFile(std::string_view fileName) {
 }
 
 void CRichEditorWnd::CmdInsertObject() {
-  // No insertable object classes exist here: the dialog would offer none.
+  // No insertable object classes exist here: the dialog would offer none,
+  // so the candidate is told so, as by the paint and equation commands.
   if (readOnly_ || !edit_) return;
+  platform::ui::MessageBox("未找到对象编辑器！", "", platform::ui::MB_OK);
 }
 
 void CRichEditorWnd::CmdInsertPaintPicture() {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <iconv.h>
+
 #include "platform/text/text.h"
 
 namespace feltran::rtf {
@@ -18,12 +20,35 @@ std::string Utf8Of(char32_t ch) {
   return s.toUtf8().toStdString();
 }
 
+// Bytes of Windows code page 932, 949 or 950 as UTF-8 (iconv); nullopt
+// when they do not decode.
+std::optional<std::string> EastAsianToUtf8(std::string_view bytes, int codePage) {
+  const std::string from = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-8", from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size(), outLeft = out.size();
+  char* to = out.data();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == size_t(-1)) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
 }  // namespace
 
 int CodePageOfCharset(int charset, int ansiCodePage) {
   switch (charset) {
     case 134:
       return 936;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 136:
+      return 950;
     case 2:
       return 1252;
     case 0:
@@ -36,6 +61,9 @@ int CodePageOfCharset(int charset, int ansiCodePage) {
 
 std::string DecodeBytes(std::string_view bytes, int codePage) {
   if (codePage == 936) return platform::text::GbkToUtf8Lossy(bytes);
+  if (codePage == 932 || codePage == 949 || codePage == 950) {
+    if (auto utf8 = EastAsianToUtf8(bytes, codePage)) return *utf8;
+  }
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) {

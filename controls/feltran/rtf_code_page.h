@@ -1,5 +1,7 @@
-// The code pages RTF text comes in: GBK (936) and Windows-1252 (every
-// other page falls back to 1252, whose upper half is close to Latin-1).
+// The code pages RTF text comes in: GBK (936), the other East Asian pages
+// that LibreOffice gives Chinese font names in (932 Shift-JIS, 949, 950),
+// and Windows-1252 (every other page falls back to 1252, whose upper half
+// is close to Latin-1).
 #pragma once
 
 #include <optional>
@@ -8,8 +10,9 @@
 
 namespace feltran::rtf {
 
-// The code page of a \fcharset value (134 GB2312 → 936, 0 and 1 → the
-// document's ANSI page, 2 symbol → 1252).
+// The code page of a \fcharset value (134 GB2312 → 936, 128 → 932,
+// 129 → 949, 136 → 950, 0 and 1 → the document's ANSI page, 2 symbol →
+// 1252).
 int CodePageOfCharset(int charset, int ansiCodePage);
 
 // Bytes of the code page as UTF-8; bytes that do not decode become U+FFFD.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,148 @@ TEST_F(FeltranRtfPeers, LibreOfficeReadsTextFontsAndTable) {
   EXPECT_TRUE(html.contains(QRegularExpression(U(u"face=\"宋体[^>]*>(<[^>]*>)*答题卡")))) << html.toStdString();
   EXPECT_EQ(html.count("<td"), 6);
   EXPECT_EQ(html.count("<tr"), 2);
+}
+
+// A document with every feature of the writer: the toolbar's raised and
+// lowered runs, colours, fonts, Chinese text at 20 points, and a table with
+// text before and after it that holds a table in one of its cells.
+std::unique_ptr<QTextDocument> FeatureDocument() {
+  auto doc = std::make_unique<QTextDocument>();
+  QTextCursor c(doc.get());
+  QTextCharFormat plain;
+  plain.setFontFamilies(QStringList{"Times New Roman"});
+  plain.setFontPointSize(12);
+  QTextCharFormat sup = plain;  // as the toolbar makes it at 12 points
+  sup.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+  sup.setFontPointSize(9);
+  sup.setProperty(feltran::rtf::kOffsetProperty, 96);
+  QTextCharFormat sub = plain;
+  sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+  sub.setFontPointSize(9);
+  sub.setProperty(feltran::rtf::kOffsetProperty, -24);
+  QTextCharFormat red = plain, blue = plain;
+  red.setForeground(QColor(255, 0, 0));
+  blue.setForeground(QColor(0, 0, 255));
+  QTextCharFormat arial = plain;
+  arial.setFontFamilies(QStringList{"Arial"});
+  arial.setFontPointSize(14);
+  arial.setFontWeight(QFont::Bold);
+  QTextCharFormat song = plain;
+  song.setFontFamilies(QStringList{U(u"宋体")});
+  QTextCharFormat big = song;
+  big.setFontPointSize(20);
+  c.insertText("E=mc", plain);
+  c.insertText("2", sup);
+  c.insertText(" raised, H", plain);
+  c.insertText("2", sub);
+  c.insertText("O lowered", plain);
+  c.insertBlock();
+  c.insertText(U(u"红色"), red);
+  c.insertText(" and ", plain);
+  c.insertText("blue", blue);
+  c.insertBlock();
+  c.insertText("Arial bold", arial);
+  c.insertText(U(u" 宋体文字"), song);
+  c.insertBlock();
+  c.insertText(U(u"二十磅的中文"), big);
+  c.insertBlock();
+  c.insertText("before the table", plain);
+  QTextTable* table = c.insertTable(2, 2);
+  for (int r = 0; r < 2; ++r)
+    for (int col = 0; col < 2; ++col)
+      table->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("cell%1%2").arg(r).arg(col), plain);
+  QTextCursor inCell = table->cellAt(1, 1).lastCursorPosition();
+  QTextTable* inner = inCell.insertTable(1, 2);
+  inner->cellAt(0, 0).firstCursorPosition().insertText("inner one", plain);
+  inner->cellAt(0, 1).firstCursorPosition().insertText(U(u"内层二"), song);
+  c.movePosition(QTextCursor::End);
+  c.insertText("after the table", plain);
+  return doc;
+}
+
+// Whether the character at the position lies in a table cell.
+bool InTable(const QTextDocument& doc, int position) {
+  QTextCursor c(const_cast<QTextDocument*>(&doc));
+  c.setPosition(position);
+  return c.currentTable() != nullptr;
+}
+
+// The features as a reader gave them back.
+void ExpectFeatures(const QTextDocument& doc) {
+  const QString text = doc.toPlainText();
+  SCOPED_TRACE(text.toStdString());
+  const char16_t* order[] = {u"E=mc2 raised, H2O lowered", u"红色 and blue", u"Arial bold 宋体文字", u"二十磅的中文",
+                             u"before the table", u"cell00", u"cell01", u"cell10", u"inner one", u"内层二",
+                             u"after the table"};
+  int last = -1;
+  for (const char16_t* piece : order) {
+    const int at = Find(doc, U(piece));
+    EXPECT_GT(at, last) << QString::fromUtf16(piece).toStdString();
+    last = std::max(last, at);
+  }
+  const int raised = Find(doc, "E=mc2") + 4, lowered = Find(doc, "H2O") + 1;
+  EXPECT_EQ(FormatAt(doc, raised).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+  EXPECT_EQ(FormatAt(doc, raised + 1).verticalAlignment(), QTextCharFormat::AlignNormal);
+  EXPECT_EQ(FormatAt(doc, lowered).verticalAlignment(), QTextCharFormat::AlignSubScript);
+  EXPECT_EQ(FormatAt(doc, lowered + 1).verticalAlignment(), QTextCharFormat::AlignNormal);
+  EXPECT_EQ(FormatAt(doc, Find(doc, U(u"红色"))).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(FormatAt(doc, Find(doc, "blue")).foreground().color(), QColor(0, 0, 255));
+  const QTextCharFormat arial = FormatAt(doc, Find(doc, "Arial"));
+  EXPECT_EQ(arial.fontFamilies().toStringList().value(0), "Arial");
+  EXPECT_EQ(arial.fontPointSize(), 14);
+  EXPECT_TRUE(arial.font().bold());
+  EXPECT_EQ(FormatAt(doc, Find(doc, U(u"宋体文字"))).fontFamilies().toStringList().value(0), U(u"宋体"));
+  EXPECT_FALSE(FormatAt(doc, Find(doc, U(u"宋体文字"))).font().bold());
+  EXPECT_EQ(FormatAt(doc, Find(doc, U(u"二十磅"))).fontPointSize(), 20);
+  EXPECT_EQ(FormatAt(doc, Find(doc, "E=mc")).fontPointSize(), 12);
+  EXPECT_FALSE(InTable(doc, Find(doc, "before the table")));
+  EXPECT_FALSE(InTable(doc, Find(doc, "after the table")));
+  EXPECT_TRUE(InTable(doc, Find(doc, "cell00")));
+  EXPECT_TRUE(InTable(doc, Find(doc, "inner one")));
+}
+
+TEST(FeltranFeatures, OwnReaderReadsWhatTheWriterWrote) {
+  auto doc = FeatureDocument();
+  auto copy = Load(feltran::rtf::Write(*doc));
+  ExpectFeatures(*copy);
+}
+
+TEST(FeltranFeatures, LibreOfficeReadsAndWritesThemBack) {
+  if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  velmora::test::TempRoot root;
+  const fs::path source = root.root() / "features.rtf", out = root.root() / "lo";
+  std::ofstream(source, std::ios::binary) << feltran::rtf::Write(*FeatureDocument());
+  std::string output;
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(source, "rtf", out, &output), 0) << output;
+  const std::string rtf = ReadAll(out / "features.rtf");
+  ASSERT_NE(rtf.find("LibreOffice"), std::string::npos) << "not LibreOffice's own RTF";
+  ExpectFeatures(*Load(rtf));
+}
+
+TEST(FeltranFeatures, UnrtfShowsTheSameTextAndFormats) {
+  if (!fs::exists("/usr/bin/unrtf")) GTEST_SKIP() << "unrtf is not installed";
+  velmora::test::TempRoot root;
+  const fs::path source = root.root() / "features.rtf";
+  std::ofstream(source, std::ios::binary) << feltran::rtf::Write(*FeatureDocument());
+  std::string output;
+  ASSERT_EQ(velmora::test::Run({"/usr/bin/unrtf", "--html", source.string()}, &output), 0) << output;
+  const QString html = DecodeReferences(QString::fromUtf8(output));
+  SCOPED_TRACE(html.toStdString());
+  QString text = html;
+  text.remove(QRegularExpression("<[^>]*>"));
+  text.remove(QRegularExpression("\\s"));
+  EXPECT_TRUE(text.contains(U(u"E=mc2raised,H2Olowered红色andblueArialbold宋体文字二十磅的中文beforethetable")));
+  EXPECT_TRUE(text.contains(U(u"cell00cell01cell10cell11innerone内层二")));
+  EXPECT_TRUE(text.endsWith(U(u"afterthetable")));
+  const auto has = [&](const QString& pattern) { return html.contains(QRegularExpression(pattern)); };
+  EXPECT_TRUE(has("<sup>(<[^>]*>)*2(<[^>]*>)*</sup>"));
+  EXPECT_TRUE(has("<sub>(<[^>]*>)*2(<[^>]*>)*</sub>"));
+  EXPECT_TRUE(has(U(u"color=\"#ff0000\"[^>]*>(<[^>]*>)*红色")));
+  EXPECT_TRUE(has("color=\"#0000ff\"[^>]*>(<[^>]*>)*blue"));
+  EXPECT_TRUE(has("face=\"Arial\"[^>]*>(<[^>]*>)*<b>(<[^>]*>)*Arial bold"));
+  EXPECT_TRUE(has(U(u"font-size:20pt\">(<[^>]*>)*二十磅的中文")));
+  EXPECT_TRUE(has("<table[^>]*>\\s*<tr><td>(<[^>]*>)*cell00"));
+  EXPECT_FALSE(has("<td>(<[^>]*>)*before the table"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace {
 // from real writers stays far below it.
 constexpr size_t kMaxDepth = 1000;
 constexpr size_t kMaxTabs = 64;
+constexpr int kRowBatch = 512;
 
 struct CharState {
   int font = -1;
@@ -32,7 +33,10 @@ struct CharState {
   int colour = 0, highlight = 0;
   int vertical = 0;  // 1 super, 2 sub
   int offset = 0;    // twips, + up
-  bool dbch = false;  // the text is double-byte: \ab and \ai apply
+  bool dbch = false;  // the text is double-byte: \ab, \ai, \af and \afs apply
+  // The font and size of double-byte characters (\dbch\af, \dbch\afs);
+  // -1 and 0: the same as the others'.
+  int dbFont = -1, dbHalfPoints = 0;
   bool operator==(const CharState&) const = default;
 };
 
@@ -72,6 +76,13 @@ int HexValue(char c) {
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Characters that RTF writers treat as double-byte (CJK, full-width forms).
+bool IsDoubleByte(QChar ch) {
+  const char16_t u = ch.unicode();
+  return (u >= 0x2E80 && u < 0xD800) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
+         (u >= 0xFF00 && u <= 0xFFEF);
+}
 
 // A DIB as stored in \dibitmap (header and bits) made into a BMP file.
 std::string BmpFromDib(const std::string& dib) {
@@ -132,6 +143,7 @@ class Reader {
     FlushBytes();
     FlushText();
     LeaveTable();
+    OpenPendingBlock();
     ApplyBlockFormat();
     cursor_.endEditBlock();
     result.warning = warning_;
@@ -316,17 +328,51 @@ class Reader {
       f.setForeground(colours_[s.colour]);
     if (s.highlight > 0 && s.highlight < int(colours_.size()) && colours_[s.highlight].isValid())
       f.setBackground(colours_[s.highlight]);
-    if (s.vertical == 1) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    if (s.vertical == 2) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    // A raised or lowered run without \super or \sub (LibreOffice writes
+    // \up and \dn alone) is shown raised or lowered all the same.
+    if (s.vertical == 1 || (s.vertical == 0 && s.offset > 0))
+      f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (s.vertical == 2 || (s.vertical == 0 && s.offset < 0))
+      f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (s.offset != 0) f.setProperty(kOffsetProperty, s.offset);
     return f;
   }
 
   void FlushText() {
     if (pending_.isEmpty()) return;
-    cursor_.insertText(pending_, CharFormat(pendingState_));
+    OpenPendingBlock();
+    const CharState& s = pendingState_;
+    CharState db = s;
+    if (s.dbFont >= 0) db.font = s.dbFont;
+    if (s.dbHalfPoints > 0) db.halfPoints = s.dbHalfPoints;
+    if (db == s) {
+      cursor_.insertText(pending_, CharFormat(s));
+    } else {
+      // Double-byte characters in their own font and size.
+      for (qsizetype start = 0; start < pending_.size();) {
+        const bool wide = IsDoubleByte(pending_[start]);
+        qsizetype end = start + 1;
+        while (end < pending_.size() && IsDoubleByte(pending_[end]) == wide) ++end;
+        cursor_.insertText(pending_.mid(start, end - start), CharFormat(wide ? db : s));
+        start = end;
+      }
+    }
     pending_.clear();
     blockHasContent_ = true;
+  }
+
+  // A paragraph mark opens the next paragraph only when something goes into
+  // it: a table right after the mark follows the paragraph the mark ended
+  // (as Word and LibreOffice write it), with no empty paragraph between.
+  void OpenPendingBlock() {
+    if (!blockPending_) return;
+    blockPending_ = false;
+    cursor_.insertBlock();
+    // The new paragraph takes its own properties when it ends, not the
+    // ones Qt copies from the paragraph before.
+    if (QTextList* list = cursor_.currentList()) list->remove(cursor_.block());
+    cursor_.setBlockFormat(QTextBlockFormat());
+    blockHasContent_ = false;
   }
 
   QTextBlockFormat BlockFormat(const ParaState& p) {
@@ -367,18 +413,15 @@ class Reader {
     FlushBytes();
     EnterText();
     FlushText();
+    OpenPendingBlock();
     ApplyBlockFormat();
-    cursor_.insertBlock();
-    // The new paragraph takes its own properties when it ends, not the
-    // ones Qt copies from the paragraph before.
-    if (QTextList* list = cursor_.currentList()) list->remove(cursor_.block());
-    cursor_.setBlockFormat(QTextBlockFormat());
-    blockHasContent_ = false;
+    blockPending_ = true;
   }
 
   void EnsureCell() {
     if (!table_) {
       FlushText();
+      blockPending_ = false;  // the table follows the paragraph before it
       QTextTableFormat tf;
       tf.setBorder(1);
       tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -396,8 +439,12 @@ class Reader {
     }
     if (rowEnded_) {
       nextRowDefined_ = false;
-      table_->appendRows(1);
+      // Every change of the table's rows makes Qt index all of its cells
+      // again: rows are added in batches that double up to kRowBatch (the
+      // spare ones go when the table ends; Qt's removal is quadratic in the
+      // rows removed at once), so that loading stays linear in the rows.
       ++row_;
+      if (row_ >= table_->rows()) table_->appendRows(std::clamp(table_->rows(), 1, kRowBatch));
       column_ = 0;
       rowEnded_ = false;
       cellPlaced_ = false;
@@ -417,6 +464,7 @@ class Reader {
     FlushBytes();
     EnsureCell();
     FlushText();
+    blockPending_ = false;  // the cell's end also ends its last paragraph
     cursor_.setBlockFormat(BlockFormat(Top().para));
     ++column_;
     cellPlaced_ = false;
@@ -426,6 +474,7 @@ class Reader {
     FlushBytes();
     FlushText();
     if (!table_) return;
+    blockPending_ = false;
     if (!widthsSet_ && !cellx_.empty()) {
       QTextTableFormat tf = table_->format();
       QList<QTextLength> widths;
@@ -445,6 +494,8 @@ class Reader {
 
   void LeaveTable() {
     if (!table_) return;
+    blockPending_ = false;
+    if (table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
     cursor_ = table_->lastCursorPosition();
     cursor_.movePosition(QTextCursor::NextBlock);
     table_ = nullptr;
@@ -485,6 +536,7 @@ class Reader {
     f.setHeight(height);
     EnterText();
     FlushText();
+    OpenPendingBlock();
     cursor_.insertImage(f);
     blockHasContent_ = true;
   }
@@ -602,11 +654,15 @@ class Reader {
     }
 
     // Destinations first: they decide what the rest of the group is.
+    // A table met again (joined texts carry one per part) replaces the one
+    // before: the text read so far takes its fonts and colours first.
     if (w == "fonttbl") {
+      FlushText();
       g.dest = Dest::kFontTable;
       return;
     }
     if (w == "colortbl") {
+      FlushText();
       g.dest = Dest::kColourTable;
       colours_.clear();
       red_ = green_ = blue_ = 0;
@@ -707,7 +763,11 @@ class Reader {
     else if (w == "b") ch.bold = on;
     else if (w == "dbch") ch.dbch = true;
     else if (w == "loch" || w == "hich" || w == "rtlch" || w == "ltrch") ch.dbch = false;
-    else if (w == "ab") {
+    else if (w == "af") {
+      if (ch.dbch) ch.dbFont = p;
+    } else if (w == "afs") {
+      if (ch.dbch) ch.dbHalfPoints = hasParam && p > 0 ? p : 0;
+    } else if (w == "ab") {
       if (ch.dbch) ch.bold = on;
     } else if (w == "ai") {
       if (ch.dbch) ch.italic = on;
@@ -788,6 +848,7 @@ class Reader {
   std::vector<int> cellx_;
   int row_ = 0, column_ = 0;
   bool rowEnded_ = false, cellPlaced_ = false, widthsSet_ = false, nextRowDefined_ = false;
+  bool blockPending_ = false;
   Picture picture_;
   std::string warning_;
 };

@@ -3,12 +3,14 @@
 // Reads what RichEdit, Word and LibreOffice write: code pages (\ansicpg,
 // \fcharset; GBK through \'hh pairs), \uN with \ucN fallbacks, the font and
 // colour tables, character formats (font, size, bold, italic, underline,
-// strike, colour, highlight, super/subscript, \up/\dn), paragraph formats
+// strike, colour, highlight, super/subscript, \up/\dn; the font and size
+// of double-byte text after \dbch: \af, \afs), paragraph formats
 // (alignment, indents, spacing, tab stops, bullets), tables (\trowd \cellx
 // \cell \row), pictures (\pict: PNG, JPEG and DIB; other kinds become a grey
 // placeholder) and ignorable {\*...} groups. Font tables that appear again
 // inside the body (as joined texts carry them) are read as tables, never as
-// text.
+// text, and replace the table before from where they stand. A paragraph
+// mark right before a table adds no empty paragraph.
 //
 // Bad input never stops the read: unbalanced braces, a \bin past the end, a
 // cut \'hh or very deep nesting give a best-effort document and a warning.

@@ -107,6 +107,22 @@ TEST(RtfReader, TablesOfRichEditAndWordShape) {
   EXPECT_TRUE(doc->toPlainText().contains("after"));
 }
 
+TEST(RtfReader, LongTablesKeepTheirRowsAndTheTextAfter) {
+  for (int rows : {3, 37, 600}) {
+    std::string rtf = "{\\rtf1\\ansi before\\par";
+    for (int r = 0; r < rows; ++r)
+      rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl r" + std::to_string(r) + "a\\cell r" + std::to_string(r) +
+             "b\\cell\\row";
+    rtf += "\\pard after}";
+    auto doc = Load(rtf);
+    QTextTable* table = FirstTable(*doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), rows);
+    EXPECT_EQ(CellText(table, rows - 1, 1), QStringLiteral("r%1b").arg(rows - 1));
+    EXPECT_TRUE(doc->toPlainText().endsWith("\nafter")) << rows;
+  }
+}
+
 TEST(RtfReader, PicturesPngDibAndPlaceholders) {
   QImage image(4, 3, QImage::Format_RGB32);
   image.fill(QColor(10, 200, 30));
@@ -184,8 +200,8 @@ TEST(RtfWriter, RoundTripKeepsTextFormatsTablesListsAndPictures) {
   EXPECT_TRUE(rtf.starts_with("{\\rtf1\\ansi\\ansicpg936\\deff0"));
   // The font table is the first group inside the document.
   EXPECT_EQ(rtf.substr(rtf.find('{', 1), 9), "{\\fonttbl");
-  EXPECT_NE(rtf.find("\\'d6\\'d0\\'ce\\'c4"), std::string::npos);  // 中文 as GBK bytes
-  EXPECT_NE(rtf.find("\\u-10179?\\u-8704?"), std::string::npos);   // no GBK: a surrogate pair
+  EXPECT_NE(rtf.find("\\u20013\\'3f\\u25991\\'3f"), std::string::npos);  // 中文
+  EXPECT_NE(rtf.find("\\u-10179\\'3f\\u-8704\\'3f"), std::string::npos);  // a surrogate pair
   feltran::rtf::ReadResult result;
   auto copy = Load(rtf, &result);
   EXPECT_EQ(result.warning, "");

@@ -89,11 +89,9 @@ class Writer {
         const QTextBlock block = it.currentBlock();
         WriteParagraphHead(block, false);
         WriteRuns(block);
-        // A table ends the paragraph before it by itself.
-        auto next = it;
-        ++next;
-        const bool tableFollows = !next.atEnd() && next.currentFrame();
-        if (block != doc_.lastBlock() && !tableFollows) body_ += "\\par\r\n";
+        // Also before a table: readers such as LibreOffice otherwise take
+        // the paragraph into the table's first cell.
+        if (block != doc_.lastBlock()) body_ += "\\par\r\n";
       }
     }
   }
@@ -131,19 +129,36 @@ class Writer {
           continue;
         }
         bool first = true;
-        for (auto it = cell.begin(); !it.atEnd(); ++it) {
-          if (it.currentFrame()) continue;  // a table inside a cell keeps no structure here
-          if (!first) body_ += "\\par\r\n";
-          first = false;
-          WriteParagraphHead(it.currentBlock(), true);
-          WriteRuns(it.currentBlock());
-        }
+        WriteCellContent(cell.begin(), first);
         if (first) body_ += "\\pard\\intbl";
         body_ += "\\cell ";
       }
       body_ += "\\row\r\n";
     }
     body_ += "\\pard ";
+  }
+
+  // The paragraphs of a table cell. A table inside the cell is written as
+  // the paragraphs of its cells, row by row: its text stays, its grid goes.
+  void WriteCellContent(QTextFrame::iterator it, bool& first) {
+    for (; !it.atEnd(); ++it) {
+      if (const QTextFrame* child = it.currentFrame()) {
+        if (const auto* inner = qobject_cast<const QTextTable*>(child)) {
+          for (int r = 0; r < inner->rows(); ++r)
+            for (int c = 0; c < inner->columns(); ++c) {
+              const QTextTableCell cell = inner->cellAt(r, c);
+              if (cell.row() == r && cell.column() == c) WriteCellContent(cell.begin(), first);
+            }
+        } else {
+          WriteCellContent(child->begin(), first);
+        }
+        continue;
+      }
+      if (!first) body_ += "\\par\r\n";
+      first = false;
+      WriteParagraphHead(it.currentBlock(), true);
+      WriteRuns(it.currentBlock());
+    }
   }
 
   void WriteParagraphHead(const QTextBlock& block, bool inTable) {
@@ -206,6 +221,9 @@ class Writer {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
       const QTextCharFormat f = fragment.charFormat();
+      // Each run in a group of its own: LibreOffice loses the rest of the
+      // paragraph when a raised run is followed by \plain in the same group.
+      body_ += '{';
       WriteCharFormat(f);
       const QString text = fragment.text();
       for (qsizetype i = 0; i < text.size(); ++i) {
@@ -216,6 +234,7 @@ class Writer {
           WriteChar(ch.unicode());
         }
       }
+      body_ += '}';
     }
   }
 
@@ -248,14 +267,11 @@ class Writer {
       body_.push_back(char(u));
       return;
     }
-    // As RichEdit writes on a GBK system: GBK characters as their two bytes
-    // in a charset-134 font, everything else as \uN with one fallback.
-    const auto gbk = (u >= 0xD800 && u <= 0xDFFF) ? std::nullopt : GbkOf(u);
-    if (gbk && gbk->size() == 2) {
-      for (unsigned char b : *gbk) AppendHexByte(body_, b);
-    } else {
-      body_ += "\\u" + std::to_string(u > 0x7FFF ? int(u) - 65536 : int(u)) + "?";
-    }
+    // Every other character as \uN with the fallback written as \'3f, as
+    // LibreOffice writes it: unrtf takes a literal "?" and the letters after
+    // it for one word and skips them all, and shows \'hh bytes outside the
+    // run's formats.
+    body_ += "\\u" + std::to_string(u > 0x7FFF ? int(u) - 65536 : int(u)) + "\\'3f";
   }
 
   void WritePicture(const QTextImageFormat& f) {

@@ -2,11 +2,13 @@
 //
 // The output begins "{\rtf1\ansi\ansicpg936\deff0..." and its first inner
 // group is the font table, then the colour table: joined texts rely on
-// that order. As RichEdit does on a GBK system, characters GBK has are
-// written as their two bytes (\'hh\'hh) in fonts of charset 134 (GB2312);
-// other characters as \uN with "?" for readers without Unicode. Paragraphs,
-// tables (\trowd \cellx \intbl \cell \row), bullets (\pn), tab stops and
-// pictures (\pict\pngblip) are written in the forms the reader takes.
+// that order. Fonts are of charset 134 (GB2312), their names in GBK bytes;
+// characters beyond ASCII are written as \uN with the fallback \'3f.
+// Paragraphs, tables (\trowd \cellx \intbl \cell \row; a table inside a
+// cell as the paragraphs of its cells, so that none of its text is lost),
+// bullets (\pn), tab stops and pictures (\pict\pngblip) are written in the
+// forms the reader takes, each run in a group of its own: forms that
+// LibreOffice and unrtf read as the reader does.
 #pragma once
 
 #include <string>

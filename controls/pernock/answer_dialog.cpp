@@ -46,8 +46,11 @@ void CAnswerDialog::Show(int topicIndex, int topicSubIndex, const std::string& q
   sheet_->ClearRows();
   if (editor) editor->hide();
   save_->hide();
+  // The editor refuses an empty text and would keep the previous
+  // question's answer (which the next save would then write here).
+  editor_.ClearRtf();
   std::string rtf = sheet_->GetFreeText();
-  editor_.SetRtf(rtf);
+  if (!rtf.empty()) editor_.SetRtf(rtf);
   if (editor) editor->show();
 }
 

@@ -83,6 +83,9 @@ void CAnswerSheetWnd::ClearRows() {
     delete row.separator;
   }
   rows_.clear();
+  // The memory of the last write belongs to these rows' question.
+  lastWrittenText_.clear();
+  lastWrittenRow_ = -1;
   strip_ = QImage();
   cell_ = QSize();
   pictures_.clear();
@@ -115,6 +118,7 @@ bool CAnswerSheetWnd::LoadQuestion(int topicIndex, int topicSubIndex, const std:
   ClearRows();
   update();
   if (!holder_.SetQuestion(filePath_, topicIndex, topicSubIndex, quizId)) return false;
+  rowsHolder_.SetQuestion(filePath_, topicIndex, topicSubIndex, quizId);
   layoutMode_ = holder_.GetXmlSimpleSign();
   rowCount_ = holder_.GetRowCount();
   if (layoutMode_ == -1 || rowCount_ == -1 || (layoutMode_ != 0 && layoutMode_ != 1)) return false;
@@ -308,7 +312,7 @@ void CAnswerSheetWnd::OnChoiceClicked(CAnswerChoiceButton* button) {
       } else {
         row.options[j].chosen ^= 1;
       }
-      if (!holder_.SetSelectContent(row.index, static_cast<int>(j), row.single)) return;
+      if (!rowsHolder_.SetSelectContent(row.index, static_cast<int>(j), row.single)) return;
       lastClickedRow_ = row.index;
       lastClickedOption_ = static_cast<int>(j);
       LayoutRows();
@@ -322,7 +326,7 @@ void CAnswerSheetWnd::OnFillChanged(CAnswerFillEdit* edit) {
     if (row.answerEdit != edit) continue;
     const std::string text = StoredText(edit->toPlainText());
     if (row.index == lastWrittenRow_ && platform::text::EqualsNoCase(text, lastWrittenText_)) return;
-    if (!holder_.SetFillContent(row.index, text)) return;
+    if (!rowsHolder_.SetFillContent(row.index, text)) return;
     lastWrittenText_ = text;
     lastWrittenRow_ = row.index;
     return;

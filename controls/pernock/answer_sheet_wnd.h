@@ -8,8 +8,10 @@
 // own). The rows are placed by the formulas of answer_sheet_layout.h on
 // every resize, scroll and choice click. A choice click toggles the option
 // on screen and in the file; a fill-in edit that loses the focus writes its
-// text unless only its letter case changed since the row's last write. The
-// whole window is painted in the sheet colour.
+// text unless only its letter case changed since the row's last write. Rows
+// write into the question they were loaded from, and the last-write memory
+// lasts as long as those rows: the same text in the same row of the next
+// question is written. The whole window is painted in the sheet colour.
 #pragma once
 
 #include <QImage>
@@ -101,6 +103,9 @@ class CAnswerSheetWnd : public QWidget {
   int StepHeight() const;
 
   CAnswerSheetXml holder_;
+  // The question the rows belong to: their answers go there even after the
+  // dialog has selected the next question in holder_.
+  CAnswerSheetXml rowsHolder_;
   std::string filePath_;
   int layoutMode_ = -1;
   int rowCount_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -53,7 +54,7 @@ class HlhlCtrlTest : public ::testing::Test {
     // questions come from there) with the control modules in it.
     const std::filesystem::path program = root_.root() / "prog";
     std::filesystem::create_directories(program);
-    for (const char* module : {"libHLHL.so", "libFeltranStandin.so", "libPernockStandin.so"})
+    for (const char* module : {"libHLHL.so", "libFeltranStandin.so", "libPernockStandin.so", "libFeltran.so"})
       std::filesystem::create_symlink(velmora::test::BinDir() / module, program / module);
     platform::fs::SetProgramFolder(program);
     for (const char* file : {"HLHL.OCX", "FeltranStandin.ocx"})
@@ -62,6 +63,9 @@ class HlhlCtrlTest : public ::testing::Test {
     SaveStrip(root_.root() / "prog" / "strip.bmp", 4);
     std::vector<sheet::SheetQuestion> questions = test::SampleQuestions();
     questions.push_back({12, 0, "EDIT2", "<控件驱动 试题标记=\"1\" 小题数=\"0\" 类型=\"hlEDIT\"/>"});
+    questions.push_back({13, 0, "FILL2",
+                         "<控件驱动 试题标记=\"1\" 小题数=\"2\" 类型=\"HLFill\" 行高度=\"24\">"
+                         "<控件行驱动 序号=\"1\" 前=\"0\"/><控件行驱动 序号=\"2\" 前=\"1\"/></控件驱动>"});
     ASSERT_EQ(sheet::CreateSheet(kPath, sheet::BuildSheetText({"2026001", "1", "QS"}, questions)),
               sheet::CreateResult::kCreated);
     dialog_.resize(520, 420);
@@ -86,9 +90,28 @@ class HlhlCtrlTest : public ::testing::Test {
       if (call.Items()[0].ToInt32() == id) last = call.Items();
     return last;
   }
+  static int32_t LastCallId(HostedControl* control) {
+    const Variant log = *control->invoke(kCallLog);
+    return log.Items().empty() ? 0 : log.Items().back().Items()[0].ToInt32();
+  }
   static void SetEditorText(HostedControl* editor, const std::string& rtf) {
     std::vector<Variant> args{Variant(rtf)};
     editor->invoke(2, args);
+  }
+
+  // The answer boxes of the rows shown, top to bottom.
+  static std::vector<QPlainTextEdit*> Boxes(CHlhl& hlhl) {
+    std::vector<QPlainTextEdit*> boxes;
+    for (QPlainTextEdit* e : Sheet(hlhl)->findChildren<QPlainTextEdit*>())
+      if (!e->isReadOnly()) boxes.push_back(e);
+    std::sort(boxes.begin(), boxes.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return boxes;
+  }
+  // The plain text of the editor (the real control's GetTxt).
+  static std::string EditorText(HostedControl* editor) {
+    std::vector<Variant> args{Variant(std::string())};
+    editor->invoke(16, args);
+    return args[0].ToText();
   }
 
   static constexpr const char* kPath = "D:\\KS\\2026001.HLA";
@@ -119,7 +142,8 @@ TEST_F(HlhlCtrlTest, FreeTextQuestionsGoThroughTheEditor) {
   EXPECT_EQ(hlhl.HLAdjustAnswerUI(3, 0), 0);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_FALSE(Sheet(hlhl)->isVisible());
-  EXPECT_EQ(LastCall(editor, 2).at(1).ToText(), "");  // no answer yet: an empty editor
+  EXPECT_EQ(LastCallId(editor), 14);  // no answer yet: the editor is emptied
+  EXPECT_TRUE(LastCall(editor, 2).empty());
 
   const std::string answer = "{\\rtf1\\ansi 答案 ]]> & <b>}";
   SetEditorText(editor, answer);
@@ -144,12 +168,80 @@ TEST_F(HlhlCtrlTest, FreeTextQuestionsGoThroughTheEditor) {
   std::vector<Variant> byId{Variant(" edit2 ")};
   EXPECT_EQ(hlhl.GetControl()->invoke(3, byId)->ToInt32(), 0);
   EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(LastCall(editor, 2).at(1).ToText(), "");
+  EXPECT_EQ(LastCallId(editor), 14);
   SetEditorText(editor, "{\\rtf1 second}");
   EXPECT_EQ(hlhl.FeltranSaveToXml(), 0);
   auto python = test::ReadWithPython(Native());
   EXPECT_EQ(python["12/0 text"], test::Json("{\\rtf1 second}"));
   EXPECT_EQ(python["3/0 text"], test::Json(answer));
+}
+
+// With the real editor: a free-text question that has no answer yet shows
+// an empty editor, and saving it writes nothing of the question before.
+TEST_F(HlhlCtrlTest, AFreeTextQuestionWithoutAnswerShowsTheRealEditorEmpty) {
+  ASSERT_TRUE(platform::com::registerServer("Feltran.ocx").ok());
+  CHlhl hlhl;
+  ASSERT_TRUE(hlhl.Create(QRect(0, 0, 500, 400), &dialog_, 1098));
+  HostedControl* editor = Editor(hlhl);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(editor->invoke(kCallLog).has_value());  // the real editor
+  std::string path = kPath;
+  hlhl.HLInitAnswerControl(path);
+  hlhl.HLAdjustAnswerUI(3, 0);
+  SetEditorText(editor, "{\\rtf1\\ansi first answer\\par}");
+  hlhl.FeltranSaveToXml();
+  hlhl.HLAdjustAnswerUI(12, 0);
+  EXPECT_EQ(EditorText(editor), "");
+  hlhl.FeltranSaveToXml();
+  auto python = test::ReadWithPython(Native());
+  EXPECT_NE(python["3/0 text"].find("first answer"), std::string::npos) << python["3/0 text"];
+  EXPECT_EQ(python["12/0 text"].find("first answer"), std::string::npos) << python["12/0 text"];
+  hlhl.HLAdjustAnswerUI(3, 0);
+  EXPECT_EQ(EditorText(editor).substr(0, 12), "first answer");
+  hlhl.HLAdjustAnswerUI(12, 0);
+  EXPECT_EQ(EditorText(editor), "");
+}
+
+// A fill-in answer belongs to its question and row: the same text (in any
+// letter case) in the same row of the next question is written there too,
+// and a box still being typed in when the host moves on keeps its text in
+// its own question.
+TEST_F(HlhlCtrlTest, FillInAnswersStayWithTheirQuestion) {
+  CHlhl hlhl;
+  ASSERT_TRUE(hlhl.Create(QRect(0, 0, 500, 400), &dialog_, 1098));
+  QLineEdit elsewhere(&dialog_);  // where the focus goes when a box is left
+  elsewhere.setGeometry(0, 405, 100, 14);
+  dialog_.resize(520, 430);
+  hlhl.GetControl()->show();
+  elsewhere.show();
+  dialog_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+  std::string path = kPath;
+  hlhl.HLInitAnswerControl(path);
+  auto type = [&](int row, const char* text) {
+    QPlainTextEdit* box = Boxes(hlhl).at(row);
+    box->setFocus();
+    QTest::keyClicks(box, text);
+  };
+  hlhl.HLAdjustAnswerUI(2, 0);
+  type(0, "A");
+  elsewhere.setFocus();
+  hlhl.HLAdjustAnswerUI(13, 0);
+  type(0, "a");
+  elsewhere.setFocus();
+  auto python = test::ReadWithPython(Native());
+  EXPECT_EQ(python["2/0/1 内容"], test::Json("A"));
+  EXPECT_EQ(python["13/0/1 内容"], test::Json("a"));
+  hlhl.HLAdjustAnswerUI(2, 0);
+  hlhl.HLAdjustAnswerUI(13, 0);
+  EXPECT_EQ(Boxes(hlhl).at(0)->toPlainText(), QStringLiteral("a"));
+
+  type(1, "held");
+  hlhl.HLAdjustAnswerUI(2, 0);  // the box still has the focus
+  python = test::ReadWithPython(Native());
+  EXPECT_EQ(python["13/0/2 内容"], test::Json("held"));
+  EXPECT_EQ(python.count("2/0/2 内容"), 0u) << python["2/0/2 内容"];
+  EXPECT_EQ(python["2/0/1 内容"], test::Json("A"));
 }
 
 TEST_F(HlhlCtrlTest, NothingBeforeInitAndEveryResultZero) {

@@ -119,7 +119,13 @@ void GstMediaBackend::Play() {
     last_error_ = "the media cannot be played";
     return;
   }
-  state_ = kPlayStatePlaying;
+  // Playing only once the pipeline is: a file that cannot be decoded fails
+  // on the way there (its error comes through the bus).
+  state_ = kPlayStateTransitioning;
+}
+
+bool GstMediaBackend::Active() const {
+  return state_ == kPlayStatePlaying || state_ == kPlayStateTransitioning;
 }
 
 void GstMediaBackend::Stop() {
@@ -136,7 +142,7 @@ void GstMediaBackend::Close() {
 }
 
 void GstMediaBackend::DrainBus() {
-  if (!playbin_ || state_ != kPlayStatePlaying) return;
+  if (!playbin_ || !Active()) return;
   GstBus* bus = gst_element_get_bus(playbin_);
   if (!bus) return;
   while (GstMessage* message =
@@ -156,13 +162,19 @@ void GstMediaBackend::DrainBus() {
 
 int GstMediaBackend::PlayState() {
   DrainBus();
+  if (state_ == kPlayStateTransitioning) {
+    GstState current = GST_STATE_NULL;
+    if (gst_element_get_state(playbin_, &current, nullptr, 0) != GST_STATE_CHANGE_FAILURE &&
+        current == GST_STATE_PLAYING)
+      state_ = kPlayStatePlaying;
+  }
   return state_;
 }
 
 std::string GstMediaBackend::CurrentPositionString() {
   DrainBus();
   gint64 position = 0;
-  if (state_ != kPlayStatePlaying || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
+  if (!Active() || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) ||
       position < 0)
     return "";
   return ClockText(static_cast<double>(position) / GST_SECOND);
@@ -171,7 +183,7 @@ std::string GstMediaBackend::CurrentPositionString() {
 std::string GstMediaBackend::DurationString() {
   DrainBus();
   gint64 duration = 0;
-  if (state_ != kPlayStatePlaying || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
+  if (!Active() || !gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) ||
       duration < 0)
     return "";
   return ClockText(static_cast<double>(duration) / GST_SECOND);

@@ -7,6 +7,8 @@
 // replaces both, for machines without sound or screen, and
 // VELMORA_MEDIA_VIDEO_SINK the video sink alone. A sink that draws into a
 // window ("video overlay") draws into the video window the dialog gives.
+// After Play the state is "transitioning" until the pipeline has reached
+// playing, and "stopped" when it fails on the way.
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,8 @@ class GstMediaBackend : public MediaBackend {
  private:
   void DrainBus();
   void ToNull();
+  // Playing or on the way there.
+  bool Active() const;
   // Called on GStreamer's streaming threads.
   static int OnSyncMessage(void* bus, void* message, void* self);
 

@@ -91,7 +91,7 @@ TEST_F(GstPlayback, ContainerPlaysToItsEndWithTheLengthSoxGave) {
   control->invoke(1, {Variant(false)});
   args = {Variant(container)};
   control->invoke(2, args);
-  EXPECT_EQ(State(control), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return State(control) == 3; }, kBoundMs)) << "playing once it plays";
   std::vector<std::string> seen;
   ASSERT_TRUE(WaitForStop(control, &seen)) << "the media never ended";
   // The player reported the length and a running position on the way.
@@ -152,8 +152,7 @@ TEST_F(GstPlayback, StopAndReplayUpToTheLimit) {
   EXPECT_NE(State(control), 3) << "the play flag waits for Play";
 
   Button(control, "play")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TimeText(control) != "00:00--00:00"; }, kBoundMs));
-  EXPECT_EQ(State(control), 3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TimeText(control) != "00:00--00:00" && State(control) == 3; }, kBoundMs));
   Button(control, "stop")->click();
   EXPECT_EQ(State(control), 1);
   EXPECT_EQ(TimeText(control), "00:00--00:00");
@@ -192,7 +191,16 @@ TEST_F(GstPlayback, BadFilesPlayNothingAndEndStopped) {
     control->invoke(1, {Variant(!c.container)});
     args = {Variant(c.path)};
     control->invoke(2, args);
-    ASSERT_TRUE(WaitForStop(control));
+    // Never reported playing on the way to the stop.
+    bool playing = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const int state = State(control);
+          playing |= state == 3;
+          return state == 1 && TimeText(control) == "00:00--00:00";
+        },
+        kBoundMs));
+    EXPECT_FALSE(playing);
     delete control;
   }
 }
@@ -215,7 +223,7 @@ TEST_F(GstPlayback, ExamScreenWrapperDrivesTheRealControl) {
   EXPECT_EQ(sambric.GetLastStatus(), platform::com::S_OK);
   EXPECT_EQ(path, container);
   HostedControl* control = sambric.GetControl();
-  EXPECT_EQ(State(control), 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sambric.GetMeidaStat() == 3; }, kBoundMs));
   ASSERT_TRUE(WaitForStop(control));
 }
 

@@ -40,7 +40,7 @@ inline constexpr ControlClassInfo kFeltran{
     .typeName = "Feltran Control",
     .miscStatus = kMiscSimpleFrame,
     .typeLib = "{07283DDB-DCF5-4F9D-B86C-AAE42B89B024}",
-    .typeLibName = "FeltranLib",
+    .typeLibName = "FELTRANLib",
     .dispatchIid = "{9F0751F4-C12F-4FB5-B406-8A536DAAE2E7}",
     .dispatchName = "_DFeltran",
     .eventIid = "{76AE04D9-912E-4F3C-A4EC-1F9875D4DA90}",

@@ -16,4 +16,9 @@ void CSambric::ToPlayFileName(std::string& path) {
 
 void CSambric::SetPlayFlag(bool flag, int16_t value) { Call(kSetPlayFlag, {Variant(flag), Variant(int32_t{value})}); }
 
+int16_t CSambric::GetMeidaStat() {
+  std::vector<Variant> args;
+  return CallShort(kGetMeidaStat, args);
+}
+
 }  // namespace velmora::examscreen

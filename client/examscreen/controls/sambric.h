@@ -7,7 +7,7 @@ namespace velmora::examscreen {
 
 class CSambric : public CControlWnd {
  public:
-  enum : DispId { kSetFileFlag = 1, kToPlayFileName = 2, kSetPlayFlag = 4 };
+  enum : DispId { kSetFileFlag = 1, kToPlayFileName = 2, kGetMeidaStat = 3, kSetPlayFlag = 4 };
   const char* GetRuntimeClassName() const override { return "CSambric"; }
   const char* GetClsid() const override;
 
@@ -16,6 +16,8 @@ class CSambric : public CControlWnd {
   void SetFileFlag(bool plainFile);
   void ToPlayFileName(std::string& path);
   void SetPlayFlag(bool flag, int16_t value);
+  // The player's state: 3 while the media plays.
+  int16_t GetMeidaStat();
 };
 
 }  // namespace velmora::examscreen

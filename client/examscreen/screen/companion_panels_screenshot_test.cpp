@@ -25,7 +25,9 @@ class PanelShots : public ::testing::Test {
  protected:
   void SetUp() override {
     QCursor::setPos(1200, 900);
-    for (const char* file : {"Feltran.ocx", "HLRecodeWav.ocx"})
+    // The real player: the play panel is taken with it, not with an empty area.
+    setenv("VELMORA_MEDIA_SINK", "fakesink sync=true", 1);
+    for (const char* file : {"Feltran.ocx", "HLRecodeWav.ocx", "Sambric.ocx"})
       ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
     previousTimers_ = platform::ui::SetTimerSource(&timers_);  // the clock stands still
     platform::time::SetClock(&clock_);
@@ -73,6 +75,7 @@ TEST_F(PanelShots, PlayAndRecordPanels) {
   CPlayPanelDlg play;
   play.SetPlayInfo(true, "D:\\KS\\0001\\TL1\\听力一.wma", 0, 1);
   play.show();
+  ASSERT_FALSE(play.player().GetControl()->IsPlaceholder());
   Check(&play, "play_panel");
   CRecordPanelDlg record;
   record.SetFileName("D:\\KS\\0001\\KY1\\口语.wav");

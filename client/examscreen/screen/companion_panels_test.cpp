@@ -6,6 +6,7 @@
 // Quillon with the real Windows-operation grader.
 #include <QApplication>
 #include <QMoveEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,44 @@ TEST(PanelLayoutTest, MovesThatSendThePanelBackAndDragsBelowTheMinimum) {
 TEST(PlayPanelTest, InfoTextAndTheLimitZero) {
   EXPECT_EQ(PlayInfoText("D:\\KS\\0001\\听力.wma", 2, 0), "播放文件：听力.wma....当前播放：2次....限定播放：不限");
   EXPECT_EQ(PlayInfoText("a.mp3", 1, 3), "播放文件：a.mp3....当前播放：1次....限定播放：3次");
+}
+
+// The play panel with the real player playing into fakesink: a play is
+// reported started only for media the player can open and decode, so a
+// missing or damaged clip uses up no limited play.
+TEST(PlayPanelWithThePlayer, ReportsAStartOnlyForMediaThatPlays) {
+  setenv("VELMORA_MEDIA_SINK", "fakesink sync=true", 1);
+  velmora::test::TempRoot root;
+  ASSERT_TRUE(platform::com::registerServer("Sambric.ocx").ok());
+  const std::filesystem::path folder = root.drive('D') / "KS";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(velmora::test::Run({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", (folder / "listen.wav").string(),
+                                "synth", "1.5", "sine", "440"}),
+            0);
+  velmora::test::WriteFile(folder / "noise.wav", std::string(5000, '\x5A'));
+  const struct {
+    const char* path;
+    bool plays;
+  } cases[] = {{"D:\\KS\\listen.wav", true}, {"D:\\KS\\noise.wav", false}, {"D:\\KS\\missing.wav", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CPlayPanelDlg panel;
+    int started = 0;
+    panel.onPlaybackStarted = [&] { ++started; };
+    panel.SetPlayInfo(true, c.path, 2, 1);
+    panel.show();
+    if (c.plays) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return started > 0; }, 30000));
+    } else {
+      // The player gives up (stopped) and the panel looks once more.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return panel.player().GetMeidaStat() == 1; }, 30000));
+      QTest::qWait(2 * CPlayPanelDlg::kStartPollMs);
+    }
+    EXPECT_EQ(started, c.plays ? 1 : 0);
+    QTest::qWait(2 * CPlayPanelDlg::kStartPollMs);
+    EXPECT_EQ(started, c.plays ? 1 : 0) << "reported once";
+  }
+  unsetenv("VELMORA_MEDIA_SINK");
 }
 
 class WorkPanelTest : public ::testing::Test {

@@ -538,11 +538,16 @@ void CExamScreenDlg::OnPlayFile() {
   std::string folderName = current_.folderName;
   if (folderName.empty() || folderName.back() != '\\') folderName += '\\';
   const std::string path = Folder() + folderName + file;
-  playCounts_.SetPlayCount(current_.categoryIndex, current_.questionIndex, count + 1);
+  // A play counts once the player has started it: a missing or damaged
+  // clip uses up none of the limited plays.
+  const std::function<void()> started = [this, category = current_.categoryIndex,
+                                         question = current_.questionIndex, count] {
+    playCounts_.SetPlayCount(category, question, count + 1);
+  };
   if (hooks.playMedia) {
-    hooks.playMedia(noEncrypt != "0", path, limit, count + 1);
+    hooks.playMedia(noEncrypt != "0", path, limit, count + 1, started);
   } else {
-    PlayInPanel(noEncrypt != "0", path, limit, count + 1);
+    PlayInPanel(noEncrypt != "0", path, limit, count + 1, started);
   }
 }
 

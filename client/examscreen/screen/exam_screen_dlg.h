@@ -191,8 +191,10 @@ class CExamScreenDlg : public QDialog {
   // Practice mode: the question editor's first placeholder filled from the
   // gap-text block; false when nothing was replaced.
   bool FillGapText(const std::string& rtf);
-  // The play and record panels, run modally.
-  void PlayInPanel(bool plainFile, const std::string& path, int limit, int count);
+  // The play and record panels, run modally; started runs once the player
+  // has started the media.
+  void PlayInPanel(bool plainFile, const std::string& path, int limit, int count,
+                   const std::function<void()>& started);
   void RecordInPanel(const std::string& path);
   // Favourites, history, browser settings and image-editor preferences.
   CQuestionBrowserEnv& browserEnv() { return questionEnv_; }
@@ -213,8 +215,11 @@ class CExamScreenDlg : public QDialog {
     std::function<bool(int kind, std::string* program)> programForKind;
     std::function<void(CExamScreenDlg&)> startCountdown;  // practice and exam
     std::function<void(CExamScreenDlg&)> prepareBrowser;  // practice and exam, not on resume
-    // The play panel: (encrypted, media path, limit, play number).
-    std::function<void(bool encrypted, const std::string& path, int limit, int count)> playMedia;
+    // The play panel: (encrypted, media path, limit, play number, called
+    // once the media has started).
+    std::function<void(bool encrypted, const std::string& path, int limit, int count,
+                       const std::function<void()>& started)>
+        playMedia;
   } hooks;
 
   // State for the client and the tests.

@@ -410,17 +410,24 @@ TEST_F(ExamScreenTest, PlayFileCountsPlaysInTheSheetUpToTheLimit) {
     messages_.emplace_back(text, seconds);
     return 1;
   };
-  screen->hooks.playMedia = [&](bool encrypted, const std::string& path, int limit, int count) {
+  bool starts = false;  // whether the player starts the clip
+  screen->hooks.playMedia = [&](bool encrypted, const std::string& path, int limit, int count,
+                                const std::function<void()>& started) {
     plays.emplace_back(encrypted, path, limit, count);
+    if (starts) started();
   };
   ASSERT_TRUE(screen->Create(422));
   Drain();
   ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
   EXPECT_FALSE(screen->button(IDC_PLAY_FILE)->isHidden());
+  // A clip that never starts uses up no play.
+  screen->button(IDC_PLAY_FILE)->click();
+  starts = true;
   for (int i = 0; i < 3; ++i) screen->button(IDC_PLAY_FILE)->click();
-  ASSERT_EQ(plays.size(), 2u);
+  ASSERT_EQ(plays.size(), 3u);
   EXPECT_EQ(plays[0], std::make_tuple(true, std::string("D:\\KS\\Media\\A.WAV"), 2, 1));
-  EXPECT_EQ(std::get<3>(plays[1]), 2);
+  EXPECT_EQ(std::get<3>(plays[1]), 1);
+  EXPECT_EQ(std::get<3>(plays[2]), 2);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, "已播放：2次\r\n限播放：2次\r\n播放次数已满。\r\n确认:返回答题界面。");
   std::string out;

@@ -31,9 +31,11 @@ bool CExamScreenDlg::FillGapText(const std::string& rtf) {
   return practice_ && velmora::examscreen::FillGapText(editor_, rtf);
 }
 
-void CExamScreenDlg::PlayInPanel(bool plainFile, const std::string& path, int limit, int count) {
+void CExamScreenDlg::PlayInPanel(bool plainFile, const std::string& path, int limit, int count,
+                                 const std::function<void()>& started) {
   CPlayPanelDlg panel(this);
   panel.SetPlayInfo(plainFile, path, limit, count);
+  panel.onPlaybackStarted = started;
   panel.exec();
 }
 

@@ -37,6 +37,7 @@ CPlayPanelDlg::CPlayPanelDlg(QWidget* parent)
   info_->setObjectName(QString::number(IDC_PANEL_PLAY_INFO));
   platform::ui::PlaceInDialogUnits(info_, QRect(7, 192, 254, 12), Units());
   back_ = BackButton(this, QRect(211, 208, 50, 14));
+  startPoll_ = platform::ui::MakeWindowTimer([this] { PollStart(); });
 }
 
 void CPlayPanelDlg::SetPlayInfo(bool plainFile, const std::string& path, int playLimit, int playNumber) {
@@ -54,6 +55,15 @@ void CPlayPanelDlg::OnInitDialog() {
   player_.SetFileFlag(plainFile_);
   std::string path = path_;
   player_.ToPlayFileName(path);
+  startPoll_->Start(kStartPollMs);
+  PollStart();
+}
+
+void CPlayPanelDlg::PollStart() {
+  // Playing (3) is reached only by media the player could open and decode.
+  if (player_.GetMeidaStat() != 3) return;
+  startPoll_->Stop();
+  if (onPlaybackStarted) onPlaybackStarted();
 }
 
 void CPlayPanelDlg::showEvent(QShowEvent* event) {

@@ -3,17 +3,22 @@
 // file and for its recording. The play panel hosts the media player
 // (Sambric) and shows the play counts; the record panel hosts the outside
 // recording control, which gets the recording's file name through its
-// dispatch method 1. Button 1103 "返回" ends either with OK.
+// dispatch method 1. Button 1103 "返回" ends either with OK. The play panel
+// tells its owner once the player has started the media (a missing or
+// damaged file never starts).
 #pragma once
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "client/examscreen/controls/hl_recode_wav.h"
 #include "client/examscreen/controls/sambric.h"
+#include "platform/qt/window_timer.h"
 
 namespace velmora::examscreen {
 
@@ -25,6 +30,9 @@ std::string PlayInfoText(const std::string& path, int playNumber, int playLimit)
 
 class CPlayPanelDlg : public QDialog {
  public:
+  // How often the panel asks the player whether the media plays.
+  static constexpr uint32_t kStartPollMs = 100;
+
   explicit CPlayPanelDlg(QWidget* parent = nullptr);
   // plainFile: the file is not kept in the media container.
   void SetPlayInfo(bool plainFile, const std::string& path, int playLimit, int playNumber);
@@ -32,12 +40,17 @@ class CPlayPanelDlg : public QDialog {
   void OnInitDialog();
   CSambric& player() { return player_; }
   QLabel* info() const { return info_; }
+  // Called once, when the player reports the media playing.
+  std::function<void()> onPlaybackStarted;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void PollStart();
+
   CSambric player_;
+  std::unique_ptr<platform::ui::WindowTimer> startPoll_;
   QLabel* info_;
   QPushButton* back_;
   std::string path_;
