@@ -9,12 +9,18 @@
 #     token and waited for;
 #  3. Velmora reads the launch record, registers its controls and opens the
 #     exam screen in practice mode on that paper; the scripted candidate
-#     samples/practice/candidate-基础01.txt answers the objective questions
-#     on the answer sheet, does the Windows operation question in the
-#     candidate folder and hands in through the screen's 交卷 button;
+#     samples/practice/candidate-基础01.txt answers every question through
+#     the screen: the objective questions on the answer sheet, the fill-in
+#     blanks and the typing text typed into their boxes with key events,
+#     the Windows operation in the candidate folder, and hands in through
+#     the screen's 交卷 button;
 #  4. Quillon marks the paper at the hand-in, and the result the screen
-#     shows is printed: the total, every question's score and the marking
-#     log; Velmora ends with the practice's result code.
+#     shows is printed: the total beside the full marks, every question's
+#     score, the questions left at 0 on purpose and the marking log;
+#     Velmora ends with the practice's result code;
+#  5. the same for paper 1 of 办公软件, whose spreadsheet and Word answers
+#     the candidate saves as files made by openpyxl and python-docx
+#     (tests/peers/office/practice_answers.py).
 #
 #   scripts/demo.sh [--interactive]
 #
@@ -66,14 +72,27 @@ if (( interactive )); then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-export VELMORA_SCRIPTED_CANDIDATE="$top/samples/practice/candidate-基础01.txt"
-stage "Corvane: a practice on paper 1 of the group 计算机基础, worked by the scripted candidate"
-echo "    (the candidate's script: ${VELMORA_SCRIPTED_CANDIDATE#"$top"/})"
-# A practice that hangs must not hang the demo; the result must have come.
-log="$VELMORA_ROOT/practice.out"
-status=0
-timeout "${VELMORA_DEMO_TIMEOUT:-900}" "$build/bin/Corvane" --practice 计算机基础 1 | tee "$log" || status=$?
-if (( status != 0 )) || ! grep -q '^Total: ' "$log"; then
-  echo "The practice did not end with a marked hand-in (exit status $status)." >&2
-  exit 1
-fi
+# The Office files the candidate of 办公01 saves, made by its applications'
+# stand-ins openpyxl and python-docx (Debian's python3, where setup.sh
+# installed them).
+export VELMORA_CANDIDATE_FILES="$VELMORA_ROOT/candidate-files"
+mkdir -p "$VELMORA_CANDIDATE_FILES"
+/usr/bin/python3 tests/peers/office/practice_answers.py "$VELMORA_CANDIDATE_FILES/answer.xlsx" \
+  "$VELMORA_CANDIDATE_FILES/answer.docx"
+
+# practice <group> <paper number> <script>: one practice through Corvane,
+# worked by the scripted candidate. A practice that hangs must not hang the
+# demo; the result must have come.
+practice() {
+  export VELMORA_SCRIPTED_CANDIDATE="$top/samples/practice/$3"
+  stage "Corvane: a practice on paper $2 of the group $1, worked by the scripted candidate"
+  echo "    (the candidate's script: samples/practice/$3)"
+  local log="$VELMORA_ROOT/practice-$2-$1.out" status=0
+  timeout "${VELMORA_DEMO_TIMEOUT:-900}" "$build/bin/Corvane" --practice "$1" "$2" | tee "$log" || status=$?
+  if (( status != 0 )) || ! grep -q '^Total: ' "$log"; then
+    echo "The practice did not end with a marked hand-in (exit status $status)." >&2
+    exit 1
+  fi
+}
+practice 计算机基础 1 candidate-基础01.txt
+practice 办公软件 1 candidate-办公01.txt

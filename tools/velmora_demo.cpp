@@ -19,12 +19,12 @@
 
 #include "foundation/paper/mark_results.h"
 #include "foundation/paper/paper_records.h"
+#include "foundation/paperwriter/paper_writer.h"
 #include "platform/automation/application_versions.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui.h"
-#include "tests/fixtures/paper/paper_fixture.h"
 
 namespace {
 
@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
   }
   std::stringstream description;
   description << in.rdbuf();
-  velmora::test::PaperDescription paper;
+  foundation::paperwriter::PaperDescription paper;
   std::string error;
-  if (!velmora::test::ParsePaperDescription(description.str(), &paper, &error)) {
+  if (!foundation::paperwriter::ParsePaperDescription(description.str(), &paper, &error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
   }
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::remove_all(*native, ec);
-  if (!velmora::test::WritePaperFolder(paper, key, *native, &error)) {
+  if (!foundation::paperwriter::WritePaperFolder(paper, key, *native, &error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
   }

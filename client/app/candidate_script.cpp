@@ -70,6 +70,25 @@ bool ParseLine(const std::string& utf8, int line, std::vector<CandidateStep>* st
     step.kind = CandidateStep::kWrite;
     if (!RelativePath(Word(&rest), &step.first)) return Fail(error, line, "write wants a path inside the candidate folder");
     step.second = Trim(rest);
+  } else if (verb == "type" || verb == "zero") {
+    step.kind = verb == "type" ? CandidateStep::kType : CandidateStep::kZero;
+    step.first = Word(&rest);
+    step.second = Trim(rest);
+    if (step.first.empty() || step.second.empty()) return Fail(error, line, verb + " wants a question tag and a text");
+  } else if (verb == "fill") {
+    step.kind = CandidateStep::kFill;
+    step.first = Word(&rest);
+    const std::string blank = Word(&rest);
+    step.second = Trim(rest);
+    if (blank.size() > 2 || blank.empty() || blank.find_first_not_of("0123456789") != std::string::npos)
+      return Fail(error, line, "fill wants a question tag, a blank number and a text");
+    step.blank = std::stoi(blank);
+    if (step.first.empty() || step.second.empty() || step.blank < 1 || step.blank > 10)
+      return Fail(error, line, "fill wants a question tag, a blank number (1 to 10) and a text");
+  } else if (verb == "save") {
+    step.kind = CandidateStep::kSave;
+    if (!RelativePath(Word(&rest), &step.first) || !RelativePath(Word(&rest), &step.second) || !Trim(rest).empty())
+      return Fail(error, line, "save wants a path inside the candidate folder and one inside the files folder");
   } else if (verb == "handin") {
     if (!Trim(rest).empty()) return Fail(error, line, "handin takes nothing");
   } else {

@@ -5,6 +5,23 @@
 //   copy <from> <to>                  files in the candidate folder
 //   move <from> <to>
 //   write <file> <text to end of line>
+//   type <question tag> <text to end of line>
+//                                     the typing question: QUIZ_START, the
+//                                     text typed into the typing box, then
+//                                     the typing ended (HANZI_EXIT)
+//   fill <question tag> <blank> <text to end of line>
+//                                     blank n (from 1) of a fill-in question:
+//                                     its text typed into the blank's box,
+//                                     or (choice fill-in) its letter
+//   save <file> <made file>           a file the candidate made with an
+//                                     application (an Office document),
+//                                     taken from the candidate's files
+//                                     folder (VELMORA_CANDIDATE_FILES, else
+//                                     the script's folder), saved into the
+//                                     candidate folder
+//   zero <question tag> <why, to end of line>
+//                                     names a question left at 0 marks on
+//                                     purpose; the result repeats it
 //   handin
 // Paths are relative to the candidate (paper) folder, "\" or "/"
 // separated; a drive, an absolute path, "." or ".." is refused. Texts come
@@ -19,8 +36,11 @@
 namespace client {
 
 struct CandidateStep {
-  enum Kind { kChoose, kCopy, kMove, kWrite, kHandIn } kind = kHandIn;
-  std::string first, second;  // GBK: tag and letters, from and to, file and text
+  enum Kind { kChoose, kCopy, kMove, kWrite, kType, kFill, kSave, kZero, kHandIn } kind = kHandIn;
+  // GBK: tag and letters, from and to, file and text, tag and text, tag
+  // and blank's text, file and made file, tag and why.
+  std::string first, second;
+  int blank = 0;  // fill: the blank, from 1
   int line = 0;
 };
 

@@ -1,10 +1,16 @@
 #include "client/app/scripted_candidate.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -35,6 +41,41 @@ void ClickWithMouse(QWidget* widget) {
   QApplication::sendEvent(widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
+}
+
+// Keys as a keyboard gives them to the widget that has the focus: ASCII
+// characters as key presses, other characters as an input method commits
+// them (a person types Chinese through one).
+void TypeKeys(QWidget* target, const QString& text) {
+  QString composed;
+  const auto commit = [&] {
+    if (composed.isEmpty()) return;
+    QInputMethodEvent event;
+    event.setCommitString(composed);
+    QApplication::sendEvent(target, &event);
+    composed.clear();
+  };
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+      commit();
+      const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(target, &release);
+    } else {
+      composed += c;
+    }
+  }
+  commit();
+}
+
+// The widget the keys go to: the focus, which the step has put there.
+QWidget* KeyTarget(QWidget* expected) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == expected) return focus;
+  expected->setFocus(Qt::OtherFocusReason);  // a window without the focus (offscreen): as a click gives it
+  return expected;
 }
 
 void Say(const std::string& utf8) {
@@ -74,7 +115,9 @@ CScriptedCandidate* CScriptedCandidate::StartFromEnvironment(QObject* owner, CEx
     return nullptr;
   }
   Say("script " + std::string(path) + ", " + std::to_string(steps->size()) + " steps");
-  return new CScriptedCandidate(owner, screen, paperFolder, std::move(*steps));
+  auto* candidate = new CScriptedCandidate(owner, screen, paperFolder, std::move(*steps));
+  candidate->scriptFolder_ = platform::fs::FromNative(std::filesystem::absolute(path).parent_path());
+  return candidate;
 }
 
 void CScriptedCandidate::RunNext() {
@@ -110,6 +153,24 @@ bool CScriptedCandidate::Run(const CandidateStep& step, std::string* why) {
       *why = "the file could not be written";
       return false;
     }
+    case CandidateStep::kType:
+      Say("types the text of " + utf8(step.first) + " into the typing box");
+      return Type(step, why);
+    case CandidateStep::kFill:
+      Say("fills blank " + std::to_string(step.blank) + " of " + utf8(step.first) + " with \"" + utf8(step.second) + "\"");
+      return Fill(step, why);
+    case CandidateStep::kSave: {
+      Say("saves " + utf8(step.second) + ", made with its application, as " + utf8(step.first));
+      const std::string from = FilesFolder() + step.second;
+      const std::string to = folder_ + step.first;
+      platform::fs::CreateDirectories(to.substr(0, to.find_last_of('\\')));
+      if (platform::fs::CopyFile(from, to, false)) return true;
+      *why = "the made file " + utf8(from) + " could not be copied";
+      return false;
+    }
+    case CandidateStep::kZero:
+      zeros_.emplace_back(step.first, step.second);
+      return true;
     case CandidateStep::kHandIn: {
       Say("hands in (" + utf8("交卷") + ")");
       velmora::examscreen::CHLBtnST* button = screen_->button(velmora::examscreen::IDC_SCROLL);
@@ -158,6 +219,69 @@ bool CScriptedCandidate::Choose(const CandidateStep& step, std::string* why) {
   return false;
 }
 
+bool CScriptedCandidate::Select(const std::string& tag, std::string* why) {
+  for (const ExamQuestionItem& item : screen_->questions()) {
+    if (!platform::text::EqualsNoCase(item.QuizID, tag)) continue;
+    // What the navigation panel sends when the question is clicked.
+    platform::ui::MessageBus::Send(screen_->handle(), velmora::examscreen::WM_EXAM_SELECT_QUESTION,
+                                   static_cast<platform::ui::WParam>(item.indexInGroup), item.groupIndex);
+    if (screen_->questionSelected() && platform::text::EqualsNoCase(screen_->currentQuestion().QuizID, tag)) return true;
+    *why = "the question could not be selected";
+    return false;
+  }
+  *why = "no such question on the paper";
+  return false;
+}
+
+bool CScriptedCandidate::Type(const CandidateStep& step, std::string* why) {
+  if (!Select(step.first, why)) return false;
+  velmora::examscreen::CHLBtnST* start = screen_->button(velmora::examscreen::IDC_QUIZ_START);
+  if (!start || !start->isVisible() || !start->isEnabled()) {
+    *why = "the typing question offers no start";
+    return false;
+  }
+  ClickWithMouse(start);
+  auto* box = screen_->findChild<QPlainTextEdit*>("typing");
+  if (!box || !box->isVisible() || box->isReadOnly()) {
+    *why = "no typing box to type into";
+    return false;
+  }
+  TypeKeys(KeyTarget(box), QString::fromStdString(platform::text::GbkToUtf8Lossy(step.second)));
+  velmora::examscreen::CHLBtnST* exit = screen_->button(velmora::examscreen::IDC_HANZI_EXIT);
+  if (exit && exit->isVisible()) ClickWithMouse(exit);
+  return true;
+}
+
+bool CScriptedCandidate::Fill(const CandidateStep& step, std::string* why) {
+  if (!Select(step.first, why)) return false;
+  velmora::examscreen::CFillInEntries* entries = screen_->fillInEntries();
+  QWidget* entry = entries ? entries->entry(step.blank - 1) : nullptr;
+  if (!entry || !entry->isVisible()) {
+    *why = "the question has no blank " + std::to_string(step.blank);
+    return false;
+  }
+  ClickWithMouse(entry);
+  QWidget* target = KeyTarget(entry);
+  if (auto* text = qobject_cast<QLineEdit*>(entry)) {
+    text->selectAll();  // the blank's old text goes
+    TypeKeys(target, QString::fromStdString(platform::text::GbkToUtf8Lossy(step.second)));
+  } else {
+    TypeKeys(target, QString::fromStdString(step.second.substr(0, 1)));
+  }
+  // Leaving the blank keeps its text.
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(target, &tab);
+  if (target->hasFocus()) target->clearFocus();
+  return true;
+}
+
+std::string CScriptedCandidate::FilesFolder() const {
+  const char* files = std::getenv(kCandidateFilesVariable);
+  std::string folder = files && *files ? platform::fs::FromNative(files) : scriptFolder_;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 void CScriptedCandidate::AnswerDialogs() {
   QWidget* modal = QApplication::activeModalWidget();
   if (auto* box = dynamic_cast<CMessageBoxDlg*>(modal)) {
@@ -175,9 +299,16 @@ void CScriptedCandidate::PrintResult() {
   resultPrinted_ = true;
   velmora::examscreen::CMarkingCall& marking = screen_->marking();
   const std::vector<uint8_t>& results = marking.results();
-  std::printf("\nResult of the practice, marked by Quillon at the hand-in\n\nTotal: %.2f\n\n%s\nMarking log:\n%s\n",
-              marking.total(), foundation::MarkResultsTable(foundation::ReadMarkResults(results.data(), results.size())).c_str(),
-              foundation::TerminalText(marking.log()).c_str());
+  const std::vector<foundation::MarkResultItem> items = foundation::ReadMarkResults(results.data(), results.size());
+  double full = 0;
+  for (const foundation::MarkResultItem& item : items) full += item.full;
+  std::printf("\nResult of the practice, marked by Quillon at the hand-in\n\nTotal: %.2f of %.2f marks\n\n%s",
+              marking.total(), full, foundation::MarkResultsTable(items).c_str());
+  for (const auto& [tag, reason] : zeros_) {
+    std::printf("%s is left at 0 marks on purpose: %s\n", platform::text::GbkToUtf8Lossy(tag).c_str(),
+                platform::text::GbkToUtf8Lossy(reason).c_str());
+  }
+  std::printf("\nMarking log:\n%s\n", foundation::TerminalText(marking.log()).c_str());
   std::fflush(stdout);
 }
 

@@ -4,10 +4,12 @@
 // screen would: it selects a question through the screen's own selection
 // message, presses the real option buttons of the answer sheet, writes,
 // copies and moves files in the candidate folder, presses the screen's
-// hand-in button and answers the confirmations by their 确定 buttons. When
-// the score dialog shows it prints the total, every question's score and
-// the marking log on standard output, then closes the dialog, so that the
-// screen ends the practice as after a person's hand-in.
+// hand-in button and answers the confirmations by their 确定 buttons. It
+// types the typing question into the typing box and fills blanks with key
+// events to the focused box. When the score dialog shows it prints the
+// total beside the full marks, every question's score, the questions left
+// at 0 on purpose and the marking log on standard output, then closes the
+// dialog, so that the screen ends the practice as after a person's hand-in.
 //
 // The script's steps: candidate_script.h.
 #pragma once
@@ -28,6 +30,8 @@ class CExamScreenDlg;
 namespace client {
 
 inline constexpr const char kScriptedCandidateVariable[] = "VELMORA_SCRIPTED_CANDIDATE";
+// The folder of the files the candidate made with applications ("save").
+inline constexpr const char kCandidateFilesVariable[] = "VELMORA_CANDIDATE_FILES";
 
 class CScriptedCandidate : public QObject {
  public:
@@ -45,12 +49,17 @@ class CScriptedCandidate : public QObject {
   void RunNext();
   bool Run(const CandidateStep& step, std::string* why);
   bool Choose(const CandidateStep& step, std::string* why);
+  bool Select(const std::string& tag, std::string* why);
+  bool Type(const CandidateStep& step, std::string* why);
+  bool Fill(const CandidateStep& step, std::string* why);
+  std::string FilesFolder() const;
   void AnswerDialogs();
   void PrintResult();
 
   QPointer<velmora::examscreen::CExamScreenDlg> screen_;
-  std::string folder_;
+  std::string folder_, scriptFolder_;
   std::vector<CandidateStep> steps_;
+  std::vector<std::pair<std::string, std::string>> zeros_;  // tag, why (GBK)
   size_t next_ = 0;
   QTimer dialogs_;
   bool resultPrinted_ = false;

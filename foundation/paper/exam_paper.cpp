@@ -522,6 +522,37 @@ bool CExamPaper::SetChoiceQuizResult(int category, int question, const std::stri
   return WriteAt(file, at, qr.bytes.data(), qr.bytes.size());
 }
 
+bool CExamPaper::GetListBlanks(int category, int question, std::vector<ListBlank>* blanks) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type != kCategoryChoiceFillIn && (r.type < kCategoryFillIn || r.type > kCategoryNetwork))
+    return Fail("试卷文件损坏无法读取试题类型！in GetListBlanks");
+  fs::File file;
+  QuestionRecord qr;
+  if (!OpenChoiceRecord(r, question, false, file, nullptr, &qr)) return false;
+  const size_t n = std::min<size_t>(qr.slotCount(), kAnswerSlots);
+  if (blanks) {
+    blanks->clear();
+    for (size_t k = 0; k < n; ++k)
+      blanks->push_back({static_cast<uint8_t>(qr.candidateByte(k) ^ m_Key), static_cast<uint8_t>(qr.standardByte(k) ^ m_Key)});
+  }
+  return true;
+}
+
+bool CExamPaper::SetListBlankAnswer(int category, int question, int blank, uint8_t value) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type != kCategoryChoiceFillIn && (r.type < kCategoryFillIn || r.type > kCategoryNetwork))
+    return Fail("试卷文件损坏无法读取试题类型！in SetListBlankAnswer");
+  fs::File file;
+  QuestionRecord qr;
+  int64_t at = 0;
+  if (!OpenChoiceRecord(r, question, true, file, &at, &qr)) return false;
+  if (blank < 0 || blank >= std::min<int>(qr.slotCount(), kAnswerSlots)) return Fail("Out Range of Scroll . in SetListBlankAnswer");
+  qr.setCandidateByte(static_cast<size_t>(blank), value ^ m_Key);
+  return WriteAt(file, at, qr.bytes.data(), qr.bytes.size());
+}
+
 bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out) {
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;

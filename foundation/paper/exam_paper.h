@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/paper/paper_records.h"
 #include "foundation/section/section_text.h"
@@ -64,6 +65,19 @@ class CExamPaper {
   bool GetChoiceQuizResult(int category, int question, std::string* out);
   // Stores up to ten letters as the candidate bytes; the rest stays.
   bool SetChoiceQuizResult(int category, int question, const std::string& letters);
+  // Fill-in lists (types 2, 5 to 7): the blanks of a question, one per
+  // slot of its slot count, each its candidate byte and its standard byte
+  // (type 2: the chosen and the right letter; 5 to 7: the standard byte is
+  // the blank's ID in hllstbin.Dat), unscrambled.
+  struct ListBlank {
+    uint8_t candidate = 0;
+    uint8_t standard = 0;
+  };
+  bool GetListBlanks(int category, int question, std::vector<ListBlank>* blanks);
+  // Stores the candidate byte of one blank (type 2: the letter; 5 to 7: a
+  // mark that the blank holds a text, so that the question counts as
+  // answered; a blank byte when it holds none).
+  bool SetListBlankAnswer(int category, int question, int blank, uint8_t value);
   // The score text, times section G ("%5.2f") when G is not empty; types
   // 0, 1, 3 and 4 only (fill-in lists show none).
   bool GetChoiceQuizRMark(int category, int question, std::string* out);

@@ -208,8 +208,17 @@ bool CIdStringFile::Save(const char* fileName) {
     Report("不能创建文件：" + path);
     return false;
   }
-  const bool written = file.Write(image.data(), image.size()) == static_cast<int64_t>(image.size()) &&
-                       file.SetEndOfFile();
+  // The new image replaces the file whole (temp file and rename) while the
+  // old one is held open exclusively, so a failed write leaves the old
+  // answers intact.
+  const std::optional<std::filesystem::path> native = fs::ToNative(path);
+  bool written = false;
+  if (native) {
+    std::filesystem::path temp = *native;
+    temp += ".save";
+    written = fs::ReplaceNativeFile(*native, temp,
+                                    std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  }
   file.Close();
   fs::SetAttributes(path, fs::kAttrHidden | fs::kAttrReadOnly);
   if (!written) Report("不能创建文件：" + path);

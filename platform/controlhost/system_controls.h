@@ -2,10 +2,10 @@
 // modules, the exam screen's wrappers and the test stand-ins, so that each
 // side names the same classes.
 //
-// The four own controls register everything below (type names, misc
-// status, type libraries and interfaces, property pages, categories). The
-// typing and the recording control come from outside: the system knows only
-// their class identifiers.
+// Every control registers everything below (type names, misc status, type
+// libraries and interfaces, property pages, categories). The typing and the
+// recording control keep the identifiers of the outside controls they
+// replace, so that callers written for those find them.
 #pragma once
 
 #include "platform/controlhost/control_module.h"
@@ -87,8 +87,40 @@ inline constexpr ControlClassInfo kBrastel{
     .scriptingDescription = "Controls safely scriptable!",
 };
 
-// The outside controls.
+// The typing and the recording control.
 inline constexpr const char kTarnwickClsid[] = "{0D220224-F374-47D2-8C1C-FFAFE1922DC4}";
 inline constexpr const char kHlRecodeWavClsid[] = "{4A979F26-8E12-43CB-8A04-AB42A4F742BD}";
+
+inline constexpr ControlClassInfo kTarnwick{
+    .controlClass = "CTarnwickCtrl",
+    .clsid = kTarnwickClsid,
+    .progId = "Tarnwick.TarnwickCtrl.1",
+    .typeName = "Tarnwick Control",
+    .miscStatus = kMiscStatus,
+    .typeLib = "{E2C50998-7E4B-4AB8-8926-9E6E5A6F797C}",
+    .typeLibName = "TarnwickLib",
+    .dispatchIid = "{88135A3F-CC5C-4F72-B9EB-CCCC33365EA5}",
+    .dispatchName = "_DTarnwick",
+    .eventIid = "{9D2DD4F2-F718-4906-ACEE-794928A978CE}",
+    .eventName = "_DTarnwickEvents",
+    .pageClsid = nullptr,
+    .pageName = nullptr,
+};
+
+inline constexpr ControlClassInfo kHlRecodeWav{
+    .controlClass = "CHlRecodeWavCtrl",
+    .clsid = kHlRecodeWavClsid,
+    .progId = "HLRecodeWav.HLRecodeWavCtrl.1",
+    .typeName = "HLRecodeWav Control",
+    .miscStatus = kMiscStatus,
+    .typeLib = "{12F7E396-4319-4FF5-93EB-4117A192B309}",
+    .typeLibName = "HLRecodeWavLib",
+    .dispatchIid = "{63522CD7-18DE-435E-BAD1-5493DE296069}",
+    .dispatchName = "_DHLRecodeWav",
+    .eventIid = "{22C1D33A-2C21-4346-8439-401D5ECAF1A1}",
+    .eventName = "_DHLRecodeWavEvents",
+    .pageClsid = nullptr,
+    .pageName = nullptr,
+};
 
 }  // namespace platform::com::controls

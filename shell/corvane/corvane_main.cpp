@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
       std::printf("Corvane: the practice did not start (outcome %d)\n", static_cast<int>(result.outcome));
       return 1;
     }
-    std::printf("Corvane: exam folder %s unpacked and backed up; Velmora ran and ended with exit code %d\n",
+    // Velmora ends a marked practice with 300000 + 100 × the total as its
+    // result; a process's exit code keeps only that number's low byte.
+    std::printf("Corvane: exam folder %s unpacked and backed up; Velmora ran and ended with exit code %d "
+                "(the low byte of its practice result 300000 + 100 x total marks, so not the marks themselves: "
+                "the total is the one the result above shows)\n",
                 platform::ui::FromGbk(dialog.launch().examFolder).toStdString().c_str(), result.exitCode.value_or(-1));
     return 0;
   }

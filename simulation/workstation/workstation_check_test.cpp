@@ -260,5 +260,37 @@ TEST_F(WorkstationCheckTest, PreparationPieces) {
   EXPECT_TRUE(HasWebQuestion("D:\\EXAM"));
 }
 
+// The test paper the build makes beside the program, checked through the
+// real Squale and the real Quillon with its graders, as the client runs it
+// with its key: every question scores its full marks.
+TEST(BuiltInPaperTest, PassesThroughTheRealDispatcher) {
+  velmora::test::TempRoot root;
+  const fsys::path bin = velmora::test::BinDir();
+  ASSERT_TRUE(fsys::exists(bin / "HLTestMarkEnvPaper.hlc")) << "made with the build";
+  platform::fs::SetProgramFolder(bin);
+  platform::ui::RecordingSink sink;
+  platform::ui::MessageSink* previous = platform::ui::SetMessageSink(&sink);
+  unsetenv("TROSSEL_QUILLON_SCRIPT");
+  platform::module::Library library;
+  ASSERT_TRUE(library.Load("Trossel.dll")) << library.error();
+  auto check = library.Function<TrosselFunction>("Trossel");
+  ASSERT_TRUE(check);
+  int32_t passed = -1;
+  std::vector<char> report(65536, 0);
+  ASSERT_TRUE(check(&passed, report.data(), nullptr, 0x37));  // the client's key of the test paper
+  platform::ui::SetMessageSink(previous);
+  EXPECT_EQ(passed, 1) << report.data();
+  EXPECT_EQ(std::string(report.data()), "\r\n考试环境测试状态:\r\n\r\n" + PadVerdictLine("Windows操作题", true));
+  EXPECT_FALSE(fsys::exists(bin / "HLTESTMARKENVPAPER")) << "the unpacked paper is gone";
+  for (const auto& b : sink.boxes()) ADD_FAILURE() << b.text;
+  // Another key cannot read the paper: the check does not pass.
+  platform::ui::SetMessageSink(&sink);
+  passed = -1;
+  const bool ran = check(&passed, report.data(), nullptr, 0x38);
+  platform::ui::SetMessageSink(previous);
+  EXPECT_TRUE(!ran || passed == 0);
+  fsys::remove_all(bin / "HLTESTMARKENVPAPER");
+}
+
 }  // namespace
 }  // namespace trossel

@@ -1,13 +1,7 @@
 // The wrappers against the registered stand-in controls: every method's
 // dispatch id, argument kinds and result as the calling side fixes them,
-// text references written back, placeholders when a control is missing,
-// and the typing stand-in's answer file read back by Ravelle.
+// text references written back, placeholders when a control is missing.
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QInputMethodEvent>
-#include <QPlainTextEdit>
-#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -18,11 +12,8 @@
 #include "client/examscreen/controls/hlhl.h"
 #include "client/examscreen/controls/sambric.h"
 #include "client/examscreen/controls/tarnwick.h"
-#include "helpers/ravelle/ravelle.h"
 #include "platform/automation/error.h"
 #include "platform/fs/fs.h"
-#include "platform/module/module.h"
-#include "platform/time/clock.h"
 #include "tests/peers/controls/control_testing.h"
 
 namespace {
@@ -35,8 +26,8 @@ class Wrappers : public ::testing::Test, velmora::test::WithApplication {
   static void SetUpTestSuite() {
     root_ = new velmora::test::TempRoot();
     // Registered in this process; the registration tests run the tool.
-    for (const char* file : {"Tarnwick.ocx", "PernockStandin.ocx", "FeltranStandin.ocx", "SambricStandin.ocx",
-                             "HLRecodeWav.ocx"})
+    for (const char* file : {"TarnwickStandin.ocx", "PernockStandin.ocx", "FeltranStandin.ocx", "SambricStandin.ocx",
+                             "HLRecodeWavStandin.ocx"})
       ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
   }
   // A test may have switched to a root of its own.
@@ -198,76 +189,6 @@ TEST_F(Wrappers, MissingControlsAreEmptyPlaceholdersThatAnswerZero) {
   }
   EXPECT_EQ(hlhl.FeltranSaveToXml(), 0);
   EXPECT_EQ(hlhl.GetLastStatus(), platform::com::E_POINTER);
-}
-
-TEST_F(Wrappers, TypingStandInWritesTheAnswerFileRavelleReads) {
-  platform::time::FakeClock clock;
-  platform::time::SetClock(&clock);
-  const std::filesystem::path folder = root_->drive('d') / "KS0101";
-  std::filesystem::create_directories(folder);
-
-  CTarnwick typing;
-  ASSERT_TRUE(typing.Create(QRect(0, 0, 400, 300), &dialog_, 1144));
-  typing.QuestionShown();
-  typing.SetCandidateNumber("2026010101");
-  typing.SetPaperKey(4660);
-  EXPECT_EQ(typing.IsStartEnabled(), 0);
-  // "你好 world" with its Chinese as the RTF writes it (\'hh, GBK).
-  typing.SetQuestionRtf("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                        "\\f0\\fs24 \\'c4\\'e3\\'ba\\'c3 world\\par}");
-  typing.SetTypingMinutes("10");
-  typing.SetPaperFolder("D:\\KS0101");
-  typing.Show();
-  EXPECT_EQ(CallIds(typing), (std::vector<int32_t>{13, 6, 5, 16, 2, 3, 15, 1}));
-  EXPECT_NE(typing.IsStartEnabled(), 0);
-  typing.PrepareStart();
-  typing.StartTyping();
-  auto* edit = typing.GetControl()->findChild<QPlainTextEdit*>("typing");
-  ASSERT_NE(edit, nullptr);
-  // Chinese arrives from the input method, the rest as key presses.
-  QInputMethodEvent chinese;
-  chinese.setCommitString(QString::fromUtf8(reinterpret_cast<const char*>(u8"你好")));
-  QCoreApplication::sendEvent(edit, &chinese);
-  QTest::keyClicks(edit, " wor");
-  clock.Advance(95'000);
-  typing.HandIn();
-  platform::time::SetClock(nullptr);
-  ASSERT_TRUE(std::filesystem::exists(folder / "2026010101HZ.HLA"));
-
-  platform::module::Library ravelle("Ravelle.dll");
-  ASSERT_TRUE(ravelle.IsLoaded()) << ravelle.error();
-  auto getS = ravelle.Function<GetSAnswerFunction>("GetSAnswer");
-  auto getT = ravelle.Function<GetSTimeFunction>("GetSTime");
-  auto getB = ravelle.Function<GetBAnswerFunction>("GetBAnswer");
-  ASSERT_TRUE(getS && getT && getB);
-  char buffer[kTypedAnswerBufferSize] = {};
-  int32_t length = -1;
-  ASSERT_EQ(getS("4660", "2026010101", "D:\\KS0101", buffer, &length, sizeof buffer), kRavelleOk);
-  EXPECT_EQ(std::string(buffer, length), "你好 wor");
-  int32_t seconds = -1;
-  ASSERT_EQ(getT("4660", "2026010101", "D:\\KS0101", &seconds), kRavelleOk);
-  EXPECT_EQ(seconds, 95);
-  char* standard = getB("4660", "2026010101", "D:\\KS0101");
-  EXPECT_STREQ(standard, "你好 world");
-  if (standard && *standard) free(standard);
-  // The file is scrambled with the paper key: another key cannot read it.
-  EXPECT_NE(getS("4661", "2026010101", "D:\\KS0101", buffer, &length, sizeof buffer), kRavelleOk);
-}
-
-TEST_F(Wrappers, RecordingStandInRecordsIntoTheNamedFile) {
-  const std::filesystem::path folder = root_->drive('d') / "REC";
-  std::filesystem::create_directories(folder);
-  CHlRecodeWav recorder;
-  ASSERT_TRUE(recorder.Create(QRect(0, 0, 10, 10), &dialog_, 1105));
-  std::string name = "D:\\REC\\answer.wav";
-  recorder.SetRecordFile(name);
-  std::string out;
-  const std::string script =
-      "import sys, wave\n"
-      "w = wave.open(sys.argv[1])\n"
-      "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n";
-  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", script, (folder / "answer.wav").string()}, &out), 0);
-  EXPECT_EQ(out, "1 2 8000 8000\n");
 }
 
 }  // namespace

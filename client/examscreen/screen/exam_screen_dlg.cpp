@@ -149,6 +149,14 @@ void CExamScreenDlg::BuildControls() {
     options_[i]->setAccessibleName(QString(QChar(letters[i])));  // its face is a picture
     platform::ui::PlaceInDialogUnits(options_[i], QRect(e.x() + i * 22, row, 20, 18), units);
   }
+  // A fill-in question's blanks take the option row (and the row below,
+  // free for list questions), left of the attachment and media buttons.
+  fillIn_ = new CFillInEntries(this);
+  platform::ui::PlaceInDialogUnits(fillIn_, QRect(e.x(), row, e.width() - 92, 40), units);
+  fillIn_->onAnswered = [this](const ExamQuestionItem& q, bool answered) {
+    navigator_.MarkAnswered(q.groupIndex, q.indexInGroup, answered);
+  };
+  fillIn_->onError = [this](const std::string& text) { ShowMessage(text, 0, 10); };
   AddButton(IDC_QUIZ_START, QRect(e.x() + 140, row, 42, 18), "QUIZ_START");
   AddButton(IDC_QUIZ_RESET, QRect(e.x() + 186, row, 42, 18), "QUIZ_RESET");
   AddButton(IDC_HANZI_EXIT, QRect(e.x() + 232, row, 42, 18), "HANZI_EXIT");
@@ -375,6 +383,7 @@ bool CExamScreenDlg::CreateAnswerSheet() {
 }
 
 platform::ui::LParam CExamScreenDlg::OnSelectQuestion(int indexInGroup, int group) {
+  if (selected_) fillIn_->SaveAll();  // the blanks of the question left
   if (selected_ && IsExamMode()) {
     UpdateQuestionTrace();
     if (TestSet(settings_, 16) == 1) NotifyQuestionLeft(indexInGroup, group);
@@ -425,6 +434,8 @@ void CExamScreenDlg::DisplayCurrentQuestion() {
   CHLBtnST* reset = button(IDC_QUIZ_RESET);
   const bool operation = q.categoryType == foundation::kCategoryOperation;
   const bool typing = operation && q.kind == foundation::kKindChineseInput;
+  // The typing control shows itself for its question and covers the editor.
+  if (!typing && typing_.GetControl()) typing_.GetControl()->hide();
   if (typing) {
     const bool enabled = typing_.GetControl() && typing_.IsStartEnabled() != 0;
     start->setEnabled(enabled);
@@ -472,6 +483,7 @@ void CExamScreenDlg::ShowOptions(const ExamQuestionItem& q) {
     o->hide();
     o->SetOff();
   }
+  fillIn_->ShowQuestion(&paper_, q, Folder() + "hllstbin.Dat");
   const int type = q.categoryType;
   if (type != 0 && type != 1 && type != 3) return;
   std::string answer;

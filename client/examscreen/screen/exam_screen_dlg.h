@@ -25,6 +25,7 @@
 
 #include "client/db/exam_site_records.h"
 #include "client/examscreen/screen/exam_clock.h"
+#include "client/examscreen/screen/fill_in_entries.h"
 #include "client/examscreen/screen/hand_in.h"
 #include "client/examscreen/controls/feltran.h"
 #include "client/examscreen/controls/hlhl.h"
@@ -234,6 +235,7 @@ class CExamScreenDlg : public QDialog {
   bool questionSelected() const { return selected_; }
   CQuestionNavigator& navigator() { return navigator_; }
   CQuestionNavPanel* navPanel() const { return panel_; }
+  CFillInEntries* fillInEntries() const { return fillIn_; }
   CSegmentDisplay* clock() const { return clock_; }
   CFeltran& editor() { return editor_; }
   CHLBtnST* button(int id) const;
@@ -344,6 +346,7 @@ class CExamScreenDlg : public QDialog {
   std::vector<std::pair<int, CHLBtnST*>> buttons_;
   std::vector<std::pair<int, CTransparentEdit*>> texts_;
   std::array<CToggleIconButton*, 6> options_{};
+  CFillInEntries* fillIn_ = nullptr;  // the blanks of a fill-in list question
   std::string programFolder_, photoPath_, sheetPath_, kssjPath_, sysmenuPath_;
   std::unique_ptr<CExamClock> examClock_;
   std::unique_ptr<CInternetWatch> watch_;

@@ -218,6 +218,7 @@ void CExamScreenDlg::HandIn(int type) {
   BeginHandIn(type);
   if (examClock_) examClock_->Stop();
   OnCommand(IDC_HANZI_EXIT);  // ends a running typing question
+  fillIn_->SaveAll();         // a blank still being written
   if (typing_.GetControl()) typing_.HandIn();
   if (Option(settings_, 10) == '2' && handInUi.reviewPassword) handInUi.reviewPassword(RecordText(settings_.PaperFolder));
   if (QWidget* panel = handInUi.workPanel ? handInUi.workPanel() : nullptr; panel && panel->isVisible()) {

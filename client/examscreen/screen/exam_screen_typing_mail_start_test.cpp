@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <cstring>
@@ -109,7 +110,7 @@ class QuizStartKindsTest : public velmora::test::ExamScreenSuite {
     platform::windows::SetBackend(nullptr);
   }
 
-  void Open() {
+  void Open(int templateId = 422) {
     screen_ = std::make_unique<CExamScreenDlg>(&owner_);
     screen_->SetExamContext(settings_, candidate_, EnvRuleEntry{}, {});
     screen_->SetPaperKey(kKey);
@@ -120,7 +121,7 @@ class QuizStartKindsTest : public velmora::test::ExamScreenSuite {
     screen_->questionStartHooks.showWorkPanel = [this](CExamScreenDlg&, const CExamScreenDlg::WorkPanelRequest& r) {
       panels_.push_back(r);
     };
-    ASSERT_TRUE(screen_->Create(422));
+    ASSERT_TRUE(screen_->Create(templateId));
     screen_->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
@@ -218,6 +219,50 @@ TEST_F(QuizStartKindsTest, TypingQuestionStartsInTheScreenAndLeavesItsAnswerFile
   EXPECT_TRUE(ReadTypingFile(file, kKey + 1).empty());
   // The hand-in reads the same time spent through the typing-answer library.
   EXPECT_EQ(GetTypingTime(kKey, "0001", "D:\\KS"), 95);
+}
+
+// As a person works the typing question: picks it, clicks QUIZ_START, sees
+// the text to copy above the box (both shown, inside a 1024 x 768 screen),
+// and types into the focused box with key presses.
+TEST_F(QuizStartKindsTest, APersonSeesTheTypingBoxAndTypesIntoIt) {
+  Open(354);  // the template of a 1024 x 768 desktop
+  screen_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+  Select(1);
+  QWidget* start = screen_->button(IDC_QUIZ_START);
+  ASSERT_TRUE(start->isVisible());
+  QTest::mouseClick(start, Qt::LeftButton);
+  QApplication::processEvents();
+
+  auto* text = screen_->findChild<QTextEdit*>("typingText");
+  QPlainTextEdit* box = screen_->findChild<QPlainTextEdit*>("typing");
+  ASSERT_TRUE(text && box);
+  EXPECT_TRUE(text->isVisible()) << "the text to copy is shown";
+  EXPECT_TRUE(box->isVisible()) << "the typing box is shown";
+  EXPECT_EQ(text->toPlainText().trimmed().toStdString(), Utf8(u8"春眠不觉晓"));
+  // The screen placed at the top left of a 1024 x 768 desktop (whether the
+  // whole screen fits is the dialog units' matter).
+  const QRect screenRect(0, 0, 1024, 768);
+  for (QWidget* w : {static_cast<QWidget*>(text), static_cast<QWidget*>(box)}) {
+    const QRect r(w->mapTo(screen_.get(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(screenRect.contains(r)) << "inside the screen";
+    EXPECT_GT(r.height(), 20);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), box) << "the box has the focus";
+
+  // The keys go where the focus is, as a person's do.
+  QTest::keyClicks(QApplication::focusWidget(), "chunmian");
+  EXPECT_EQ(box->toPlainText().toStdString(), "chunmian");
+  screen_->grab().save("exam_screen_typing_question.png");  // beside the test program, to look at
+  clock_.Advance(30000);
+  Click(IDC_HANZI_EXIT);
+  EXPECT_TRUE(text->isVisible()) << "the text and the typed answer stay in view";
+  std::map<std::string, std::string> sections = ReadTypingFile(folder_ / "0001HZ.HLA", kKey);
+  EXPECT_EQ(sections["answer"], "chunmian");
+
+  // Another question hides the typing control; the question editor is seen.
+  Select(21);
+  EXPECT_FALSE(box->isVisible());
 }
 
 // Runs the test in a network namespace of its own with the loopback

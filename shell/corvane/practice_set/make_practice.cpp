@@ -1,6 +1,8 @@
-// velmora-make-practice: installs a practice set for the practice shell.
+// velmora-make-practice: installs a practice set for the practice shell,
+// or makes the workstation check's built-in test paper.
 //
 //   velmora-make-practice <practice set folder> <shell folder>
+//   velmora-make-practice --environment-paper <description.txt> <HLTestMarkEnvPaper.hlc>
 //
 // Writes the installation (practice_set.h) into the shell folder (a native
 // path; under the system root VELMORA_ROOT it becomes a drive path) and
@@ -11,14 +13,26 @@
 #include <filesystem>
 #include <string>
 
+#include "client/app/workstation_setup.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "shell/corvane/practice_set/practice_set.h"
 #include "shell/corvane/shell_folders.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--environment-paper") {
+    // Made with the key the client hands Trossel for it.
+    std::string error;
+    if (!corvane::MakeEnvironmentPaper(argv[2], std::filesystem::absolute(argv[3]), client::kEnvironmentPaperKey,
+                                       &error)) {
+      std::fprintf(stderr, "velmora-make-practice: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s <practice set folder> <shell folder>\n", argv[0]);
+    std::fprintf(stderr, "       %s --environment-paper <description.txt> <HLTestMarkEnvPaper.hlc>\n", argv[0]);
     return 2;
   }
   platform::fs::EnsureSystemLayout();

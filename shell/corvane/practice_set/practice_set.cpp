@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/paperwriter/paper_writer.h"
 #include "helpers/common/decode_bytes.h"
 #include "helpers/miradel/env_rule_file.h"
 #include "helpers/squale/squale.h"
@@ -14,7 +15,6 @@
 #include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "shell/corvane/launch_record.h"
-#include "tests/fixtures/paper/paper_fixture.h"
 
 namespace corvane {
 
@@ -55,12 +55,27 @@ std::string Text(const fsys::path& native) { return platform::fs::FromNative(nat
 // exam screen does not open a paper without it): 1128 bytes, the paper's
 // flag as text at byte 40, zero elsewhere, so the marking kind comes from
 // the test settings. A description that brings its own keeps it.
-void AddPaperIdentification(velmora::test::PaperDescription* paper) {
-  for (const velmora::test::PaperFile& f : paper->files)
+void AddPaperIdentification(foundation::paperwriter::PaperDescription* paper) {
+  for (const foundation::paperwriter::PaperFile& f : paper->files)
     if (platform::text::EqualsNoCase(f.path, kPaperIdentificationFile)) return;
   std::string block(kPaperIdentificationSize, '\0');
   block.replace(kPaperIdentificationTextAt, std::min<size_t>(paper->examFlag.size(), 63), paper->examFlag.substr(0, 63));
   paper->files.push_back({kPaperIdentificationFile, block});
+}
+
+// Writes the paper into staging and packs it with Squale into archive (a
+// drive path text).
+bool WriteAndPack(HlCompressFunction pack, const fsys::path& description, int key, const fsys::path& staging,
+                  const std::string& archive, std::string* error) {
+  foundation::paperwriter::PaperDescription paper;
+  std::string why;
+  if (!foundation::paperwriter::ParsePaperDescription(ReadText(description), &paper, &why))
+    return Fail(error, description.string() + ": " + why);
+  AddPaperIdentification(&paper);
+  if (!foundation::paperwriter::WritePaperFolder(paper, key, staging, &why))
+    return Fail(error, description.string() + ": " + why);
+  if (!pack(Text(staging).c_str(), archive.c_str(), 0)) return Fail(error, "Squale could not pack " + staging.string());
+  return true;
 }
 
 }  // namespace
@@ -112,24 +127,12 @@ bool MakePracticeSet(const fsys::path& source, const fsys::path& shell, const Pr
                                            platform::text::Utf8ToGbkLossy(text));
         continue;
       }
-      velmora::test::PaperDescription paper;
-      std::string why;
-      if (!velmora::test::ParsePaperDescription(ReadText(file.path()), &paper, &why)) {
-        ok = Fail(error, file.path().string() + ": " + why);
-        break;
-      }
-      AddPaperIdentification(&paper);
       const fsys::path name = file.path().stem();
-      const fsys::path written = staging / name;
-      if (!velmora::test::WritePaperFolder(paper, kPracticePaperKey, written, &why)) {
-        ok = Fail(error, file.path().string() + ": " + why);
-        break;
-      }
       const std::string archiveName = platform::text::LowerAscii(platform::text::Utf8ToGbkLossy(name.string())) + ".hlc";
       fsys::create_directories(target / name, ec);
       const std::string archive = Text(target / name) + "\\" + archiveName;
-      if (!pack(Text(written).c_str(), archive.c_str(), 0)) {
-        ok = Fail(error, "Squale could not pack " + written.string());
+      if (!WriteAndPack(pack, file.path(), kPracticePaperKey, staging / name, archive, error)) {
+        ok = false;
         break;
       }
     }
@@ -139,6 +142,21 @@ bool MakePracticeSet(const fsys::path& source, const fsys::path& shell, const Pr
   fsys::copy_file(source / "control.dat", shell / "control.dat", fsys::copy_options::overwrite_existing, ec);
   if (ec) return Fail(error, "cannot copy control.dat: " + ec.message());
   return WriteEnvRuleFile(shell / "envrule.dat", settings, error);
+}
+
+bool MakeEnvironmentPaper(const fsys::path& description, const fsys::path& archive, int key, std::string* error) {
+  platform::module::Library squale("Squale.dll");
+  auto pack = squale.Function<HlCompressFunction>("HlCompress");
+  if (!pack) return Fail(error, "no Squale.dll in the program folder: " + squale.error());
+  char stagingName[] = "/tmp/velmora-envpaper-XXXXXX";
+  if (!mkdtemp(stagingName)) return Fail(error, "cannot make a staging folder");
+  const fsys::path staging = stagingName;
+  std::error_code ec;
+  fsys::create_directories(archive.parent_path(), ec);
+  // Squale unpacks the archive into a folder named after the packed one.
+  const bool ok = WriteAndPack(pack, description, key, staging / "HLTESTMARKENVPAPER", Text(archive), error);
+  fsys::remove_all(staging, ec);
+  return ok;
 }
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 // A practice installation made from a folder of paper descriptions: the
 // shell's folder gets TestDir\<group>\<paper>\<paper in lower case>.hlc for
-// every paper (written by the paper fixture builder with the practice
+// every paper (written by the paper writer with the practice
 // papers' key, packed by Squale), each group's 考试说明.txt, control.dat
 // and envrule.dat with one selected record. Every paper gets its
 // identification file Temp.TTS.
@@ -37,5 +37,12 @@ bool WriteEnvRuleFile(const std::filesystem::path& file, const PracticeSettings&
 // missing). Squale is loaded by name from the program folder.
 bool MakePracticeSet(const std::filesystem::path& source, const std::filesystem::path& shellFolder,
                      const PracticeSettings& settings, std::string* error);
+
+// The workstation check's built-in test paper: the description written with
+// the given key and packed by Squale into archive (a native file,
+// HLTestMarkEnvPaper.hlc beside the program), unpacking into the folder
+// HLTESTMARKENVPAPER.
+bool MakeEnvironmentPaper(const std::filesystem::path& description, const std::filesystem::path& archive, int key,
+                          std::string* error);
 
 }  // namespace corvane
