@@ -136,6 +136,9 @@ void CHLVelmoraDlg::BuildControls() {
 bool CHLVelmoraDlg::OnInitDialog() {
   if (AnotherShellRuns()) return false;
   setWindowTitle(ui::FromGbk("Velmora 5.0 练习版"));
+  // The picture stretches; the window never reaches past a 1024 × 768
+  // screen (683 dialog units round to 1025 pixels).
+  ui::FitOnScreen(this);
   velmora::examscreen::RemoveHostsBlock();
   EndVelmoraProcesses();
   if (!fs::Exists(VelmoraProgram())) {

@@ -32,7 +32,7 @@ XvfbServer::XvfbServer(int firstDisplay, int count) {
     // A lock left by a server that is gone is stale: Xvfb clears it itself.
     if (Alive(LockHolder(n))) continue;
     const std::string number = std::to_string(n);
-    auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
     if (!p) return;
     // Ready when the lock names this server and its socket is there.
     bool ended = false;  // display taken after all

@@ -12,6 +12,9 @@
 
 namespace velmora::test {
 
+// The screen the windows are made for: every test display has its size.
+inline constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
 class XvfbServer {
  public:
   // Tries displays firstDisplay .. firstDisplay + count - 1.
