@@ -29,13 +29,13 @@ std::string CMailStore::MailboxPath(std::string_view webFolder) {
 MailboxLoad CMailStore::Load(std::string_view path) {
   std::string bytes;
   if (!fs::ReadWholeFile(path, bytes)) {
-    m_Error = "the mailbox file cannot be read";
+    m_Error = kMailboxUnreadable;
     return MailboxLoad::kUnreadable;
   }
   m_LoadedPath.clear();
   m_LoadedBytes.clear();
   if (!doc.Load(path)) {
-    m_Error = "the mailbox file is not a well-formed document: " + doc.GetError();
+    m_Error = kMailboxDamaged;
     return MailboxLoad::kMalformed;
   }
   m_LoadedPath = path;
@@ -46,16 +46,17 @@ MailboxLoad CMailStore::Load(std::string_view path) {
 
 MailboxSave CMailStore::Save(std::string_view path) {
   if (m_LoadedPath.empty() || m_LoadedPath != path) {
-    m_Error = "the mailbox was not read from this file";
+    // A load that failed said why first; that is what the page tells.
+    if (m_Error.empty()) m_Error = kMailboxNotLoaded;
     return MailboxSave::kNotLoaded;
   }
   std::string now;
   if (!fs::ReadWholeFile(path, now) || now != m_LoadedBytes) {
-    m_Error = "the mailbox file changed since it was read";
+    m_Error = kMailboxChanged;
     return MailboxSave::kChangedOnDisk;
   }
   if (!doc.Save(path)) {
-    m_Error = "the mailbox file cannot be written";
+    m_Error = kMailboxUnwritable;
     return MailboxSave::kWriteFailed;
   }
   // What is on disk now is what a later save of this store may replace.

@@ -32,6 +32,13 @@ namespace webmail {
 
 enum class MailStoreRights { kCandidate, kAuthoring };
 
+// Why a load or a save failed, as the pages tell the candidate.
+inline constexpr const char kMailboxUnreadable[] = "邮箱文件无法读取，不能打开";
+inline constexpr const char kMailboxDamaged[] = "邮箱文件已损坏，不能打开";
+inline constexpr const char kMailboxNotLoaded[] = "邮箱文件未能打开，不能保存";
+inline constexpr const char kMailboxChanged[] = "邮箱文件已被改动，请刷新后重试";
+inline constexpr const char kMailboxUnwritable[] = "邮箱文件无法写入";
+
 enum class MailboxLoad {
   kLoaded,
   kUnreadable,  // the file cannot be read; `doc` keeps what it held
@@ -55,7 +62,8 @@ class CMailStore {
   MailboxSave Save(std::string_view path);
   // Load, apply, save; kNotLoaded (nothing applied) when the load failed.
   MailboxSave Update(std::string_view path, const std::function<void(CMailStore&)>& apply);
-  // Why the last Load or Save failed ("" after success).
+  // Why the last Load or Save failed ("" after success); a Save after a
+  // failed Load keeps the Load's reason.
   const std::string& GetError() const { return m_Error; }
   // "<webFolder>MailboxManger.xml" (a "\" added when the folder lacks one).
   static std::string MailboxPath(std::string_view webFolder);

@@ -61,9 +61,10 @@ TEST_F(MailboxTest, BadFilesAreReportedAndNeverRewritten) {
     WriteFile(Native(), c.bytes);
     CMailStore s(MailStoreRights::kAuthoring);
     EXPECT_EQ(s.Load(kPath), MailboxLoad::kMalformed) << c.name;
-    EXPECT_FALSE(s.GetError().empty());
+    EXPECT_EQ(s.GetError(), kMailboxDamaged);
     s.SendLetter(MakeLetter("x"));
     EXPECT_EQ(s.Save(kPath), MailboxSave::kNotLoaded) << c.name;
+    EXPECT_EQ(s.GetError(), kMailboxDamaged) << "the first reason stays";
     s.LoadAccount(kWebFolder);
     EXPECT_EQ(s.Update(kPath, [](CMailStore& t) { t.ResetMailbox(); }), MailboxSave::kNotLoaded);
     EXPECT_EQ(ReadFile(Native()), c.bytes) << c.name;

@@ -56,8 +56,9 @@ class DialogShots : public ::testing::Test {
   }
   // Windows larger than the test display are rendered by the widget itself.
   static void Check(QWidget* window, const char* golden) {
+    EXPECT_TRUE(velmora::test::FitsScreen(window)) << golden;
     QImage shot;
-    if (window->width() <= 640 && window->height() <= 480) {
+    if (window->width() <= velmora::test::kScreenWidth && window->height() <= velmora::test::kScreenHeight) {
       shot = velmora::test::Grab(window, 0, 0);
     } else {
       window->show();

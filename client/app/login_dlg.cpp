@@ -58,6 +58,7 @@ void SetPaperKey(int32_t key) { g_paperKey.store(key); }
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   using platform::ui::PlaceInDialogUnits;
   platform::ui::SizeInDialogUnits(this, 512, 385, ClientDialogUnits());
+  platform::ui::FitOnScreen(this);  // the template is two pixels taller than the screen
   ticket_ = Edit(this, QRect(227, 161, 104, 12));
   second_ = Edit(this, QRect(227, 180, 104, 12));
   third_ = Edit(this, QRect(227, 199, 104, 12));

@@ -115,8 +115,12 @@ void CbrastelCtrl::display() {
 bool CbrastelCtrl::account(const std::string& zh, const std::string& mm) {
   webmail::CMailStore& store = Module().mailStore;
   store.login.clear(), store.mail.clear(), store.keyword.clear();
-  // A missing mailbox reads as an empty account, never as an older one.
-  if (store.Load(MailboxFile()) == webmail::MailboxLoad::kLoaded) store.LoadAccount(Module().webFolder);
+  // A missing mailbox reads as an empty account, never as an older one; a
+  // damaged one lets no account in and says so rather than blaming the
+  // account.
+  const webmail::MailboxLoad loaded = LoadMailbox(store, true);
+  if (loaded == webmail::MailboxLoad::kMalformed) return false;
+  if (loaded == webmail::MailboxLoad::kLoaded) store.LoadAccount(Module().webFolder);
   if (store.keyword == mm && store.login == zh) {
     Module().loggedIn = true;
     return true;

@@ -3,7 +3,8 @@
 // the deleted folder; after each step the mailbox file is read by the
 // independent Python reader and the unread counts on the main page follow
 // it. Bad input: a 10,000-character subject, GBK and UTF-8 mailboxes, a
-// missing attachment, blank recipients, a fourth attachment.
+// missing attachment, blank recipients, a fourth attachment, a damaged
+// mailbox file.
 #include <QApplication>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -167,6 +168,77 @@ TEST_F(BrastelPages, DraftsCountAndSendingADraftRemovesIt) {
   EXPECT_EQ(dump.count("F2.2"), 0u);
   EXPECT_EQ(dump["F3.1.item"], G("草稿一"));
   EXPECT_EQ(Text(Kind::kDraft), "草稿箱(1)");
+}
+
+TEST_F(BrastelPages, ADamagedMailboxIsToldEverywhereAndLosesNothing) {
+  const std::string told = G("邮箱文件已损坏，不能打开");
+  auto damage = [&](const std::string& good) {
+    std::ofstream(Native(), std::ios::binary | std::ios::trunc) << good.substr(0, good.size() / 2);
+    platform::ui::DefaultSink().Clear();
+  };
+  // A draft with an attachment.
+  const std::string plan = MakeFile("plan.txt", "the plan\n");
+  auto* write = Open<CWrite>(Kind::kWrite);
+  Module().chooseOpenFile = [&] { return plan; };
+  write->OnAddAttachment();
+  write->to->setText(platform::ui::FromGbk("li@haldenmail.com"));
+  write->subject->setText(platform::ui::FromGbk("草稿一"));
+  write->OnSaveDraft();
+  const std::string draftId = Dump()["F2.1.id"];
+  const auto draftFolder = root_.drive('D') / "MAIL" / "resource" / draftId;
+  ASSERT_TRUE(std::filesystem::exists(draftFolder / "plan.txt"));
+  const std::string good = FileBytes();
+
+  // Saving the page's draft again over a damaged file copies nothing into
+  // the folder of the draft it saved before, and says why.
+  damage(good);
+  write->OnRemoveAttachment(0);
+  const std::string other = MakeFile("other.txt", "other\n");
+  Module().chooseOpenFile = [&] { return other; };
+  write->OnAddAttachment();
+  write->OnSaveDraft();
+  EXPECT_FALSE(std::filesystem::exists(draftFolder / "other.txt"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{G("邮件未能保存：") + told});
+  std::ofstream(Native(), std::ios::binary | std::ios::trunc) << good;
+
+  // Sending the draft keeps it and its attachments.
+  auto* drafts = Open<CFolderPage>(Kind::kDraft);
+  drafts->OpenRow(0);
+  auto* fromDraft = dynamic_cast<CWrite*>(drafts->cover());
+  ASSERT_NE(fromDraft, nullptr);
+  damage(good);
+  fromDraft->OnSend();
+  EXPECT_TRUE(std::filesystem::exists(draftFolder / "plan.txt"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{G("邮件未能保存：") + told});
+  EXPECT_EQ(fromDraft->sentPage(), nullptr);
+  EXPECT_EQ(FileBytes(), good.substr(0, good.size() / 2));
+
+  // The folder page and the main page agree on nothing, and the page says why.
+  platform::ui::DefaultSink().Clear();
+  auto* inbox = Open<CFolderPage>(Kind::kCollect);
+  EXPECT_EQ(T(inbox->countLabel()->text()), "(共0封)");
+  EXPECT_EQ(Text(Kind::kCollect), "收件箱(0)");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{told});
+
+  // No account gets in, the right one included, and none is blamed.
+  platform::ui::DefaultSink().Clear();
+  EXPECT_FALSE(control_->account("zhang", "123"));
+  EXPECT_FALSE(control_->account("", ""));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{told, told}));
+
+  // Mended, the draft sends and only then its folder goes.
+  std::ofstream(Native(), std::ios::binary | std::ios::trunc) << good;
+  drafts = Open<CFolderPage>(Kind::kDraft);
+  drafts->OpenRow(0);
+  fromDraft = dynamic_cast<CWrite*>(drafts->cover());
+  ASSERT_NE(fromDraft, nullptr);
+  fromDraft->OnSend();
+  ASSERT_NE(fromDraft->sentPage(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(draftFolder));
+  const auto dump = Dump();
+  EXPECT_EQ(dump.count("F2.1"), 0u);
+  EXPECT_EQ(dump.at("F3.1.item"), G("草稿一"));
+  EXPECT_TRUE(std::filesystem::exists(root_.drive('D') / "MAIL" / "resource" / dump.at("F3.1.id") / "plan.txt"));
 }
 
 TEST_F(BrastelPages, ReadReplyMoveDeleteAndEmpty) {

@@ -75,7 +75,7 @@ CDemoDlg::CDemoDlg(QWidget* parent) : CMailPage(parent) {
 
   // Counts; the account is reloaded and the file written back only when
   // it was read.
-  store_.Load(MailboxFile());
+  LoadMailbox(store_, false);  // the login has told already
   store_.CountUnread();
   store_.LoadAccount(Module().webFolder);
   ShowCounts();
@@ -103,7 +103,7 @@ void CDemoDlg::ShowCounts() {
 
 void CDemoDlg::OnMailMessage(uint32_t id) {
   if (id != UM_REFRESH_COUNTS) return;
-  if (store_.Load(MailboxFile()) != webmail::MailboxLoad::kLoaded) store_.doc.SetDoc("");
+  LoadMailbox(store_, false);
   store_.unreadInbox = store_.unreadDrafts = 0;
   store_.CountUnread();
   ShowCounts();

@@ -146,7 +146,9 @@ CFolderPage::CFolderPage(Folder folder, QWidget* parent) : CMailPage(parent), fo
 }
 
 void CFolderPage::LoadList() {
-  store_.Load(MailboxFile());
+  // A mailbox that cannot be read shows no letters here, and no counts on
+  // the main page either.
+  if (LoadMailbox(store_, true) != webmail::MailboxLoad::kLoaded) SendMailMessage(parentWidget(), UM_REFRESH_COUNTS);
   switch (folder_) {
     case Folder::kCollect: store_.LoadCollectbox(); break;
     case Folder::kDraft: store_.LoadDraftbox(); break;
@@ -187,7 +189,7 @@ void CFolderPage::OnDelete() {
     const std::string id = ToGbk(list_->Id(row));
     // A draft without an id ends the pass: the rows above it stay.
     if (folder_ == Folder::kDraft && id.empty()) break;
-    store_.Load(MailboxFile());
+    if (LoadMailbox(store_, true) != webmail::MailboxLoad::kLoaded) break;
     if (folder_ == Folder::kDeleteBox) {
       store_.PurgeDeletedLetter(id);
     } else {
@@ -219,7 +221,7 @@ void CFolderPage::ShowMoveMenu(QWidget* button) {
 void CFolderPage::OnMoveTo(const std::string& target) {
   for (int row = list_->RowCount() - 1; row >= 0; --row) {
     if (!list_->IsChecked(row)) continue;
-    store_.Load(MailboxFile());
+    if (LoadMailbox(store_, true) != webmail::MailboxLoad::kLoaded) break;
     Move(store_, folder_, ToGbk(list_->Id(row)), target);
     delete list_->takeTopLevelItem(row);
     store_.Save(MailboxFile());
@@ -258,7 +260,7 @@ void CFolderPage::OpenRow(int row) {
   if (row < 0 || row >= list_->RowCount()) return;
   const std::string id = ToGbk(list_->Id(row));
   // The read mark goes onto the mailbox as it is now, not as the list saw it.
-  store_.Load(MailboxFile());
+  if (LoadMailbox(store_, true) != webmail::MailboxLoad::kLoaded) return;
   Open(store_, folder_, id);
   store_.Save(MailboxFile());
   SendMailMessage(parentWidget(), UM_REFRESH_COUNTS);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/qt/qt_text.h"
+#include "platform/ui/ui.h"
 #include "webmail/mail_resource.h"
 
 namespace brastel {
@@ -46,6 +47,14 @@ void ResetModule() {
 }
 
 std::string MailboxFile() { return Module().webFolder + "MailboxManger.xml"; }
+
+webmail::MailboxLoad LoadMailbox(webmail::CMailStore& store, bool tell) {
+  const webmail::MailboxLoad loaded = store.Load(MailboxFile());
+  if (loaded == webmail::MailboxLoad::kLoaded) return loaded;
+  store.doc.SetDoc("");
+  if (tell && loaded == webmail::MailboxLoad::kMalformed) platform::ui::MessageBox(store.GetError(), "提示");
+  return loaded;
+}
 
 std::optional<std::string> ResourceDir(const std::string& id) {
   return webmail::ResourceFolder(Module().resourceFolder, id);

@@ -51,6 +51,11 @@ ModuleState& Module();
 void ResetModule();
 // theWebFolder + "MailboxManger.xml".
 std::string MailboxFile();
+// Loads the mailbox file into a page's store. When it cannot be read the
+// store is left empty, so that every page shows the same nothing; a
+// damaged file (not a missing one, which reads as an empty mailbox) is
+// told to the candidate when `tell`.
+webmail::MailboxLoad LoadMailbox(webmail::CMailStore& store, bool tell);
 // theResourceFolder + "resource\" + id + "\"; none for an id that is not
 // all digits (ids come from the mailbox file).
 std::optional<std::string> ResourceDir(const std::string& id);

@@ -135,26 +135,23 @@ void CWrite::OnSend() {
     return;
   }
   // The letter goes onto the mailbox as it is now (other pages may have
-  // written it since this page opened).
+  // written it since this page opened). The draft it came from leaves in
+  // the same save, and its attachment folder only once that save is done:
+  // a mailbox that cannot be read or written keeps the draft whole.
   m_store.Load(MailboxFile());
-  if (m_fromDraft == "yes") {
-    if (const auto folder = ResourceDir(m_draftId)) webmail::DeleteFolderTree(*folder);
+  const bool fromDraft = m_fromDraft == "yes";
+  if (fromDraft) {
     m_store.DeleteLetters("Draft", m_draftId);
-    m_store.Save(MailboxFile());
-    SendMailMessage(parentWidget(), UM_RELOAD_DRAFT);
   } else if (m_forward == "yes") {
     m_store.forwardMark = "转发";
   } else if (m_reply == "yes") {
     m_store.replyMark = "回复";
   }
   PrepareStore(letter);
-  m_store.SendLetter(letter);
-  CopyAttachments();
-  if (m_store.Save(MailboxFile()) != webmail::MailboxSave::kSaved) {
-    // Nothing lost: the letter stays on the page for another try.
-    platform::ui::MessageBox("邮件未能保存：" + m_store.GetError(), "提示");
-    m_store.Load(MailboxFile());
-    return;
+  if (!SaveWritten(m_store.SendLetter(letter))) return;
+  if (fromDraft) {
+    if (const auto folder = ResourceDir(m_draftId)) webmail::DeleteFolderTree(*folder);
+    SendMailMessage(parentWidget(), UM_RELOAD_DRAFT);
   }
   SendMailMessage(parentWidget(), UM_REFRESH_COUNTS);
   delete sent_.data();
@@ -164,17 +161,25 @@ void CWrite::OnSend() {
   for (QLabel* n : names) n->hide();
 }
 
+bool CWrite::SaveWritten(bool written) {
+  // Nothing lost on a failure: the letter stays on the page for another
+  // try. The attachments go to the new letter's folder only when there is
+  // a new letter (the id would otherwise be an older letter's).
+  if (!written || m_store.Save(MailboxFile()) != webmail::MailboxSave::kSaved) {
+    const std::string why = m_store.GetError().empty() ? webmail::kMailboxDamaged : m_store.GetError();
+    platform::ui::MessageBox("邮件未能保存：" + why, "提示");
+    m_store.Load(MailboxFile());
+    return false;
+  }
+  CopyAttachments();
+  return true;
+}
+
 void CWrite::OnSaveDraft() {
   webmail::CLetter letter = ReadForm();
   m_store.Load(MailboxFile());
   PrepareStore(letter);
-  m_store.SaveDraft(letter);
-  CopyAttachments();
-  if (m_store.Save(MailboxFile()) != webmail::MailboxSave::kSaved) {
-    platform::ui::MessageBox("邮件未能保存：" + m_store.GetError(), "提示");
-    m_store.Load(MailboxFile());
-    return;
-  }
+  if (!SaveWritten(m_store.SaveDraft(letter))) return;
   QWidget* w = parentWidget();
   for (int i = 0; i < 3 && w; ++i, w = w->parentWidget()) SendMailMessage(w, UM_REFRESH_COUNTS);
   platform::ui::MessageBox("已保存草稿箱", "提示");

@@ -54,6 +54,9 @@ class CWrite : public CMailPage {
   webmail::CLetter ReadForm();
   void PrepareStore(const webmail::CLetter& letter);
   void CopyAttachments();
+  // Saves the store after a letter was written into it (written: what the
+  // store said) and copies the attachments; false, told, when not saved.
+  bool SaveWritten(bool written);
   webmail::CMailStore m_store;
   std::string m_timeText;
   QPointer<CSendSucc> sent_;

@@ -1,7 +1,12 @@
 #include "platform/qt/dialog_units.h"
 
 #include <QFontMetrics>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+
+#include "platform/qt/fonts.h"
 
 namespace platform::ui {
 
@@ -20,8 +25,13 @@ int MulDiv(int a, int b, int c) {
 
 DialogBaseUnits BaseUnitsFor(const QString& face, int pointSize) {
   if (face.compare(QStringLiteral("System"), Qt::CaseInsensitive) == 0) return {};
+  const int points = pointSize > 0 ? pointSize : 9;
+  if (IsChineseFace(face)) {
+    const int cell = MulDiv(points, 96, 72);
+    return {(cell + 1) / 2, cell};
+  }
   QFont font(face);
-  font.setPointSize(pointSize > 0 ? pointSize : 9);
+  font.setPointSize(points);
   return MeasureBaseUnits(font);
 }
 
@@ -55,6 +65,16 @@ void PlaceInDialogUnits(QWidget* control, const QRect& dlu, DialogBaseUnits base
 
 void SizeInDialogUnits(QWidget* dialog, int widthDlu, int heightDlu, DialogBaseUnits base) {
   if (dialog) dialog->setFixedSize(DluXToPixels(widthDlu, base), DluYToPixels(heightDlu, base));
+}
+
+void FitOnScreen(QWidget* window) {
+  if (!window || !window->screen()) return;
+  const QRect area = window->screen()->availableGeometry();
+  const QSize size = window->size().boundedTo(area.size());
+  if (size != window->size()) window->setFixedSize(size);
+  const int x = std::clamp(window->x(), area.left(), area.right() + 1 - size.width());
+  const int y = std::clamp(window->y(), area.top(), area.bottom() + 1 - size.height());
+  window->move(x, y);
 }
 
 }  // namespace platform::ui

@@ -18,9 +18,13 @@ struct DialogBaseUnits {
   int y = 16;  // character height in pixels
 };
 
-// The base units of a template font. "System" (the stock dialog font) has
-// fixed units 8 × 16 whatever its point size, so that the layout of the
-// dialogs does not depend on the fonts a machine has.
+// The base units of a template font, so that the layout of the dialogs
+// does not depend on the fonts a machine has. "System" (the stock dialog
+// font) has fixed units 8 × 16 whatever its point size; the Chinese faces
+// (宋体, 黑体) have the units of the original faces, which the substitute
+// family would make a third larger: the cell is the point size at 96 dots
+// per inch, the Latin letters half of it (宋体 9 points: 6 × 12). Other
+// faces are measured.
 DialogBaseUnits BaseUnitsFor(const QString& face, int pointSize);
 // The base units measured from a font (average of the 52 Latin letters).
 DialogBaseUnits MeasureBaseUnits(const QFont& font);
@@ -34,5 +38,8 @@ int DluYToPixels(int y, DialogBaseUnits base);
 void PlaceInDialogUnits(QWidget* control, const QRect& dlu, DialogBaseUnits base);
 // Gives a dialog its client size in dialog units.
 void SizeInDialogUnits(QWidget* dialog, int widthDlu, int heightDlu, DialogBaseUnits base);
+// Keeps a window of fixed size inside its screen's available area: shrunk
+// to it where larger (a rounding pixel), moved into it where it sticks out.
+void FitOnScreen(QWidget* window);
 
 }  // namespace platform::ui

@@ -15,7 +15,26 @@ namespace {
 
 const char16_t* const kFaces[] = {u"黑体", u"SimHei", u"宋体", u"SimSun", u"新宋体", u"NSimSun"};
 
+// The largest pixel size (em) whose cell is at most `cell` pixels high.
+int EmForCell(QFont font, int cell) {
+  font.setPixelSize(cell);
+  const int full = QFontMetrics(font).height();
+  int em = full > cell ? std::max(1, cell * cell / full) : cell;
+  font.setPixelSize(em + 1);
+  while (em < cell && QFontMetrics(font).height() <= cell) font.setPixelSize(++em + 1);
+  font.setPixelSize(em);
+  while (em > 1 && QFontMetrics(font).height() > cell) font.setPixelSize(--em);
+  return em;
+}
+
 }  // namespace
+
+bool IsChineseFace(const QString& face) {
+  const QString name = face.trimmed();
+  for (const char16_t* f : kFaces)
+    if (name.compare(QString::fromUtf16(f), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
 
 QString FontconfigMatch(const QString& face) {
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(""));
@@ -47,7 +66,10 @@ bool InstallChineseFonts() {
 
 QFont LogicalFont(int height, int width, int weight, const QString& face) {
   QFont font(face);
-  font.setPixelSize(std::abs(height) > 0 ? std::abs(height) : 12);
+  if (height > 0)
+    font.setPixelSize(EmForCell(font, height));
+  else
+    font.setPixelSize(height < 0 ? -height : 12);
   if (weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
   if (width > 0) {
     // Narrow or widen to the asked average width.

@@ -22,8 +22,14 @@ bool InstallChineseFonts();
 // The family fontconfig picks for a face name ("" when none).
 QString FontconfigMatch(const QString& face);
 
-// A font for a LOGFONT-style description: cell height in pixels, average
-// character width in pixels (0 = the face's own), weight 0..1000, face.
+// True for the Chinese faces the dialogs name (宋体, 黑体 and their Latin
+// names), which the Chinese family serves.
+bool IsChineseFace(const QString& face);
+
+// A font for a LOGFONT-style description: height in pixels, average
+// character width in pixels (0 = the face's own), weight 0..1000, face. As
+// the font mapper reads it, a positive height is the cell (ascent +
+// descent) and a negative one the character height (the em); 0 is 12.
 QFont LogicalFont(int height, int width, int weight, const QString& face);
 
 }  // namespace platform::ui

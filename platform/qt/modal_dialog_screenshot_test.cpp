@@ -19,15 +19,16 @@ namespace {
 const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
 
 TEST(ModalDialogScreenshotTest, MarkingDialog) {
-  QCursor::setPos(635, 475);
+  constexpr int kW = velmora::test::kScreenWidth, kH = velmora::test::kScreenHeight;
+  QCursor::setPos(kW - 5, kH - 5);
   ModalDialogWindow window(MarkingLook());
   window.GiveLineItsFont();
   window.line()->setText(QStringLiteral("正在处理 【FTP操作题】"));
   window.bar()->setValue(40);
   const QImage shot = velmora::test::Grab(&window);
-  // On a 640 × 480 screen without a window manager: at the bottom middle,
-  // 360 × 160 with no frame.
-  EXPECT_EQ(window.geometry(), QRect(140, 240, 360, 160));
+  // On the screen without a window manager: at the bottom middle, 360 ×
+  // 160 with no frame.
+  EXPECT_EQ(window.geometry(), QRect(kW / 2 - 180, kH - 240, 360, 160));
   EXPECT_TRUE(velmora::test::MatchesGolden(shot, "platform/qt/golden/marking_dialog.png"));
   // The notice's text is red (smoothed edges are lighter), and only there.
   auto reddish = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 120 && qBlue(p) < 120; };

@@ -66,7 +66,7 @@ TEST_F(ModalDialogTest, TemplateInDialogUnits) {
   // The line's own font comes with the first tick.
   const QFont before = window.line()->font();
   window.GiveLineItsFont();
-  EXPECT_EQ(window.line()->font().pixelSize(), 16);
+  EXPECT_EQ(QFontMetrics(window.line()->font()).height(), 16) << "a positive height is the cell";
   EXPECT_EQ(window.line()->font().family(), LogicalFont(16, 8, 25, QStringLiteral("宋体")).family());
   EXPECT_NE(window.line()->font(), before);
 
@@ -89,7 +89,7 @@ TEST_F(ModalDialogTest, FiltersKeepTheWindowUpWhileTheJobRuns) {
     ModalDialogWindow* window = TheWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("答卷处理"));
-    EXPECT_EQ(window->line()->font().pixelSize(), 16) << "the line has its font from the first tick";
+    EXPECT_EQ(QFontMetrics(window->line()->font()).height(), 16) << "the line has its font from the first tick";
     EXPECT_EQ(window->frameGeometry(), QRect(screen.width() / 2 - 180, screen.height() - 240, 360, 160));
 
     // Close box, Alt+F4, Return and Esc: all dropped.

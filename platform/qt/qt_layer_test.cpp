@@ -2,8 +2,10 @@
 // Qt message sink and modal host, the tray fallback, fonts and timers.
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -161,9 +163,37 @@ TEST(DialogUnitsTest, ConvertsAsTheDialogManager) {
   EXPECT_EQ(child.geometry(), QRect(166, 102, 66, 24));
   SizeInDialogUnits(&parent, 200, 66, system);
   EXPECT_EQ(parent.size(), QSize(400, 132));
-  const DialogBaseUnits measured = MeasureBaseUnits(LogicalFont(15, 0, 400, "SimSun"));
+  const DialogBaseUnits measured = MeasureBaseUnits(LogicalFont(15, 0, 400, "DejaVu Sans"));
   EXPECT_GT(measured.x, 3);
   EXPECT_GT(measured.y, 10);
+}
+
+TEST(DialogUnitsTest, ChineseFacesHaveTheOriginalFacesUnits) {
+  // 宋体 and 黑体: a cell of the point size at 96 dots per inch, Latin
+  // letters half as wide (宋体 9 points: 6 × 12), whatever font serves them.
+  InstallChineseFonts();
+  const struct {
+    const char16_t* face;
+    int points;
+    int x, y;
+  } cases[] = {
+      {u"宋体", 9, 6, 12}, {u"SimSun", 10, 7, 13}, {u"黑体", 11, 8, 15}, {u"宋体 ", 12, 8, 16}, {u"新宋体", 0, 6, 12},
+  };
+  for (const auto& c : cases) {
+    const QString face = QString::fromUtf16(c.face);
+    const DialogBaseUnits base = BaseUnitsFor(face, c.points);
+    EXPECT_EQ(base.x, c.x) << face.toStdString() << " " << c.points;
+    EXPECT_EQ(base.y, c.y) << face.toStdString() << " " << c.points;
+  }
+  // A 683 × 512 template in 宋体 9 points fills a 1024 × 768 screen, and
+  // FitOnScreen takes off the rounding pixel.
+  QWidget window;
+  SizeInDialogUnits(&window, 683, 512, BaseUnitsFor(QStringLiteral("宋体"), 9));
+  EXPECT_EQ(window.size(), QSize(1025, 768));
+  const QSize screen = window.screen()->availableGeometry().size();
+  FitOnScreen(&window);
+  EXPECT_EQ(window.size(), QSize(1025, 768).boundedTo(screen));
+  EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
 }
 
 class SinkTest : public ::testing::Test {
@@ -314,9 +344,14 @@ TEST(FontsTest, ChineseFacesResolveToTheInstalledFont) {
     EXPECT_EQ(QFontInfo(LogicalFont(15, 7, 550, face)).family(), family) << face.toStdString();
   }
   EXPECT_NE(FontconfigMatch("DejaVu Sans"), family) << "other faces keep their own";
-  const QFont f = LogicalFont(22, 0, 700, QStringLiteral("宋体"));
-  EXPECT_EQ(f.pixelSize(), 22);
-  EXPECT_EQ(f.weight(), QFont::Bold);
+  // A positive height is the cell, a negative one the em.
+  for (int height : {12, 16, 22, 30, 80}) {
+    const QFont cell = LogicalFont(height, 0, 700, QStringLiteral("宋体"));
+    EXPECT_EQ(QFontMetrics(cell).height(), height);
+    EXPECT_EQ(cell.weight(), QFont::Bold);
+    EXPECT_EQ(LogicalFont(-height, 0, 400, QStringLiteral("宋体")).pixelSize(), height);
+  }
+  EXPECT_EQ(LogicalFont(0, 0, 400, QStringLiteral("宋体")).pixelSize(), 12);
 }
 
 TEST(WindowTimerTest, ClockTimersFireEachDueTickInOrder) {

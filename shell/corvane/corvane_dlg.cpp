@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -45,7 +48,31 @@ const QRect kStartRect(440, 398, 76, 34), kExitRect(522, 398, 66, 34), kEnvCheck
 
 ui::DialogBaseUnits Units() { return ui::BaseUnitsFor(QStringLiteral("宋体"), 9); }
 
+// Dialog 100 (dialog units, 宋体 9 points).
+constexpr int kAboutWidthDlu = 235, kAboutHeightDlu = 55;
+const QRect kAboutIconRect(11, 17, 20, 20), kAboutTextRect(40, 10, 119, 8), kAboutOkRect(178, 7, 50, 14);
+
 }  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(ui::FromGbk("关于 Corvane"));
+  QFont font(QStringLiteral("宋体"));
+  font.setPointSize(9);
+  setFont(font);
+  const ui::DialogBaseUnits base = Units();
+  ui::SizeInDialogUnits(this, kAboutWidthDlu, kAboutHeightDlu, base);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(QPixmap(QStringLiteral(":/ICON/128")));
+  icon->setScaledContents(true);
+  auto* text = new QLabel(ui::FromGbk("Velmora 5.0 练习版"), this);
+  auto* ok = new QPushButton(ui::FromGbk("确定"), this);
+  ok->setDefault(true);
+  ui::PlaceInDialogUnits(icon, kAboutIconRect, base);
+  // The one line is as high as its font needs.
+  ui::PlaceInDialogUnits(text, kAboutTextRect.adjusted(0, 0, 0, 4), base);
+  ui::PlaceInDialogUnits(ok, kAboutOkRect, base);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
 
 // The progress bar as the start's copy sees it.
 class CHLVelmoraDlg::BarAdapter : public ui::ProgressBar {
@@ -131,11 +158,19 @@ void CHLVelmoraDlg::BuildControls() {
   connect(envCheck_, &QAbstractButton::clicked, this, [this] { OnEnvironmentCheck(); });
   groups_->installEventFilter(this);
   bar_ = std::make_unique<BarAdapter>(progress_);
+
+  systemMenu_ = new QMenu(this);
+  systemMenu_->addAction(ui::FromGbk(kAboutItem), this, [this] { OnAbout(); });
+  systemMenu_->addSeparator();
+  systemMenu_->addAction(ui::FromGbk("关闭(&C)\tAlt+F4"), this, [this] { close(); });
 }
 
 bool CHLVelmoraDlg::OnInitDialog() {
   if (AnotherShellRuns()) return false;
   setWindowTitle(ui::FromGbk("Velmora 5.0 练习版"));
+  // The picture stretches; the window never reaches past a 1024 × 768
+  // screen (683 dialog units round to 1025 pixels).
+  ui::FitOnScreen(this);
   velmora::examscreen::RemoveHostsBlock();
   EndVelmoraProcesses();
   if (!fs::Exists(VelmoraProgram())) {
@@ -239,7 +274,7 @@ void CHLVelmoraDlg::OnEnvironmentCheck() {
   auto check = platform::process::Start({(fs::ProgramFolder() / "Quessel").string()});
   if (check) {
     while (check->Wait(100) == platform::process::kWaitTimeout) QApplication::processEvents();
-    if (check->exitCode() == 0) ui::MessageBox(kEnvironmentFitMessage, "", ui::MB_OK);
+    if (check->exitCode() == 0) ui::MessageBox(kEnvironmentFitMessage, kApplicationName, ui::MB_OK);
   }
   show();
 }
@@ -264,7 +299,22 @@ void CHLVelmoraDlg::closeEvent(QCloseEvent* event) {
   done(0);
 }
 
+void CHLVelmoraDlg::ShowSystemMenu(const QPoint& globalPos) {
+  systemMenu_->popup(globalPos);  // kept on the screen by the menu
+}
+
+void CHLVelmoraDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CHLVelmoraDlg::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event->globalPos()); }
+
 void CHLVelmoraDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+    ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+    return;
+  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }

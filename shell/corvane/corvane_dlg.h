@@ -21,6 +21,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
@@ -37,6 +38,16 @@ inline constexpr const char kExitWhileRunningMessage[] =
     "发现考试正在进行中，请先退出考试！\r\n\r\n注：如已退出考试，则考试系统正在退出中，请稍后重试！\r\n\r\n"
     "确定：返回主界面。";
 inline constexpr const char kEnvironmentFitMessage[] = "答题环境检测正常";
+// The application's name: the title of its messages without one of their own.
+inline constexpr const char kApplicationName[] = "Corvane";
+inline constexpr const char kAboutItem[] = "关于 Corvane(&A)...";
+
+// Dialog 100: the About dialog of the system menu (the program, its
+// version and edition, 确定).
+class CAboutDlg : public QDialog {
+ public:
+  explicit CAboutDlg(QWidget* parent = nullptr);
+};
 
 // Control ids of dialog 102.
 enum : int {
@@ -62,6 +73,10 @@ class CHLVelmoraDlg : public QDialog, private PracticeView {
   void OnExit();
   void OnEnvironmentCheck();
   void FillGroups();
+  // The system menu (Alt+Space, or a right click on the window): About
+  // opens dialog 100, Close closes as the window's close does.
+  void ShowSystemMenu(const QPoint& globalPos);
+  void OnAbout();
 
   // State for the tests.
   const PaperChoice& choice() const { return choice_; }
@@ -76,6 +91,7 @@ class CHLVelmoraDlg : public QDialog, private PracticeView {
   QLineEdit* status() const { return status_; }
   QProgressBar* progress() const { return progress_; }
   QLabel* initNotice() const { return initNotice_; }
+  QMenu* systemMenu() const { return systemMenu_; }
   // The last opening or Exit ended the dialog.
   bool closedByExit() const { return closedByExit_; }
 
@@ -83,6 +99,7 @@ class CHLVelmoraDlg : public QDialog, private PracticeView {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
   void accept() override {}
@@ -112,6 +129,7 @@ class CHLVelmoraDlg : public QDialog, private PracticeView {
   examscreen::CHLBtnST* start_ = nullptr;
   examscreen::CHLBtnST* exit_ = nullptr;
   examscreen::CButtonST* envCheck_ = nullptr;
+  QMenu* systemMenu_ = nullptr;
   class BarAdapter;
   std::unique_ptr<BarAdapter> bar_;
 

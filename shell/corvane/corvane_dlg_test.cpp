@@ -1,13 +1,22 @@
 // The main dialog offscreen, against real files and processes: the group
 // and paper lists, the random and chosen modes, the opening's clean-up
-// after Velmora, Exit while Velmora runs, and a second shell.
+// after Velmora, Exit while Velmora runs, the system menu and its About
+// dialog, the environment check, and a second shell.
 #include "shell/corvane/corvane_dlg.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
 
 #include "client/examscreen/screen/hosts_block.h"
 #include "platform/process/process.h"
@@ -127,6 +136,65 @@ TEST_F(CorvaneDlgTest, ExitWaitsForVelmoraToEnd) {
   EXPECT_EQ(velmora.Wait(60000), platform::process::kWaitObject0);
   dialog.OnExit();
   EXPECT_TRUE(dialog.closedByExit());
+}
+
+TEST_F(CorvaneDlgTest, SystemMenuOpensTheAboutDialogAndClosesAsTheWindowDoes) {
+  CHLVelmoraDlg dialog;
+  ASSERT_TRUE(dialog.OnInitDialog());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTest::keyClick(&dialog, Qt::Key_Space, Qt::AltModifier);
+  QMenu* menu = dialog.systemMenu();
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return menu->isVisible();
+  }));
+  ASSERT_FALSE(menu->actions().isEmpty());
+  EXPECT_EQ(platform::ui::ToGbk(menu->actions()[0]->text()), kAboutItem);
+  // The About item's key opens dialog 100; 确定 closes it.
+  std::string aboutText;
+  QRect aboutGeometry;
+  bool aboutShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
+    if (!about) return;
+    aboutShown = about->isVisible();
+    aboutGeometry = about->frameGeometry();
+    for (QLabel* label : about->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) aboutText = platform::ui::ToGbk(label->text());
+    for (QPushButton* b : about->findChildren<QPushButton*>())
+      if (b->text() == platform::ui::FromGbk("确定")) QTest::mouseClick(b, Qt::LeftButton);
+  });
+  QTest::keyClick(menu, Qt::Key_A);
+  EXPECT_TRUE(aboutShown);
+  EXPECT_EQ(aboutText, "Velmora 5.0 练习版");
+  EXPECT_TRUE(dialog.screen()->geometry().contains(aboutGeometry));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "确定 closed it";
+  EXPECT_TRUE(dialog.isVisible());
+
+  // Close from the menu is refused while Velmora runs.
+  platform::process::Process velmora = StartHeldVelmora();
+  dialog.ShowSystemMenu(dialog.mapToGlobal(QPoint(10, 10)));
+  menu->actions().back()->trigger();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kExitWhileRunningMessage});
+  fsys::remove(hold_);
+  EXPECT_EQ(velmora.Wait(60000), platform::process::kWaitObject0);
+  menu->actions().back()->trigger();
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(CorvaneDlgTest, AFitEnvironmentIsToldUnderTheApplicationsName) {
+  velmora::test::WriteFile(programs_ / "Quessel", "#!/bin/sh\nexit 0\n");
+  fsys::permissions(programs_ / "Quessel", fsys::perms::owner_all);
+  CHLVelmoraDlg dialog;
+  ASSERT_TRUE(dialog.OnInitDialog());
+  dialog.show();
+  dialog.OnEnvironmentCheck();
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, kEnvironmentFitMessage);
+  EXPECT_EQ(boxes_.boxes()[0].title, "Corvane");
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(CorvaneDlgTest, ASecondShellEndsAtOnce) {

@@ -112,6 +112,16 @@ TEST_F(PontraxExportsTest, RunCopiesItsTextsAndCloseDlgCloses) {
   EXPECT_TRUE(SimulationWindows().empty());
 }
 
+TEST_F(PontraxExportsTest, TwoRunsBeforeTheEventLoopLeaveOneWindowThatCloses) {
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Lib().run(test::FixtureRule().c_str(), "考试目录=D:\\KS\\run", nullptr), 0);
+  ASSERT_TRUE(WaitForWindows(1));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(SimulationWindows().size(), 1u);
+  EXPECT_EQ(Lib().close(), 0);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(SimulationWindows().empty());
+}
+
 TEST_F(PontraxExportsTest, CloseFromAnotherThreadWaits) {
   EXPECT_EQ(Lib().run(test::FixtureRule().c_str(), nullptr, "D:\\KS\\run\\SimRun.DAT"), 0);
   ASSERT_TRUE(WaitForWindows(1));
@@ -157,6 +167,14 @@ TEST_F(PontraxExportsTest, Mark) {
       {"no grading block", "##<试题描述\r\n试题标记=Q1\r\n##>\r\n", 1.0},
       {"grading block without its text", "##<试题描述\r\n##<阅卷描述\r\n##>\r\n##>\r\n", 1.0},
       {"no description at all", "IP=1.2.3.4\r\n", 0.0},
+      // The result is a share: weights that are no finite, non-negative
+      // number count 0.
+      {"infinite weight", rule("inf=打开属性\r\n10=确定\r\n"), 0.0},
+      {"infinite weight, met", rule("inf=打开属性\r\n10=其他\r\n"), 1.0},
+      {"NaN weight", rule("nan=打开属性\r\n10=确定\r\n10=其他\r\n"), 0.5},
+      {"negative weight", rule("-20=确定\r\n30=打开属性\r\n"), 1.0},
+      {"negative weight, met", rule("-20=打开属性\r\n30=确定\r\n"), 0.0},
+      {"weights past the largest double in sum", rule("1e308=打开属性\r\n1e308=确定\r\n"), 0.5},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Lib().mark(c.rule.c_str(), params.c_str(), log), c.result) << c.what;
   // A log that cannot be opened.

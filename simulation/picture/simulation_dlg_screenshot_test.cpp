@@ -50,7 +50,7 @@ TEST(SimulationDlgScreenshotTest, PropertiesUnit) {
   EXPECT_EQ(dialog.geometry(), QGuiApplication::primaryScreen()->geometry());
   EXPECT_TRUE(velmora::test::MatchesGolden(shot, "simulation/picture/golden/simulation_dialog.png"));
   // The picture's red corner fills the bottom right of the screen.
-  const QRgb corner = shot.pixel(shot.width() - 5, shot.height() - 5);
+  const QRgb corner = shot.pixel(shot.width() * 288 / 320, shot.height() * 216 / 240);  // the red box's middle
   EXPECT_GT(qRed(corner), 140);
   EXPECT_LT(qGreen(corner), 60);
   dialog.RequestClose();

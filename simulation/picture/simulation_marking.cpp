@@ -1,6 +1,8 @@
 #include "simulation/picture/simulation_marking.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -79,11 +81,15 @@ double MarkSimulationLog(const char* rule, const char* logPath) {
   }
   log.Close();
 
-  double total = 0.0, score = 0.0;
+  // Summed wider than the weights, so that large weights do not overflow.
+  long double total = 0.0L, score = 0.0L;
   for (const std::string& line : lines->textLines) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq >= 100) continue;
-    const double weight = LeadingNumber(std::string_view(line).substr(0, eq));
+    // A weight that is no finite, non-negative number counts 0, so that
+    // the result stays a share between 0 and 1.
+    double weight = LeadingNumber(std::string_view(line).substr(0, eq));
+    if (!std::isfinite(weight) || weight < 0.0) weight = 0.0;
     const std::string_view expected = TrimSpaceTab(std::string_view(line).substr(eq + 1));
     total += weight;
     for (const std::string& action : actions) {
@@ -93,8 +99,8 @@ double MarkSimulationLog(const char* rule, const char* logPath) {
       }
     }
   }
-  if (total == 0.0) return 0.0;
-  return score / total;
+  if (!(total > 0.0L)) return 0.0;
+  return std::clamp(static_cast<double>(score / total), 0.0, 1.0);
 }
 
 }  // namespace pontrax

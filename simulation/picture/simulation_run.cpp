@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 
 #include "simulation/picture/folder_macros.h"
 #include "simulation/picture/sim_text.h"
@@ -20,12 +21,20 @@ struct RunArguments {
 };
 
 std::atomic<bool> g_closeFlag{false};
+// Which Run the queued procedure belongs to: only the latest one shows.
+std::atomic<uint64_t> g_run{0};
 QPointer<CSimulationDlg> g_dialog;  // GUI thread only
 
 std::optional<std::string> Copy(const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; }
 
-// The simulation procedure, on the GUI thread.
-void Simulate(const RunArguments& args) {
+void CloseOnGuiThread();
+
+// The simulation procedure, on the GUI thread. A later Run queued before
+// this one could run has closed it already; the window of an earlier one
+// goes before a new one shows, so that at most one stays.
+void Simulate(const RunArguments& args, uint64_t run) {
+  if (run != g_run) return;
+  CloseOnGuiThread();
   const std::string logFile = args.log ? *args.log : kDefaultLog;
   Macros().SetParameters(args.parameters ? args.parameters->c_str() : nullptr);
   const std::optional<std::string> folder = ExamFolderOf(args.parameters ? args.parameters->c_str() : nullptr);
@@ -73,7 +82,8 @@ void RunSimulation(const char* rule, const char* parameters, const char* logFile
     Macros().SetParameters(parameters);
     return;
   }
-  QMetaObject::invokeMethod(app, [args = std::move(args)] { Simulate(args); }, Qt::QueuedConnection);
+  const uint64_t run = ++g_run;
+  QMetaObject::invokeMethod(app, [args = std::move(args), run] { Simulate(args, run); }, Qt::QueuedConnection);
 }
 
 void CloseSimulation() {

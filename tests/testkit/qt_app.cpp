@@ -24,7 +24,7 @@ class QtAppEnvironment : public ::testing::Environment {
   explicit QtAppEnvironment(QtScreen screen) : screen_(screen) {}
   void SetUp() override {
     if (screen_ != QtScreen::kOffscreen) {
-      xvfb_ = std::make_unique<XvfbServer>(200, 40, screen_ == QtScreen::kXvfbExam ? "1024x768x24" : "640x480x24");
+      xvfb_ = std::make_unique<XvfbServer>(200, 40);
       ASSERT_TRUE(xvfb_->running()) << "no Xvfb display could be started";
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);

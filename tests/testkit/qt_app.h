@@ -11,9 +11,9 @@
 
 namespace velmora::test {
 
-// kXvfb: a 640 x 480 display for screenshots of single windows; kXvfbExam:
-// 1024 x 768, the exam computers' screen, for windows as the programs place
-// them.
+// kXvfb and kXvfbExam: an Xvfb display of the exam computers' screen,
+// 1024 x 768 (kXvfbExam names the tests that look at windows as the
+// programs place them on it).
 enum class QtScreen { kOffscreen, kXvfb, kXvfbExam };
 
 bool UseQtApp(QtScreen screen);

@@ -25,6 +25,13 @@ QImage Grab(QWidget* window, int x, int y) {
   return pixels.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+::testing::AssertionResult FitsScreen(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  if (frame.width() <= kScreenWidth && frame.height() <= kScreenHeight) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "size " << frame.width() << "x" << frame.height() << " does not fit a "
+                                       << kScreenWidth << "x" << kScreenHeight << " screen";
+}
+
 ::testing::AssertionResult MatchesGolden(const QImage& shot, const std::string& goldenPath, double share,
                                          int levels) {
   if (shot.isNull()) return ::testing::AssertionFailure() << "no screenshot";

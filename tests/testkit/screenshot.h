@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "tests/testkit/xvfb.h"
+
 class QWidget;
 
 namespace velmora::test {
@@ -21,6 +23,9 @@ namespace velmora::test {
 // Shows the widget as a top-level window at (x, y), lets it paint and
 // reads its pixels from the screen.
 QImage Grab(QWidget* window, int x = 10, int y = 10);
+
+// The window (with its frame) is no larger than the screen it is made for.
+::testing::AssertionResult FitsScreen(const QWidget* window);
 
 // goldenPath: relative to the source folder.
 ::testing::AssertionResult MatchesGolden(const QImage& shot, const std::string& goldenPath,

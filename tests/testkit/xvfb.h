@@ -12,11 +12,14 @@
 
 namespace velmora::test {
 
+// The screen the windows are made for: every test display has its size.
+inline constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
 class XvfbServer {
  public:
   // Tries displays firstDisplay .. firstDisplay + count - 1; screen is
   // Xvfb's "WxHxD".
-  explicit XvfbServer(int firstDisplay, int count = 20, const std::string& screen = "640x480x24");
+  explicit XvfbServer(int firstDisplay, int count = 20, const std::string& screen = "1024x768x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -352,6 +352,9 @@ bool CExamScreenDlg::OnInitDialog() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->geometry().center() - rect().center());
   }
+  // A template a few pixels taller than the screen loses its bottom edge,
+  // never the top or the buttons.
+  platform::ui::FitOnScreen(this);
   show();
   raise();
   if (parentWidget()) parentWidget()->show();

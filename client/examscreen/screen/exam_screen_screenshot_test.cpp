@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "platform/controlhost/register_server.h"
@@ -54,6 +55,8 @@ TEST(ExamScreenShot, ChoiceQuestionOnTemplate354) {
   ASSERT_TRUE(screen.Create(354));
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   ASSERT_TRUE(screen.questionSelected());
+  EXPECT_TRUE(velmora::test::FitsScreen(&screen));
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(screen.frameGeometry()));
   screen.move(0, 0);
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
   EXPECT_TRUE(velmora::test::MatchesGolden(screen.grab().toImage().convertToFormat(QImage::Format_RGB32),

@@ -1,5 +1,6 @@
 #include "client/examscreen/widgets/transparent_edit.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -7,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/qt/fonts.h"
@@ -63,10 +65,12 @@ void CTransparentEdit::ApplyFont() {
 
 void CTransparentEdit::ApplyLineHeight() {
   // Lines are one font cell apart, as the description's height says, so
-  // that a text fills the box the way the dialogs were laid out for.
+  // that a text fills the box the way the dialogs were laid out for; never
+  // closer than the font's own cell, which would cut off the first line's
+  // top (a negative height is the em, smaller than the cell).
   if (!multiLine_) return;
   QTextBlockFormat format;
-  format.setLineHeight(std::abs(fontHeight_), QTextBlockFormat::FixedHeight);
+  format.setLineHeight(std::max(std::abs(fontHeight_), QFontMetrics(font()).height()), QTextBlockFormat::FixedHeight);
   QTextCursor cursor(document());
   cursor.select(QTextCursor::Document);
   cursor.mergeBlockFormat(format);

@@ -3,6 +3,7 @@
 // buttons, and the segment display.
 #include <QInputMethodEvent>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
@@ -179,9 +180,12 @@ TEST(TransparentEditTest, FontColourTextAndFocus) {
   edit->SetText("\xC8\xB7\xC8\xCF\r\nOK");  // 确认 / OK on two lines
   EXPECT_EQ(edit->toPlainText(), QStringLiteral("确认\nOK"));
   EXPECT_EQ(edit->Text(), "\xC8\xB7\xC8\xCF\r\nOK");
-  EXPECT_EQ(edit->font().pixelSize(), 22) << "the default description: height 22";
+  // The description's height is the cell, as the font mapper reads it.
+  EXPECT_EQ(QFontMetrics(edit->font()).height(), 22) << "the default description: height 22";
   edit->SetEditFont(550, 15, 7, "\xBA\xDA\xCC\xE5");  // 黑体
-  EXPECT_EQ(edit->font().pixelSize(), 15);
+  // The largest size whose cell fits 15 (the next one up is taller).
+  EXPECT_LE(QFontMetrics(edit->font()).height(), 15);
+  EXPECT_GE(QFontMetrics(edit->font()).height(), 14);
   EXPECT_EQ(edit->font().weight(), 550);
   EXPECT_EQ(edit->font().family(), QStringLiteral("黑体"));
   edit->SetTextColour(RGB(255, 255, 0));
@@ -196,6 +200,56 @@ TEST(TransparentEditTest, FontColourTextAndFocus) {
   edit->setFocus();
   QCoreApplication::processEvents();
   EXPECT_TRUE(edit->hasFocus());
+}
+
+// The rows of an image that hold dark ink: first and last, (-1, -1) when none.
+std::pair<int, int> InkRows(const QImage& image) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+TEST(TransparentEditTest, MultiLineEditShowsItsFirstLineWhole) {
+  // Black text on white; the first line's ink must be as tall as the same
+  // text drawn freely with the same font, for cells given as the height
+  // (positive) and as the character height (negative).
+  for (int height : {22, 15, -22, -15}) {
+    QWidget parent;
+    parent.setAutoFillBackground(true);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    parent.resize(300, 120);
+    auto* edit = new CTransparentEdit(&parent, true);
+    edit->setGeometry(10, 10, 280, 100);
+    edit->SetEditFont(400, height, 0, "\xCB\xCE\xCC\xE5");  // 宋体
+    edit->SetTextColour(RGB(0, 0, 0));
+    edit->SetText("\xB9\xFA\xC8\xB7\xC8\xCF");  // 国确认
+    edit->setReadOnly(true);
+    edit->DisableFocus();  // no text cursor in the picture
+    parent.show();
+    QCoreApplication::processEvents();
+    const QImage shot = parent.grab(edit->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage free(200, 120, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    {
+      QPainter painter(&free);
+      painter.setFont(edit->font());
+      painter.setPen(Qt::black);
+      painter.drawText(10, 80, QStringLiteral("国确认"));
+    }
+    const auto [top, bottom] = InkRows(shot);
+    const auto [freeTop, freeBottom] = InkRows(free);
+    ASSERT_GE(top, 0) << height;
+    EXPECT_GT(top, 0) << height << ": ink at the very top edge is a cut glyph";
+    EXPECT_NEAR(bottom - top, freeBottom - freeTop, 1) << height;
+  }
 }
 
 QImage Pixels(const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); }
