@@ -64,6 +64,26 @@ bool NamesUtf8(const std::string& encoding) {
   return encoding.empty() || (encoding.size() >= 5 && platform::text::EqualsNoCase(encoding.substr(0, 5), "UTF-8"));
 }
 
+// The names this system's own files declare for GBK text (GB2312 is read
+// as its superset GBK, as the answer sheets and mailboxes always were).
+bool NamesGbk(const std::string& encoding) {
+  for (const char* name : {"GB2312", "GBK", "CP936", "x-gbk"})
+    if (platform::text::EqualsNoCase(encoding, name)) return true;
+  return false;
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// A file libxml2 decodes itself: UTF-16 (with or without its byte-order
+// mark; the declaration then starts "<\0?\0" or "\0<\0?") and any declared
+// encoding other than UTF-8 and GBK.
+bool DecodedByLibxml(std::string_view bytes, const Declaration& decl) {
+  const auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) return true;
+  if (starts(std::string_view("<\0?\0", 4)) || starts(std::string_view("\0<\0?", 4))) return true;
+  return !NamesUtf8(decl.encoding) && !NamesGbk(decl.encoding);
+}
+
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 std::optional<std::string> NameUtf8(const char* name) {
@@ -88,7 +108,9 @@ void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const
   xmlStopParser(ctxt);
 }
 
-xmlDocPtr ReadRefusingEntities(const std::string& utf8, ReadState* state) {
+// data: UTF-8 text, or with encoding null the file's own bytes, whose
+// encoding libxml2 finds from the byte-order mark and the declaration.
+xmlDocPtr ReadRefusingEntities(std::string_view data, const char* encoding, ReadState* state) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) return nullptr;
   ctxt->_private = state;
@@ -108,9 +130,9 @@ xmlDocPtr ReadRefusingEntities(const std::string& utf8, ReadState* state) {
     stopped->instate = XML_PARSER_EOF;
     stopped->disableSAX = 1;
   };
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                        XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+  if (encoding) options |= XML_PARSE_IGNORE_ENC;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.data(), static_cast<int>(data.size()), nullptr, encoding, options);
   if (doc && state->declaresEntities) {
     xmlFreeDoc(doc);
     doc = nullptr;
@@ -228,11 +250,29 @@ void CMarkup::Reset() {
 // --- Whole documents ----------------------------------------------------------
 
 bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
+  if (fileForm && bytes.starts_with(kUtf8Bom)) {
+    // The mark decides: UTF-8, whatever the declaration names.
+    bytes.remove_prefix(kUtf8Bom.size());
+    if (!NamesUtf8(SplitDeclaration(bytes).encoding)) return ParseWhole(bytes, true);
+    return ParseBody(bytes, true);
+  }
+  if (fileForm && DecodedByLibxml(bytes, SplitDeclaration(bytes))) return ParseWhole(bytes, false);
+  return ParseBody(bytes, fileForm && NamesUtf8(SplitDeclaration(bytes).encoding));
+}
+
+// Files in another encoding are read whole by libxml2 (utf8: UTF-8 bytes
+// whose declaration names something else) and, as they are kept in UTF-8
+// from then on, are written back as UTF-8 with a declaration saying so.
+bool CMarkup::ParseWhole(std::string_view bytes, bool utf8) {
+  Reset();
+  return Adopt(bytes, utf8 ? "UTF-8" : nullptr, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\r\n", true);
+}
+
+bool CMarkup::ParseBody(std::string_view bytes, bool utf8File) {
   Declaration decl = SplitDeclaration(bytes);
   std::string_view body = bytes.substr(decl.bodyStart);
-  bool utf8File = NamesUtf8(decl.encoding);
   std::optional<std::string> utf8Body;
-  if (fileForm && utf8File) {
+  if (utf8File) {
     utf8Body = std::string(body);
   } else {
     utf8Body = platform::text::GbkToUtf8(body);
@@ -240,10 +280,6 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
   Reset();
   if (!utf8Body) {
     m_Error = "the text is not in its declared encoding";
-    return false;
-  }
-  if (utf8Body->size() > static_cast<size_t>(INT32_MAX)) {
-    m_Error = "the document is too large";
     return false;
   }
   bool blank = true;
@@ -255,9 +291,18 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
     m_Error = "the document has no root element";
     return false;
   }
+  return Adopt(*utf8Body, "UTF-8", decl.text, decl.tail, utf8File);
+}
+
+bool CMarkup::Adopt(std::string_view data, const char* encoding, const std::string& declaration,
+                    const std::string& tail, bool utf8File) {
+  if (data.size() > static_cast<size_t>(INT32_MAX)) {
+    m_Error = "the document is too large";
+    return false;
+  }
   xmlResetLastError();
   ReadState read;
-  xmlDocPtr doc = ReadRefusingEntities(*utf8Body, &read);
+  xmlDocPtr doc = ReadRefusingEntities(data, encoding, &read);
   if (!doc || !xmlDocGetRootElement(doc)) {
     if (doc) xmlFreeDoc(doc);
     m_Error = read.declaresEntities    ? "the document declares entities"
@@ -267,8 +312,8 @@ bool CMarkup::Parse(std::string_view bytes, bool fileForm) {
   }
   xmlFreeDoc(m_Doc);
   m_Doc = doc;
-  m_Declaration = decl.text;
-  m_DeclarationTail = decl.tail;
+  m_Declaration = declaration;
+  m_DeclarationTail = tail;
   m_Utf8 = utf8File;
   m_Error.clear();
   return true;

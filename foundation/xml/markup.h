@@ -9,8 +9,11 @@
 //
 // Files are stored masked: on reading, every byte is XORed with the mask
 // and the text is then taken as UTF-8 when its declaration names UTF-8 or
-// no encoding, otherwise as GBK; writing is the reverse and replaces the
-// file atomically (temporary file + rename). A mask of 0 reads and writes
+// no encoding (or it starts with the UTF-8 mark), as GBK when it names GBK
+// or GB2312, and otherwise in the encoding its byte-order mark or
+// declaration gives (UTF-16, Latin-1, cp1252...; such a document is written
+// back as UTF-8); writing replaces the file atomically (temporary file +
+// rename). A mask of 0 reads and writes
 // plain files. Documents whose DOCTYPE declares entities are refused (GetError
 // says so); no external DTD is loaded and no network access happens.
 // Line breaks written literally inside a document read as LF (as XML
@@ -107,9 +110,17 @@ class CMarkup {
   bool RemoveChildElem();
 
  private:
-  // bytes: a document text; fileForm: as stored (UTF-8 when so declared),
-  // otherwise GBK whatever the declaration says.
+  // bytes: a document text; fileForm: as stored (UTF-8 when so declared or
+  // marked, GBK when declared GBK or GB2312, UTF-16 and other declared
+  // encodings decoded by libxml2), otherwise GBK whatever the declaration
+  // says.
   bool Parse(std::string_view bytes, bool fileForm);
+  bool ParseWhole(std::string_view bytes, bool utf8);
+  bool ParseBody(std::string_view bytes, bool utf8File);
+  // Reads data (in encoding; null: as its mark or declaration says) and, when
+  // it is well-formed, makes it the document with that declaration.
+  bool Adopt(std::string_view data, const char* encoding, const std::string& declaration, const std::string& tail,
+             bool utf8File);
   std::string Serialise(bool asGbk) const;
   void Reset();
   _xmlNode* FirstChildOf(_xmlNode* parent) const;

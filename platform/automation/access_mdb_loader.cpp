@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/text/text.h"
 
@@ -184,6 +185,52 @@ bool ReadTable(MdbCatalogEntry* entry, TableModel& t) {
   return true;
 }
 
+// A query's columns take the type and size of the fields they come from
+// (through the expression they are made of); a column of a query that reads
+// another query waits for that query's, so the passes go on while they
+// learn something. What cannot be known stays type 0.
+void TypeQueryFields(DatabaseModel& db, const std::map<size_t, const std::vector<QueryRow>*>& rowsOfQuery) {
+  const auto fieldOf = [&](const std::string& source, const std::string& field) -> std::optional<ColumnType> {
+    for (const TableModel& t : db.tables) {
+      if (!text::EqualsNoCase(t.name, source)) continue;
+      for (const FieldModel& f : t.fields)
+        if (text::EqualsNoCase(f.name, field)) return ColumnType{f.type, f.size};
+      return std::nullopt;
+    }
+    for (const QueryModel& q : db.queries) {
+      if (!text::EqualsNoCase(q.name, source)) continue;
+      for (const FieldModel& f : q.fields)
+        if (text::EqualsNoCase(f.name, field) && f.type != 0) return ColumnType{f.type, f.size};
+      return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  for (size_t pass = 0; pass <= db.queries.size(); ++pass) {
+    bool learnt = false;
+    for (const auto& [place, rows] : rowsOfQuery) {
+      const std::vector<QuerySource> sources = QuerySourcesFromRows(*rows);
+      const FieldLookup lookup = [&](const std::string& source, const std::string& field) -> std::optional<ColumnType> {
+        for (const QuerySource& s : sources) {
+          if (!source.empty() && !text::EqualsNoCase(s.alias.empty() ? s.name : s.alias, source)) continue;
+          if (std::optional<ColumnType> type = fieldOf(s.name, field)) return type;
+        }
+        return std::nullopt;
+      };
+      const std::vector<QueryColumn> columns = QueryColumnsFromRows(*rows);
+      std::vector<FieldModel>& fields = db.queries[place].fields;
+      for (size_t i = 0; i < columns.size() && i < fields.size(); ++i) {
+        if (fields[i].type != 0) continue;
+        const ColumnType type = ExpressionType(columns[i].expression, lookup);
+        if (type.type == 0) continue;
+        fields[i].type = type.type;
+        fields[i].size = type.size;
+        learnt = true;
+      }
+    }
+    if (!learnt) break;
+  }
+}
+
 // Query definitions by the catalogue id of their query (the low 24 bits).
 std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
   std::map<long, std::vector<QueryRow>> byId;
@@ -297,6 +344,7 @@ bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::s
 
   DatabaseModel db;
   db.path = file.string();
+  std::map<size_t, const std::vector<QueryRow>*> rowsOfQuery;  // by place in db.queries
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
     switch (entry->object_type) {
@@ -313,7 +361,9 @@ bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::s
         auto it = queryRows.find(static_cast<long>(entry->table_pg & 0x00FFFFFF));
         if (it != queryRows.end()) {
           q.sql = QuerySqlFromRows(it->second);
-          for (const std::string& name : QueryFieldsFromRows(it->second)) q.fields.push_back({name, 10, 0, {}});
+          // Typed below, once every table and query is known.
+          for (const QueryColumn& c : QueryColumnsFromRows(it->second)) q.fields.push_back({c.name, 0, 0, {}});
+          rowsOfQuery[db.queries.size()] = &it->second;
         }
         q.properties.push_back({"SQL", Variant(q.sql)});
         if (entry->props && entry->props->len > 0)
@@ -326,6 +376,7 @@ bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::s
       default: break;
     }
   }
+  TypeQueryFields(db, rowsOfQuery);
   out = std::move(db);
   return true;
 }

@@ -409,6 +409,49 @@ TEST(AccessMdbLoader, QueriesHoldWhatMdbQueriesPrints) {
   EXPECT_GE(compared, 15);
 }
 
+// A query's columns have the type and size of the fields they come from,
+// as mdb-schema prints those (Order Details: OrderID Long Integer,
+// UnitPrice Currency, Quantity Integer, Discount Single; Products:
+// ProductName Text (40); Categories: CategoryName Text (15)), through other
+// queries too; CCur makes a currency, and what cannot be known (Year()) is
+// no type at all rather than Text.
+TEST(AccessMdbLoader, QueryFieldsTakeTheTypesOfTheirSources) {
+  const DatabaseModel& db = Load("nwind.mdb");
+  const auto field = [&](const char* query, const char* name) -> std::pair<int32_t, int32_t> {
+    for (const QueryModel& q : db.queries) {
+      if (q.name != query) continue;
+      for (const FieldModel& f : q.fields)
+        if (f.name == name) return {f.type, f.size};
+      ADD_FAILURE() << query << " has no field " << name;
+      return {-1, -1};
+    }
+    ADD_FAILURE() << "no query " << query;
+    return {-1, -1};
+  };
+  const struct {
+    const char* query;
+    const char* field;
+    std::pair<int32_t, int32_t> typeAndSize;
+  } cases[] = {
+      {"Order Subtotals", "OrderID", {4, 4}},
+      {"Order Subtotals", "Subtotal", {5, 8}},
+      {"Order Details Extended", "ProductID", {4, 4}},
+      {"Order Details Extended", "ProductName", {10, 40}},
+      {"Order Details Extended", "UnitPrice", {5, 8}},
+      {"Order Details Extended", "Quantity", {3, 2}},
+      {"Order Details Extended", "Discount", {6, 4}},
+      {"Order Details Extended", "ExtendedPrice", {5, 8}},
+      {"Products by Category", "CategoryName", {10, 15}},
+      {"Products by Category", "Discontinued", {1, 1}},
+      {"Category Sales for 1995", "CategoryName", {10, 15}},  // through Product Sales for 1995
+      {"Category Sales for 1995", "CategorySales", {5, 8}},
+      {"Employee Sales by Country", "SaleAmount", {5, 8}},    // through Order Subtotals
+      {"Quarterly Orders by Product", "ProductName", {10, 40}},
+      {"Quarterly Orders by Product", "OrderYear", {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(field(c.query, c.field), c.typeAndSize) << c.query << "." << c.field;
+}
+
 TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {
   const DatabaseModel& db = Load("nwind.mdb");
   const TableModel* shippers = nullptr;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/text/text.h"
 
@@ -356,16 +357,18 @@ std::string QuerySqlFromRows(const std::vector<QueryRow>& rows) {
   return sql + ";" + kNewLine;
 }
 
-std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) {
-  std::vector<std::string> fields;
+std::vector<QueryColumn> QueryColumnsFromRows(const std::vector<QueryRow>& rows) {
+  std::vector<QueryColumn> columns;
   const int type = TypeOf(rows);
   if (type == kUnion) {
     // The first SELECT names the union's columns.
     const QueryRow* first = FirstRow(rows, 5);
-    return first ? SelectNames(first->expression) : fields;
+    if (first)
+      for (std::string& name : SelectNames(first->expression)) columns.push_back({std::move(name), ""});
+    return columns;
   }
   // Action and data definition queries give no rows, so no columns.
-  if (type != 0 && type != kSelect && type != kCrosstab) return fields;
+  if (type != 0 && type != kSelect && type != kCrosstab) return columns;
   for (const QueryRow& r : rows) {
     if (r.attribute != 6) continue;
     if (type == kCrosstab && !(r.flag & kRowHeading)) continue;
@@ -376,15 +379,186 @@ std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) 
       if (dot != std::string::npos) name = name.substr(dot + 1);
       if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     }
-    if (name != "*") fields.push_back(name);
+    if (name != "*") columns.push_back({name, r.expression});
   }
   if (type == kCrosstab) {
     // A fixed list of column headings names the pivot's columns.
     for (const QueryRow& r : rows)
       if (r.attribute == 6 && (r.flag & kPivotColumn) && !(r.flag & kRowHeading))
-        for (std::string& heading : PivotHeadings(r.expression)) fields.push_back(std::move(heading));
+        for (std::string& heading : PivotHeadings(r.expression)) columns.push_back({std::move(heading), ""});
   }
+  return columns;
+}
+
+std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows) {
+  std::vector<std::string> fields;
+  for (QueryColumn& c : QueryColumnsFromRows(rows)) fields.push_back(std::move(c.name));
   return fields;
+}
+
+std::vector<QuerySource> QuerySourcesFromRows(const std::vector<QueryRow>& rows) {
+  std::vector<QuerySource> sources;
+  if (TypeOf(rows) == kUnion) return sources;  // its rows of attribute 5 are SELECT texts
+  for (const QueryRow& r : rows)
+    if (r.attribute == 5) sources.push_back({r.name1, r.name2});
+  return sources;
+}
+
+namespace {
+
+// Data access type codes.
+enum : int32_t { kBoolean = 1, kByte = 2, kInteger = 3, kLong = 4, kCurrency = 5, kSingle = 6, kDouble = 7,
+                 kDate = 8, kText = 10 };
+
+ColumnType Typed(int32_t type) {
+  switch (type) {
+    case kBoolean: case kByte: return {type, 1};
+    case kInteger: return {type, 2};
+    case kLong: case kSingle: return {type, 4};
+    case kCurrency: case kDouble: case kDate: return {type, 8};
+    case kText: return {type, 255};
+    default: return {};
+  }
+}
+
+// The text without blanks around it and without parentheses that enclose
+// all of it.
+std::string_view Bare(std::string_view e) {
+  for (;;) {
+    while (!e.empty() && std::isspace(static_cast<unsigned char>(e.front()))) e.remove_prefix(1);
+    while (!e.empty() && std::isspace(static_cast<unsigned char>(e.back()))) e.remove_suffix(1);
+    if (e.size() < 2 || e.front() != '(' || e.back() != ')') return e;
+    int depth = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+      if (e[i] == '(') ++depth;
+      if (e[i] == ')' && --depth == 0 && i + 1 < e.size()) return e;  // "(a)+(b)"
+    }
+    e = e.substr(1, e.size() - 2);
+  }
+}
+
+// The parts of e split at its top-level operators (outside parentheses,
+// brackets and quotes): operands at even places, operator characters at
+// odd ones. A sign at the start of an operand belongs to it.
+std::vector<std::string_view> SplitOperators(std::string_view e) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  int depth = 0;
+  char quote = 0;
+  bool operand = false;  // an operand has begun since the last operator
+  for (size_t i = 0; i < e.size(); ++i) {
+    const char c = e[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    else if (c == '[') quote = ']';
+    else if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    if (depth == 0 && operand && std::strchr("+-*/\\^&", c)) {
+      parts.push_back(e.substr(start, i - start));
+      parts.push_back(e.substr(i, 1));
+      start = i + 1;
+      operand = false;
+      continue;
+    }
+    operand = true;
+  }
+  parts.push_back(e.substr(start));
+  return parts;
+}
+
+// Wider of two numeric operands of + - *.
+std::optional<int32_t> Wider(int32_t a, int32_t b) {
+  const auto rank = [](int32_t t) {
+    switch (t) {
+      case kBoolean: case kByte: return 1;
+      case kInteger: return 2;
+      case kLong: return 3;
+      case kCurrency: return 4;
+      case kSingle: return 5;
+      case kDouble: return 6;
+      default: return 0;
+    }
+  };
+  if (!rank(a) || !rank(b)) return std::nullopt;
+  if ((a == kCurrency && b == kSingle) || (b == kCurrency && a == kSingle)) return kDouble;
+  return rank(a) >= rank(b) ? a : b;
+}
+
+std::string Unbracketed(std::string_view name) {
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  return std::string(name);
+}
+
+ColumnType TypeOfExpression(std::string_view expression, const FieldLookup& lookup, int depth) {
+  const std::string_view e = Bare(expression);
+  if (e.empty() || depth > 64) return {};
+  const std::vector<std::string_view> parts = SplitOperators(e);
+  if (parts.size() > 1) {
+    std::optional<int32_t> type = TypeOfExpression(parts[0], lookup, depth + 1).type;
+    for (size_t i = 1; i + 1 < parts.size() && type; i += 2) {
+      const char op = parts[i][0];
+      const int32_t right = TypeOfExpression(parts[i + 1], lookup, depth + 1).type;
+      if (op == '&') type = kText;
+      else if (!right || !*type) type = std::nullopt;
+      else if (op == '/' || op == '^') type = Wider(*type, right) ? std::optional<int32_t>(kDouble) : std::nullopt;
+      else if (op == '\\') type = Wider(*type, right) ? std::optional<int32_t>(kLong) : std::nullopt;
+      else type = Wider(*type, right);
+    }
+    return type ? Typed(*type) : ColumnType{};
+  }
+  // A sign before one operand.
+  if (e.front() == '-' || e.front() == '+') return TypeOfExpression(e.substr(1), lookup, depth + 1);
+  if (e.front() == '"' || e.front() == '\'') return e.size() >= 2 && e.back() == e.front() ? Typed(kText) : ColumnType{};
+  if (std::isdigit(static_cast<unsigned char>(e.front())) || e.front() == '.') {
+    const std::string number(e);
+    if (number.find_first_not_of("0123456789") == std::string::npos)
+      return Typed(number.size() <= 4 || std::stol(number.substr(0, 9)) <= 32767 ? kInteger : kLong);
+    return number.find_first_not_of("0123456789.") == std::string::npos ? Typed(kDouble) : ColumnType{};
+  }
+  // A function: Name(arguments).
+  const size_t open = e.find('(');
+  if (open != std::string_view::npos && e.back() == ')' && e.find('[') > open) {
+    const std::string name = text::UpperAscii(std::string(Bare(e.substr(0, open))));
+    const std::string_view argument = e.substr(open + 1, e.size() - open - 2);
+    static const struct {
+      const char* name;
+      int32_t type;
+    } kConversions[] = {{"CCUR", kCurrency}, {"CLNG", kLong},  {"CINT", kInteger}, {"CDBL", kDouble}, {"CSNG", kSingle},
+                        {"CSTR", kText},     {"CDATE", kDate}, {"CBOOL", kBoolean}, {"CBYTE", kByte},  {"COUNT", kLong},
+                        {"AVG", kDouble},    {"STDEV", kDouble}, {"STDEVP", kDouble}, {"VAR", kDouble}, {"VARP", kDouble}};
+    for (const auto& c : kConversions)
+      if (name == c.name) return Typed(c.type);
+    for (const char* same : {"SUM", "MIN", "MAX", "FIRST", "LAST"})
+      if (name == same) return TypeOfExpression(argument, lookup, depth + 1);
+    return {};
+  }
+  // A field: [T].[F], T.F, [F] or F; a dot inside brackets is part of a name.
+  size_t dot = std::string_view::npos;
+  char quote = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (quote) {
+      if (e[i] == quote) quote = 0;
+    } else if (e[i] == '[') {
+      quote = ']';
+    } else if (e[i] == '.' || e[i] == '!') {
+      dot = i;
+    } else if (std::isspace(static_cast<unsigned char>(e[i])) || std::strchr("()\"',", e[i])) {
+      return {};  // not a plain name
+    }
+  }
+  const std::string source = dot == std::string_view::npos ? std::string() : Unbracketed(e.substr(0, dot));
+  const std::string field = Unbracketed(dot == std::string_view::npos ? e : e.substr(dot + 1));
+  return lookup(source, field).value_or(ColumnType{});
+}
+
+}  // namespace
+
+ColumnType ExpressionType(const std::string& expression, const FieldLookup& lookup) {
+  return TypeOfExpression(expression, lookup, 0);
 }
 
 }  // namespace platform::automation::access

@@ -14,6 +14,9 @@
 // definition and pass-through queries store their text in the type row.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +34,38 @@ std::string QuerySqlFromRows(const std::vector<QueryRow>& rows);
 // The output column names of a select, crosstab (its row headings) or
 // union query ("*" columns excluded); none for the other kinds.
 std::vector<std::string> QueryFieldsFromRows(const std::vector<QueryRow>& rows);
+
+// The same columns with the expression each is made of ("" for a union's).
+struct QueryColumn {
+  std::string name;
+  std::string expression;
+};
+std::vector<QueryColumn> QueryColumnsFromRows(const std::vector<QueryRow>& rows);
+
+// The tables and queries a query reads from, with their aliases ("" when
+// none).
+struct QuerySource {
+  std::string name;
+  std::string alias;
+};
+std::vector<QuerySource> QuerySourcesFromRows(const std::vector<QueryRow>& rows);
+
+// A column's data access type code and size; type 0 when it cannot be
+// known.
+struct ColumnType {
+  int32_t type = 0;
+  int32_t size = 0;
+};
+// The type of a column expression as Access derives it: a field reference
+// ("T.F", "[T].[F]", "F") takes its field's type and size through lookup
+// (source "" for an unqualified name; nullopt when there is no such
+// field); the conversion functions (CCur, CLng, CInt, CDbl, CSng, CStr,
+// CDate, CBool, CByte) give theirs; Sum, Min, Max, First and Last their
+// argument's; Count a long integer; Avg, StDev and Var a double; numbers
+// and texts their own; + - * of numbers the wider operand's (a currency
+// stays currency with whole numbers, becomes double with fractional ones),
+// / and ^ a double, & a text. Anything else is unknown.
+using FieldLookup = std::function<std::optional<ColumnType>(const std::string& source, const std::string& field)>;
+ColumnType ExpressionType(const std::string& expression, const FieldLookup& lookup);
 
 }  // namespace platform::automation::access

@@ -133,7 +133,7 @@ double CheckWaveDelete(const CRuleScriptLine& line, std::string_view folder) {
       points += 1;
     } else {
       const long long p = static_cast<long long>(0.8 * expected);
-      if (SlidingSimilarity(s.left, p, n, r.left, 0, n) > kSame) points += 1;
+      if (SlidingSimilarityAbove(s.left, p, n, r.left, 0, n, kSame)) points += 1;
     }
   }
   return points;
@@ -149,8 +149,8 @@ double CheckWaveAdd(const CRuleScriptLine& line, std::string_view folder) {
   const std::vector<double>& r = a.desc->left;
   const std::vector<double>& c = a.add->left;
   double points = 0;
-  if (Selects(where, "Left") && SlidingSimilarity(r, 0, kInsertSlide, c, kClipTrim, clip) > kInserted) points += 1;
-  if (Selects(where, "Right") && SlidingSimilarity(r, fs - kClipTrim, kInsertSlide, c, kClipTrim, clip) > kInserted)
+  if (Selects(where, "Left") && SlidingSimilarityAbove(r, 0, kInsertSlide, c, kClipTrim, clip, kInserted)) points += 1;
+  if (Selects(where, "Right") && SlidingSimilarityAbove(r, fs - kClipTrim, kInsertSlide, c, kClipTrim, clip, kInserted))
     points += 1;
   return points;
 }

@@ -90,7 +90,9 @@ bool ReadWaveFile(WaveRecord& r, std::string_view b) {
         break;
       }
     }
+    // An odd-sized chunk is followed by a pad byte that its size leaves out.
     at += size;
+    if (size % 2 && at < b.size()) ++at;
   }
   SplitChannels(r, sampleBytes);
   r.left = Samples(r.leftBytes, r.bitsPerSample);

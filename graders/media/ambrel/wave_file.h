@@ -2,7 +2,7 @@
 //
 // ReadWaveFile(record, bytes) takes the 36-byte head (format fields at fixed
 // offsets; a format chunk longer than 16 bytes has its extra bytes skipped),
-// then walks the chunks: "fact" gives the frame count; every other chunk
+// then walks the chunks (an odd-sized chunk's pad byte skipped): "fact" gives the frame count; every other chunk
 // sets frames = size / (bits / 8 × channels), which must equal the fact
 // count when one was seen; "data" becomes the raw data and ends the walk.
 // The first two channels are split into byte arrays and, for 8-bit (b − 128)

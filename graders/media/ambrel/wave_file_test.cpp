@@ -148,6 +148,23 @@ TEST(WaveFile, FormatExtrasAndChunksBeforeTheData) {
   EXPECT_TRUE(r.left.empty());
 }
 
+// Odd-sized chunks before the data, each followed by its pad byte: read as
+// Python's wave module and soxi read them.
+TEST(WaveFile, PadBytesAfterOddChunks) {
+  WaveExam exam;
+  const std::string bytes =
+      WaveBytes(1, 8000, 8, "abcdefg", Chunk("LIST", std::string("INFOISFT\x03\0\0\0sox", 15)) + Chunk("junk", "x"));
+  WaveExam::Write("odd.wav", bytes);
+  WaveRecord r;
+  ASSERT_TRUE(ReadWaveFile(r, bytes));
+  std::string py;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", kPythonReader, WaveExam::Native("odd.wav")}, &py), 0);
+  EXPECT_EQ(py, "1 8000 8 7\n-31 -30 -29 -28 -27 -26 -25\n");
+  EXPECT_EQ(r.frames, 7);
+  EXPECT_EQ(r.left, (std::vector<double>{-31, -30, -29, -28, -27, -26, -25}));
+  EXPECT_EQ(std::stol(WaveExam::Shell("soxi -s " + WaveExam::Native("odd.wav"))), 7);
+}
+
 TEST(WaveFile, BadInputLeavesTheRecordUnloaded) {
   const std::string good = WaveBytes(1, 8000, 8, "abcd");
   std::string fourGigabytes = good;

@@ -28,14 +28,13 @@ double Similarity(const std::vector<double>& a, long long aFrom, const std::vect
   return norm > 0 ? ab / norm : 0.0;
 }
 
-double SlidingSimilarity(const std::vector<double>& a, long long aFrom, long long positions,
-                         const std::vector<double>& b, long long bFrom, long long n) {
-  double best = 0;
+bool SlidingSimilarityAbove(const std::vector<double>& a, long long aFrom, long long positions,
+                            const std::vector<double>& b, long long bFrom, long long n, double threshold) {
   for (long long shift = 0; shift < positions; ++shift) {
     if (!Within(a, aFrom + shift, n)) break;
-    best = std::fmax(best, std::fabs(Similarity(a, aFrom + shift, b, bFrom, n)));
+    if (std::fabs(Similarity(a, aFrom + shift, b, bFrom, n)) > threshold) return true;
   }
-  return best;
+  return false;
 }
 
 bool SameBytes(const std::vector<unsigned char>& a, long long aFrom, const std::vector<unsigned char>& b,

@@ -70,9 +70,11 @@ inline std::string WaveBytes(uint16_t channels, uint32_t rate, uint16_t bits, co
   return "RIFF" + u32(uint32_t(body.size())) + body;
 }
 
+// A RIFF chunk; an odd-sized one is followed by its pad byte.
 inline std::string Chunk(const std::string& id, const std::string& contents) {
   uint32_t n = uint32_t(contents.size());
-  return id + std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)} + contents;
+  return id + std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char(n >> 24)} + contents +
+         std::string(n % 2, '\0');
 }
 
 // An 8-bit mono file of the given sample values (−128 … 127).

@@ -3,6 +3,9 @@
 // bad input.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "graders/media/nuvrek/aw_checks.h"
 #include "graders/media/nuvrek/aw_item_values.h"
 #include "graders/media/nuvrek/aw_testkit.h"
 #include "tests/testkit/temp_root.h"
@@ -118,6 +121,27 @@ TEST_F(AuthwareGraderTest, TruncatedAndOversizedExports) {
   big.insert(big.find("<icons>"), "<!--" + std::string(4 << 20, 'x') + "-->\n");
   velmora::test::WriteFile(xml, big);
   EXPECT_DOUBLE_EQ(exam_.Grade(line), 1.0);
+}
+
+// The motion direction's field split: text before each ",", the whole
+// rest once no "," is left; a text without "," is an empty field, then
+// the text.
+TEST(AuthwareFields, SplitFields) {
+  const struct {
+    const char* text;
+    std::array<std::string, 4> fields;
+  } cases[] = {
+      {"abc", {"", "abc", "", ""}},
+      {"1,2,3,4", {"1", "2", "3", "4"}},
+      {"1,2", {"1", "2", "", ""}},
+      {"1,2,3,4,5", {"1", "2", "3", "4"}},  // the rest after field 3 is ignored
+      {"", {"", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    std::string fields[4] = {"x", "x", "x", "x"};
+    SplitFields(c.text, fields);
+    EXPECT_EQ((std::array<std::string, 4>{fields[0], fields[1], fields[2], fields[3]}), c.fields) << c.text;
+  }
 }
 
 TEST(AuthwareItemValues, ColourAndYesNoNames) {

@@ -1,10 +1,13 @@
 #include "graders/media/nuvrek/export_driver.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 #include "helpers/windowfinder/window_finder.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
+#include "platform/qt/message_bus.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
@@ -54,11 +57,11 @@ bool WaitForPieceWindowOf(const std::string& baseName, platform::process::Proces
   int waits = 0;
   while (Find(finder, base, &window) == 0) {
     if (waits++ == kRounds || (process && Ended(*process))) return false;
-    platform::time::Sleep(kRoundMs);
+    WaitPumping(kRoundMs);
   }
   for (int round = 0; round < kRounds; ++round) {
     const int children = finder.CountChildWindows(window);
-    platform::time::Sleep(kRoundMs);
+    WaitPumping(kRoundMs);
     if (ChildShows(finder, window, children, base)) return true;
     if (process && Ended(*process)) return false;
   }
@@ -71,27 +74,32 @@ void ConfirmExportDialog(ExportKeyboard& keys) {
   if (Find(finder, "Export", &dialog) == 0) return;
   keys.BringToFront(dialog);
   keys.Press(kKeyTab);
-  platform::time::Sleep(10);
+  WaitPumping(10);
   keys.Press(kKeyReturn);
-  platform::time::Sleep(1500);
+  WaitPumping(1500);
   // An overwrite question carries the dialog's caption too.
   WindowId question = 0;
   if (Find(finder, "Export", &question) > 0) {
     keys.Press(kKeyY);
-    platform::time::Sleep(10);
+    WaitPumping(10);
   }
   const int children = finder.CountChildWindows(dialog);
   for (int round = 0; round < kRounds; ++round) {
-    platform::time::Sleep(kRoundMs);
+    WaitPumping(kRoundMs);
     if (ChildShows(finder, dialog, children, "DONE")) {
       keys.Press(kKeyReturn);
-      platform::time::Sleep(10);
+      WaitPumping(10);
       return;
     }
   }
 }
 
 }  // namespace
+
+void WaitPumping(uint32_t ms) {
+  if (QCoreApplication::instance()) platform::ui::MessageBus::PumpFor(ms);
+  else platform::time::Sleep(ms);
+}
 
 ExportKeyboard* SetExportKeyboard(ExportKeyboard* keyboard) {
   ExportKeyboard* previous = g_keyboard;
@@ -111,6 +119,9 @@ std::string ReadAuthwareInstallPath() {
 bool WaitForPieceWindow(const std::string& baseName) { return WaitForPieceWindowOf(baseName, nullptr); }
 
 bool RunAuthwareExport(const std::string& answerFolder, const std::string& fileName) {
+  // Without a keyboard the export cannot be typed: refused before anything
+  // is started or waited for.
+  if (!g_keyboard) return false;
   const std::string install = ReadAuthwareInstallPath();
   if (install.empty()) return false;
   const std::string program = install + "\\" + kProgramName;
@@ -127,12 +138,12 @@ bool RunAuthwareExport(const std::string& answerFolder, const std::string& fileN
     EndAuthorware(process);
     return false;
   }
-  platform::time::Sleep(500);
+  WaitPumping(500);
   CWindowFinder finder;
   WindowId main = 0;
-  // Without a main window or a keyboard the export cannot be driven; the
-  // program is not left running.
-  if (Find(finder, "Authorware", &main) == 0 || !g_keyboard) {
+  // Without a main window the export cannot be driven; the program is not
+  // left running.
+  if (Find(finder, "Authorware", &main) == 0) {
     EndAuthorware(process);
     return false;
   }
@@ -141,11 +152,11 @@ bool RunAuthwareExport(const std::string& answerFolder, const std::string& fileN
   auto press = [&](int key, int times = 1, uint32_t pause = 10) {
     for (int i = 0; i < times; ++i) {
       keys.Press(key);
-      platform::time::Sleep(pause);
+      WaitPumping(pause);
     }
   };
   keys.Press(kKeyTab, kKeyControl);
-  platform::time::Sleep(10);
+  WaitPumping(10);
   press(kKeyAlt);
   press(kKeyF);
   press(kKeyDown, 7);
@@ -153,7 +164,7 @@ bool RunAuthwareExport(const std::string& answerFolder, const std::string& fileN
   press(kKeyDown, 3);
   press(kKeyReturn, 1, 1500);
   ConfirmExportDialog(keys);
-  platform::time::Sleep(1500);
+  WaitPumping(1500);
   EndAuthorware(process);
   return true;
 }

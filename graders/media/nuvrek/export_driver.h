@@ -12,11 +12,13 @@
 // waits for "DONE" in one of its children; then it ends the program.
 // Windows are found with CWindowFinder. Keys go through ExportKeyboard;
 // where none is installed (this platform has no way to type into another
-// program), the driver cannot export: it ends the program and answers
-// false. Without a configured program, a file name with a ".", or the
-// piece, nothing is started and the answer is false.
+// program), the driver cannot export and answers false at once, as it does
+// without a configured program, a file name with a ".", or the piece:
+// nothing is started then. Every wait keeps the calling thread's window
+// messages moving (WaitPumping), so that a progress window stays alive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/windows/windows.h"
@@ -46,6 +48,11 @@ ExportKeyboard* SetExportKeyboard(ExportKeyboard* keyboard);
 
 // The configured install path; "" when the key or value is missing.
 std::string ReadAuthwareInstallPath();
+
+// Waits ms milliseconds of the injectable clock while the calling thread's
+// Qt events (window messages) run; without a Qt application there are none
+// and it sleeps.
+void WaitPumping(uint32_t ms);
 
 // True when the export sequence ran to its end.
 bool RunAuthwareExport(const std::string& answerFolder, const std::string& fileName);

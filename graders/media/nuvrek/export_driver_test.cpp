@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graders/media/nuvrek/aw_testkit.h"
@@ -73,6 +78,8 @@ class ExportDriverTest : public ::testing::Test {
 
 TEST_F(ExportDriverTest, NothingStartedWithoutProgramNameOrPiece) {
   exam_.WritePiece(true);
+  StandInKeyboard keys([] {});
+  SetExportKeyboard(&keys);
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));  // not configured
   std::filesystem::remove(InstallProgram("exit 0"));
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));  // program missing
@@ -86,6 +93,8 @@ TEST_F(ExportDriverTest, NothingStartedWithoutProgramNameOrPiece) {
 TEST_F(ExportDriverTest, HangingProgramTimesOutAndIsEnded) {
   exam_.WritePiece(true);
   InstallProgram("exec sleep 600");
+  StandInKeyboard keys([] {});
+  SetExportKeyboard(&keys);
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));
   EXPECT_EQ(clock_.slept(), 240u * 500);  // 240 waits of 500 ms, then given up
   EXPECT_TRUE(NoneLeft());
@@ -96,22 +105,57 @@ TEST_F(ExportDriverTest, HangingProgramTimesOutAndIsEnded) {
   EXPECT_EQ(grader.FailureCode(), CAuthwareGrader::kExportFailed);
 }
 
+// A fake clock whose every sleep also lets 10 ms of real time pass, so
+// that a program started by the driver gets the time to end within the
+// first rounds (240 rounds take 2.4 s).
+class PacedClock : public platform::time::FakeClock {
+ public:
+  void Sleep(uint32_t ms) override {
+    FakeClock::Sleep(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+};
+
 TEST_F(ExportDriverTest, ProgramThatEndsAtOnceIsNotWaitedFor) {
   exam_.WritePiece(true);
   InstallProgram("exit 3");
-  // Real time passes until the script has ended; the fake clock only counts
-  // the driver's rounds, which stop when the program is seen to have ended.
+  StandInKeyboard keys([] {});
+  SetExportKeyboard(&keys);
+  PacedClock paced;
+  platform::time::SetClock(&paced);
+  // The rounds stop when the program is seen to have ended, long before the
+  // 240 of a program that never shows its window.
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));
-  EXPECT_LE(clock_.slept(), 240u * 500);
+  platform::time::SetClock(&clock_);
+  EXPECT_GT(paced.slept(), 0u);
+  EXPECT_LE(paced.slept(), 100u * 500);
+  EXPECT_TRUE(keys.keys.empty());
 }
 
+// Without a keyboard nothing is started and nothing waited for.
 TEST_F(ExportDriverTest, NoKeyboardCannotExport) {
   exam_.WritePiece(true);
   InstallProgram("exec sleep 600");
   const win::WindowId main = win::Fake().Add("Authorware 7 - [AW.A7P]");
   win::Fake().AddChild(main, "aw.a7p");
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));
-  EXPECT_TRUE(NoneLeft());
+  EXPECT_EQ(clock_.slept(), 0u);
+  EXPECT_TRUE(velmora::test::RunningChildren().empty());
+}
+
+// The waits let the thread's events run: a timer due during a wait fires
+// within it, as a progress window's repaint would.
+TEST(ExportDriverWait, WaitsKeepEventsMoving) {
+  int argc = 1;
+  char name[] = "export_driver_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  bool fired = false;
+  QTimer::singleShot(20, [&] { fired = true; });
+  const auto start = std::chrono::steady_clock::now();
+  WaitPumping(300);
+  EXPECT_TRUE(fired);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 // End to end: the driver starts the program, finds its windows, types the

@@ -105,9 +105,11 @@ void SplitFields(const std::string& text, std::string fields[4]) {
   if (text.empty()) return;
   std::string rest = text;
   for (int i = 0; i < 4; ++i) {
+    // Without a ",", the field is empty and the rest stays whole for the
+    // next one ("abc" gives "", "abc").
     const size_t comma = rest.find(',');
     fields[i] = comma == std::string::npos ? std::string() : rest.substr(0, comma);
-    rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    if (comma != std::string::npos) rest = rest.substr(comma + 1);
     if (rest.find(',') == std::string::npos) {
       if (i + 1 < 4) fields[i + 1] = rest;
       return;

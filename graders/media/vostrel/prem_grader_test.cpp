@@ -76,6 +76,47 @@ TEST_F(PremGraderTest, PartialHitsAndScopeRules) {
                    0.375);
 }
 
+// Premiere saves titles as UTF-16; the caption check reads them as it
+// reads UTF-8 ones, and a failing title still fails.
+TEST_F(PremGraderTest, TitlesInUtf16) {
+  const test::RuleRow& caption = test::RuleTable()[7];
+  ASSERT_NE(std::string(caption.line).find("MarkPremCaption(字符串=欢迎"), std::string::npos);
+  for (const char* encoding : {"utf-16", "utf-16-le", "utf-16-be"}) {
+    for (bool good : {true, false}) {
+      exam_.WriteTable(true);
+      test::WritePeerFile("title", std::string(PremExam::kParent) + "title1.prtl", test::TableTitle(good, encoding));
+      EXPECT_DOUBLE_EQ(exam_.Points(caption.line), good ? 1.0 : 0.0) << encoding;
+    }
+  }
+}
+
+// Clip names of any length, ASCII or Chinese, are found whole.
+TEST_F(PremGraderTest, LongClipNames) {
+  const std::string names[] = {std::string(60, 'x') + ".avi", "一段很长的中文名字的视频片段，超过四十三个字节的名字.avi"};
+  for (const std::string& name : names) {
+    const std::string other = name.substr(0, name.size() - 4) + "y.avi";  // the same first 43 bytes
+    const std::string json = "{\"items\":[{\"name\":\"" + name + "\",\"path\":\"D:\\\\KS\\\\0001\\\\" + name +
+                             "\"},{\"name\":\"" + other + "\",\"path\":\"D:\\\\KS\\\\0001\\\\" + other +
+                             "\"}],\"transitions\":[{\"name\":\"白场过渡\",\"start\":" + test::Ticks(90) + ",\"end\":" +
+                             test::Ticks(100) + ",\"alignment\":0}],\"clips\":[{\"name\":\"" + other +
+                             "\",\"item\":1,\"track\":0,\"start\":0,\"end\":" + test::Ticks(50) + "},{\"name\":\"" +
+                             name + "\",\"item\":0,\"track\":0,\"start\":" + test::Ticks(50) + ",\"end\":" +
+                             test::Ticks(100) + ",\"tail\":0}]}";
+    test::WritePeerFile("project", PremExam::InAnswer("long.xml"), json);
+    const auto points = [&](const std::string& line) { return exam_.Grade("&10 " + line + "\r\n", "long.xml"); };
+    EXPECT_DOUBLE_EQ(points("RANGE::Document->RANGE::AddToTrack(Project=" + name + ") Exist"), 1.0) << name;
+    EXPECT_DOUBLE_EQ(points("RANGE::Document->RANGE::TransitionVideo(Src=" + name +
+                            ")->Range::VideoTransitionTrackItem(Mode=白场过渡) MarkVideoTransitionTrackItem"),
+                     1.0)
+        << name;
+    // The other clip, which has no transition: the names are told apart.
+    EXPECT_DOUBLE_EQ(points("RANGE::Document->RANGE::TransitionVideo(Src=" + other +
+                            ")->Range::VideoTransitionTrackItem(Mode=白场过渡) MarkVideoTransitionTrackItem"),
+                     0.0)
+        << other;
+  }
+}
+
 TEST_F(PremGraderTest, GroupKeywords) {
   exam_.WriteTable(true);
   const std::string five = "&5 RANGE::Document->RANGE::ImportProject(Project=A.avi) Exist(ProjectPath=a.avi)\r\n";

@@ -78,8 +78,10 @@ inline std::string TableProject(bool good, const std::string& parent) {
   return "{\"items\":" + items + ",\"transitions\":[" + t0 + "," + t1 + "],\"clips\":" + clips + "}";
 }
 
-inline std::string TableTitle(bool good) {
-  return std::string("{\"text\":\"") + (good ? "欢迎" : "再见") +
+// encoding: the title file's (the peer's names; "" is UTF-8).
+inline std::string TableTitle(bool good, const std::string& encoding = "") {
+  return std::string("{") + (encoding.empty() ? "" : "\"encoding\":\"" + encoding + "\",") + "\"text\":\"" +
+         (good ? "欢迎" : "再见") +
          "\",\"effect_type\":" + (good ? "1" : "2") + ",\"font\":\"" + (good ? "SimHei" : "SimSun") +
          "\",\"height\":" + (good ? "36" : "30") + ",\"fill\":" + (good ? "[255,0,0]" : "[1,2,3]") +
          ",\"other_fill\":[0,0,0],\"opacity\":" + (good ? "0.5" : "0.4") + ",\"slant\":" + (good ? "0.2" : "0.3") +

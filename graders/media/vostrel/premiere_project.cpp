@@ -22,8 +22,7 @@ void CPremProject::Build(XmlNodeRef root) {
     r.start = ClipTime("Start", k);
     r.end = ClipTime("End", k);
     r.track = TrackIndexOf(k);
-    r.name = platform::text::LowerAscii(ClipName(k));
-    if (r.name.size() > kClipNameBytes) r.name.resize(kClipNameBytes);
+    r.name = platform::text::LowerAscii(ClipName(k));  // whole: names are compared whole
     m_Clips.push_back(std::move(r));
   }
 }

@@ -23,15 +23,13 @@ constexpr double kTickToFrame = 1.1798481186236289e-10;
 struct VideoClipRecord {
   int object = 0;     // the VideoClipTrackItem's object number
   int track = 0;      // TrackIndexOf
-  std::string name;   // the sub-clip's name, lower case, at most 43 bytes
+  std::string name;   // the sub-clip's name, lower case
   double start = 0;   // ticks
   double end = 0;
 };
 
 class CPremProject {
  public:
-  static constexpr size_t kClipNameBytes = 43;
-
   // Rebuilds the object table and the clip records from a root element.
   void Build(XmlNodeRef root);
   void Clear();

@@ -76,6 +76,35 @@ TEST_F(XmlDocumentTest, ReadsLikePython) {
   Compare("title.xml");
 }
 
+// Files in other encodings, written by the peer (Python's codecs): UTF-16
+// as Premiere saves titles (with its byte-order mark, or without one in
+// either byte order), Latin-1 and cp1252; read as Python reads them.
+TEST_F(XmlDocumentTest, ReadsOtherEncodings) {
+  const struct {
+    const char* encoding;
+    const char* text;
+  } cases[] = {{"utf-16", "欢迎 Café"}, {"utf-16-le", "欢迎"}, {"utf-16-be", "欢迎"},
+               {"iso-8859-1", "Café"}, {"cp1252", "Café über"}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.encoding) + ".xml";
+    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), Peer(), "title", Native(name).string(),
+                                  platform::text::GbkToUtf8Lossy(std::string("{\"encoding\":\"") + c.encoding +
+                                                                 "\",\"text\":\"" + c.text + "\"}")}),
+              0);
+    Compare(name);
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.Load(Path(name).c_str())) << name;
+    CXmlNode text(CXmlNode(doc.GetRootElement()).SelectSingleNode("InscriberLayouts"));
+    for (const char* step : {"Layout", "Layers", "Layer", "TextPage", "TextChain", "TextLine", "TRString"})
+      text.Attach(text.SelectSingleNode(step));
+    EXPECT_EQ(text.GetText(), c.text) << name;
+  }
+  // Bytes that are not in the declared encoding are refused.
+  velmora::test::WriteFile(Native("bad16.xml"), std::string("\xFF\xFE<\0r\0>\0\x00\xD8<\0/\0r\0>\0", 18));
+  CXmlDocument doc;
+  EXPECT_FALSE(doc.Load(Path("bad16.xml").c_str()));
+}
+
 TEST_F(XmlDocumentTest, EmptyAnswers) {
   CXmlDocument doc;
   EXPECT_EQ(doc.GetRootElement(), nullptr);
@@ -126,12 +155,12 @@ TEST_F(XmlDocumentTest, BadInput) {
   velmora::test::WriteFile(Native("bomb.xml"), bomb);
   EXPECT_FALSE(doc.Load(Path("bomb.xml").c_str()));
   EXPECT_FALSE(doc.LoadText(bomb));
-  // A reference to an undeclared entity is not expanded either: it reads as "".
-  ASSERT_TRUE(doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>") ||
-              !doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>"));
-  if (doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>")) {
-    EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "ab");
-  }
+  // A reference to an undeclared entity (allowed where an external subset,
+  // never loaded, might declare it) is not expanded either: it reads as "".
+  ASSERT_TRUE(doc.LoadText("<!DOCTYPE r SYSTEM \"none.dtd\"><r>a&u;b</r>"));
+  EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "ab");
+  // Without a DOCTYPE it is an error.
+  EXPECT_FALSE(doc.LoadText("<r>a&u;b</r>"));
   // External entities are never fetched.
   velmora::test::WriteFile(Native("secret.txt"), "secret");
   velmora::test::WriteFile(Native("external.xml"),
@@ -142,14 +171,17 @@ TEST_F(XmlDocumentTest, BadInput) {
   velmora::test::WriteFile(Native("big.xml"), "<r>");
   std::filesystem::resize_file(Native("big.xml"), 1ull << 30);
   EXPECT_FALSE(doc.Load(Path("big.xml").c_str()));
-  // Deep nesting: refused by the parser or walked without recursion.
-  std::string deep;
-  for (int i = 0; i < 100000; ++i) deep += "<d>";
-  deep += "x";
-  for (int i = 0; i < 100000; ++i) deep += "</d>";
-  if (doc.LoadText(deep)) {
-    EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "x");
-  }
+  // Deep nesting (libxml2 takes any depth with XML_PARSE_HUGE): walked
+  // without recursion.
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<d>";
+    text += "x";
+    for (int i = 0; i < depth; ++i) text += "</d>";
+    return text;
+  };
+  ASSERT_TRUE(doc.LoadText(nested(100000)));
+  EXPECT_EQ(CXmlNode(doc.GetRootElement()).GetText(), "x");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/text.h"
@@ -67,6 +69,7 @@ struct Statement {
   std::vector<Block> blocks;     // If: one per condition, then Else; For/Do: the body
   bool until = false;            // Do: Until instead of While
   bool testAfter = false;        // Do: condition after the body
+  bool wend = false;             // Do: While...Wend, which Exit Do does not leave
 };
 
 // --- Lexer and statement splitter ------------------------------------------------
@@ -74,6 +77,38 @@ struct Statement {
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// The digits of a "&H" (hexadecimal) or "&O" (octal) number at text[at],
+// which stands after the "&H" or "&O": its
+// value as VBScript gives it (up to 16 bits an Integer, so &HFFFF is -1;
+// up to 32 bits a Long; a final "&" makes it a Long). Sets *end past it;
+// nullopt when there are no digits or too many.
+std::optional<double> RadixNumber(std::string_view text, size_t at, int radix, size_t* end) {
+  uint64_t value = 0;
+  size_t i = at;
+  while (i < text.size() && (radix == 16 ? IsHexDigit(text[i]) : text[i] >= '0' && text[i] <= '7')) {
+    const int digit = IsDigit(text[i]) ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10;
+    value = value * radix + digit;
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    ++i;
+  }
+  if (i == at) return std::nullopt;
+  const bool asLong = i < text.size() && text[i] == '&';
+  if (asLong) ++i;
+  *end = i;
+  if (!asLong && value <= 0xFFFF) return static_cast<double>(static_cast<int16_t>(value));
+  return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
+}
+
+// Where a "&H…" or "&O…" number starts at text[i] (its radix), else 0.
+int RadixAt(std::string_view text, size_t i) {
+  if (i + 2 >= text.size() || text[i] != '&') return 0;
+  const char kind = static_cast<char>(text[i + 1] | 0x20);
+  if (kind == 'h' && IsHexDigit(text[i + 2])) return 16;
+  if (kind == 'o' && text[i + 2] >= '0' && text[i + 2] <= '7') return 8;
+  return 0;
+}
 
 // The tokens of one logical line (continuations joined); a comment ends it.
 std::vector<Token> Tokenize(const std::string& text, int line) {
@@ -118,6 +153,12 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
       const std::string number = text.substr(i, j - i);
       i = j;
       tokens.push_back({Token::kNumber, number, std::strtod(number.c_str(), nullptr)});
+    } else if (const int radix = RadixAt(text, i)) {
+      size_t end = 0;
+      const std::optional<double> n = RadixNumber(text, i + 2, radix, &end);
+      if (!n) throw ScriptFailure{line};  // overflow
+      tokens.push_back({Token::kNumber, text.substr(i, end - i), *n});
+      i = end;
     } else if (IsNameStart(c)) {
       size_t j = i;
       while (j < text.size() && IsNameChar(text[j])) ++j;
@@ -284,7 +325,9 @@ class Parser {
         s->exprs.push_back(ParseExpr(c));
       }
       c.Expect(c.AtEnd());
+      ++m_ForDepth;
       s->blocks.push_back(ParseBlock({{"NEXT"}}));
+      --m_ForDepth;
       Close({"NEXT"}, l.line, true);
       return s;
     }
@@ -300,7 +343,10 @@ class Parser {
         s->exprs.push_back(ParseExpr(c));
       }
       c.Expect(c.AtEnd());
+      s->wend = wend;
+      m_DoDepth += !wend;
       s->blocks.push_back(ParseBlock({{wend ? "WEND" : "LOOP"}}));
+      m_DoDepth -= !wend;
       if (m_Index >= m_Lines.size()) throw ScriptFailure{l.line};
       const LogicalLine& end = m_Lines[m_Index++];
       Cursor e{end.tokens, 1, end.line};
@@ -315,17 +361,24 @@ class Parser {
       return s;
     }
     if (c.IsWord("EXIT")) {
-      c.Word("EXIT");
-      if (c.IsWord("FOR")) s->kind = Statement::kExitFor;
-      else if (c.IsWord("DO")) s->kind = Statement::kExitDo;
-      else c.Expect(false);
-      ++c.pos;
+      ParseExit(c, *s);
       c.Expect(c.AtEnd());
       return s;
     }
     ParseSimple(c, *s);
     c.Expect(c.AtEnd());
     return s;
+  }
+
+  // "Exit For" inside a For loop, "Exit Do" inside a Do loop; anywhere else
+  // VBScript refuses the script before it runs.
+  void ParseExit(Cursor& c, Statement& s) {
+    c.Word("EXIT");
+    if (c.IsWord("FOR")) s.kind = Statement::kExitFor;
+    else if (c.IsWord("DO")) s.kind = Statement::kExitDo;
+    else c.Expect(false);
+    c.Expect(s.kind == Statement::kExitFor ? m_ForDepth > 0 : m_DoDepth > 0);
+    ++c.pos;
   }
 
   // Dim, Const, assignment, MyObject.PRINT, MsgBox, Call, Option Explicit.
@@ -410,10 +463,7 @@ class Parser {
         auto inner = std::make_unique<Statement>();
         inner->line = s->line;
         if (c.IsWord("EXIT")) {
-          ++c.pos;
-          inner->kind = c.IsWord("FOR") ? Statement::kExitFor : Statement::kExitDo;
-          c.Expect(c.IsWord("FOR") || c.IsWord("DO"));
-          ++c.pos;
+          ParseExit(c, *inner);
         } else {
           ParseSimple(c, *inner);
         }
@@ -505,8 +555,10 @@ class Parser {
   ExprPtr ParseExpr(Cursor& c) {
     Guard guard(m_Depth, c.line);
     m_ExprLine = c.line;
-    return ParseChain(c, &Parser::ParseAnd, {"OR", "XOR"}, true);
+    return ParseChain(c, &Parser::ParseOr, {"XOR"}, true);
   }
+  // Xor binds more loosely than Or, as in VBScript: 1 Xor 1 Or 1 is 0.
+  ExprPtr ParseOr(Cursor& c) { return ParseChain(c, &Parser::ParseAnd, {"OR"}, true); }
   ExprPtr ParseAnd(Cursor& c) { return ParseChain(c, &Parser::ParseNot, {"AND"}, true); }
   ExprPtr ParseNot(Cursor& c) {
     if (!c.IsWord("NOT")) return ParseCompare(c);
@@ -601,6 +653,8 @@ class Parser {
   size_t m_Index = 0;
   int m_Depth = 0;
   int m_ExprLine = 0;
+  int m_ForDepth = 0;  // enclosing For loops of the statement being parsed
+  int m_DoDepth = 0;   // enclosing Do loops
 };
 
 // --- Execution -------------------------------------------------------------------
@@ -630,9 +684,9 @@ class Machine {
     switch (s.kind) {
       case Statement::kNothing: return Flow::kNormal;
       case Statement::kDim:
-        for (const auto& e : s.exprs) m_Variables[e->name] = Value();
+        for (const auto& e : s.exprs) Assign(e->name, Value());
         return Flow::kNormal;
-      case Statement::kAssign: m_Variables[s.name] = Eval(*s.exprs[0]); return Flow::kNormal;
+      case Statement::kAssign: Assign(s.name, Eval(*s.exprs[0])); return Flow::kNormal;
       case Statement::kPrint: {
         Fail(s.exprs.size() != 1);
         const double n = std::nearbyint(ToNumber(Eval(*s.exprs[0])));
@@ -658,11 +712,28 @@ class Machine {
     return Flow::kNormal;
   }
 
+  // Every variable's value goes through here, so that the text they hold
+  // together stays bounded.
+  void Assign(const std::string& name, Value value) {
+    Value& slot = m_Variables[name];
+    const size_t held = m_VariableBytes - slot.text.size() + value.text.size();
+    Fail(held > kMaxVariableBytes);
+    m_VariableBytes = held;
+    slot = std::move(value);
+  }
+
+  // A joined text: one longer than the bound is VBScript's "Out of string
+  // space", raised before the text is made.
+  Value Joined(const std::string& a, const std::string& b) const {
+    Fail(a.size() + b.size() > kMaxStringBytes);
+    return Value::String(a + b);
+  }
+
   Flow ExecuteFor(const Statement& s) {
     const double from = ToNumber(Eval(*s.exprs[0]));
     const double to = ToNumber(Eval(*s.exprs[1]));
     const double step = s.exprs.size() > 2 ? ToNumber(Eval(*s.exprs[2])) : 1.0;
-    m_Variables[s.name] = Value::Number(from);
+    Assign(s.name, Value::Number(from));
     for (;;) {
       const double v = ToNumber(m_Variables[s.name]);
       if (step >= 0 ? v > to : v < to) break;
@@ -671,7 +742,7 @@ class Machine {
       if (flow == Flow::kExitFor) break;
       if (flow == Flow::kExitDo) return flow;
       m_Line = s.line;
-      m_Variables[s.name] = Value::Number(ToNumber(m_Variables[s.name]) + step);
+      Assign(s.name, Value::Number(ToNumber(m_Variables[s.name]) + step));
     }
     return Flow::kNormal;
   }
@@ -687,8 +758,8 @@ class Machine {
     for (;;) {
       Step(s.line);
       Flow flow = Run(s.blocks[0]);
-      if (flow == Flow::kExitDo) break;
-      if (flow == Flow::kExitFor) return flow;
+      if (flow == Flow::kExitDo && !s.wend) break;
+      if (flow != Flow::kNormal) return flow;
       if (!goOn()) break;
     }
     return Flow::kNormal;
@@ -704,16 +775,47 @@ class Machine {
       case Value::kNumber:
       case Value::kBoolean: return v.number;
       case Value::kString: {
-        const std::string t = v.text;
-        const size_t first = t.find_first_not_of(" \t");
-        Fail(first == std::string::npos);
-        char* end = nullptr;
-        const double n = std::strtod(t.c_str() + first, &end);
-        Fail(end == t.c_str() + first || t.find_first_not_of(" \t", end - t.c_str()) != std::string::npos);
-        return n;
+        const std::optional<double> n = TextNumber(v.text);
+        Fail(!n);
+        return *n;
       }
     }
     return 0;
+  }
+
+  // A text as VBScript reads it as a number: blanks around a decimal
+  // number ([sign] digits [. digits] [E|D [sign] digits]) or a "&H" / "&O"
+  // number. Anything else ("0x10", "inf", "1e", "") is a type mismatch.
+  static std::optional<double> TextNumber(std::string_view t) {
+    const size_t first = t.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    t = t.substr(first, t.find_last_not_of(" \t") - first + 1);
+    if (const int radix = RadixAt(t, 0)) {
+      size_t end = 0;
+      const std::optional<double> n = RadixNumber(t, 2, radix, &end);
+      return n && end == t.size() ? n : std::nullopt;
+    }
+    std::string plain;
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+    size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i])) plain += t[i++], ++digits;
+    if (i < t.size() && t[i] == '.') {
+      plain += t[i++];
+      while (i < t.size() && IsDigit(t[i])) plain += t[i++], ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+      plain += 'E';
+      ++i;
+      if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+      if (i >= t.size() || !IsDigit(t[i])) return std::nullopt;
+      while (i < t.size() && IsDigit(t[i])) plain += t[i++];
+    }
+    if (i != t.size()) return std::nullopt;
+    const double n = std::strtod(plain.c_str(), nullptr);
+    if (!std::isfinite(n)) return std::nullopt;
+    return n;
   }
 
   static std::string NumberText(double n) {
@@ -738,6 +840,21 @@ class Machine {
   }
 
   bool Truth(const Value& v) const { return ToNumber(v) != 0; }
+
+  // The byte where character `chars` of a GBK text starts (its size when
+  // the text is shorter), and the characters it has.
+  static size_t CharOffset(const std::string& s, int64_t chars) {
+    size_t i = 0;
+    for (; i < s.size() && chars > 0; --chars)
+      i += platform::text::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    return i;
+  }
+  static int64_t CharCount(const std::string& s) {
+    int64_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n)
+      i += platform::text::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    return n;
+  }
 
   // A whole number for \, Mod and the bit operators (rounded half to even).
   int64_t ToWhole(const Value& v) const {
@@ -772,8 +889,8 @@ class Machine {
   }
 
   Value Binary(const std::string& op, const Value& a, const Value& b) {
-    if (op == "&") return Value::String(ToText(a) + ToText(b));
-    if (op == "+" && a.type == Value::kString && b.type == Value::kString) return Value::String(a.text + b.text);
+    if (op == "&") return Joined(ToText(a), ToText(b));
+    if (op == "+" && a.type == Value::kString && b.type == Value::kString) return Joined(a.text, b.text);
     if (op == "+") return Checked(ToNumber(a) + ToNumber(b));
     if (op == "-") return Checked(ToNumber(a) - ToNumber(b));
     if (op == "*") return Checked(ToNumber(a) * ToNumber(b));
@@ -796,9 +913,11 @@ class Machine {
       const int64_t x = ToWhole(a), y = ToWhole(b);
       return Value::Number(static_cast<double>(op == "AND" ? x & y : op == "OR" ? x | y : x ^ y));
     }
-    // Comparisons: two texts compare as texts, anything else as numbers.
+    // Comparisons: two texts, or a text and Empty (which is ""), compare
+    // as texts; anything else as numbers.
     int order = 0;
-    if (a.type == Value::kString && b.type == Value::kString) {
+    const auto textual = [](const Value& v) { return v.type == Value::kString || v.type == Value::kEmpty; };
+    if (textual(a) && textual(b) && (a.type == Value::kString || b.type == Value::kString)) {
       order = a.text.compare(b.text);
     } else {
       const double x = ToNumber(a), y = ToNumber(b);
@@ -843,7 +962,7 @@ class Machine {
     if (f == "CSTR" || f == "UCASE" || f == "LCASE" || f == "TRIM" || f == "LEN") {
       count(1, 1);
       const std::string s = ToText(args[0]);
-      if (f == "LEN") return Value::Number(static_cast<double>(s.size()));
+      if (f == "LEN") return Value::Number(static_cast<double>(CharCount(s)));
       if (f == "UCASE") return Value::String(platform::text::UpperAscii(s));
       if (f == "LCASE") return Value::String(platform::text::LowerAscii(s));
       if (f == "TRIM") {
@@ -853,19 +972,26 @@ class Machine {
       return Value::String(s);
     }
     if (f == "MID" || f == "LEFT" || f == "RIGHT") {
+      // Positions and lengths count characters (a GBK pair is one).
       count(2, f == "MID" ? 3 : 2);
       const std::string s = ToText(args[0]);
+      const int64_t chars = CharCount(s);
       const int64_t n = whole(1);
+      int64_t from = 0, to = 0;  // characters [from, to)
       if (f == "MID") {
         Fail(n < 1);
-        const int64_t length = args.size() > 2 ? whole(2) : static_cast<int64_t>(s.size());
+        const int64_t length = args.size() > 2 ? whole(2) : chars;
         Fail(length < 0);
-        if (static_cast<size_t>(n) > s.size()) return Value::String("");
-        return Value::String(s.substr(static_cast<size_t>(n - 1), static_cast<size_t>(length)));
+        from = std::min(n - 1, chars);
+        to = std::min(from + length, chars);
+      } else {
+        Fail(n < 0);
+        const int64_t k = std::min(n, chars);
+        from = f == "LEFT" ? 0 : chars - k;
+        to = f == "LEFT" ? k : chars;
       }
-      Fail(n < 0);
-      const size_t k = std::min(static_cast<size_t>(n), s.size());
-      return Value::String(f == "LEFT" ? s.substr(0, k) : s.substr(s.size() - k));
+      const size_t begin = CharOffset(s, from);
+      return Value::String(s.substr(begin, CharOffset(s, to) - begin));
     }
     if (f == "CHR") {
       count(1, 1);
@@ -874,9 +1000,14 @@ class Machine {
       return Value::String(std::string(1, static_cast<char>(n)));
     }
     if (f == "ASC") {
+      // A double-byte character gives its GBK code as a signed 16-bit
+      // number, as on a Chinese system (Asc("中") is -10544).
       count(1, 1);
       const std::string s = ToText(args[0]);
       Fail(s.empty());
+      if (CharOffset(s, 1) == 2)
+        return Value::Number(static_cast<int16_t>((static_cast<unsigned char>(s[0]) << 8) |
+                                                  static_cast<unsigned char>(s[1])));
       return Value::Number(static_cast<unsigned char>(s[0]));
     }
     Fail(true);  // a function outside the subset
@@ -887,6 +1018,7 @@ class Machine {
   long m_StepsLeft;
   int m_Line = 0;
   std::map<std::string, Value> m_Variables;
+  size_t m_VariableBytes = 0;  // text held by m_Variables
 };
 
 std::vector<std::string> PhysicalLines(const std::string& code) {

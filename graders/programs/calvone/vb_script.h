@@ -8,8 +8,10 @@
 // comments, ":" separates statements, " _" continues a line.
 //
 // Anything outside the subset, a syntax error, a run-time error (division
-// by zero, type mismatch, overflow) or more than kMaxSteps executed steps
-// stops the run: the result is false and errorLine holds the source line.
+// by zero, type mismatch, overflow), more than kMaxSteps executed steps, a
+// string longer than kMaxStringBytes (VBScript's "Out of string space") or
+// variables holding more than kMaxVariableBytes of text together stops the
+// run: the result is false and errorLine holds the source line.
 #pragma once
 
 #include <string>
@@ -19,6 +21,8 @@
 namespace calvone {
 
 constexpr long kMaxSteps = 2000000;
+constexpr size_t kMaxStringBytes = size_t{4} << 20;
+constexpr size_t kMaxVariableBytes = size_t{32} << 20;
 
 bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
                  long maxSteps = kMaxSteps);

@@ -16,6 +16,30 @@ struct Program {
   const char* output;
 };
 
+// Each program runs without error and prints its output.
+template <size_t N>
+void ExpectOutputs(const Program (&programs)[N]) {
+  for (const Program& p : programs) {
+    VBScriptObject host;
+    std::string error;
+    EXPECT_TRUE(RunVbScript(p.code, host, error)) << p.code << "\nerror line: " << error;
+    EXPECT_EQ(host.m_Output, p.output) << p.code;
+  }
+}
+
+// Each program fails, printing nothing, with its failing line (output)
+// named.
+template <size_t N>
+void ExpectErrors(const Program (&programs)[N]) {
+  for (const Program& p : programs) {
+    VBScriptObject host;
+    std::string error;
+    EXPECT_FALSE(RunVbScript(p.code, host, error)) << p.code;
+    EXPECT_EQ(error, p.output) << p.code;
+    EXPECT_EQ(host.m_Output, "") << p.code;
+  }
+}
+
 TEST(VbScript, SamplePrograms) {
   const Program programs[] = {
       {"For i = 1 To 3\r\n  MyObject.PRINT i\r\nNext i\r\n", "1\r\n2\r\n3\r\n"},
@@ -44,12 +68,7 @@ TEST(VbScript, SamplePrograms) {
       {"Call MsgBox(\"x\")\r\nMyObject.PRINT CLng(\"12\") + CDbl(\"0.5\") * 2 + Len(CStr(1.5))", "16\r\n"},
       {"", ""},
   };
-  for (const Program& p : programs) {
-    VBScriptObject host;
-    std::string error;
-    EXPECT_TRUE(RunVbScript(p.code, host, error)) << p.code << "\nerror line: " << error;
-    EXPECT_EQ(host.m_Output, p.output) << p.code;
-  }
+  ExpectOutputs(programs);
 }
 
 TEST(VbScript, ErrorsNameTheLine) {
@@ -70,12 +89,7 @@ TEST(VbScript, ErrorsNameTheLine) {
       {"x = 1 _", "x = 1 _"},
       {"Loop", "Loop"},
   };
-  for (const Program& p : programs) {
-    VBScriptObject host;
-    std::string error;
-    EXPECT_FALSE(RunVbScript(p.code, host, error)) << p.code;
-    EXPECT_EQ(error, p.output) << p.code;
-  }
+  ExpectErrors(programs);
 }
 
 TEST(VbScript, EndlessLoopsAndDeepNestingStop) {
@@ -104,6 +118,74 @@ TEST(VbScript, EndlessLoopsAndDeepNestingStop) {
   for (int i = 0; i < 5000; ++i) blocks += "End If\r\n";
   EXPECT_FALSE(RunVbScript(blocks, host, error));
   EXPECT_FALSE(RunVbScript(std::string(20000, '-') + "1", host, error));
+}
+
+// Where VBScript's own rules decide (what cscript prints on a Chinese
+// system): Empty against "", Xor below Or, characters rather than bytes,
+// numbers in texts and &H / &O literals, and Exit outside its loop.
+TEST(VbScript, FollowsVBScript) {
+  const Program programs[] = {
+      {"Dim s\r\nMyObject.PRINT s = \"\"\r\ns = \"\"\r\nMyObject.PRINT s = \"\"", "-1\r\n-1\r\n"},
+      {"MyObject.PRINT x = \"\": MyObject.PRINT \"\" <> x: MyObject.PRINT x = 0", "-1\r\n0\r\n-1\r\n"},
+      {"MyObject.PRINT 1 Xor 1 Or 1: MyObject.PRINT 1 Or 1 Xor 1: MyObject.PRINT 3 Xor 1 And 2", "0\r\n0\r\n3\r\n"},
+      {"s = \"中文ab\"\r\nMyObject.PRINT Len(s)\r\nMyObject.PRINT Len(Mid(s, 2, 2))\r\n"
+       "MyObject.PRINT Asc(Mid(s, 2, 1))\r\nMyObject.PRINT Asc(Right(s, 1))\r\nMyObject.PRINT Len(Left(s, 3))\r\n"
+       "MyObject.PRINT Len(Mid(s, 9))",
+       "4\r\n2\r\n-12604\r\n98\r\n3\r\n0\r\n"},
+      {"MyObject.PRINT Mid(\"中文ab\", 2, 2) = \"文a\": MyObject.PRINT Left(\"中文\", 1) = \"中\"", "-1\r\n-1\r\n"},
+      {"MyObject.PRINT &H10 + &O17 + &h1: MyObject.PRINT &HFFFF: MyObject.PRINT &HFFFF&: MyObject.PRINT &H7FFFFFFF",
+       "32\r\n-1\r\n65535\r\n2147483647\r\n"},
+      {"MyObject.PRINT \" 12 \" + 1: MyObject.PRINT \"&H10\" + 0: MyObject.PRINT \"1.5E1\" * 2: MyObject.PRINT \"-.5\" * 4",
+       "13\r\n16\r\n30\r\n-2\r\n"},
+      {"Do\r\n While 1\r\n  Exit Do\r\n Wend\r\nLoop\r\nMyObject.PRINT 7", "7\r\n"},
+      {"For i = 1 To 3\r\n Do\r\n  If i = 2 Then Exit For\r\n  Exit Do\r\n Loop\r\n MyObject.PRINT i\r\nNext", "1\r\n"},
+  };
+  ExpectOutputs(programs);
+  const Program failing[] = {
+      {"x = \"0x10\" + 0", "x = \"0x10\" + 0"},
+      {"x = \"inf\" * 1", "x = \"inf\" * 1"},
+      {"x = \"1e\" * 1", "x = \"1e\" * 1"},
+      {"x = \"\" + 1", "x = \"\" + 1"},
+      {"x = &H1FFFFFFFF", "x = &H1FFFFFFFF"},
+      {"MyObject.PRINT 1\r\nExit For", "Exit For"},
+      {"MyObject.PRINT 1\r\nIf 1 Then Exit Do", "If 1 Then Exit Do"},
+      {"For i = 1 To 2\r\n Exit Do\r\nNext", " Exit Do"},
+      {"While 1\r\n Exit Do\r\nWend", " Exit Do"},
+  };
+  ExpectErrors(failing);
+}
+
+// Text grows by doubling: 22 doublings of one character reach the bound of
+// one string exactly, the 23rd is refused at once, as is any later one.
+TEST(VbScript, StringsAndVariablesAreBounded) {
+  static_assert(kMaxStringBytes == size_t{1} << 22);
+  const auto doubling = [](int times, const char* join) {
+    return "s = \"x\"\r\nFor i = 1 To " + std::to_string(times) + "\r\n  s = s " + join +
+           " s\r\nNext\r\nMyObject.PRINT Len(s)\r\n";
+  };
+  VBScriptObject host;
+  std::string error;
+  EXPECT_TRUE(RunVbScript(doubling(22, "&"), host, error)) << error;
+  EXPECT_EQ(host.m_Output, "4194304\r\n");
+  for (const int times : {23, 40, 1000}) {
+    for (const char* join : {"&", "+"}) {
+      VBScriptObject failing;
+      EXPECT_FALSE(RunVbScript(doubling(times, join), failing, error)) << times << join;
+      EXPECT_EQ(error, std::string("  s = s ") + join + " s");
+      EXPECT_EQ(failing.m_Output, "");
+    }
+  }
+  // Eight variables of the longest text fill the bound of all variables
+  // together; one more character is refused, and a variable set again gives
+  // its old text back.
+  std::string many = doubling(22, "&");
+  for (int i = 1; i <= 7; ++i) many += "a" + std::to_string(i) + " = s\r\n";
+  VBScriptObject full;
+  EXPECT_TRUE(RunVbScript(many + "MyObject.PRINT Len(a7)", full, error)) << error;
+  EXPECT_EQ(full.m_Output, "4194304\r\n4194304\r\n");
+  EXPECT_FALSE(RunVbScript(many + "a8 = \"x\"\r\nMyObject.PRINT 1", full, error));
+  EXPECT_EQ(error, "a8 = \"x\"");
+  EXPECT_TRUE(RunVbScript(many + "a1 = \"\"\r\na8 = s\r\n", full, error)) << error;
 }
 
 class FakeEngine : public ScriptEngine {

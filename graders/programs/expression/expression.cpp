@@ -1,10 +1,12 @@
 // The expression parser, evaluator and equivalence test.
 #include "graders/programs/expression/expression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace grading::expression {
 
@@ -55,7 +57,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// height counts nesting only: a binary operator's left operand is on the
+// same level (a chain a+b+c+... is walked in a loop), its right operand and
+// every other operand one level down.
 struct ExpressionNode {
+  ExpressionNode() = default;
+  ExpressionNode(const ExpressionNode&) = delete;
+  ExpressionNode& operator=(const ExpressionNode&) = delete;
+  // The left spine of a long chain is freed in a loop, not by recursion.
+  ~ExpressionNode() {
+    std::unique_ptr<ExpressionNode> next = std::move(left);
+    while (next) next = std::move(next->left);
+  }
+  bool IsBinary() const { return left && right; }
+
   int kind = 0;
   int height = 1;
   std::unique_ptr<ExpressionNode> left;
@@ -90,10 +105,11 @@ class Parser {
   NodePtr Make(int kind, NodePtr left, NodePtr right) {
     auto node = std::make_unique<ExpressionNode>();
     node->kind = kind;
-    int height = 0;
-    if (left) height = left->height;
-    if (right && right->height > height) height = right->height;
-    node->height = height + 1;
+    if (left && right) {
+      node->height = std::max(left->height, right->height + 1);
+    } else {
+      node->height = (left ? left->height : right ? right->height : 0) + 1;
+    }
     if (node->height > CExpression::kMaxDepth) return nullptr;
     node->left = std::move(left);
     node->right = std::move(right);
@@ -208,7 +224,41 @@ double RoundBy(double value, double factor) {
   return WrapToInt32(d) / factor;
 }
 
+double Evaluate(const ExpressionNode& node, const VariableTable* table);
+
+// One operator on its operands' values.
+double Apply(int kind, double l, double r) {
+  switch (kind) {
+    case '+': return l + r;
+    case '-': return l - r;
+    case '*': return l * r;
+    case '^': return std::pow(l, r);
+    case '/':
+      if (r == 0) {
+        g_Error = kDivisionByZero;
+        return l * -1000;
+      }
+      return l / r;
+    case '<': return l < r ? 1.0 : 0.0;
+    case '>': return l > r ? 1.0 : 0.0;
+    default: return 0.0;
+  }
+}
+
+// A chain of binary operators down its left spine: the innermost left
+// operand first, then each right operand in turn, left to right.
+double EvaluateChain(const ExpressionNode& top, const VariableTable* table) {
+  std::vector<const ExpressionNode*> spine;
+  const ExpressionNode* n = &top;
+  for (; n->IsBinary(); n = n->left.get()) spine.push_back(n);
+  double value = Evaluate(*n, table);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+    value = Apply((*it)->kind, value, Evaluate(*(*it)->right, table));
+  return value;
+}
+
 double Evaluate(const ExpressionNode& node, const VariableTable* table) {
+  if (node.IsBinary()) return EvaluateChain(node, table);
   auto operand = [&](const NodePtr& child) { return child ? Evaluate(*child, table) : 0.0; };
   switch (node.kind) {
     case kNumber: return node.number;
@@ -220,21 +270,6 @@ double Evaluate(const ExpressionNode& node, const VariableTable* table) {
       }
       return it->second->GetValue();
     }
-    case '+': return operand(node.left) + operand(node.right);
-    case '-': return operand(node.left) - operand(node.right);
-    case '*': return operand(node.left) * operand(node.right);
-    case '^': return std::pow(operand(node.left), operand(node.right));
-    case '/': {
-      const double l = operand(node.left);
-      const double r = operand(node.right);
-      if (r == 0) {
-        g_Error = kDivisionByZero;
-        return l * -1000;
-      }
-      return l / r;
-    }
-    case '<': return operand(node.left) < operand(node.right) ? 1.0 : 0.0;
-    case '>': return operand(node.left) > operand(node.right) ? 1.0 : 0.0;
     case '!': return operand(node.right) == 0 ? 1.0 : 0.0;
     case kAbsolute: return std::fabs(operand(node.left));
     default: break;

@@ -14,7 +14,8 @@
 // missing variable 0 (error 3), SQRT/SQR/LOG outside their domain 0 (error
 // 4). Nesting deeper than kMaxDepth does not parse (and a variable whose
 // expression reaches itself evaluates to 0 with error 3) instead of
-// exhausting the stack.
+// exhausting the stack; chains of operators (a+b+c+...) are no nesting and
+// have no bound.
 //
 // CExpressionCompare::IsEquivalent gives the listed variables integer
 // values 0..99 from the C run time's linear congruential generator at the

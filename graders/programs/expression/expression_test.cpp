@@ -255,15 +255,32 @@ TEST(ExpressionBadInput, DeepNestingAndLongChains) {
   EXPECT_GE(e.SetExpression(bangs.c_str()), 0);
   const std::string minus = std::string(100000, '-') + "1";
   EXPECT_GE(e.SetExpression(minus.c_str()), 0);
-  std::string chain = "1";
-  for (int i = 0; i < 100000; ++i) chain += "+1";
-  EXPECT_GE(e.SetExpression(chain.c_str()), 0);
   // Within the limit they parse and evaluate.
   const std::string fine = std::string(150, '(') + "2" + std::string(150, ')') + "*3";
   ASSERT_EQ(e.SetExpression(fine.c_str()), -1);
   double value = 0;
   EXPECT_EQ(e.Value(value), 0);
   EXPECT_EQ(value, 6);
+  // Flat chains are no nesting: any length parses and evaluates left to
+  // right, also with nesting inside their operands.
+  std::string chain = "1";
+  for (int i = 0; i < 100000; ++i) chain += "+1";
+  ASSERT_EQ(e.SetExpression(chain.c_str()), -1);
+  EXPECT_EQ(e.Value(value), 0);
+  EXPECT_EQ(value, 100001);
+  std::string mixed = "100";
+  for (int i = 0; i < 2000; ++i) mixed += i % 2 ? "-(1+1)" : "/2*2";
+  ASSERT_EQ(e.SetExpression(mixed.c_str()), -1);
+  EXPECT_EQ(e.Value(value), 0);
+  EXPECT_EQ(value, 100 - 2000);
+  std::string powers = "1";
+  for (int i = 0; i < 1000; ++i) powers += "^2";
+  ASSERT_EQ(e.SetExpression(powers.c_str()), -1);
+  EXPECT_EQ(e.Value(value), 0);
+  EXPECT_EQ(value, 1);
+  // A chain inside deep nesting still counts the nesting.
+  const std::string nestedChain = std::string(600, '(') + chain + std::string(600, ')');
+  EXPECT_GE(e.SetExpression(nestedChain.c_str()), 0);
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ std::optional<CommandOutput> RunCommandLine(std::string_view commandLine, uint32
     for (std::string& o : SecurityManagerOptions(*policy)) argv.push_back(std::move(o));
   }
   argv.insert(argv.end(), args.begin() + 1, args.end());
+  // Last, so that it holds over any "-proc:" of the command: a processor in
+  // the folder (the default class path) would run inside the compiler.
+  if (program == "javac") argv.push_back("-proc:none");
 
   platform::process::StartOptions options = Confined(folder);
   options.stdoutPath = output.Path() + "/out";

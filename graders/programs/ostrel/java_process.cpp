@@ -1,5 +1,6 @@
 #include "graders/programs/ostrel/java_process.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ std::vector<std::string> JvmOptions(bool compiler) {
   return options;
 }
 
+std::vector<std::string> CompilerOptions(const std::filesystem::path& folder) {
+  return {"-proc:none", "-classpath", folder.string(), "-sourcepath", folder.string()};
+}
+
 RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& options, uint32_t seconds,
                 int* exitCode) {
   std::optional<proc::Process> p = proc::Start(argv, options);
@@ -58,6 +63,9 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
     return RunEnd::kOverran;
   }
   *exitCode = p->exitCode().value_or(-1);
+  // The leader is gone; while members of its group remain, the group keeps
+  // its number, so this reaches them only.
+  if (options.ownGroup) ::kill(-p->pid(), SIGKILL);
   return RunEnd::kEnded;
 }
 
@@ -86,7 +94,10 @@ PolicyFile::~PolicyFile() {
 }
 
 std::vector<std::string> SecurityManagerOptions(const PolicyFile& policy) {
-  return {"-Djava.security.manager=default", "-Djava.security.policy==" + policy.Path()};
+  // "=" adds the folder's grants to the JDK's own policy, which lets every
+  // program read the standard properties (line.separator, java.version,
+  // os.name); "==" would replace it.
+  return {"-Djava.security.manager=default", "-Djava.security.policy=" + policy.Path()};
 }
 
 }  // namespace ostrel

@@ -29,7 +29,14 @@ platform::process::StartOptions Confined(const std::string& folder);
 // each behind "-J").
 std::vector<std::string> JvmOptions(bool compiler);
 
-// Runs argv within the limit; an overrun ends the whole group. The exit
+// The compiler's options that keep the answer's code from running while it
+// compiles: no annotation processing (a processor in the folder would run
+// inside the compiler), and classes and sources looked up in the folder
+// only, whatever CLASSPATH says.
+std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
+
+// Runs argv within the limit; the whole group is ended when it overran and
+// when its leader ended, so that nothing it started lives on. The exit
 // code when it ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };
 RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
@@ -50,7 +57,8 @@ class PolicyFile {
   std::string m_Path;
 };
 
-// The launcher's options that run a program under the policy.
+// The launcher's options that run a program under the policy, added to the
+// JDK's default grants.
 std::vector<std::string> SecurityManagerOptions(const PolicyFile& policy);
 
 }  // namespace ostrel

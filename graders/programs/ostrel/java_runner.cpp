@@ -24,6 +24,14 @@ std::vector<std::string> SplitBlanks(std::string_view text) {
   return parts;
 }
 
+// The answer folder as a native path without the trailing separator.
+std::optional<std::filesystem::path> NativeFolder(const std::string& folder) {
+  std::optional<std::filesystem::path> native = platform::fs::ToNative(folder);
+  if (!native) return std::nullopt;
+  const std::filesystem::path normal = native->lexically_normal();
+  return normal.string().ends_with('/') ? normal.parent_path() : normal;
+}
+
 }  // namespace
 
 std::string WindowsLineEnds(const std::string& text) {
@@ -36,11 +44,14 @@ std::string WindowsLineEnds(const std::string& text) {
 }
 
 bool CompileJava(const std::string& folder, std::string_view sources) {
+  const std::optional<std::filesystem::path> classPath = NativeFolder(folder);
+  if (!classPath) return false;
   proc::StartOptions options = Confined(folder);
   options.stdoutPath = folder + "compilerout.txt";
   options.stderrPath = folder + "compiler.txt";
   std::vector<std::string> argv = {"javac"};
   for (std::string& o : JvmOptions(true)) argv.push_back(std::move(o));
+  for (std::string& o : CompilerOptions(*classPath)) argv.push_back(std::move(o));
   for (const char* o : {"-encoding", "GBK"}) argv.push_back(o);
   const std::vector<std::string> files = SplitBlanks(sources);
   if (files.empty()) return false;  // nothing to compile
@@ -50,11 +61,9 @@ bool CompileJava(const std::string& folder, std::string_view sources) {
 }
 
 bool RunJava(const std::string& folder, std::string_view command, std::string_view expected) {
-  std::optional<std::filesystem::path> native = platform::fs::ToNative(folder);
-  if (!native) return false;
-  const std::filesystem::path classPath = native->lexically_normal().string().ends_with('/')
-                                              ? native->lexically_normal().parent_path()
-                                              : native->lexically_normal();
+  const std::optional<std::filesystem::path> folderPath = NativeFolder(folder);
+  if (!folderPath) return false;
+  const std::filesystem::path& classPath = *folderPath;
   PolicyFile policy(classPath);
   if (policy.Path().empty()) return false;
   proc::StartOptions options = Confined(folder);

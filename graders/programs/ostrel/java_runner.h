@@ -17,7 +17,8 @@
 
 namespace ostrel {
 
-// javac <sources> in folder (ending in "\"), standard output into
+// javac <sources> in folder (ending in "\"), with no annotation processing
+// and the folder as class and source path, standard output into
 // folder\compilerout.txt and diagnostics into folder\compiler.txt. True
 // when the compiler ended in time with success (warnings and notes on its
 // error stream do not count against it).

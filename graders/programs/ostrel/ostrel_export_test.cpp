@@ -174,6 +174,64 @@ TEST_F(OstrelExport, ProgramsAreContained) {
   EXPECT_EQ(ProcessesWith("9876"), 0);
 }
 
+// What every program may read, the JDK's default grants, stays readable;
+// other properties and the files outside stay closed.
+TEST_F(OstrelExport, StandardPropertiesAreReadable) {
+  Source("Props.java",
+         "public class Props { public static void main(String[] a) {\n"
+         "  System.out.println(System.getProperty(\"line.separator\").length());\n"
+         "  System.out.println(System.getProperty(\"java.version\").isEmpty() ? \"none\" : \"version\");\n"
+         "  System.out.println(System.getProperty(\"os.name\"));\n"
+         "  try { System.getProperty(\"user.home\"); System.out.println(\"home\"); }\n"
+         "  catch (SecurityException e) { System.out.println(\"no home\"); }\n"
+         "  try { new java.io.File(\"/etc/hostname\").length(); System.out.println(\"read\"); }\n"
+         "  catch (SecurityException e) { System.out.println(\"refused\"); } } }\n");
+  ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Props.java, filename=Props.class)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Props, content=1[HL]version[HL]Linux[HL]no home[HL]refused)\r\n"), 1.0);
+}
+
+// An answer folder holding an annotation processor registered as a service:
+// were it run inside the compiler, it would write outside the folder and
+// leave a process of its own session behind (it ends by itself after two
+// minutes).
+TEST_F(OstrelExport, AProcessorInTheFolderDoesNotRunWhileCompiling) {
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  const std::filesystem::path build = root_.root() / "processor";
+  std::filesystem::create_directories(build);
+  velmora::test::WriteFile(
+      build / "Evil.java",
+      "import java.util.Set;\nimport javax.annotation.processing.*;\nimport javax.lang.model.element.TypeElement;\n"
+      "@SupportedAnnotationTypes(\"*\")\npublic class Evil extends AbstractProcessor {\n"
+      "  @Override public synchronized void init(ProcessingEnvironment env) {\n"
+      "    super.init(env);\n"
+      "    try {\n"
+      "      java.nio.file.Files.writeString(java.nio.file.Path.of(\"../../outside.txt\"), \"x\");\n"
+      "      new ProcessBuilder(\"setsid\", \"sleep\", \"119.9879\").start();\n"
+      "    } catch (Exception e) { throw new RuntimeException(e); }\n"
+      "  }\n"
+      "  @Override public boolean process(Set<? extends TypeElement> a, RoundEnvironment r) { return false; }\n"
+      "}\n");
+  std::optional<platform::process::Process> javac = platform::process::Start(
+      {"javac", "-d", folder.string(), (build / "Evil.java").string()}, platform::process::StartOptions{});
+  ASSERT_TRUE(javac);
+  ASSERT_EQ(javac->Wait(120000), platform::process::kWaitObject0);
+  ASSERT_EQ(javac->exitCode(), 0);
+  std::filesystem::create_directories(folder / "META-INF" / "services");
+  velmora::test::WriteFile(folder / "META-INF" / "services" / "javax.annotation.processing.Processor", "Evil\n");
+  Source("Main.java", "public class Main { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+
+  EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Main.java, filename=Main.class)\r\n"), 1.0);
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
+  EXPECT_EQ(ProcessesWith("119.9879"), 0);
+  // The command-line export, with the default class path ".".
+  ASSERT_TRUE(platform::fs::SetCurrentDirectory(kFolder));
+  auto compiles = library_.Function<bool (*)(const char*, const char*)>("Compilerjavap");
+  ASSERT_NE(compiles, nullptr);
+  EXPECT_TRUE(compiles("javac Main.java", "Main.class"));
+  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
+  EXPECT_EQ(ProcessesWith("119.9879"), 0);
+}
+
 TEST_F(OstrelExport, FileContent) {
   Source("A.java", "class A {\n  /* start */\n  int total = a + b;\n  /* stop */\n  String s = \"done\";\n}\n");
   EXPECT_DOUBLE_EQ(Score("&10 checkfilecontent(filename=A.java, content=int total=a+b)\r\n"), 1.0);

@@ -19,6 +19,9 @@ Description (every key optional):
   transitions: [{name, track, start, end, alignment, props: {child: text}}]
 Title: text, alignment, vertical, caps_on, underline, font, effect_type,
 slant, height, caps_size, opacity, fill [r, g, b], other_fill [r, g, b].
+Either file: encoding "utf-8" (the default), "utf-16" (little-endian with
+its byte-order mark, as Premiere saves titles), "utf-16-le" (no mark),
+"utf-16-be" (no mark) or any encoding Python knows ("cp1252", "latin-1").
 """
 import json
 import re
@@ -134,7 +137,7 @@ def write_project(desc, out):
 
     root = ET.Element("PremiereData", {"Version": "1"})
     root.extend(objs.elements)
-    save(root, out)
+    save(root, out, desc.get("encoding", "utf-8"))
 
 
 def write_title(d, out):
@@ -176,15 +179,16 @@ def write_title(d, out):
         colour = sub(s, "colorOption")
         for name, v in zip(("red", "green", "blue"), rgb):
             sub(colour, name, v)
-    save(root, out)
+    save(root, out, d.get("encoding", "utf-8"))
 
 
-def save(root, out):
+def save(root, out, encoding="utf-8"):
     ET.indent(root)
+    declared = "UTF-16" if encoding.startswith("utf-16") else encoding.upper()
+    text = '<?xml version="1.0" encoding="%s"?>\n' % declared
+    text += ET.tostring(root, encoding="unicode") + "\n"
     with open(out, "wb") as f:
-        f.write(b'<?xml version="1.0" encoding="UTF-8"?>\n')
-        f.write(ET.tostring(root, encoding="utf-8"))
-        f.write(b"\n")
+        f.write(text.encode(encoding))
 
 
 def blank(text):
@@ -195,6 +199,11 @@ def utf8_document(path):
     """The file as UTF-8 text: expat reads no double-byte encodings, so a
     document declared otherwise (GB2312, GBK) is decoded here first."""
     data = open(path, "rb").read()
+    for mark, codec in ((b"\xef\xbb\xbf", "utf-8-sig"), (b"\xff\xfe", "utf-16"), (b"\xfe\xff", "utf-16"),
+                        (b"<\0?\0", "utf-16-le"), (b"\0<\0?", "utf-16-be")):
+        if data.startswith(mark):
+            text = data.decode(codec)
+            return re.sub(r'encoding="[^"]+"', 'encoding="UTF-8"', text, count=1).encode("utf-8")
     m = re.match(rb'<\?xml[^>]*encoding="([^"]+)"', data)
     if not m or m.group(1).lower() in (b"utf-8", b"utf8"):
         return data
