@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <tuple>
@@ -120,7 +121,8 @@ TEST_F(ExamScreenTest, OpensOnThreeCategoriesAndShowsTheFirstQuestion) {
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(screen->questions().size(), 4u);
   EXPECT_EQ(screen->navPanel()->count(), 3);
-  EXPECT_EQ(screen->size(), QSize(1440, 904));  // 720 x 452 units of 8 x 16 pixels
+  // 720 x 452 units of 8 x 16 pixels, fitted to the screen it opens on.
+  EXPECT_EQ(screen->size(), QSize(1440, 904).boundedTo(screen->screen()->availableGeometry().size()));
   Drain();
   ASSERT_TRUE(screen->questionSelected());
   EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
