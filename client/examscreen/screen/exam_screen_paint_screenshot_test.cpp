@@ -20,7 +20,8 @@
 namespace velmora::examscreen {
 namespace {
 
-const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
+// On the exam computers' screen: the window is fitted to it.
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
 
 constexpr char kCandidate[] = "2014000001";
 
