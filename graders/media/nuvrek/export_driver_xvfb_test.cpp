@@ -15,6 +15,7 @@
 
 #include "graders/media/nuvrek/aw_testkit.h"
 #include "graders/media/nuvrek/export_driver.h"
+#include "helpers/windowfinder/window_finder.h"
 #include "platform/process/process.h"
 #include "platform/windows/x11_backend.h"
 #include "tests/testkit/wait.h"
@@ -29,13 +30,25 @@ using test::AuthwareExam;
 
 fsys::path WindowPeer() { return velmora::test::BinDir() / "x11_window_peer"; }
 
+// Whether no window of the stand-ins is left on the display. The display
+// server removes a window some time after its client ended; a window left
+// from the first pass would otherwise be found by the second.
+bool StandInWindowsGone() {
+  CWindowFinder finder;
+  for (const char* title : {"Authorware", "Export"}) {
+    CWindowFinder::HWND window = 0;
+    if (finder.FindWindows(&window, title, -1, -1, false, false, nullptr, nullptr, 0) != 0) return false;
+  }
+  return true;
+}
+
 class StandInKeyboard : public ExportKeyboard {
  public:
   StandInKeyboard(fsys::path folder, bool good) : folder_(std::move(folder)), good_(good) {
     fsys::remove(folder_ / "dialog.ready");
   }
   ~StandInKeyboard() override {
-    if (dialog_) dialog_->Terminate();
+    if (dialog_ && dialog_->Terminate()) dialog_->Wait(60000);
   }
   void BringToFront(win::WindowId window) override { fronted.push_back(window); }
   void Press(int key, int modifier) override {
@@ -96,9 +109,9 @@ TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
       EXPECT_NEAR(grader.Score(rule.c_str(), AuthwareExam::kAnswerFolder, grading::CallerKey()), expected,
                   1e-9)
           << (good ? "good" : "bad");
-      EXPECT_EQ(grader.FailureCode(), 0);
-      EXPECT_EQ(keys.keys.size(), 19u);
-      EXPECT_EQ(keys.fronted.size(), 2u);
+      EXPECT_EQ(grader.FailureCode(), 0) << (good ? "good" : "bad");
+      EXPECT_EQ(keys.keys.size(), 19u) << (good ? "good" : "bad");
+      EXPECT_EQ(keys.fronted.size(), 2u) << (good ? "good" : "bad");
       SetExportKeyboard(nullptr);
     }
     platform::time::SetClock(nullptr);
@@ -107,7 +120,8 @@ TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
     EXPECT_TRUE(velmora::test::WaitFor([xvfb] {
       const std::vector<pid_t> left = velmora::test::RunningChildren();
       return left.empty() || (left.size() == 1 && left[0] == xvfb);
-    }));
+    })) << (good ? "good" : "bad");
+    EXPECT_TRUE(velmora::test::WaitFor(StandInWindowsGone)) << (good ? "good" : "bad");
   }
   win::SetBackend(previous);
 }
