@@ -76,11 +76,11 @@ TEST_F(MailServersTest, SmtpWithCurlSmtplibAndRawPackets) {
   EXPECT_EQ(c.Line(), "220 HALDEN ESMTP Postfix\r\n");
   c.Send("HELO me\r\n");
   EXPECT_EQ(c.Line(), "220 HALDEN ESMTP Postfix\r\n");
-  c.Send("noop\r\n");  // lower case: mail data, no reply
+  // Each receive is one unit: every line goes in a packet of its own.
+  ASSERT_TRUE(c.SendPacket("noop\r\n"));  // lower case: mail data, no reply
   c.Send("DATA\r\n");
   EXPECT_EQ(c.Line(), "354 End data with <CR><LF>.<CR><LF>\r\n");
-  c.Send("Subject: split\r\n\r\nQUIT is text here\r\n");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(c.SendPacket("Subject: split\r\n\r\nQUIT is text here\r\n"));
   c.Send(".\r\n");
   EXPECT_EQ(c.Line(), "250 OK\r\n");
   c.Send("QUIT\r\n");
@@ -91,6 +91,38 @@ TEST_F(MailServersTest, SmtpWithCurlSmtplibAndRawPackets) {
             std::string::npos)
       << log;
   EXPECT_EQ(smtp.Stop(), 0);
+}
+
+// The mail servers take what one receive returns as one unit, so their
+// tests send packets that the server must read one by one, however slowly.
+TEST(RawClientTest, SendPacketReturnsOnceTheServerHasReadIt) {
+  const int port = FreePort();
+  const int listener = net::OpenListener(net::ServerAddress(), static_cast<uint16_t>(port), 1);
+  ASSERT_GE(listener, 0);
+  RawClient c(port);
+  ASSERT_TRUE(c.ok());
+  const int server = accept(listener, nullptr, nullptr);
+  ASSERT_GE(server, 0);
+  // Nothing reads: never confirmed.
+  EXPECT_FALSE(c.SendPacket("noop\r\n", 300));
+  char buffer[64];
+  EXPECT_EQ(recv(server, buffer, sizeof buffer, 0), 6);
+  // A server that is slow to read still gets each packet alone.
+  std::vector<std::string> got;
+  std::thread reader([&] {
+    for (ssize_t n = 1; n > 0;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      n = recv(server, buffer, sizeof buffer, 0);
+      if (n > 0) got.emplace_back(buffer, static_cast<size_t>(n));
+    }
+  });
+  EXPECT_TRUE(c.SendPacket("DATA\r\n"));
+  EXPECT_TRUE(c.SendPacket("QUIT\r\n"));
+  shutdown(c.fd(), SHUT_WR);
+  reader.join();
+  EXPECT_EQ(got, (std::vector<std::string>{"DATA\r\n", "QUIT\r\n"}));
+  net::CloseSocket(server);
+  net::CloseSocket(listener);
 }
 
 TEST_F(MailServersTest, SmtpBindFailureReported) {

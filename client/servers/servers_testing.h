@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -87,6 +89,28 @@ inline std::string DecodeLog(const std::string& nativePath) {
   return out;
 }
 
+// The queues of a TCP connection over IPv4 as the kernel lists it
+// (/proc/net/tcp) at the end that is `local`: bytes sent and not yet
+// acknowledged, and bytes received and not yet read. False when that end is
+// not listed (not connected, or gone).
+inline bool TcpQueues(const sockaddr_in& local, const sockaddr_in& remote, unsigned long* unacknowledged,
+                      unsigned long* unread) {
+  char ends[40];
+  std::snprintf(ends, sizeof ends, "%08X:%04X %08X:%04X", local.sin_addr.s_addr, ntohs(local.sin_port),
+                remote.sin_addr.s_addr, ntohs(remote.sin_port));
+  std::ifstream table("/proc/net/tcp");
+  constexpr unsigned kTimeWait = 6;  // an earlier connection between the same ends
+  for (std::string line; std::getline(table, line);) {
+    const size_t at = line.find(ends);
+    unsigned state = 0;
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at + std::strlen(ends), " %x %lx:%lx", &state, unacknowledged, unread) == 3 &&
+        state != kTimeWait)
+      return true;
+  }
+  return false;
+}
+
 // A blocking client connection for raw protocol tests.
 class RawClient {
  public:
@@ -109,6 +133,28 @@ class RawClient {
   bool ok() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   void Send(const std::string& text) { net::SendAll(fd_, text); }
+  // Sends text as a packet of its own, for servers that take what one
+  // receive returns as one unit (the mail servers) and for requests sent in
+  // parts: returns once the server has read all of it, so that the next
+  // Send cannot arrive with it in one receive. A pause after Send does not
+  // promise that on a loaded machine. False when not seen within ms.
+  bool SendPacket(const std::string& text, uint32_t ms = velmora::test::kEventWaitMs) {
+    Send(text);
+    sockaddr_in mine{}, server{};
+    socklen_t mineSize = sizeof mine, serverSize = sizeof server;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0 ||
+        getpeername(fd_, reinterpret_cast<sockaddr*>(&server), &serverSize) != 0)
+      return false;
+    // Acknowledged: the text is in the server's queue; that queue empty:
+    // the server has read it.
+    return WaitUntil(
+        [&] {
+          unsigned long unacknowledged = 0, unread = 0, unused = 0;
+          return TcpQueues(mine, server, &unacknowledged, &unused) && unacknowledged == 0 &&
+                 TcpQueues(server, mine, &unused, &unread) && unread == 0;
+        },
+        ms);
+  }
   // Reads until the text ends with the given suffix, the peer closes or
   // 10 s pass.
   std::string ReadUntil(const std::string& suffix) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "client/servers/servers_testing.h"
 #include "client/servers/url_coder.h"
 
@@ -94,8 +92,7 @@ TEST_F(WebServerTest, RefusalsAreNotLogged) {
 
 TEST_F(WebServerTest, KeepAliveSplitRequestsAndOversizedRequests) {
   RawClient c(port_);
-  c.Send("GET /a.htm HTTP/1.0\r\nConn");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(c.SendPacket("GET /a.htm HTTP/1.0\r\nConn"));
   c.Send("ection: Keep-Alive\r\n\r\n");
   EXPECT_NE(c.ReadUntil("page a").find("Connection: Keep-Alive\r\n"), std::string::npos);
   c.Send("GET /index.html HTTP/1.0\r\nconnection: keep-alive\r\n\r\n");
@@ -145,6 +142,9 @@ TEST_F(WebServerTest, RunAndShutdownStates) {
   EXPECT_EQ(other.Shutdown(), 0);  // not running
   other.SetStartTimeout(500);
   EXPECT_EQ(other.StartServer("C:\\q\\web", "index.html", port_, 0, "C:\\q\\o.log"), 0);  // port taken
+  // A start that succeeds is not held to the short bound: on a loaded
+  // machine the server's threads may take longer than that to come up.
+  other.SetStartTimeout(velmora::test::kEventWaitMs);
   int free = FreePort();
   ASSERT_EQ(other.StartServer("C:\\q\\web", "index.html", free, 100, "C:\\q\\o.log"), 1);
   RawClient idle(free);
