@@ -1,5 +1,6 @@
 #include "tests/testkit/temp_root.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,17 +57,22 @@ std::string Python() {
 }
 
 int Run(const std::vector<std::string>& argv, std::string* output) {
+  // Built before the fork: the child of a process with running threads (a
+  // test's servers) must not allocate, as another thread may have held the
+  // allocator's lock at the fork.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
+  if (pid < 0) {
     close(pipefd[0]);
     close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    return -1;
+  }
+  if (pid == 0) {
+    dup2(pipefd[1], 1);  // the copy on 1 stays open across exec
     execvp(args[0], args.data());
     _exit(127);
   }
