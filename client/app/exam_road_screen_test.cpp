@@ -4,18 +4,23 @@
 // every window the road opens (the login, its confirmation and message
 // boxes) lies inside the screen, and the whole screen is compared with its
 // golden image. One candidate then goes the road to the open exam screen,
-// which the server's 1205 closes again. Question applications are
-// stand-ins (copies of sleep under their names).
+// which the server's 1205 closes again; another goes on to answer with the
+// mouse, write a Word document with python-docx and hand in, marked by
+// Quillon, packed by Squale and uploaded to the emulator. Question
+// applications are stand-ins (copies of sleep under their names). Each
+// test leaves its screenshots (exam_road_*.png) in the build folder.
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <typeinfo>
 #include <string>
@@ -32,19 +37,28 @@
 #include "client/app/message_box_dlg.h"
 #include "client/app/server_address_file.h"
 #include "client/app/workstation_setup.h"
+#include "client/examscreen/screen/answer_pack.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/hosts_block.h"
+#include "client/servers/servers_testing.h"
+#include "client/examscreen/screen/question_nav_panel.h"
+#include "client/examscreen/screen/stored_mark_testutil.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
+#include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/screenshot.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace client {
 namespace {
@@ -68,6 +82,42 @@ std::vector<std::string> WindowsOffScreen() {
   }
   return off;
 }
+
+// Answers every modal window the road opens as a person does, once it is
+// up, after noting its class and any window off the screen: the login's
+// confirmation by Enter, a message box by a click on its CONFIRM. Other
+// windows (Quillon's marking) are only noted.
+class ModalAnswerer {
+ public:
+  ModalAnswerer() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = dynamic_cast<QDialog*>(modal);
+      if (!dialog || !dialog->isVisible() || dialog == last_) return;
+      last_ = dialog;
+      QApplication::processEvents();
+      seen.push_back(dynamic_cast<CLoginConfirmDlg*>(dialog)  ? "CLoginConfirmDlg"
+                     : dynamic_cast<CMessageBoxDlg*>(dialog) ? "CMessageBoxDlg"
+                                                              : typeid(*dialog).name());
+      for (const std::string& w : WindowsOffScreen()) off.push_back(w);
+      if (onShown) onShown(dialog);
+      if (auto* box = dynamic_cast<CMessageBoxDlg*>(dialog)) {
+        texts.push_back(box->logic().text());
+        QTest::mouseClick(box->confirmButton(), Qt::LeftButton);
+      } else if (dynamic_cast<CLoginConfirmDlg*>(dialog)) {
+        QTest::keyClick(dialog, Qt::Key_Return);
+      }
+    });
+    poll_.start(20);
+  }
+  std::string last() const { return texts.empty() ? std::string() : texts.back(); }
+  std::vector<std::string> seen, off, texts;
+  std::function<void(QDialog*)> onShown;  // before the answer
+
+ private:
+  QTimer poll_;
+  QPointer<QDialog> last_;
+};
 
 class ExamRoadScreenTest : public ::testing::Test {
  protected:
@@ -99,6 +149,8 @@ class ExamRoadScreenTest : public ::testing::Test {
         test::LinkToEmulator(main_, peer_, site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset)));
   }
 
+  void TearDown() override { velmora::examscreen::SetHostsFilePath({}); }
+
   // The server asks for the login (1204); the login window once it is up.
   CLoginDlg* OpenLoginAsTheServerDoes() {
     if (!peer_.Command("comm code=1204")) return nullptr;
@@ -111,6 +163,34 @@ class ExamRoadScreenTest : public ::testing::Test {
     if (login) QTest::qWaitForWindowExposed(login, 20000);
     return login;
   }
+
+  // The paper the server holds, packed by Squale, and the candidate's photo.
+  void PublishPaper(const velmora::test::PaperDescription& paper) {
+    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
+      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
+    std::string why;
+    const fsys::path source = root_.drive('D') / "SRC" / "SUBTEST.0012";
+    ASSERT_TRUE(velmora::test::WritePaperFolder(paper, kKey, source, &why)) << why;
+    fsys::create_directories(store());
+    platform::module::Library squale("Squale.dll");
+    auto pack = squale.Function<HlCompressFunction>("HlCompress");
+    ASSERT_TRUE(pack && pack("D:\\SRC\\SUBTEST.0012", "D:\\STORE\\SUBTEST.0012.HLC", 0));
+    velmora::test::WriteFile(store() / "1001.JPG", "photo bytes");
+  }
+  fsys::path store() const { return root_.drive('D') / "STORE"; }
+
+  std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
+                                   size_t from) {
+    return velmora::test::AwaitWithEvents(peer_, kind, match, from);
+  }
+  std::optional<ServerEvent> FileRequest(size_t from) {
+    return Await("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+  }
+
+  // The road from the server's 1204 to the open exam screen with its first
+  // question shown: the ticket typed, Enter, the confirmation answered by
+  // `answerer`, the photo and the paper sent as the client asks for them.
+  velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions);
 
   velmora::test::TempRoot root_;
   velmora::test::ExamSiteTestDb site_;
@@ -167,36 +247,48 @@ TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
   EXPECT_EQ(boxOff, std::vector<std::string>{});
 }
 
-// Answers every modal window the road opens once it is up, after noting its
-// class and any window off the screen: the login's confirmation by Enter,
-// the others with 1 (their confirming button).
-class ModalAnswerer {
- public:
-  ModalAnswerer() {
-    QObject::connect(&poll_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* dialog = dynamic_cast<QDialog*>(modal);
-      if (!dialog || !dialog->isVisible() || dialog == last_) return;
-      last_ = dialog;
-      QApplication::processEvents();
-      seen.push_back(dynamic_cast<CLoginConfirmDlg*>(dialog)  ? "CLoginConfirmDlg"
-                     : dynamic_cast<CMessageBoxDlg*>(dialog) ? "CMessageBoxDlg"
-                                                              : typeid(*dialog).name());
-      for (const std::string& w : WindowsOffScreen()) off.push_back(w);
-      if (auto* box = dynamic_cast<CMessageBoxDlg*>(dialog)) texts.push_back(box->logic().text());
-      if (dynamic_cast<CLoginConfirmDlg*>(dialog))
-        QTest::keyClick(dialog, Qt::Key_Return);
-      else
-        dialog->done(1);
-    });
-    poll_.start(20);
-  }
-  std::vector<std::string> seen, off, texts;
+velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(const ModalAnswerer& answerer,
+                                                                              size_t questions) {
+  CLoginDlg* login = OpenLoginAsTheServerDoes();
+  EXPECT_NE(login, nullptr) << main_.lastError();
+  if (!login) return nullptr;
+  size_t from = peer_.EventCount();
+  QTest::keyClicks(login->ticketBox(), "1001");
+  QTest::keyClick(login->ticketBox(), Qt::Key_Return);
+  auto photo = FileRequest(from);
+  EXPECT_TRUE(photo) << answerer.last() << answerer.seen.size();
+  if (!photo) return nullptr;
+  EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
+  from = peer_.EventCount();
+  EXPECT_TRUE(peer_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\1001.JPG") +
+                            " source=" + (store() / "1001.JPG").string()));
+  auto paper = FileRequest(from);
+  EXPECT_TRUE(paper);
+  if (!paper) return nullptr;
+  EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
+  EXPECT_TRUE(peer_.Command("file client=last type=6001 target=" +
+                            ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
+                            " source=" + (store() / "SUBTEST.0012.HLC").string()));
+  // The screen shows its first question once the selection it posts to
+  // itself has run: not at once on a loaded machine.
+  velmora::examscreen::CExamScreenDlg* screen = nullptr;
+  const bool open = QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) screen = s;
+    return screen && screen->questions().size() == questions && screen->questionSelected();
+  }, velmora::test::kEventWaitMs);
+  EXPECT_TRUE(open) << answerer.last();
+  if (!open || !QTest::qWaitForWindowExposed(screen, 20000)) return nullptr;
+  QApplication::processEvents();
+  return screen;
+}
 
- private:
-  QTimer poll_;
-  QPointer<QDialog> last_;
-};
+// The whole screen as the candidate sees it, kept beside the test run for
+// a person to look at.
+void SaveScreen(const std::string& moment) {
+  QApplication::processEvents();
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString("exam_road_" + moment + ".png"));
+}
 
 // The road of one candidate: the server opens the login (1204), the ticket
 // typed and Enter, the confirmation (217) by Enter, the photo (6002) and
@@ -204,63 +296,19 @@ class ModalAnswerer {
 // ready and the exam screen over the whole screen; the server's stop (1205)
 // closes the screen, and with it the key lock.
 TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
-  for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-    ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  // The paper the server holds, packed by Squale, and the photo.
-  std::string why;
-  const fsys::path source = root_.drive('D') / "SRC" / "SUBTEST.0012", store = root_.drive('D') / "STORE";
-  ASSERT_TRUE(velmora::test::WritePaperFolder(test::ThreeCategories("PAPER-07"), kKey, source, &why)) << why;
-  fsys::create_directories(store);
-  {
-    platform::module::Library squale("Squale.dll");
-    auto pack = squale.Function<HlCompressFunction>("HlCompress");
-    ASSERT_TRUE(pack && pack("D:\\SRC\\SUBTEST.0012", "D:\\STORE\\SUBTEST.0012.HLC", 0));
-  }
-  velmora::test::WriteFile(store / "1001.JPG", "photo bytes");
-  // The next file request after event `from`, the windows' messages running
-  // meanwhile; none when it does not come.
-  auto fileRequest = [&](size_t from) {
-    std::optional<ServerEvent> found;
-    (void)QTest::qWaitFor([&] {
-      const std::vector<ServerEvent> events = peer_.Events();
-      for (size_t i = from; i < events.size() && !found; ++i)
-        if (events[i].kind == "comm" && events[i].Field("code") == "1303") found = events[i];
-      return found.has_value();
-    }, 60000);
-    return found;
-  };
-
-  CLoginDlg* login = OpenLoginAsTheServerDoes();
-  ASSERT_NE(login, nullptr) << main_.lastError();
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(test::ThreeCategories("PAPER-07")));
   ModalAnswerer answerer;
-  size_t from = peer_.EventCount();
-  QTest::keyClicks(login->ticketBox(), "1001");
-  QTest::keyClick(login->ticketBox(), Qt::Key_Return);
-  auto photo = fileRequest(from);
-  ASSERT_TRUE(photo) << (answerer.texts.empty() ? "" : answerer.texts.back()) << answerer.seen.size();
-  EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
-  from = peer_.EventCount();
-  ASSERT_TRUE(peer_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\1001.JPG") +
-                            " source=" + (store / "1001.JPG").string()));
-  auto paper = fileRequest(from);
-  ASSERT_TRUE(paper);
-  EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
-  ASSERT_TRUE(peer_.Command("file client=last type=6001 target=" +
-                            ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
-                            " source=" + (store / "SUBTEST.0012.HLC").string()));
-  velmora::examscreen::CExamScreenDlg* screen = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) screen = s;
-    return screen && screen->questions().size() == 4;
-  }, 60000)) << (answerer.texts.empty() ? "" : answerer.texts.back());
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(answerer.seen.front(), "CLoginConfirmDlg");
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen, 20000));
-  QApplication::processEvents();
-  // The login's windows lay inside the screen; the exam screen covers it.
+  // The login's windows lay inside the screen; the exam screen covers it
+  // and shows the first choice question with its options.
   EXPECT_EQ(answerer.off, std::vector<std::string>{});
   EXPECT_TRUE(screen->frameGeometry().contains(QGuiApplication::primaryScreen()->geometry()));
   EXPECT_EQ(site_.Rows("select CurrCode from studentinfo"), "1\n");
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_TRUE(screen->option('A')->isVisible());
+  EXPECT_TRUE(screen->option('B')->isVisible());
 
   // The server stops the exam: the screen closes as its own close does.
   ASSERT_TRUE(screen->SetKeyboardLock(true));
@@ -271,6 +319,167 @@ TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
   EXPECT_EQ(KeyLock().allKeys.load(), 0);
   EXPECT_EQ(KeyLock().hook.load(), 0);
   EXPECT_TRUE(exits_.empty());
+}
+
+// The paper of the whole road. Marks: two single-choice questions of 2
+// (standards B and A), a true/false question of 1 (standard Y) and a Word
+// question of 10 whose rules the python-docx document meets in full
+// (weights 3 + 4 + 3: the title's font, the body paragraph, the table).
+velmora::test::PaperDescription RoadPaper() {
+  velmora::test::PaperDescription p;
+  p.candidateId = "1001";
+  auto question = [](std::string text, std::string tag, std::string standard, std::string score) {
+    velmora::test::PaperQuestion q = test::Q(std::move(text), std::move(tag), std::move(standard));
+    q.score = std::move(score);
+    return q;
+  };
+  velmora::test::PaperCategory choice{"单项选择题", 0, 0, "4", {}};
+  choice.questions = {question("first&&H&&\r\nA\r\nB", "DX1", "B", "2"),
+                      question("second&&H&&\r\nA\r\nB", "DX2", "A", "2")};
+  velmora::test::PaperCategory judge{"判断题", 3, 0, "1", {question("judge", "PD1", "Y", "1")}};
+  const std::string rules =
+      "&0 OPENFILE answer.docx\r\n"
+      "&3 RANGE::TextRange(SegMent,0)->SetFont(FontName=黑体, FontSize=三号, FontBold=真)\r\n"
+      "&4 RANGE::TextRange(SegMent,1)->SETPARAGRAPH(Alignment=wdAlignParagraphRight, FirstLineIndent=21)\r\n"
+      "&3 RANGE::Table(Index=1)->TableText(A1=格11, C2=格23)\r\n";
+  velmora::test::PaperCategory word{
+      "Word操作题", 4, 2, "", {question(velmora::test::PracticalText("按要求排版文档。", rules, "W1"), "W1", "", "10")}};
+  p.categories = {choice, judge, word};
+  p.files.push_back({"Temp.TTS", test::TempTts("PAPER-07")});
+  return p;
+}
+constexpr double kRoadTotal = 2 + 0 + 1 + 10;  // DX1 right, DX2 wrong, PD1 right, the Word document right
+
+// The whole road: the candidate answers on the answer sheet with the
+// mouse, writes the Word document into the question's folder, hands in
+// through the three confirmations; Quillon marks, Squale packs, the server
+// receives the archive (SCRL) and the database holds Quillon's total.
+TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploaded) {
+  namespace reg = platform::registry;
+  reg::HKEY wordKey = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "Word.Application\\CurVer", 0, reg::KEY_WRITE, &wordKey), 0);
+  reg::SetString(wordKey, "", "Word.Application.11");
+  reg::CloseKey(wordKey);
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  ModalAnswerer answerer;
+  bool confirmationShot = false;
+  answerer.onShown = [&](QDialog* dialog) {
+    if (confirmationShot || !dynamic_cast<CMessageBoxDlg*>(dialog)) return;
+    SaveScreen("hand_in_confirmation");
+    confirmationShot = true;
+  };
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
+  ASSERT_NE(screen, nullptr);
+  QPointer<velmora::examscreen::CExamScreenDlg> watched(screen);
+  SaveScreen("opened");
+
+  // One question after the other through NEXT, each answered by a click.
+  auto next = [&](const char* quiz) {
+    QTest::mouseClick(screen->button(velmora::examscreen::IDC_NEXT_QUIZ), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
+                           velmora::test::kEventWaitMs);
+  };
+  // A category's drawer opened on the panel and its first question picked.
+  auto pick = [&](int category, const char* quiz) {
+    velmora::examscreen::CQuestionNavPanel* panel = screen->navPanel();
+    QTest::mouseClick(panel->button(category), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return panel->tree(category)->isVisible(); }, velmora::test::kEventWaitMs)) return false;
+    QTreeWidget* tree = panel->tree(category);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
+                           velmora::test::kEventWaitMs);
+  };
+  auto click = [&](char letter) {
+    ASSERT_TRUE(screen->option(letter)->isVisible()) << letter;
+    QTest::mouseClick(screen->option(letter), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option(letter)->IsOn(); }, velmora::test::kEventWaitMs));
+  };
+  ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  ASSERT_NO_FATAL_FAILURE(click('B'));
+  ASSERT_TRUE(next("DX2"));
+  ASSERT_NO_FATAL_FAILURE(click('B'));
+  ASSERT_TRUE(pick(1, "PD1"));
+  ASSERT_NO_FATAL_FAILURE(click('A'));  // true
+  SaveScreen("answered");
+  ASSERT_TRUE(pick(2, "W1"));
+
+  // The Word question names its folder on the screen; the document is
+  // written there as the candidate's word processor would.
+  const std::string shown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
+  const std::string prefix = "本题工作目录：";
+  ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
+  const std::string folder = shown.substr(prefix.size());
+  EXPECT_EQ(folder, "D:\\EXAM\\KS\\W1");
+  ASSERT_TRUE(platform::fs::CreateDirectories(folder));
+  std::string output;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                (velmora::test::SourceDir() / "tests/peers/office/docx_writer.py").string(),
+                                (*platform::fs::ToNative(folder) / "answer.docx").string()},
+                               &output),
+            0)
+      << output;
+  const std::string document = velmora::test::ReadFile(*platform::fs::ToNative(folder) / "answer.docx");
+  ASSERT_FALSE(document.empty());
+
+  // What a web question leaves running while the candidate works: its
+  // server, the hosts block that names it, and the key lock.
+  const fsys::path hosts = root_.root() / "hosts";
+  velmora::test::WriteFile(hosts, "127.0.0.1 localhost\n");
+  velmora::examscreen::SetHostsFilePath(hosts);
+  velmora::test::WriteFile(*platform::fs::ToNative(folder) / "www" / "index.htm", "<html>road</html>");
+  const std::string site = "http://127.0.0.1:" + std::to_string(velmora::servers::testing::FreePort()) + "/";
+  ASSERT_TRUE(screen->questionEnv().StartWebServer("workpath=\\www\nhomepage=index.htm\nport=" +
+                                                       site.substr(17, site.size() - 18) +
+                                                       "\nextendtime=0\nlogfilename=\\web.log\n"
+                                                       "hostchange=127.0.0.1=>www.examroad.test",
+                                                   "W1", "D:\\EXAM\\KS", "1001"));
+  ASSERT_EQ(velmora::test::Run({"curl", "-s", "--max-time", "20", site}, &output), 0);
+  ASSERT_EQ(output, "<html>road</html>");
+  ASSERT_NE(velmora::test::ReadFile(hosts).find("WWW.EXAMROAD.TEST"), std::string::npos);
+  ASSERT_TRUE(screen->SetKeyboardLock(true));
+
+  // 交卷 once the clock allows it, the three confirmations by clicks.
+  velmora::examscreen::CHLBtnST* handIn = screen->button(velmora::examscreen::IDC_SCROLL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handIn->isEnabled() && handIn->isVisible(); }, velmora::test::kEventWaitMs));
+  const size_t from = peer_.EventCount();
+  QTest::mouseClick(handIn, Qt::LeftButton);
+  auto upload = Await("file", [](const ServerEvent& e) {
+    return e.Field("type") == "SCRL" && e.Bytes("target") == "Answers\\1001\\1001.HLC";
+  }, from);
+  ASSERT_TRUE(upload) << answerer.last();
+  SaveScreen("uploaded");
+  EXPECT_EQ(answerer.texts, (std::vector<std::string>{"首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
+                                      "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
+                                      "最终确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题"}));
+  EXPECT_EQ(answerer.off, std::vector<std::string>{});
+
+  // The archive the server got is the one on disk and holds the document.
+  const std::string archive = velmora::examscreen::AnswerArchivePath("D:\\EXAM\\KS", "1001");
+  std::string sum;
+  velmora::test::Run({"sha256sum", platform::fs::ToNative(archive)->string()}, &sum);
+  EXPECT_EQ(upload->Field("sha256"), sum.substr(0, 64));
+  EXPECT_TRUE(velmora::examscreen::test::UnpackedAnswer(archive, "W1\\answer.docx") == document);
+  // The row: finished, Quillon's total stored as the score.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Rows("select CurrCode from studentinfo") == "3\n"; },
+                              velmora::test::kEventWaitMs))
+      << site_.Rows("select CurrCode, Code from studentinfo") << answerer.last();
+  const velmora::examscreen::test::StoredMark stored =
+      velmora::examscreen::test::ReadStoredMark(site_, "T1", "1001", kKey);
+  EXPECT_DOUBLE_EQ(stored.resultSum, kRoadTotal);
+  char total[16];
+  std::snprintf(total, sizeof total, "%.2f", kRoadTotal);
+  EXPECT_EQ(stored.plainScore, total);
+
+  // The hand-in closed the screen as its own close does: the key lock,
+  // the hosts block and the question's server are gone.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(KeyLock().allKeys.load(), 0);
+  EXPECT_EQ(KeyLock().hook.load(), 0);
+  EXPECT_EQ(velmora::test::ReadFile(hosts).find("EXAMROAD"), std::string::npos) << velmora::test::ReadFile(hosts);
+  EXPECT_NE(velmora::test::Run({"curl", "-s", "--max-time", "20", site}, &output), 0) << output;
+  EXPECT_TRUE(exits_.empty());
+  EXPECT_EQ(WindowsOffScreen(), std::vector<std::string>{});
+  SaveScreen("closed");
 }
 
 }  // namespace
