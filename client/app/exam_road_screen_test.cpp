@@ -344,14 +344,28 @@ velmora::test::PaperDescription RoadPaper() {
       "&3 RANGE::Table(Index=1)->TableText(A1=格11, C2=格23)\r\n";
   velmora::test::PaperCategory word{
       "Word操作题", 4, 2, "", {question(velmora::test::PracticalText("按要求排版文档。", rules, "W1"), "W1", "", "10")}};
-  p.categories = {choice, judge, word};
+  // Windows operation: copy a file into a new folder (4), rename one (3),
+  // make a second copy (3); the candidate leaves out the last.
+  const std::string fileRules =
+      "&4 FileCopy(data\\a.txt, backup\\a.txt)\r\n"
+      "&3 FileMove(old.txt, new.txt)\r\n"
+      "&3 ExistFile(backup\\b.txt)\r\n";
+  velmora::test::PaperCategory windows{
+      "Windows操作题", 4, 0, "",
+      {question(velmora::test::PracticalText("按要求完成文件操作。", fileRules, "WIN1"), "WIN1", "", "10")}};
+  p.categories = {choice, judge, word, windows};
   p.files.push_back({"Temp.TTS", test::TempTts("PAPER-07")});
+  p.files.push_back({"WIN1\\data\\a.txt", "123456789"});
+  p.files.push_back({"WIN1\\old.txt", "x"});
   return p;
 }
-constexpr double kRoadTotal = 2 + 0 + 1 + 10;  // DX1 right, DX2 wrong, PD1 right, the Word document right
+// DX1 right, DX2 wrong, PD1 right, the Word document right, the Windows
+// operation without its last step.
+constexpr double kRoadTotal = 2 + 0 + 1 + 10 + (4 + 3);
 
 // The whole road: the candidate answers on the answer sheet with the
-// mouse, writes the Word document into the question's folder, hands in
+// mouse, writes the Word document into the question's folder, does the
+// Windows operation in its folder, hands in
 // through the three confirmations; Quillon marks, Squale packs, the server
 // receives the archive (SCRL) and the database holds Quillon's total.
 TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploaded) {
@@ -368,7 +382,7 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
     SaveScreen("hand_in_confirmation");
     confirmationShot = true;
   };
-  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
   ASSERT_NE(screen, nullptr);
   QPointer<velmora::examscreen::CExamScreenDlg> watched(screen);
   SaveScreen("opened");
@@ -421,6 +435,17 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   const std::string document = velmora::test::ReadFile(*platform::fs::ToNative(folder) / "answer.docx");
   ASSERT_FALSE(document.empty());
 
+  // The Windows operation, done in its folder with the system's own tools.
+  ASSERT_TRUE(next("WIN1"));
+  const std::string windowsShown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
+  ASSERT_EQ(windowsShown, prefix + "D:\\EXAM\\KS\\WIN1");
+  const fsys::path work = *platform::fs::ToNative(windowsShown.substr(prefix.size()));
+  ASSERT_EQ(velmora::test::ReadFile(work / "data" / "a.txt"), "123456789");  // as the paper brought it
+  ASSERT_EQ(velmora::test::Run({"mkdir", (work / "backup").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"mv", (work / "old.txt").string(), (work / "new.txt").string()}), 0);
+  SaveScreen("windows_question");
+
   // What a web question leaves running while the candidate works: its
   // server, the hosts block that names it, and the key lock.
   const fsys::path hosts = root_.root() / "hosts";
@@ -459,6 +484,8 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   velmora::test::Run({"sha256sum", platform::fs::ToNative(archive)->string()}, &sum);
   EXPECT_EQ(upload->Field("sha256"), sum.substr(0, 64));
   EXPECT_TRUE(velmora::examscreen::test::UnpackedAnswer(archive, "W1\\answer.docx") == document);
+  EXPECT_EQ(velmora::examscreen::test::UnpackedAnswer(archive, "WIN1\\backup\\a.txt"), "123456789");
+  EXPECT_EQ(velmora::examscreen::test::UnpackedAnswer(archive, "WIN1\\new.txt"), "x");
   // The row: finished, Quillon's total stored as the score.
   ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Rows("select CurrCode from studentinfo") == "3\n"; },
                               velmora::test::kEventWaitMs))
