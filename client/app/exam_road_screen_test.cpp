@@ -19,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <typeinfo>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/app/client_main_dlg.h"
@@ -145,8 +147,43 @@ class ExamRoadScreenTest : public ::testing::Test {
         "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
         "insert into systemstate values ('002', '20261214090000')"));
     main_.SetDatabaseAccount(test::SiteAccount(site_));
-    ASSERT_NO_FATAL_FAILURE(
-        test::LinkToEmulator(main_, peer_, site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset)));
+  }
+  std::string VersionReply() const { return site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset); }
+  // The link to the server at its known address.
+  void Link() { ASSERT_NO_FATAL_FAILURE(test::LinkToEmulator(main_, peer_, VersionReply())); }
+  // The link as an installed client finds the server: its address file
+  // says 0.0.0.0, the client broadcasts "WHO", the server answers 1202
+  // with its address, and the client connects there and asks for the
+  // version. The reply (1502) comes from a thread, as the client waits for
+  // it inside the connection.
+  void DiscoverTheServer() {
+    velmora::test::WriteFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile), "<IP>0.0.0.0</IP>");
+    main_.SetServerPort(std::to_string(peer_.tcpPort()));
+    main_.SetDiscoveryPorts("0", std::to_string(peer_.udpPort()));
+    main_.OnCommand(kCmdStartDiscovery);
+    const size_t from = peer_.EventCount();
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+      if (peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }, from))
+        answered = peer_.Command("comm client=last code=1502 text=" + ExamServerPeer::Hex(VersionReply()));
+    });
+    main_.ConnectToServer();
+    const bool connected =
+        QTest::qWaitFor([&] { return answered && main_.IsServerConnected(); }, velmora::test::kEventWaitMs);
+    answer.join();
+    ASSERT_TRUE(connected) << main_.lastError();
+    // The link came after the broadcast, to the announced address.
+    const std::vector<ServerEvent> events = peer_.Events();
+    std::optional<size_t> whoAt, connectedAt;
+    for (size_t i = from; i < events.size(); ++i) {
+      if (!whoAt && events[i].kind == "udp" && events[i].Field("code") == "9999" && events[i].Bytes("text") == "WHO")
+        whoAt = i;
+      if (!connectedAt && events[i].kind == "connected") connectedAt = i;
+    }
+    ASSERT_TRUE(whoAt && connectedAt);
+    EXPECT_LT(*whoAt, *connectedAt);
+    EXPECT_EQ(velmora::test::ReadFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile)),
+              "<IP>127.0.0.1</IP>");
   }
 
   void TearDown() override { velmora::examscreen::SetHostsFilePath({}); }
@@ -205,6 +242,7 @@ class ExamRoadScreenTest : public ::testing::Test {
 // The login of the exam mode first ends the previous candidate's question
 // applications and sets the exam display mode (1366 x 768 becomes 1024 x 768).
 TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
+  ASSERT_NO_FATAL_FAILURE(Link());
   const fsys::path apps = root_.root() / "apps";
   fsys::create_directories(apps);
   fsys::copy_file("/bin/sleep", apps / "HLDEMO.EXE");
@@ -296,6 +334,7 @@ void SaveScreen(const std::string& moment) {
 // ready and the exam screen over the whole screen; the server's stop (1205)
 // closes the screen, and with it the key lock.
 TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
+  ASSERT_NO_FATAL_FAILURE(Link());
   ASSERT_NO_FATAL_FAILURE(PublishPaper(test::ThreeCategories("PAPER-07")));
   ModalAnswerer answerer;
   velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
@@ -374,6 +413,7 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "Word.Application\\CurVer", 0, reg::KEY_WRITE, &wordKey), 0);
   reg::SetString(wordKey, "", "Word.Application.11");
   reg::CloseKey(wordKey);
+  ASSERT_NO_FATAL_FAILURE(DiscoverTheServer());
   ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
   ModalAnswerer answerer;
   bool confirmationShot = false;
