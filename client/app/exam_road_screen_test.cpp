@@ -4,9 +4,11 @@
 // every window the road opens (the login, its confirmation and message
 // boxes) lies inside the screen, and the whole screen is compared with its
 // golden image. One candidate then goes the road to the open exam screen,
-// which the server's 1205 closes again; another goes on to answer with the
-// mouse, write a Word document with python-docx and hand in, marked by
-// Quillon, packed by Squale and uploaded to the emulator. Question
+// which the server's 1205 closes again; another finds the server by "WHO",
+// answers with the mouse, writes a Word document with python-docx, does a
+// Windows operation and hands in, marked by Quillon, packed by Squale and
+// uploaded to the emulator; a third moves to another computer and gets
+// back the paper files his first one uploaded (QUIZ, then 6003). Question
 // applications are stand-ins (copies of sleep under their names). Each
 // test leaves its screenshots (exam_road_*.png) in the build folder.
 #include <QApplication>
@@ -227,7 +229,11 @@ class ExamRoadScreenTest : public ::testing::Test {
   // The road from the server's 1204 to the open exam screen with its first
   // question shown: the ticket typed, Enter, the confirmation answered by
   // `answerer`, the photo and the paper sent as the client asks for them.
-  velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions);
+  // With `savedPaper`, the candidate has moved here: after the paper the
+  // client asks for his saved paper (6003), and the server sends that file
+  // as the paper's KSSJ.TTS.
+  velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions,
+                                                            const fsys::path& savedPaper = {});
 
   velmora::test::TempRoot root_;
   velmora::test::ExamSiteTestDb site_;
@@ -286,7 +292,8 @@ TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
 }
 
 velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(const ModalAnswerer& answerer,
-                                                                              size_t questions) {
+                                                                              size_t questions,
+                                                                              const fsys::path& savedPaper) {
   CLoginDlg* login = OpenLoginAsTheServerDoes();
   EXPECT_NE(login, nullptr) << main_.lastError();
   if (!login) return nullptr;
@@ -304,9 +311,18 @@ velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(co
   EXPECT_TRUE(paper);
   if (!paper) return nullptr;
   EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
+  from = peer_.EventCount();
   EXPECT_TRUE(peer_.Command("file client=last type=6001 target=" +
                             ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
                             " source=" + (store() / "SUBTEST.0012.HLC").string()));
+  if (!savedPaper.empty()) {
+    auto saved = FileRequest(from);
+    EXPECT_TRUE(saved) << answerer.last();
+    if (!saved) return nullptr;
+    EXPECT_EQ(saved->Bytes("text"), "60031001");
+    EXPECT_TRUE(peer_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\KSSJ.TTS") +
+                              " source=" + savedPaper.string()));
+  }
   // The screen shows its first question once the selection it posts to
   // itself has run: not at once on a loaded machine.
   velmora::examscreen::CExamScreenDlg* screen = nullptr;
@@ -359,6 +375,34 @@ TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
   EXPECT_EQ(KeyLock().hook.load(), 0);
   EXPECT_TRUE(exits_.empty());
 }
+
+// A candidate's hands on the exam screen: NEXT, a question picked on the
+// navigation panel, an option clicked; each waits until the screen shows it.
+struct Candidate {
+  velmora::examscreen::CExamScreenDlg* screen;
+  bool Shows(const char* quiz) const {
+    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
+                           velmora::test::kEventWaitMs);
+  }
+  bool Next(const char* quiz) {
+    QTest::mouseClick(screen->button(velmora::examscreen::IDC_NEXT_QUIZ), Qt::LeftButton);
+    return Shows(quiz);
+  }
+  // A category's drawer opened and its first question picked.
+  bool Pick(int category, const char* quiz) {
+    velmora::examscreen::CQuestionNavPanel* panel = screen->navPanel();
+    QTest::mouseClick(panel->button(category), Qt::LeftButton);
+    QTreeWidget* tree = panel->tree(category);
+    if (!QTest::qWaitFor([&] { return tree->isVisible(); }, velmora::test::kEventWaitMs)) return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    return Shows(quiz);
+  }
+  void Click(char letter) {
+    ASSERT_TRUE(screen->option(letter)->isVisible()) << letter;
+    QTest::mouseClick(screen->option(letter), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option(letter)->IsOn(); }, velmora::test::kEventWaitMs));
+  }
+};
 
 // The paper of the whole road. Marks: two single-choice questions of 2
 // (standards B and A), a true/false question of 1 (standard Y) and a Word
@@ -428,26 +472,10 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   SaveScreen("opened");
 
   // One question after the other through NEXT, each answered by a click.
-  auto next = [&](const char* quiz) {
-    QTest::mouseClick(screen->button(velmora::examscreen::IDC_NEXT_QUIZ), Qt::LeftButton);
-    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
-                           velmora::test::kEventWaitMs);
-  };
-  // A category's drawer opened on the panel and its first question picked.
-  auto pick = [&](int category, const char* quiz) {
-    velmora::examscreen::CQuestionNavPanel* panel = screen->navPanel();
-    QTest::mouseClick(panel->button(category), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return panel->tree(category)->isVisible(); }, velmora::test::kEventWaitMs)) return false;
-    QTreeWidget* tree = panel->tree(category);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
-    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
-                           velmora::test::kEventWaitMs);
-  };
-  auto click = [&](char letter) {
-    ASSERT_TRUE(screen->option(letter)->isVisible()) << letter;
-    QTest::mouseClick(screen->option(letter), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option(letter)->IsOn(); }, velmora::test::kEventWaitMs));
-  };
+  Candidate candidate{screen};
+  auto next = [&](const char* quiz) { return candidate.Next(quiz); };
+  auto pick = [&](int category, const char* quiz) { return candidate.Pick(category, quiz); };
+  auto click = [&](char letter) { candidate.Click(letter); };
   ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
   ASSERT_NO_FATAL_FAILURE(click('B'));
   ASSERT_TRUE(next("DX2"));
@@ -547,6 +575,67 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   EXPECT_TRUE(exits_.empty());
   EXPECT_EQ(WindowsOffScreen(), std::vector<std::string>{});
   SaveScreen("closed");
+}
+
+// A candidate moves to another computer in the middle of the exam. On the
+// first, leaving the choice questions after their work time (the site's
+// setting: byte value 1 at position 16) uploads the
+// paper files (QUIZ) to the server's backup; the site then marks him moved
+// (Code 3), and at his next login the server sends that saved paper (6003)
+// after the fresh one: his answer is there again.
+TEST_F(ExamRoadScreenTest, AMovedCandidateContinuesWithThePaperHisFirstComputerSaved) {
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
+                        test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
+  ASSERT_NO_FATAL_FAILURE(Link());
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  ModalAnswerer answerer;
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
+  ASSERT_NE(screen, nullptr);
+  Candidate candidate{screen};
+  ASSERT_FALSE(screen->option('B')->IsOn());
+  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
+  // The work time (ten seconds from the first move) runs out on the second
+  // choice question, then the candidate goes on to the true/false one.
+  ASSERT_TRUE(candidate.Next("DX2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(candidate.Pick(1, "PD1"));
+  auto upload = [&](const char* name) {
+    return Await("file", [name](const ServerEvent& e) {
+      return e.Field("type") == "QUIZ" && e.Bytes("target") == std::string("AnswersBak\\1001\\") + name;
+    }, from);
+  };
+  auto paper = upload("KSSJ.TTS"), menu = upload("SysMenu.TTS");
+  ASSERT_TRUE(paper && menu) << answerer.last();
+  // What the server keeps: the bytes it received, as they lie on disk.
+  const fsys::path kept = store() / "AnswersBak" / "KSSJ.TTS";
+  fsys::create_directories(kept.parent_path());
+  fsys::copy_file(*platform::fs::ToNative("D:\\EXAM\\KS\\KSSJ.TTS"), kept);
+  std::string sum;
+  velmora::test::Run({"sha256sum", kept.string()}, &sum);
+  ASSERT_EQ(paper->Field("sha256"), sum.substr(0, 64));
+  SaveScreen("quiz_uploaded");
+  QPointer<velmora::examscreen::CExamScreenDlg> first(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, velmora::test::kEventWaitMs));
+
+  // Moved: the next login fetches the photo, his paper (TestID) and the
+  // saved paper; the first question shows his answer.
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  ModalAnswerer second;
+  screen = LogInToTheExamScreen(second, 5, kept);
+  ASSERT_NE(screen, nullptr);
+  SaveScreen("moved");
+  EXPECT_EQ(second.off, std::vector<std::string>{});
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_TRUE(screen->option('B')->IsOn());
+  EXPECT_FALSE(screen->option('A')->IsOn());
+  EXPECT_EQ(velmora::test::ReadFile(*platform::fs::ToNative("D:\\EXAM\\KS\\KSSJ.TTS")), velmora::test::ReadFile(kept));
+  EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");
+  QPointer<velmora::examscreen::CExamScreenDlg> moved(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return moved.isNull(); }, velmora::test::kEventWaitMs));
+  EXPECT_TRUE(exits_.empty());
 }
 
 }  // namespace
