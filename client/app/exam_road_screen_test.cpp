@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <typeinfo>
 #include <string>
 #include <thread>
@@ -132,6 +133,7 @@ class ExamRoadScreenTest : public ::testing::Test {
     if (!site_.Create("velmora_examroad", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
     haveDatabase_ = true;
     ASSERT_TRUE(peer_.running());
+    ASSERT_NO_FATAL_FAILURE(UseOwnProgramFolder());
     ASSERT_NO_FATAL_FAILURE(test::SetUpWithoutConnecting(main_, &display_, &power_, &exits_));
     std::string version(200, ' ');
     version.replace(100, 1, "5");
@@ -188,7 +190,28 @@ class ExamRoadScreenTest : public ::testing::Test {
               "<IP>127.0.0.1</IP>");
   }
 
-  void TearDown() override { velmora::examscreen::SetHostsFilePath({}); }
+  void TearDown() override {
+    velmora::examscreen::SetHostsFilePath({});
+    if (!sharedProgramFolder_.empty()) platform::fs::SetProgramFolder(sharedProgramFolder_);
+  }
+
+  // The program folder the build made, seen through links, with copies of
+  // the files the road writes (the version files, the environment marker,
+  // the server's address), so that other tests never see them changed.
+  void UseOwnProgramFolder() {
+    sharedProgramFolder_ = platform::fs::ProgramFolder();
+    const fsys::path own = root_.root() / "program";
+    fsys::create_directories(own);
+    const std::set<std::string> written = {kServerAddressFile, "CurrVer.dll", "HLVMVer.dat", kEnvironmentMarkerFile};
+    for (const fsys::directory_entry& entry : fsys::directory_iterator(sharedProgramFolder_)) {
+      const fsys::path name = entry.path().filename();
+      if (!written.count(name.string()))
+        fsys::create_symlink(entry.path(), own / name);
+      else if (entry.is_regular_file())
+        fsys::copy_file(entry.path(), own / name);
+    }
+    platform::fs::SetProgramFolder(own);
+  }
 
   // The server asks for the login (1204); the login window once it is up.
   CLoginDlg* OpenLoginAsTheServerDoes() {
@@ -236,6 +259,7 @@ class ExamRoadScreenTest : public ::testing::Test {
                                                             const fsys::path& savedPaper = {});
 
   velmora::test::TempRoot root_;
+  fsys::path sharedProgramFolder_;
   velmora::test::ExamSiteTestDb site_;
   bool haveDatabase_ = false;
   ExamServerPeer peer_;
