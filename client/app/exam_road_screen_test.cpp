@@ -4,21 +4,31 @@
 // every window the road opens (the login, its confirmation and message
 // boxes) lies inside the screen, and the whole screen is compared with its
 // golden image. One candidate then goes the road to the open exam screen,
-// which the server's 1205 closes again. Question applications are
-// stand-ins (copies of sleep under their names).
+// which the server's 1205 closes again; another finds the server by "WHO",
+// answers with the mouse, writes a Word document with python-docx, does a
+// Windows operation and hands in, marked by Quillon, packed by Squale and
+// uploaded to the emulator; a third moves to another computer and gets
+// back the paper files his first one uploaded (QUIZ, then 6003). Question
+// applications are stand-ins (copies of sleep under their names). Each
+// test leaves its screenshots (exam_road_*.png) in the build folder.
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <typeinfo>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/app/client_main_dlg.h"
@@ -32,19 +42,28 @@
 #include "client/app/message_box_dlg.h"
 #include "client/app/server_address_file.h"
 #include "client/app/workstation_setup.h"
+#include "client/examscreen/screen/answer_pack.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/hosts_block.h"
+#include "client/servers/servers_testing.h"
+#include "client/examscreen/screen/question_nav_panel.h"
+#include "client/examscreen/screen/stored_mark_testutil.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/fixtures/paper/quillon_marking.h"
+#include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/screenshot.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace client {
 namespace {
@@ -69,6 +88,42 @@ std::vector<std::string> WindowsOffScreen() {
   return off;
 }
 
+// Answers every modal window the road opens as a person does, once it is
+// up, after noting its class and any window off the screen: the login's
+// confirmation by Enter, a message box by a click on its CONFIRM. Other
+// windows (Quillon's marking) are only noted.
+class ModalAnswerer {
+ public:
+  ModalAnswerer() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = dynamic_cast<QDialog*>(modal);
+      if (!dialog || !dialog->isVisible() || dialog == last_) return;
+      last_ = dialog;
+      QApplication::processEvents();
+      seen.push_back(dynamic_cast<CLoginConfirmDlg*>(dialog)  ? "CLoginConfirmDlg"
+                     : dynamic_cast<CMessageBoxDlg*>(dialog) ? "CMessageBoxDlg"
+                                                              : typeid(*dialog).name());
+      for (const std::string& w : WindowsOffScreen()) off.push_back(w);
+      if (onShown) onShown(dialog);
+      if (auto* box = dynamic_cast<CMessageBoxDlg*>(dialog)) {
+        texts.push_back(box->logic().text());
+        QTest::mouseClick(box->confirmButton(), Qt::LeftButton);
+      } else if (dynamic_cast<CLoginConfirmDlg*>(dialog)) {
+        QTest::keyClick(dialog, Qt::Key_Return);
+      }
+    });
+    poll_.start(20);
+  }
+  std::string last() const { return texts.empty() ? std::string() : texts.back(); }
+  std::vector<std::string> seen, off, texts;
+  std::function<void(QDialog*)> onShown;  // before the answer
+
+ private:
+  QTimer poll_;
+  QPointer<QDialog> last_;
+};
+
 class ExamRoadScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +133,7 @@ class ExamRoadScreenTest : public ::testing::Test {
     if (!site_.Create("velmora_examroad", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
     haveDatabase_ = true;
     ASSERT_TRUE(peer_.running());
+    ASSERT_NO_FATAL_FAILURE(UseOwnProgramFolder());
     ASSERT_NO_FATAL_FAILURE(test::SetUpWithoutConnecting(main_, &display_, &power_, &exits_));
     std::string version(200, ' ');
     version.replace(100, 1, "5");
@@ -95,8 +151,66 @@ class ExamRoadScreenTest : public ::testing::Test {
         "insert into studentinfo set testflag='T1', ExamineeID='1001', CurrCode=0;"
         "insert into systemstate values ('002', '20261214090000')"));
     main_.SetDatabaseAccount(test::SiteAccount(site_));
-    ASSERT_NO_FATAL_FAILURE(
-        test::LinkToEmulator(main_, peer_, site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset)));
+  }
+  std::string VersionReply() const { return site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset); }
+  // The link to the server at its known address.
+  void Link() { ASSERT_NO_FATAL_FAILURE(test::LinkToEmulator(main_, peer_, VersionReply())); }
+  // The link as an installed client finds the server: its address file
+  // says 0.0.0.0, the client broadcasts "WHO", the server answers 1202
+  // with its address, and the client connects there and asks for the
+  // version. The reply (1502) comes from a thread, as the client waits for
+  // it inside the connection.
+  void DiscoverTheServer() {
+    velmora::test::WriteFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile), "<IP>0.0.0.0</IP>");
+    main_.SetServerPort(std::to_string(peer_.tcpPort()));
+    main_.SetDiscoveryPorts("0", std::to_string(peer_.udpPort()));
+    main_.OnCommand(kCmdStartDiscovery);
+    const size_t from = peer_.EventCount();
+    std::atomic<bool> answered{false};
+    std::thread answer([&] {
+      if (peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }, from))
+        answered = peer_.Command("comm client=last code=1502 text=" + ExamServerPeer::Hex(VersionReply()));
+    });
+    main_.ConnectToServer();
+    const bool connected =
+        QTest::qWaitFor([&] { return answered && main_.IsServerConnected(); }, velmora::test::kEventWaitMs);
+    answer.join();
+    ASSERT_TRUE(connected) << main_.lastError();
+    // The link came after the broadcast, to the announced address.
+    const std::vector<ServerEvent> events = peer_.Events();
+    std::optional<size_t> whoAt, connectedAt;
+    for (size_t i = from; i < events.size(); ++i) {
+      if (!whoAt && events[i].kind == "udp" && events[i].Field("code") == "9999" && events[i].Bytes("text") == "WHO")
+        whoAt = i;
+      if (!connectedAt && events[i].kind == "connected") connectedAt = i;
+    }
+    ASSERT_TRUE(whoAt && connectedAt);
+    EXPECT_LT(*whoAt, *connectedAt);
+    EXPECT_EQ(velmora::test::ReadFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile)),
+              "<IP>127.0.0.1</IP>");
+  }
+
+  void TearDown() override {
+    velmora::examscreen::SetHostsFilePath({});
+    if (!sharedProgramFolder_.empty()) platform::fs::SetProgramFolder(sharedProgramFolder_);
+  }
+
+  // The program folder the build made, seen through links, with copies of
+  // the files the road writes (the version files, the environment marker,
+  // the server's address), so that other tests never see them changed.
+  void UseOwnProgramFolder() {
+    sharedProgramFolder_ = platform::fs::ProgramFolder();
+    const fsys::path own = root_.root() / "program";
+    fsys::create_directories(own);
+    const std::set<std::string> written = {kServerAddressFile, "CurrVer.dll", "HLVMVer.dat", kEnvironmentMarkerFile};
+    for (const fsys::directory_entry& entry : fsys::directory_iterator(sharedProgramFolder_)) {
+      const fsys::path name = entry.path().filename();
+      if (!written.count(name.string()))
+        fsys::create_symlink(entry.path(), own / name);
+      else if (entry.is_regular_file())
+        fsys::copy_file(entry.path(), own / name);
+    }
+    platform::fs::SetProgramFolder(own);
   }
 
   // The server asks for the login (1204); the login window once it is up.
@@ -112,7 +226,40 @@ class ExamRoadScreenTest : public ::testing::Test {
     return login;
   }
 
+  // The paper the server holds, packed by Squale, and the candidate's photo.
+  void PublishPaper(const velmora::test::PaperDescription& paper) {
+    for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
+      ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
+    std::string why;
+    const fsys::path source = root_.drive('D') / "SRC" / "SUBTEST.0012";
+    ASSERT_TRUE(velmora::test::WritePaperFolder(paper, kKey, source, &why)) << why;
+    fsys::create_directories(store());
+    platform::module::Library squale("Squale.dll");
+    auto pack = squale.Function<HlCompressFunction>("HlCompress");
+    ASSERT_TRUE(pack && pack("D:\\SRC\\SUBTEST.0012", "D:\\STORE\\SUBTEST.0012.HLC", 0));
+    velmora::test::WriteFile(store() / "1001.JPG", "photo bytes");
+  }
+  fsys::path store() const { return root_.drive('D') / "STORE"; }
+
+  std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
+                                   size_t from) {
+    return velmora::test::AwaitWithEvents(peer_, kind, match, from);
+  }
+  std::optional<ServerEvent> FileRequest(size_t from) {
+    return Await("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
+  }
+
+  // The road from the server's 1204 to the open exam screen with its first
+  // question shown: the ticket typed, Enter, the confirmation answered by
+  // `answerer`, the photo and the paper sent as the client asks for them.
+  // With `savedPaper`, the candidate has moved here: after the paper the
+  // client asks for his saved paper (6003), and the server sends that file
+  // as the paper's KSSJ.TTS.
+  velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions,
+                                                            const fsys::path& savedPaper = {});
+
   velmora::test::TempRoot root_;
+  fsys::path sharedProgramFolder_;
   velmora::test::ExamSiteTestDb site_;
   bool haveDatabase_ = false;
   ExamServerPeer peer_;
@@ -125,6 +272,7 @@ class ExamRoadScreenTest : public ::testing::Test {
 // The login of the exam mode first ends the previous candidate's question
 // applications and sets the exam display mode (1366 x 768 becomes 1024 x 768).
 TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
+  ASSERT_NO_FATAL_FAILURE(Link());
   const fsys::path apps = root_.root() / "apps";
   fsys::create_directories(apps);
   fsys::copy_file("/bin/sleep", apps / "HLDEMO.EXE");
@@ -167,36 +315,58 @@ TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
   EXPECT_EQ(boxOff, std::vector<std::string>{});
 }
 
-// Answers every modal window the road opens once it is up, after noting its
-// class and any window off the screen: the login's confirmation by Enter,
-// the others with 1 (their confirming button).
-class ModalAnswerer {
- public:
-  ModalAnswerer() {
-    QObject::connect(&poll_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* dialog = dynamic_cast<QDialog*>(modal);
-      if (!dialog || !dialog->isVisible() || dialog == last_) return;
-      last_ = dialog;
-      QApplication::processEvents();
-      seen.push_back(dynamic_cast<CLoginConfirmDlg*>(dialog)  ? "CLoginConfirmDlg"
-                     : dynamic_cast<CMessageBoxDlg*>(dialog) ? "CMessageBoxDlg"
-                                                              : typeid(*dialog).name());
-      for (const std::string& w : WindowsOffScreen()) off.push_back(w);
-      if (auto* box = dynamic_cast<CMessageBoxDlg*>(dialog)) texts.push_back(box->logic().text());
-      if (dynamic_cast<CLoginConfirmDlg*>(dialog))
-        QTest::keyClick(dialog, Qt::Key_Return);
-      else
-        dialog->done(1);
-    });
-    poll_.start(20);
+velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(const ModalAnswerer& answerer,
+                                                                              size_t questions,
+                                                                              const fsys::path& savedPaper) {
+  CLoginDlg* login = OpenLoginAsTheServerDoes();
+  EXPECT_NE(login, nullptr) << main_.lastError();
+  if (!login) return nullptr;
+  size_t from = peer_.EventCount();
+  QTest::keyClicks(login->ticketBox(), "1001");
+  QTest::keyClick(login->ticketBox(), Qt::Key_Return);
+  auto photo = FileRequest(from);
+  EXPECT_TRUE(photo) << answerer.last() << answerer.seen.size();
+  if (!photo) return nullptr;
+  EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
+  from = peer_.EventCount();
+  EXPECT_TRUE(peer_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\1001.JPG") +
+                            " source=" + (store() / "1001.JPG").string()));
+  auto paper = FileRequest(from);
+  EXPECT_TRUE(paper);
+  if (!paper) return nullptr;
+  EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
+  from = peer_.EventCount();
+  EXPECT_TRUE(peer_.Command("file client=last type=6001 target=" +
+                            ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
+                            " source=" + (store() / "SUBTEST.0012.HLC").string()));
+  if (!savedPaper.empty()) {
+    auto saved = FileRequest(from);
+    EXPECT_TRUE(saved) << answerer.last();
+    if (!saved) return nullptr;
+    EXPECT_EQ(saved->Bytes("text"), "60031001");
+    EXPECT_TRUE(peer_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\KSSJ.TTS") +
+                              " source=" + savedPaper.string()));
   }
-  std::vector<std::string> seen, off, texts;
+  // The screen shows its first question once the selection it posts to
+  // itself has run: not at once on a loaded machine.
+  velmora::examscreen::CExamScreenDlg* screen = nullptr;
+  const bool open = QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) screen = s;
+    return screen && screen->questions().size() == questions && screen->questionSelected();
+  }, velmora::test::kEventWaitMs);
+  EXPECT_TRUE(open) << answerer.last();
+  if (!open || !QTest::qWaitForWindowExposed(screen, 20000)) return nullptr;
+  QApplication::processEvents();
+  return screen;
+}
 
- private:
-  QTimer poll_;
-  QPointer<QDialog> last_;
-};
+// The whole screen as the candidate sees it, kept beside the test run for
+// a person to look at.
+void SaveScreen(const std::string& moment) {
+  QApplication::processEvents();
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString("exam_road_" + moment + ".png"));
+}
 
 // The road of one candidate: the server opens the login (1204), the ticket
 // typed and Enter, the confirmation (217) by Enter, the photo (6002) and
@@ -204,63 +374,20 @@ class ModalAnswerer {
 // ready and the exam screen over the whole screen; the server's stop (1205)
 // closes the screen, and with it the key lock.
 TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
-  for (const char* file : {"Feltran.ocx", "HLHL.OCX", "Tarnwick.ocx"})
-    ASSERT_TRUE(platform::com::registerServer(file).ok()) << file;
-  // The paper the server holds, packed by Squale, and the photo.
-  std::string why;
-  const fsys::path source = root_.drive('D') / "SRC" / "SUBTEST.0012", store = root_.drive('D') / "STORE";
-  ASSERT_TRUE(velmora::test::WritePaperFolder(test::ThreeCategories("PAPER-07"), kKey, source, &why)) << why;
-  fsys::create_directories(store);
-  {
-    platform::module::Library squale("Squale.dll");
-    auto pack = squale.Function<HlCompressFunction>("HlCompress");
-    ASSERT_TRUE(pack && pack("D:\\SRC\\SUBTEST.0012", "D:\\STORE\\SUBTEST.0012.HLC", 0));
-  }
-  velmora::test::WriteFile(store / "1001.JPG", "photo bytes");
-  // The next file request after event `from`, the windows' messages running
-  // meanwhile; none when it does not come.
-  auto fileRequest = [&](size_t from) {
-    std::optional<ServerEvent> found;
-    (void)QTest::qWaitFor([&] {
-      const std::vector<ServerEvent> events = peer_.Events();
-      for (size_t i = from; i < events.size() && !found; ++i)
-        if (events[i].kind == "comm" && events[i].Field("code") == "1303") found = events[i];
-      return found.has_value();
-    }, 60000);
-    return found;
-  };
-
-  CLoginDlg* login = OpenLoginAsTheServerDoes();
-  ASSERT_NE(login, nullptr) << main_.lastError();
+  ASSERT_NO_FATAL_FAILURE(Link());
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(test::ThreeCategories("PAPER-07")));
   ModalAnswerer answerer;
-  size_t from = peer_.EventCount();
-  QTest::keyClicks(login->ticketBox(), "1001");
-  QTest::keyClick(login->ticketBox(), Qt::Key_Return);
-  auto photo = fileRequest(from);
-  ASSERT_TRUE(photo) << (answerer.texts.empty() ? "" : answerer.texts.back()) << answerer.seen.size();
-  EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
-  from = peer_.EventCount();
-  ASSERT_TRUE(peer_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\1001.JPG") +
-                            " source=" + (store / "1001.JPG").string()));
-  auto paper = fileRequest(from);
-  ASSERT_TRUE(paper);
-  EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
-  ASSERT_TRUE(peer_.Command("file client=last type=6001 target=" +
-                            ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
-                            " source=" + (store / "SUBTEST.0012.HLC").string()));
-  velmora::examscreen::CExamScreenDlg* screen = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) screen = s;
-    return screen && screen->questions().size() == 4;
-  }, 60000)) << (answerer.texts.empty() ? "" : answerer.texts.back());
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
+  ASSERT_NE(screen, nullptr);
   EXPECT_EQ(answerer.seen.front(), "CLoginConfirmDlg");
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen, 20000));
-  QApplication::processEvents();
-  // The login's windows lay inside the screen; the exam screen covers it.
+  // The login's windows lay inside the screen; the exam screen covers it
+  // and shows the first choice question with its options.
   EXPECT_EQ(answerer.off, std::vector<std::string>{});
   EXPECT_TRUE(screen->frameGeometry().contains(QGuiApplication::primaryScreen()->geometry()));
   EXPECT_EQ(site_.Rows("select CurrCode from studentinfo"), "1\n");
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_TRUE(screen->option('A')->isVisible());
+  EXPECT_TRUE(screen->option('B')->isVisible());
 
   // The server stops the exam: the screen closes as its own close does.
   ASSERT_TRUE(screen->SetKeyboardLock(true));
@@ -270,6 +397,268 @@ TEST_F(ExamRoadScreenTest, ACandidateLogsInWorksAndTheServerStopsTheExam) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
   EXPECT_EQ(KeyLock().allKeys.load(), 0);
   EXPECT_EQ(KeyLock().hook.load(), 0);
+  EXPECT_TRUE(exits_.empty());
+}
+
+// A candidate's hands on the exam screen: NEXT, a question picked on the
+// navigation panel, an option clicked; each waits until the screen shows it.
+struct Candidate {
+  velmora::examscreen::CExamScreenDlg* screen;
+  bool Shows(const char* quiz) const {
+    return QTest::qWaitFor([&] { return std::string(screen->currentQuestion().QuizID) == quiz; },
+                           velmora::test::kEventWaitMs);
+  }
+  bool Next(const char* quiz) {
+    QTest::mouseClick(screen->button(velmora::examscreen::IDC_NEXT_QUIZ), Qt::LeftButton);
+    return Shows(quiz);
+  }
+  // A category's drawer opened and its first question picked.
+  bool Pick(int category, const char* quiz) {
+    velmora::examscreen::CQuestionNavPanel* panel = screen->navPanel();
+    QTest::mouseClick(panel->button(category), Qt::LeftButton);
+    QTreeWidget* tree = panel->tree(category);
+    if (!QTest::qWaitFor([&] { return tree->isVisible(); }, velmora::test::kEventWaitMs)) return false;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    return Shows(quiz);
+  }
+  void Click(char letter) {
+    ASSERT_TRUE(screen->option(letter)->isVisible()) << letter;
+    QTest::mouseClick(screen->option(letter), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option(letter)->IsOn(); }, velmora::test::kEventWaitMs));
+  }
+};
+
+// The paper of the whole road. Marks: two single-choice questions of 2
+// (standards B and A), a true/false question of 1 (standard Y) and a Word
+// question of 10 whose rules the python-docx document meets in full
+// (weights 3 + 4 + 3: the title's font, the body paragraph, the table).
+velmora::test::PaperDescription RoadPaper() {
+  velmora::test::PaperDescription p;
+  p.candidateId = "1001";
+  auto question = [](std::string text, std::string tag, std::string standard, std::string score) {
+    velmora::test::PaperQuestion q = test::Q(std::move(text), std::move(tag), std::move(standard));
+    q.score = std::move(score);
+    return q;
+  };
+  velmora::test::PaperCategory choice{"单项选择题", 0, 0, "4", {}};
+  choice.questions = {question("first&&H&&\r\nA\r\nB", "DX1", "B", "2"),
+                      question("second&&H&&\r\nA\r\nB", "DX2", "A", "2")};
+  velmora::test::PaperCategory judge{"判断题", 3, 0, "1", {question("judge", "PD1", "Y", "1")}};
+  const std::string rules =
+      "&0 OPENFILE answer.docx\r\n"
+      "&3 RANGE::TextRange(SegMent,0)->SetFont(FontName=黑体, FontSize=三号, FontBold=真)\r\n"
+      "&4 RANGE::TextRange(SegMent,1)->SETPARAGRAPH(Alignment=wdAlignParagraphRight, FirstLineIndent=21)\r\n"
+      "&3 RANGE::Table(Index=1)->TableText(A1=格11, C2=格23)\r\n";
+  velmora::test::PaperCategory word{
+      "Word操作题", 4, 2, "", {question(velmora::test::PracticalText("按要求排版文档。", rules, "W1"), "W1", "", "10")}};
+  // Windows operation: copy a file into a new folder (4), rename one (3),
+  // make a second copy (3); the candidate leaves out the last.
+  const std::string fileRules =
+      "&4 FileCopy(data\\a.txt, backup\\a.txt)\r\n"
+      "&3 FileMove(old.txt, new.txt)\r\n"
+      "&3 ExistFile(backup\\b.txt)\r\n";
+  velmora::test::PaperCategory windows{
+      "Windows操作题", 4, 0, "",
+      {question(velmora::test::PracticalText("按要求完成文件操作。", fileRules, "WIN1"), "WIN1", "", "10")}};
+  p.categories = {choice, judge, word, windows};
+  p.files.push_back({"Temp.TTS", test::TempTts("PAPER-07")});
+  p.files.push_back({"WIN1\\data\\a.txt", "123456789"});
+  p.files.push_back({"WIN1\\old.txt", "x"});
+  return p;
+}
+// DX1 right, DX2 wrong, PD1 right, the Word document right, the Windows
+// operation without its last step.
+constexpr double kRoadTotal = 2 + 0 + 1 + 10 + (4 + 3);
+
+// The whole road: the candidate answers on the answer sheet with the
+// mouse, writes the Word document into the question's folder, does the
+// Windows operation in its folder, hands in
+// through the three confirmations; Quillon marks, Squale packs, the server
+// receives the archive (SCRL) and the database holds Quillon's total.
+TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploaded) {
+  namespace reg = platform::registry;
+  reg::HKEY wordKey = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_CLASSES_ROOT, "Word.Application\\CurVer", 0, reg::KEY_WRITE, &wordKey), 0);
+  reg::SetString(wordKey, "", "Word.Application.11");
+  reg::CloseKey(wordKey);
+  ASSERT_NO_FATAL_FAILURE(DiscoverTheServer());
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  ModalAnswerer answerer;
+  bool confirmationShot = false;
+  answerer.onShown = [&](QDialog* dialog) {
+    if (confirmationShot || !dynamic_cast<CMessageBoxDlg*>(dialog)) return;
+    SaveScreen("hand_in_confirmation");
+    confirmationShot = true;
+  };
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
+  ASSERT_NE(screen, nullptr);
+  QPointer<velmora::examscreen::CExamScreenDlg> watched(screen);
+  SaveScreen("opened");
+
+  // One question after the other through NEXT, each answered by a click.
+  Candidate candidate{screen};
+  auto next = [&](const char* quiz) { return candidate.Next(quiz); };
+  auto pick = [&](int category, const char* quiz) { return candidate.Pick(category, quiz); };
+  auto click = [&](char letter) { candidate.Click(letter); };
+  ASSERT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  ASSERT_NO_FATAL_FAILURE(click('B'));
+  ASSERT_TRUE(next("DX2"));
+  ASSERT_NO_FATAL_FAILURE(click('B'));
+  ASSERT_TRUE(pick(1, "PD1"));
+  ASSERT_NO_FATAL_FAILURE(click('A'));  // true
+  SaveScreen("answered");
+  ASSERT_TRUE(pick(2, "W1"));
+
+  // The Word question names its folder on the screen; the document is
+  // written there as the candidate's word processor would.
+  const std::string shown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
+  const std::string prefix = "本题工作目录：";
+  ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
+  const std::string folder = shown.substr(prefix.size());
+  EXPECT_EQ(folder, "D:\\EXAM\\KS\\W1");
+  ASSERT_TRUE(platform::fs::CreateDirectories(folder));
+  std::string output;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                (velmora::test::SourceDir() / "tests/peers/office/docx_writer.py").string(),
+                                (*platform::fs::ToNative(folder) / "answer.docx").string()},
+                               &output),
+            0)
+      << output;
+  const std::string document = velmora::test::ReadFile(*platform::fs::ToNative(folder) / "answer.docx");
+  ASSERT_FALSE(document.empty());
+
+  // The Windows operation, done in its folder with the system's own tools.
+  ASSERT_TRUE(next("WIN1"));
+  const std::string windowsShown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
+  ASSERT_EQ(windowsShown, prefix + "D:\\EXAM\\KS\\WIN1");
+  const fsys::path work = *platform::fs::ToNative(windowsShown.substr(prefix.size()));
+  ASSERT_EQ(velmora::test::ReadFile(work / "data" / "a.txt"), "123456789");  // as the paper brought it
+  ASSERT_EQ(velmora::test::Run({"mkdir", (work / "backup").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"mv", (work / "old.txt").string(), (work / "new.txt").string()}), 0);
+  SaveScreen("windows_question");
+
+  // What a web question leaves running while the candidate works: its
+  // server, the hosts block that names it, and the key lock.
+  const fsys::path hosts = root_.root() / "hosts";
+  velmora::test::WriteFile(hosts, "127.0.0.1 localhost\n");
+  velmora::examscreen::SetHostsFilePath(hosts);
+  velmora::test::WriteFile(*platform::fs::ToNative(folder) / "www" / "index.htm", "<html>road</html>");
+  const std::string site = "http://127.0.0.1:" + std::to_string(velmora::servers::testing::FreePort()) + "/";
+  ASSERT_TRUE(screen->questionEnv().StartWebServer("workpath=\\www\nhomepage=index.htm\nport=" +
+                                                       site.substr(17, site.size() - 18) +
+                                                       "\nextendtime=0\nlogfilename=\\web.log\n"
+                                                       "hostchange=127.0.0.1=>www.examroad.test",
+                                                   "W1", "D:\\EXAM\\KS", "1001"));
+  ASSERT_EQ(velmora::test::Run({"curl", "-s", "--max-time", "20", site}, &output), 0);
+  ASSERT_EQ(output, "<html>road</html>");
+  ASSERT_NE(velmora::test::ReadFile(hosts).find("WWW.EXAMROAD.TEST"), std::string::npos);
+  ASSERT_TRUE(screen->SetKeyboardLock(true));
+
+  // 交卷 once the clock allows it, the three confirmations by clicks.
+  velmora::examscreen::CHLBtnST* handIn = screen->button(velmora::examscreen::IDC_SCROLL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handIn->isEnabled() && handIn->isVisible(); }, velmora::test::kEventWaitMs));
+  const size_t from = peer_.EventCount();
+  QTest::mouseClick(handIn, Qt::LeftButton);
+  auto upload = Await("file", [](const ServerEvent& e) {
+    return e.Field("type") == "SCRL" && e.Bytes("target") == "Answers\\1001\\1001.HLC";
+  }, from);
+  ASSERT_TRUE(upload) << answerer.last();
+  SaveScreen("uploaded");
+  EXPECT_EQ(answerer.texts, (std::vector<std::string>{"首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
+                                      "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
+                                      "最终确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题"}));
+  EXPECT_EQ(answerer.off, std::vector<std::string>{});
+
+  // The archive the server got is the one on disk and holds the document.
+  const std::string archive = velmora::examscreen::AnswerArchivePath("D:\\EXAM\\KS", "1001");
+  std::string sum;
+  velmora::test::Run({"sha256sum", platform::fs::ToNative(archive)->string()}, &sum);
+  EXPECT_EQ(upload->Field("sha256"), sum.substr(0, 64));
+  EXPECT_TRUE(velmora::examscreen::test::UnpackedAnswer(archive, "W1\\answer.docx") == document);
+  EXPECT_EQ(velmora::examscreen::test::UnpackedAnswer(archive, "WIN1\\backup\\a.txt"), "123456789");
+  EXPECT_EQ(velmora::examscreen::test::UnpackedAnswer(archive, "WIN1\\new.txt"), "x");
+  // The row: finished, Quillon's total stored as the score.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return site_.Rows("select CurrCode from studentinfo") == "3\n"; },
+                              velmora::test::kEventWaitMs))
+      << site_.Rows("select CurrCode, Code from studentinfo") << answerer.last();
+  const velmora::examscreen::test::StoredMark stored =
+      velmora::examscreen::test::ReadStoredMark(site_, "T1", "1001", kKey);
+  EXPECT_DOUBLE_EQ(stored.resultSum, kRoadTotal);
+  char total[16];
+  std::snprintf(total, sizeof total, "%.2f", kRoadTotal);
+  EXPECT_EQ(stored.plainScore, total);
+
+  // The hand-in closed the screen as its own close does: the key lock,
+  // the hosts block and the question's server are gone.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(KeyLock().allKeys.load(), 0);
+  EXPECT_EQ(KeyLock().hook.load(), 0);
+  EXPECT_EQ(velmora::test::ReadFile(hosts).find("EXAMROAD"), std::string::npos) << velmora::test::ReadFile(hosts);
+  EXPECT_NE(velmora::test::Run({"curl", "-s", "--max-time", "20", site}, &output), 0) << output;
+  EXPECT_TRUE(exits_.empty());
+  EXPECT_EQ(WindowsOffScreen(), std::vector<std::string>{});
+  SaveScreen("closed");
+}
+
+// A candidate moves to another computer in the middle of the exam. On the
+// first, leaving the choice questions after their work time (the site's
+// setting: byte value 1 at position 16) uploads the
+// paper files (QUIZ) to the server's backup; the site then marks him moved
+// (Code 3), and at his next login the server sends that saved paper (6003)
+// after the fresh one: his answer is there again.
+TEST_F(ExamRoadScreenTest, AMovedCandidateContinuesWithThePaperHisFirstComputerSaved) {
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
+                        test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
+  ASSERT_NO_FATAL_FAILURE(Link());
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  ModalAnswerer answerer;
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
+  ASSERT_NE(screen, nullptr);
+  Candidate candidate{screen};
+  ASSERT_FALSE(screen->option('B')->IsOn());
+  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
+  // The work time (ten seconds from the first move) runs out on the second
+  // choice question, then the candidate goes on to the true/false one.
+  ASSERT_TRUE(candidate.Next("DX2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(candidate.Pick(1, "PD1"));
+  auto upload = [&](const char* name) {
+    return Await("file", [name](const ServerEvent& e) {
+      return e.Field("type") == "QUIZ" && e.Bytes("target") == std::string("AnswersBak\\1001\\") + name;
+    }, from);
+  };
+  auto paper = upload("KSSJ.TTS"), menu = upload("SysMenu.TTS");
+  ASSERT_TRUE(paper && menu) << answerer.last();
+  // What the server keeps: the bytes it received, as they lie on disk.
+  const fsys::path kept = store() / "AnswersBak" / "KSSJ.TTS";
+  fsys::create_directories(kept.parent_path());
+  fsys::copy_file(*platform::fs::ToNative("D:\\EXAM\\KS\\KSSJ.TTS"), kept);
+  std::string sum;
+  velmora::test::Run({"sha256sum", kept.string()}, &sum);
+  ASSERT_EQ(paper->Field("sha256"), sum.substr(0, 64));
+  SaveScreen("quiz_uploaded");
+  QPointer<velmora::examscreen::CExamScreenDlg> first(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, velmora::test::kEventWaitMs));
+
+  // Moved: the next login fetches the photo, his paper (TestID) and the
+  // saved paper; the first question shows his answer.
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  ModalAnswerer second;
+  screen = LogInToTheExamScreen(second, 5, kept);
+  ASSERT_NE(screen, nullptr);
+  SaveScreen("moved");
+  EXPECT_EQ(second.off, std::vector<std::string>{});
+  EXPECT_STREQ(screen->currentQuestion().QuizID, "DX1");
+  EXPECT_TRUE(screen->option('B')->IsOn());
+  EXPECT_FALSE(screen->option('A')->IsOn());
+  EXPECT_EQ(velmora::test::ReadFile(*platform::fs::ToNative("D:\\EXAM\\KS\\KSSJ.TTS")), velmora::test::ReadFile(kept));
+  EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");
+  QPointer<velmora::examscreen::CExamScreenDlg> moved(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return moved.isNull(); }, velmora::test::kEventWaitMs));
   EXPECT_TRUE(exits_.empty());
 }
 

@@ -29,6 +29,7 @@
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/qt/qt_message_sink.h"
+#include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 
 namespace velmora::examscreen {
@@ -101,18 +102,9 @@ class HandInEndToEndTest : public ::testing::Test {
   }
 
   std::string Last() const { return messages_.empty() ? std::string() : messages_.back(); }
-  // The first event of the kind after `from` that matches, with the
-  // dialogs' messages running meanwhile.
   std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
                                    size_t from) {
-    std::optional<ServerEvent> found;
-    (void)QTest::qWaitFor([&] {
-      const std::vector<ServerEvent> events = peer_.Events();
-      for (size_t i = from; i < events.size() && !found; ++i)
-        if (events[i].kind == kind && (!match || match(events[i]))) found = events[i];
-      return found.has_value();
-    }, velmora::test::kEventWaitMs);
-    return found;
+    return velmora::test::AwaitWithEvents(peer_, kind, match, from);
   }
   static bool IsAnswerArchive(const ServerEvent& e) {
     return e.Bytes("target") == "Answers\\0001\\0001.HLC" && e.Field("type") == "SCRL";

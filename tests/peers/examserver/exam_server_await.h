@@ -1,0 +1,34 @@
+// Waiting for the emulator's events from a test whose windows must keep
+// running meanwhile (the client's link and dialogs live on its event loop).
+#pragma once
+
+#include <QTest>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/wait.h"
+
+namespace velmora::test {
+
+// The first event of the kind after index `from` that matches (any, without
+// `match`), the application's events processed while it waits; none when it
+// does not come within the bound.
+inline std::optional<ServerEvent> AwaitWithEvents(const ExamServerPeer& peer, const std::string& kind,
+                                                  const std::function<bool(const ServerEvent&)>& match,
+                                                  size_t from) {
+  std::optional<ServerEvent> found;
+  (void)QTest::qWaitFor([&] {
+    const std::vector<ServerEvent> events = peer.Events();
+    for (size_t i = from; i < events.size() && !found; ++i)
+      if (events[i].kind == kind && (!match || match(events[i]))) found = events[i];
+    return found.has_value();
+  }, kEventWaitMs);
+  return found;
+}
+
+}  // namespace velmora::test
