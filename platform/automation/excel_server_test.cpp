@@ -234,7 +234,7 @@ TEST_F(Spreadsheet, PageSetupBreaksFilterAndConditions) {
   EXPECT_EQ(setup->get("RightFooter").ToText(), "第&P页");
   EXPECT_EQ(setup->get("PrintArea").ToText(), "$A$1:$D$20");
   EXPECT_EQ(setup->get("PrintTitleRows").ToText(), "$1:$2");
-  EXPECT_EQ(setup->get("PrintTitleColumns").ToText(), "");
+  EXPECT_EQ(setup->get("PrintTitleColumns").ToText(), "$A:$B");
 
   ObjectPtr breaks = sheet->get("HPageBreaks").ToObject();
   ASSERT_EQ(breaks->get("Count").ToInt32(), 1);

@@ -212,6 +212,8 @@ ChartModel ReadChart(const Node* space, const Theme& theme) {
   if (Node* ln = Path(space, "spPr/ln")) {
     chart.hasBorder = Child(ln, "noFill") == nullptr;
     chart.border.lineStyle = chart.hasBorder ? xlContinuous : xlNone;
+    if (Node* srgb = Path(ln, "solidFill/srgbClr")) chart.border.color = RgbNumber(AttrOr(srgb, "val", "")).value_or(0);
+    if (Node* scheme = Path(ln, "solidFill/schemeClr")) chart.border.color = theme.ByName(AttrOr(scheme, "val", ""));
   }
   if (Node* fill = Path(space, "spPr/solidFill/srgbClr")) {
     chart.interior.pattern = xlSolid;

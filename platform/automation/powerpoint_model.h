@@ -25,7 +25,7 @@ namespace platform::automation::powerpoint {
 
 enum : int32_t {
   msoTrue = -1, msoFalse = 0,
-  msoAutoShape = 1, msoGroup = 6, msoLine = 9, msoPicture = 13, msoPlaceholder = 14, msoTextBox = 17,
+  msoAutoShape = 1, msoGroup = 6, msoLine = 9, msoPicture = 13, msoPlaceholder = 14, msoMedia = 16, msoTextBox = 17,
   msoTable = 19,
   msoFillSolid = 1, msoFillPatterned = 2, msoFillGradient = 3, msoFillTextured = 4, msoFillBackground = 5,
   msoFillPicture = 6,
@@ -161,7 +161,7 @@ struct ShapeModel {
   std::string mediaFile;          // a picture's or media's part name
   PictureModel picture;
   std::optional<LinkModel> link;
-  int32_t mediaType = 0;
+  int32_t mediaType = 0;  // ppMediaTypeSound 2, ppMediaTypeMovie 3 for media
 };
 
 struct HeaderFooterModel {
@@ -205,7 +205,7 @@ struct PageSetupModel {
   int32_t firstSlideNumber = 1;
   double slideWidth = 720, slideHeight = 540;
   int32_t slideSize = 1;  // ppSlideSizeOnScreen
-  int32_t notesOrientation = 1, slideOrientation = 2;  // portrait, landscape
+  int32_t notesOrientation = 2, slideOrientation = 1;  // msoOrientationVertical (portrait), msoOrientationHorizontal
 };
 
 struct SlideShowSettingsModel {

@@ -397,6 +397,15 @@ ShapePtr ReadShape(const Node* n, const Context& c, std::map<std::string, ShapeP
   } else if (kind == "pic") {
     ReadNonVisual(Child(n, "nvPicPr"), *s, c, byId, s);
     if (s->type != msoPlaceholder) s->type = msoPicture;
+    // A picture that plays a sound or a movie is a media object.
+    if (Node* nvPr = Path(n, "nvPicPr/nvPr")) {
+      const bool sound = Child(nvPr, "audioFile") || Child(nvPr, "wavAudioFile") || Child(nvPr, "audioCd");
+      const bool movie = Child(nvPr, "videoFile") || Child(nvPr, "quickTimeFile");
+      if (sound || movie) {
+        if (s->type != msoPlaceholder) s->type = msoMedia;
+        s->mediaType = sound ? 2 : 3;
+      }
+    }
     ReadXfrm(Child(spPr, "xfrm"), *s);
     s->autoShapeType = 1;
     s->lockAspectRatio = AttrBool(Path(n, "nvPicPr/cNvPicPr/picLocks"), "noChangeAspect", false);
@@ -659,9 +668,10 @@ class Reader {
           {"screen16x10", 16}};
       auto it = sizes.find(AttrOr(sz, "type", "custom"));
       ps.slideSize = it == sizes.end() ? 7 : it->second;
-      ps.slideOrientation = ps.slideWidth >= ps.slideHeight ? 2 : 1;
+      // msoOrientationHorizontal (1) is landscape, msoOrientationVertical (2) portrait.
+      ps.slideOrientation = ps.slideWidth >= ps.slideHeight ? 1 : 2;
     }
-    if (Node* notes = Child(root, "notesSz")) ps.notesOrientation = Points(notes, "cx") > Points(notes, "cy") ? 2 : 1;
+    if (Node* notes = Child(root, "notesSz")) ps.notesOrientation = Points(notes, "cx") > Points(notes, "cy") ? 1 : 2;
     ps.firstSlideNumber = static_cast<int32_t>(AttrNumber(root, "firstSlideNum", 1));
     for (Node* m : Children(Child(root, "sldMasterIdLst"), "sldMasterId")) {
       auto rel = rels.find(RelId(m));

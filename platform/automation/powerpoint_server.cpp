@@ -380,7 +380,7 @@ class ShapeObject : public PpObject {
     PropId(115, "Name", [&m](const auto&) -> Variant { return m.name; });
     PropId(117, "Rotation", [&m](const auto&) -> Variant { return m.rotation; });
     PropId(118, "PictureFormat", [&m](const auto&) -> Variant {
-      if (m.type != msoPicture) throw Error(kErrorException, "the shape is no picture");
+      if (m.type != msoPicture && m.type != msoMedia) throw Error(kErrorException, "the shape is no picture");
       return ObjectPtr(std::make_shared<PictureFormatObject>(m.picture));
     });
     PropId(120, "TextEffect", [&m](const auto&) -> Variant { return ObjectPtr(std::make_shared<TextEffectObject>(m)); });

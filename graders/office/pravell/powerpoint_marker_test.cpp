@@ -26,6 +26,8 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       // Document and slides.
       {"&10 Slide::SlidesCount(Count=2)", 10}, {"&10 Slide::SlidesCount(Count=3)", 0},
       {"&10 RANGE::Document->Slide::ExistSlide()", 10},
+      {"&10 Slide::ExistSlide(SlideIndex=3)", 0},
+      {"&10 Slide::NotExistSlide(SlideIndex=3)", 10}, {"&10 Slide::NotExistSlide(SlideIndex=2)", 0},
       // LibreOffice names no template file; the master's theme is "Office Theme".
       {"&10 RANGE::Document->Template(\"Name=Office Theme.potx\")", 10},
       {"&10 RANGE::Document->Template(Name=Ocean.pot)", 0},
@@ -33,9 +35,24 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       {"&10 RANGE::Slide(SlideIndex=2 ShapeCount=3)->Exist", 0},
       {"&10 RANGE::Slide(IncludeText=演示标题)->Exist", 10},
       {"&10 RANGE::Slide(IncludeText=不在此处)->Exist", 0},
+      // The slides are numbered 256 and 257 in the file; LibreOffice writes
+      // no slide names ("封面", "第二页" are lost).
+      {"&10 RANGE::Slide(SlideID=257 SlideIndex=2)->Exist", 10},
+      {"&10 RANGE::Slide(SlideID=300)->Exist", 0},
+      // Slide 2 prints in two steps: before and after its one click animation.
+      {"&10 RANGE::Slide(SlideIndex=2 PrintSteps=2)->Exist", 10},
+      {"&10 RANGE::Slide(SlideIndex=2 PrintSteps=1)->Exist", 0},
+      {"&10 RANGE::Slide(Name=第二页)->Exist", 0},
       // LibreOffice writes its own 28 x 15.75 cm page whatever the description says.
       {"&10 PageSetup(SlideHeight=15.75厘米 SlideWidth=28厘米)", 10},
       {"&10 PageSetup(SlideHeight=15厘米)", 10}, {"&10 PageSetup(SlideHeight=14厘米)", 0},
+      {"&10 PageSetup(SlideWidth=25.4厘米)", 0},
+      // A wide slide is msoOrientationHorizontal, its notes page tall.
+      {"&10 PageSetup(SlideOrientation=横向 NotesOrientation=纵向 FirstSlideNumber=1)", 10},
+      {"&10 PageSetup(SlideOrientation=纵向)", 0},
+      {"&10 PageSetup(NotesOrientation=横向 FirstSlideNumber=2)", 0},
+      // The slide size names no type: custom.
+      {"&10 PageSetup(SlideSize=ppSlideSizeCustom)", 10}, {"&10 PageSetup(SlideSize=ppSlideSizeOnScreen)", 0},
       {"&10 PageSetup()", 10}, {"&10 PageSetup", 0},
       // Transitions.
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(Speed=慢速)", 10},
@@ -44,6 +61,14 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition()", 0},
       {"&10 RANGE::Slide(SlideIndex=2)->SlideShowTransition(EntryEffect=0)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(EntryEffect=0)", 0},
+      {"&10 RANGE::Document->SlideShowTransition(EntryEffect=0)", 5},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceOnClick=True AdvanceOnTime=False Hidden=False "
+       "LoopSoundUntilNext=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceOnClick=False AdvanceOnTime=True Hidden=True "
+       "LoopSoundUntilNext=True)", 0},
+      // No timing and no sound.
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceTime=0 SoundEffect::TYPE=无声音)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceTime=5 SoundEffect::TYPE=文件)", 0},
       // Fills and backgrounds.
       {"&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->ShapeFill(ForeColor=蓝色)", 10},
       {"&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->ShapeFill(ForeColor=红色)", 0},
@@ -52,10 +77,49 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeFill(ForeColor=16711680 Visible=False)", 5},
       {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(ForeColor=黄色 FollowMasterBackground=False)", 10},
       {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(ForeColor=白色)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideBackground(FollowMasterBackground=True)", 10},
+      {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(FollowMasterBackground=True)", 0},
+      // Slide 2's layout is of the type "blank", slide 1's "tx" (text); both show the master's shapes.
+      {"&10 RANGE::Slide(SlideIndex=2)->SlideBackground(Layout=空白 DisplayMasterShapes=-1)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideBackground(Layout=项目清单)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->SlideBackground(Layout=空白 DisplayMasterShapes=0)", 0},
+      // The master names no background of its own: the theme's light colour, white.
+      {"&10 RANGE::SlideMaster->MasterBackGround(ForeColor=白色 Visible=True)", 10},
+      {"&10 RANGE::SlideMaster->MasterBackGround(ForeColor=黑色)", 0},
+      {"&10 RANGE::SlideMaster->MasterHeadersFooters::Footer(Visible=True)", 10},
+      {"&10 RANGE::SlideMaster->MasterHeadersFooters::Footer(Visible=False)", 0},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(ForeColor=鲜绿 Visible=True)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(ForeColor=红色)", 0},
+      // A solid 2-point line (0.0706 cm) without arrowheads.
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(Weight=2 DashStyle=1 Style=1 "
+       "Transparency=0 BeginArrowheadStyle=1 EndArrowheadStyle=1)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(Weight=3 DashStyle=4 Style=2 "
+       "Transparency=0.5 BeginArrowheadStyle=2 EndArrowheadStyle=2)", 0},
+      // A line without arrowheads reports them of medium length and width.
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(BeginArrowheadLength=2 "
+       "EndArrowheadLength=2 BeginArrowheadWidth=2 EndArrowheadWidth=2)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeLineFormat(BeginArrowheadLength=1 "
+       "EndArrowheadLength=3 BeginArrowheadWidth=1 EndArrowheadWidth=3)", 0},
       // Shapes.
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=2)->Shape(Name=矩形 HasTable=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=2)->Shape(Name=标题框 HasTable=True)", 0},
+      // An auto shape (1), a rectangle (1); the ellipse is shape 9, the title a text box (17).
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(Type=1 AutoShapeType=1 HasTextFrame=True "
+       "Text=下一页 IncludeText=一页 Rotation=0 HorizontalFlip=False Connector=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(Type=17 AutoShapeType=9 HasTextFrame=False "
+       "Text=上一页 IncludeText=二页 Rotation=90 HorizontalFlip=True Connector=True)", 0},
+      {"&10 RANGE::Slide(SlideIndex=2)->RANGE::Shape(Name=椭圆)->Shape(AutoShapeType=9 ConnectionSiteCount=8)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(ConnectionSiteCount=4)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(ConnectionSiteCount=8)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=标题框)->Shape(Type=17)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(LockAspectRatio=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->Shape(LockAspectRatio=True)", 0},
+      // LibreOffice does not write the rectangle's "next page" click: the
+      // file holds no action.
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeActionMouseClick(Action=ppActionNone)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeActionMouseClick(Action=下一张幻灯片)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeActionMouseOver(Action=ppActionNone)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形)->ShapeActionMouseOver(Action=ppActionNextSlide)", 0},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Text=演示标题第二段)->Exist", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=无此形状) NotExist", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(Name=矩形) NotExist", 0},
@@ -68,11 +132,30 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
       // Headers, footers and the slide show.
       {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::Footer(Visible=False)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::Footer(Visible=True)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::SlideNumber(Visible=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::SlideNumber(Visible=True)", 0},
+      {"&10 RANGE::Slide(SlideIndex=2)->HeadersFooters::DateAndTime(Visible=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=2)->HeadersFooters::DateAndTime(Visible=True)", 0},
+      {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::Header(Visible=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=1)->HeadersFooters::Header(Visible=True)", 0},
+      {"&10 RANGE::Document->HeadersFooters::Footer(Visible=False)", 10},
+      {"&10 RANGE::Document->HeadersFooters::Footer(Visible=True)", 0},
       {"&10 SlideShowSettings(ShowType=演讲者放映)", 10}, {"&10 SlideShowSettings(ShowType=在展台浏览)", 0},
+      // LibreOffice writes only showNarration="1": every slide, once, with animation and narration.
+      {"&10 SlideShowSettings(RangeType=1 StartingSlide=1 EndingSlide=2 LoopUntilStopped=False "
+       "ShowWithAnimation=True ShowWithNarration=True)", 10},
+      {"&10 SlideShowSettings(RangeType=2 StartingSlide=2 EndingSlide=1 LoopUntilStopped=True "
+       "ShowWithAnimation=False ShowWithNarration=False)", 0},
+      // The packed files: UnPack asks for files in the answer folder.
+      {"&10 UnPack(answer.pptx)", 10}, {"&10 UnPack(answer.pptx missing.pps)", 0},
+      // Pack: the packed file names the presentation in its first bytes.
+      {"&10 Pack(answer.ppt answer.ppz)", 10}, {"&10 Pack(other.ppt answer.ppz)", 0},
+      {"&10 Pack(answer.ppt missing.ppz)", 0},
       // A line without designators addresses the document.
       {"&10 Exist", 0}, {"&10 NotExist", 10},
   };
   PutFixture("answer.pptx", "answer.pptx");
+  Put("answer.ppz", std::string("PPZ\0\x01\0ANSWER.PPT\0", 16));
   for (const Case& c : cases) {
     std::string log;
     const std::string rules = std::string("OPENFILE answer.pptx\r\n") + c.rule + "\r\n";
@@ -122,6 +205,24 @@ TEST_F(PowerPointMarker, ShapeTextAndAnimationItemsPassAndFail) {
       // Word art reads the first run: bold 40-point Arial.
       {title + "TextEffect(FontBold=True FontName=Arial FontSize=40 Text=演示标题第二段)", 10},
       {title + "艺术字(FontItalic=True FontSize=20)", 0}, {title + "TextEffectFormat()", 0},
+      {title + "TextEffect(FontItalic=False NormalizedHeight=False)", 10},
+      {title + "TextEffect(FontName=宋体 Text=下一页 NormalizedHeight=True)", 0},
+      {rect + "RANGE::TextRange->TextRange(FontItalic=False)", 10},
+      // LibreOffice names its own font on the rectangle's words; the title
+      // mixes Arial with it, which is neither.
+      {rect + "RANGE::TextRange->TextRange(\"FontName=DejaVu Sans\")", 10},
+      {rect + "RANGE::TextRange->TextRange(FontName=Arial)", 0},
+      {rect + "MasterSlideText(\"NameAscii=DejaVu Sans\")", 10}, {rect + "MasterSlideText(NameAscii=Arial)", 0},
+      {title + "RANGE::TextRange->TextRange(FontName=Arial)", 0},
+      // No growing with the text.
+      {rect + "RANGE::TextFrame->TextFrame(AutoSize=ppAutoSizeNone)", 10},
+      {rect + "RANGE::TextFrame->TextFrame(AutoSize=ppAutoSizeShapeToFitText)", 0},
+      // Insets in points: the title's 0.25 and 0.125 cm, the rectangle's 0.285 and 0.16 cm; text at the top.
+      {title + "RANGE::TextFrame->TextFrame(MarginLeft=7.09 MarginRight=7.09 MarginTop=3.54 MarginBottom=3.54 "
+               "VerticalAnchor=1 HorizontalAnchor=1 Orientation=1)", 10},
+      {title + "RANGE::TextFrame->TextFrame(MarginLeft=8.08 MarginRight=8.08 MarginTop=4.54 MarginBottom=4.54 "
+               "VerticalAnchor=3 HorizontalAnchor=2 Orientation=5)", 0},
+      {rect + "RANGE::TextFrame->TextFrame(MarginLeft=8.08 MarginTop=4.54)", 10},
       // Custom animation.
       {ellipse + "ShapeAnimationSettings(Animate=True EntryEffect=从左侧飞入 AdvanceMode=单击 AnimationOrder=1)", 10},
       {ellipse + "ShapeAnimationSettings(EntryEffect=ppEffectFlyFromLeft)", 10},
@@ -129,6 +230,9 @@ TEST_F(PowerPointMarker, ShapeTextAndAnimationItemsPassAndFail) {
       {ellipse + "ShapeAnimationSettings(EntryEffect=从右侧飞入 AdvanceMode=延时)", 0},
       {rect + "ShapeAnimationSettings(Animate=True)", 0}, {rect + "ShapeAnimationSettings(Animate=False)", 10},
       {ellipse + "ShapeAnimationSettings()", 10},
+      // The ellipse holds no text: nothing is animated by paragraphs or in reverse.
+      {ellipse + "ShapeAnimationSettings(AnimateBackground=False AnimateTextInReverse=False TextLevelEffect=0)", 10},
+      {ellipse + "ShapeAnimationSettings(AnimateBackground=True AnimateTextInReverse=True TextLevelEffect=1)", 0},
       // Items outside their range score nothing.
       {slide1 + "TextRange(FontBold=True)", 0}, {slide1 + "MasterSlideText(FontBold=True)", 0},
   };
@@ -232,12 +336,15 @@ TEST_F(PowerPointMarker, PatternGradientAndTextureFills) {
       // 49 is msoPatternHorizontal, which the table of names predates.
       {fill("图案1", "Type=msoFillPatterned Pattern=49 ForeColor=红色 BackColor=黄色"), 10},
       {fill("图案1", "Pattern=msoPattern5Percent"), 0},
+      {fill("图案1", "BackColor=蓝色 Type=msoFillGradient"), 0},
+      {fill("图案1", "Transparency=0"), 10}, {fill("图案1", "Transparency=0.5"), 0},
       {fill("图案2", "Pattern=msoPatternOutlinedDiamond"), 10},
       {fill("图案2", "Pattern=49"), 0},
       {fill("渐变1", "Type=msoFillGradient GradientStyle=msoGradientHorizontal GradientVariant=1 ForeColor=红色"), 10},
       {fill("渐变1", "GradientVariant=2"), 0},
       {fill("渐变2", "GradientStyle=msoGradientVertical GradientVariant=1 GradientColorType=msoGradientTwoColors"), 10},
       {fill("渐变2", "GradientStyle=msoGradientHorizontal"), 0},
+      {fill("渐变2", "GradientColorType=msoGradientOneColor"), 0},
       {fill("渐变3", "GradientStyle=msoGradientDiagonalDown GradientColorType=msoGradientOneColor GradientDegree=0.2"), 10},
       {fill("渐变3", "GradientDegree=0.8"), 0},
       {fill("渐变3", "GradientStyle=msoGradientDiagonalUp"), 0},
@@ -246,6 +353,8 @@ TEST_F(PowerPointMarker, PatternGradientAndTextureFills) {
       {fill("纹理", "Type=msoFillTextured TextureType=msoTextureUserDefined TextureName=image1.png"), 10},
       {fill("纹理", "TextureName=Sand.png"), 0},
       {fill("纹理", "PresetTexture=msoTexturePapyrus"), 0},
+      {fill("纹理", "PresetTexture=-2"), 10},
+      {fill("纹理", "TextureType=msoTexturePreset"), 0},
   };
   PutFixture("fills.pptx", "answer.pptx");
   for (const Case& c : cases) {
@@ -269,6 +378,8 @@ TEST_F(PowerPointMarker, TextActionsAreTheTextsOwn) {
       {slide + "RANGE::Shape(IncludeText=点击)->ShapeActionMouseClick(Action=ppActionNone)", 10},
       {slide + "RANGE::Shape(Name=文字链接)->ShapeActionMouseClick(Action=ppActionHyperlink)", 0},
       {slide + "RANGE::Shape(IncludeText=这里)->ShapeActionMouseOver(Action=ppActionHyperlink)", 0},
+      // The slide's only text.
+      {"RANGE::Slide(Text=点击这里)->Exist", 10}, {"RANGE::Slide(Text=点击)->Exist", 0},
   };
   PutFixture("fills.pptx", "answer.pptx");
   for (const Case& c : cases) {
@@ -297,6 +408,9 @@ TEST_F(PowerPointMarker, SoundPlaySettingsAreRead) {
       {"media-timing.pptx", sound + set, 10},
       {"media-timing.pptx", sound + unset, 0},
       {"media-timing.pptx", sound + "PlaySettingsActionVerb=Play PlaySettingsRewindMovie=False)", 10},
+      // LibreOffice writes the sound as a picture with an audio file: a media object.
+      {"media.pptx", "&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=1)->Shape(Type=16 MediaType=ppMediaTypeSound)", 10},
+      {"media.pptx", "&10 RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=1)->Shape(Type=13 MediaType=ppMediaTypeMovie)", 0},
   };
   for (const Case& c : cases) {
     PutFixture(c.file, "answer.pptx");

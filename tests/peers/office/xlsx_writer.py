@@ -13,11 +13,44 @@ import sys
 from openpyxl import Workbook
 from openpyxl.chart import BarChart, LineChart, Reference
 from openpyxl.chart.label import DataLabelList
+from openpyxl.chart.shapes import GraphicalProperties
+from openpyxl.chart.text import RichText, Text
+from openpyxl.chart.title import Title
 from openpyxl.comments import Comment
+from openpyxl.drawing.text import CharacterProperties, Font as TextFont, Paragraph, ParagraphProperties, RegularTextRun
 from openpyxl.formatting.rule import CellIsRule
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Protection, Side
 from openpyxl.workbook.defined_name import DefinedName
 from openpyxl.worksheet.pagebreak import Break
+
+
+def text_props(face, size, bold=False, italic=False):
+    return CharacterProperties(sz=int(size * 100), b=bold, i=italic, latin=TextFont(typeface=face),
+                               ea=TextFont(typeface=face))
+
+
+def axis_title(text, face, size, bold=False, italic=False):
+    props = text_props(face, size, bold, italic)
+    return Title(tx=Text(rich=RichText(p=[Paragraph(pPr=ParagraphProperties(defRPr=props),
+                                                    r=[RegularTextRun(rPr=props, t=text)])])))
+
+
+def tick_labels(face, size):
+    return RichText(p=[Paragraph(pPr=ParagraphProperties(defRPr=text_props(face, size)))])
+
+
+def framed(chart, fill, line):
+    """The chart area filled and outlined (openpyxl 3.0 writes no chart-space
+    shape properties of its own)."""
+    write = chart._write
+
+    def _write():
+        tree = write()
+        shape = GraphicalProperties(solidFill=fill)
+        shape.line.solidFill = line
+        tree.insert(list(tree).index(tree.find("chart")) + 1, shape.to_tree("spPr"))
+        return tree
+    chart._write = _write
 
 
 def big(path, n):
@@ -49,6 +82,8 @@ def main(path):
     ws["D2"].number_format = "yyyy-mm-dd"
     ws["D3"] = 0.256
     ws["D3"].number_format = "0.00%"
+    ws["D4"] = datetime.time(8, 30)
+    ws["D4"].number_format = "hh:mm"
 
     ws["A1"].font = Font(name="黑体", size=14, bold=True, italic=True, color="FFFF0000")
     ws["B1"].font = Font(name="Arial", size=9, underline="double", strike=True)
@@ -62,6 +97,11 @@ def main(path):
     ws["A4"].protection = Protection(locked=False)
     for cell in ("A5", "B5"):
         ws[cell].font = Font(bold=True)
+    ws["D1"] = "备注"
+    ws["D1"].font = Font(shadow=True, outline=True, vertAlign="subscript", underline="single")
+    # A cell boxed in thin red lines, crossed from bottom left to top right.
+    red = Side(style="thin", color="FFFF0000")
+    ws["D18"].border = Border(left=red, right=red, top=red, bottom=red, diagonal=Side(style="thin"), diagonalUp=True)
 
     ws.merge_cells("A10:C11")
     # A partly merged row (B12:C12 merged, A12 not) and, below it, names
@@ -88,6 +128,7 @@ def main(path):
     ws.oddFooter.right.text = "第&P页"
     ws.print_area = "A1:D20"
     ws.print_title_rows = "1:2"
+    ws.print_title_cols = "A:B"
     ws.row_breaks.append(Break(id=14))
 
     ws.auto_filter.ref = "A1:C5"
@@ -100,6 +141,8 @@ def main(path):
     ws.conditional_formatting.add("B2:B5", CellIsRule(operator="between", formula=["60", "80"],
                                                       fill=PatternFill(bgColor="FFFFC7CE", fill_type="solid"),
                                                       font=Font(color="FF9C0006", bold=True)))
+    ws.conditional_formatting.add("C2:C5", CellIsRule(operator="equal", formula=["TRUE"],
+                                                      fill=PatternFill(bgColor="FFFFFF00", fill_type="solid")))
     ws["A2"].comment = Comment("优秀学生", "老师")
     wb.defined_names.append(DefinedName("分数区", attr_text="'成绩'!$B$2:$B$5"))
 
@@ -107,8 +150,12 @@ def main(path):
     chart.type = "col"
     chart.grouping = "clustered"
     chart.title = "成绩图"
-    chart.x_axis.title = "姓名"
-    chart.y_axis.title = "分数"
+    chart.x_axis.title = axis_title("姓名", "楷体", 12, italic=True)
+    chart.y_axis.title = axis_title("分数", "黑体", 14, bold=True)
+    chart.x_axis.txPr = tick_labels("Arial", 9)
+    chart.y_axis.txPr = tick_labels("宋体", 8)
+    chart.x_axis.auto = True
+    framed(chart, "FFFF00", "0000FF")
     chart.legend.position = "b"
     data = Reference(ws, min_col=2, min_row=1, max_row=5)
     cats = Reference(ws, min_col=1, min_row=2, max_row=5)
