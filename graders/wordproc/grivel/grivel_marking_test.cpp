@@ -49,7 +49,7 @@ TEST_F(GrivelMarking, TextBoxesKeepTheirOwnRunsAndParagraphs) {
     const char* line;
     double completion;
   } cases[] = {
-      {"Document(ShapesCount=1)", 1.0},
+      {"Document(ShapesCount=2)", 1.0},
       {"RANGE::Shape(Index=1)->TextBox(Text=框内文字第二行)", 1.0},
       {"RANGE::Shape(Index=1)->TextBoxFont(FontName=黑体, FontSize=12)", 1.0},
       // Only the quarter for finding the box.
