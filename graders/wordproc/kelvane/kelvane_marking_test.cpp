@@ -67,13 +67,13 @@ TEST_F(KelvaneMarking, ItemFamilies) {
       {"RANGE::Table->插入表格(总行数=3)", 0.0},
       {"RANGE::Table->插入表格(表格个数=1, 总行数=2, 总列数=3)", 1.0},
       {"RANGE::Table->InsertTable(Number=2, RowsCount=3, ColumnsCount=2)", 0.0},
-      // Cells: C2 centred in a 30-pt row, A1 centred vertically; 2-inch
-      // columns; plain text in the document's default size (11 pt).
+      // Cells: C2 centred in a 30-pt row, in italic 楷体, A1 centred
+      // vertically; 2-inch columns; the document's default size (11 pt).
       {"RANGE::Table->RANGE::TableCell(Addr=C2)->TableCell(Text=格23, Alignment=1)", 1.0},
       {"RANGE::Table->RANGE::TableCell(Addr=A1)->单元格(垂直对齐=1, 内容=格11, 宽度=144, 是否加粗=真)", 0.75},
-      {"RANGE::Table->RANGE::TableCell(Addr=C2)->单元格(水平对齐=1, 高度=30, 字号=11, 是否倾斜=假, 是否加粗=假)", 1.0},
+      {"RANGE::Table->RANGE::TableCell(Addr=C2)->单元格(水平对齐=1, 高度=30, 字体=楷体, 字号=11, 是否倾斜=真, 是否加粗=假)", 1.0},
       {"RANGE::Table->RANGE::TableCell(Addr=C2)->TableCell(Alignment=2, VerticalAlignment=1, Height=15, Width=100, "
-       "Text=格11, FontName=黑体, FontSize=16, Bold=真, Italic=真)",
+       "Text=格11, FontName=黑体, FontSize=16, Bold=真, Italic=假)",
        0.0},
       {"RANGE::Table->RANGE::TableCell(Addr=A1)->TableCell(高度=30)", 0.0},
       {"RANGE::Table->RANGE::TableCell(Addr=D9)->Exist", 0.0},

@@ -10,6 +10,7 @@ usage: docx_writer.py OUT.docx [pages N | textbox | effects]
   TEXTBOX); with "effects" the font, paragraph and page settings that the
   main document leaves at their defaults (see effects()).
 """
+import copy
 import struct
 import sys
 import zlib
@@ -206,6 +207,11 @@ def main(path):
             table.cell(r_, c).text = "格%d%d" % (r_ + 1, c + 1)
     table.cell(0, 0).vertical_alignment = WD_ALIGN_VERTICAL.CENTER
     table.cell(1, 2).paragraphs[0].alignment = WD_ALIGN_PARAGRAPH.CENTER
+    # C2 in italic 楷体, its cell mark too, as Word formats a selected cell.
+    c2 = table.cell(1, 2).paragraphs[0]
+    east_asia(c2.runs[0], "楷体")
+    c2.runs[0].italic = True
+    c2._p.get_or_add_pPr().append(copy.deepcopy(c2.runs[0]._element.rPr))
     table.rows[1].height = Pt(30)
 
     png(path + ".png")
