@@ -1,5 +1,6 @@
 #include "platform/automation/word_docx_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,38 @@ int32_t LineStyleNumber(const std::string& v) {
       {"thick", 1}};
   auto it = m.find(v);
   return it == m.end() ? 1 : it->second;
+}
+
+// Paper sizes as Word numbers them (WdPaperSize).
+enum : int32_t {
+  wdPaper11x17 = 1, wdPaperLetter = 2, wdPaperLetterSmall = 3, wdPaperLegal = 4, wdPaperExecutive = 5,
+  wdPaperA3 = 6, wdPaperA4 = 7, wdPaperA4Small = 8, wdPaperA5 = 9, wdPaperB4 = 10, wdPaperB5 = 11,
+  wdPaper10x14 = 0, wdPaperCustom = 41,
+};
+
+// pgSz's code is the printer's paper number (Windows' DMPAPER_*), not
+// Word's own.
+int32_t PaperSizeOfCode(int32_t code) {
+  static const std::map<int32_t, int32_t> m = {
+      {1, wdPaperLetter}, {2, wdPaperLetterSmall}, {3, wdPaper11x17}, {5, wdPaperLegal}, {7, wdPaperExecutive},
+      {8, wdPaperA3}, {9, wdPaperA4}, {10, wdPaperA4Small}, {11, wdPaperA5}, {12, wdPaperB4}, {13, wdPaperB5},
+      {16, wdPaper10x14}, {17, wdPaper11x17}};
+  auto it = m.find(code);
+  return it == m.end() ? wdPaperCustom : it->second;
+}
+
+// Without a code, the paper whose size the page has (either way round).
+int32_t PaperSizeOfPage(double width, double height) {
+  static const struct {
+    double w, h;
+    int32_t size;
+  } papers[] = {{612, 792, wdPaperLetter}, {612, 1008, wdPaperLegal}, {522, 756, wdPaperExecutive},
+                {792, 1224, wdPaper11x17}, {841.9, 1190.55, wdPaperA3}, {595.3, 841.9, wdPaperA4},
+                {419.55, 595.3, wdPaperA5}, {728.5, 1031.8, wdPaperB4}, {515.9, 728.5, wdPaperB5}};
+  const double shorter = std::min(width, height), longer = std::max(width, height);
+  for (const auto& p : papers)
+    if (std::fabs(shorter - p.w) <= 2 && std::fabs(longer - p.h) <= 2) return p.size;
+  return wdPaperCustom;
 }
 
 BorderModel ReadBorder(const Node* b) {
@@ -225,6 +258,14 @@ class Reader {
       styles_ = Parse(rel.target);
       if (!styles_) return std::nullopt;
       ReadStyles(styles_->Root());
+    }
+    for (const auto& [id, rel] : rels_) {
+      if (rel.external || !package_.Has(rel.target) || rel.type != "settings") continue;
+      auto settings = Parse(rel.target);
+      if (!settings) return std::nullopt;
+      // Whole-document page settings, given to every section.
+      mirrorMargins_ = Flag(settings->Root(), "mirrorMargins").value_or(false);
+      oddAndEvenHeaders_ = Flag(settings->Root(), "evenAndOddHeaders").value_or(false);
     }
     ReadBlocks(body, model_, nullptr);
     if (model_.paragraphs.empty()) model_.EndParagraph(BaseParagraph(), BaseFont());
@@ -577,8 +618,11 @@ class Reader {
       ps.pageWidth = Twips(sz, "w", ps.pageWidth);
       ps.pageHeight = Twips(sz, "h", ps.pageHeight);
       ps.orientation = AttrOr(sz, "orient", "portrait") == "landscape" ? 1 : 0;
-      ps.paperSize = static_cast<int32_t>(AttrNumber(sz, "code", ps.paperSize));
+      ps.paperSize = Attr(sz, "code") ? PaperSizeOfCode(static_cast<int32_t>(AttrNumber(sz, "code", 0)))
+                                      : PaperSizeOfPage(ps.pageWidth, ps.pageHeight);
     }
+    ps.mirrorMargins = mirrorMargins_;
+    ps.oddAndEvenPagesHeaderFooter = oddAndEvenHeaders_;
     if (Node* m = Child(sectPr, "pgMar")) {
       ps.topMargin = Twips(m, "top", ps.topMargin);
       ps.bottomMargin = Twips(m, "bottom", ps.bottomMargin);
@@ -630,6 +674,7 @@ class Reader {
   const Node* defaultRPr_ = nullptr;
   const Node* defaultPPr_ = nullptr;
   FontNames themeFonts_;
+  bool mirrorMargins_ = false, oddAndEvenHeaders_ = false;
   // Text boxes inside text boxes, as deep as the reader follows them.
   static constexpr int kMaxBoxDepth = 8;
   int boxDepth_ = 0;

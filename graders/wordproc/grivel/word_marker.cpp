@@ -98,7 +98,10 @@ bool CQbxMarkWord::Designate(CRuleScriptToken* d) {
     m_RangeKind = kDocument;
   } else if (d->IsOneOf("RANGE::TextRange")) {
     if (m_RangeKind == kDocument) {
+      // Text that is not there designates nothing, so that Exist fails and
+      // NotExist holds for it.
       auto [s, e] = LocateTextRange(d);
+      m_RangeKind = kNothing;
       if (s != -1) {
         m_Range = m_Document.m_pDispatch->call("Range", {Variant(s), Variant(e)}).ToObject();
         m_RangeKind = kTextRange;
@@ -293,8 +296,9 @@ double CQbxMarkWord::MarkItem(CRuleScriptToken* item, bool* endLine) {
   }
   if (item->IsOneOf("OPENFILE")) return OpenFileItem(m_pCurLine);
   if (item->IsOneOf("Dump")) {
+    // A look at the range for the rule's author, not a check: no marks.
     DumpRange();
-    return 1.0;
+    return 0.0;
   }
   return wrongKind("", "错误的阅卷行");
 }

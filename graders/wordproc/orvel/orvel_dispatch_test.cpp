@@ -92,6 +92,7 @@ TEST_F(OrvelThroughQuillon, DocxAndLegacyDocMarkedAsTheRulesAsk) {
       << output;
   const std::string before = velmora::test::ReadFile(folder_ / "answer.doc");
   EXPECT_DOUBLE_EQ(Mark(Rules("answer.doc", "格23")), 10.0);
+  EXPECT_DOUBLE_EQ(Mark(Rules("answer.doc", "错")), 10.0 - 1.5);
   EXPECT_EQ(velmora::test::ReadFile(folder_ / "answer.doc"), before);
   // Plain text or nothing under the legacy name is no document: not even
   // a page setup that any opened document would have.
@@ -118,6 +119,31 @@ TEST_F(OrvelThroughQuillon, WpsQuestionThroughKelvane) {
   EXPECT_DOUBLE_EQ(Mark(rules, &log, 21), 10.0);
   EXPECT_EQ(log.find("判分模块缺失"), std::string::npos) << platform::text::GbkToUtf8Lossy(log);
   EXPECT_DOUBLE_EQ(Mark("&0 OPENFILE answer.docx\r\n&10 RANGE::Table->InsertTable(Number=2)\r\n", nullptr, 21), 0.0);
+}
+
+// The front alone on the python-docx answer: Grivel's fraction for lines
+// that hold and for lines that fail, the log always empty, boxes only when
+// verbose.
+TEST_F(OrvelThroughQuillon, FrontForwardsTheRulesOnTheFile) {
+  struct Case {
+    const char* rules;
+    bool verbose;
+    double fraction;
+  } cases[] = {
+      {"&0 OPENFILE answer.docx\r\n&10 RANGE::Table(Index=1)->TableText(A1=格11, C2=格23)", false, 1.0},
+      {"&0 OPENFILE answer.docx\r\n&10 RANGE::Table(Index=1)->TableText(A1=格23, C2=格11)", false, 0.0},
+      {"&0 OPENFILE answer.docx\r\n&10 RANGE::TextRange(SegMent,0)->SetFont(FontName=黑体, FontSize=三号)", true, 1.0},
+      {"&0 OPENFILE answer.docx\r\n&10 RANGE::TextRange(SegMent,0)->SetFont(FontName=宋体, FontSize=五号)", true, 0.0},
+  };
+  for (const Case& c : cases) {
+    sink_.Clear();
+    CQbxMarkOffice2K front;
+    front.m_bVerbose = c.verbose;
+    EXPECT_DOUBLE_EQ(front.MarkWord(c.rules, kAnswerFolder, nullptr), c.fraction) << c.rules;
+    EXPECT_EQ(front.m_LogLength, 0);
+    EXPECT_TRUE(front.m_pLogText->empty());
+    EXPECT_EQ(sink_.boxes().empty(), !c.verbose) << c.rules;
+  }
 }
 
 TEST(Office2KFront, ForwardsWithAnEmptyLog) {

@@ -3,11 +3,14 @@
 python-docx (an independent docx writer). The values set here are the ones
 the tests expect to read back; keep the two in step.
 
-usage: docx_writer.py OUT.docx [pages N | textbox]
+usage: docx_writer.py OUT.docx [pages N | textbox | effects]
   with "pages N" writes N pages of plain paragraphs instead (the
   benchmark's document); with "textbox" LibreOffice writes a document
-  with a floating text box from a flat-ODF description (see TEXTBOX).
+  with a floating text box and picture from a flat-ODF description (see
+  TEXTBOX); with "effects" the font, paragraph and page settings that the
+  main document leaves at their defaults (see effects()).
 """
+import copy
 import struct
 import sys
 import zlib
@@ -16,16 +19,20 @@ from docx import Document
 from docx.enum.section import WD_ORIENT
 from docx.enum.table import WD_ALIGN_VERTICAL
 from docx.enum.text import WD_ALIGN_PARAGRAPH, WD_LINE_SPACING, WD_UNDERLINE
+from docx.oxml import OxmlElement
 from docx.oxml.ns import qn
 from docx.shared import Inches, Pt, RGBColor
 
 
-def png(path, w=4, h=2):
+def png_bytes(w=4, h=2):
     raw = b"".join(b"\x00" + b"\xff\x00\x00" * w for _ in range(h))
     chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-    open(path, "wb").write(data)
+
+
+def png(path, w=4, h=2):
+    open(path, "wb").write(png_bytes(w, h))
 
 
 def east_asia(run, name):
@@ -40,15 +47,18 @@ def pages(path, n):
     doc.save(path)
 
 
-# A body paragraph "正文段落" anchoring a 6 x 2 cm text box "文本框1" with
-# two centred paragraphs, "框内文字" and "第二行", in 12-point 黑体 (the
-# document's default, so that their paragraph marks have it too), the
-# words bold and red.
+# A body paragraph "正文段落" anchoring a 6 x 2 cm text box "文本框1" at
+# (2 cm, 0.5 cm), wrapped on both sides, with two centred paragraphs,
+# "框内文字" and "第二行", in 12-point 黑体 (the document's default, so that
+# their paragraph marks have it too), the words bold and red; and behind it
+# a 3 x 1.5 cm picture "图片1" at (1 cm, 3 cm) in front of the text, not
+# wrapped.
 TEXTBOX = """<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
  xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:xlink="http://www.w3.org/1999/xlink"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
  <office:font-face-decls>
   <style:font-face style:name="黑体" svg:font-family="黑体"/><style:font-face style:name="宋体" svg:font-family="宋体"/>
@@ -59,12 +69,13 @@ TEXTBOX = """<?xml version="1.0" encoding="UTF-8"?>
  <office:automatic-styles>
   <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/><style:text-properties style:font-name="黑体" style:font-name-asian="黑体" fo:font-size="12pt" style:font-size-asian="12pt" fo:font-weight="bold" style:font-weight-asian="bold" fo:color="#ff0000"/></style:style>
   <style:style style:name="fr1" style:family="graphic"><style:graphic-properties style:wrap="parallel" style:vertical-pos="from-top" style:horizontal-pos="from-left" fo:border="0.06pt solid #000000"/></style:style>
+  <style:style style:name="fr2" style:family="graphic"><style:graphic-properties style:wrap="run-through" style:run-through="foreground" style:vertical-pos="from-top" style:horizontal-pos="from-left"/></style:style>
  </office:automatic-styles>
  <office:body><office:text>
   <text:p><draw:frame draw:name="文本框1" draw:style-name="fr1" text:anchor-type="paragraph" svg:x="2cm" svg:y="0.5cm" svg:width="6cm" svg:height="2cm" draw:z-index="0"><draw:text-box>
    <text:p text:style-name="P1">框内文字</text:p>
    <text:p text:style-name="P1">第二行</text:p>
-  </draw:text-box></draw:frame>正文段落</text:p>
+  </draw:text-box></draw:frame><draw:frame draw:name="图片1" draw:style-name="fr2" text:anchor-type="paragraph" svg:x="1cm" svg:y="3cm" svg:width="3cm" svg:height="1.5cm" draw:z-index="1"><draw:image><office:binary-data>@PNG@</office:binary-data></draw:image></draw:frame>正文段落</text:p>
  </office:text></office:body>
 </office:document>
 """
@@ -80,10 +91,81 @@ def textbox(path):
     work = tempfile.mkdtemp(prefix="docx-writer-")
     try:
         src = os.path.join(work, "textbox.fodt")
-        open(src, "w", encoding="utf-8").write(TEXTBOX)
+        import base64
+        open(src, "w", encoding="utf-8").write(TEXTBOX.replace("@PNG@", base64.b64encode(png_bytes()).decode()))
         shutil.copyfile(soffice_convert.convert(src, "docx", work), path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def prop(parent, tag, **attrs):
+    """Appends <w:tag w:name="value" ...> to parent (python-docx has no
+    setter for these settings)."""
+    e = OxmlElement(tag)
+    for name, value in attrs.items():
+        e.set(qn("w:" + name), value)
+    parent.append(e)
+    return e
+
+
+def effects(path):
+    """Settings the main document leaves at their defaults, on python-docx's
+    own Letter page (12240 x 15840 twips, no paper code):
+    - paragraph 1 "效果一", one run in 14-point 楷体, blue (0000FF):
+      subscript, outline, engraved (imprint), all capitals, double
+      strike-through, single underline in blue, dot emphasis marks,
+      spacing 2 pt, raised 3 pt, kerning from 10 pt, width 150 %, the
+      shimmer animation; the paragraph distributed, indents of 2 / 1 /
+      0.5 characters (first line, left, right), 0.5 line before and 1 line
+      after, automatic space before, exactly 18 pt between lines, right
+      indent not adjusted, shaded 25 % blue on yellow;
+    - paragraph 2 "隐藏文字", hidden;
+    - the page: text centred vertically, a line grid, two columns,
+      numbers from 3, the gutter on the right; mirrored margins and
+      different odd and even headers (document settings).
+    """
+    doc = Document()
+    p = doc.add_paragraph()
+    r = p.add_run("效果一")
+    r.font.size = Pt(14)
+    east_asia(r, "楷体")
+    r.font.color.rgb = RGBColor(0x00, 0x00, 0xFF)
+    f = r.font
+    f.subscript = True
+    f.outline = True
+    f.imprint = True
+    f.all_caps = True
+    f.double_strike = True
+    f.underline = WD_UNDERLINE.SINGLE
+    rPr = r._element.rPr
+    rPr.find(qn("w:u")).set(qn("w:color"), "0000FF")
+    prop(rPr, "w:spacing", val="40")
+    prop(rPr, "w:w", val="150")
+    prop(rPr, "w:kern", val="20")
+    prop(rPr, "w:position", val="6")
+    prop(rPr, "w:effect", val="shimmer")
+    prop(rPr, "w:em", val="dot")
+    p.alignment = WD_ALIGN_PARAGRAPH.DISTRIBUTE
+    pPr = p._p.get_or_add_pPr()
+    prop(pPr, "w:shd", val="pct25", color="0000FF", fill="FFFF00")
+    prop(pPr, "w:adjustRightInd", val="0")
+    prop(pPr, "w:spacing", beforeLines="50", beforeAutospacing="1", afterLines="100", line="360", lineRule="exact")
+    prop(pPr, "w:ind", firstLineChars="200", leftChars="100", rightChars="50")
+
+    doc.add_paragraph().add_run("隐藏文字").font.hidden = True
+
+    sect = doc.sections[0]._sectPr
+    for old in sect.findall(qn("w:cols")) + sect.findall(qn("w:docGrid")):
+        sect.remove(old)
+    prop(sect, "w:cols", num="2", space="425")
+    prop(sect, "w:pgNumType", start="3")
+    prop(sect, "w:vAlign", val="center")
+    prop(sect, "w:rtlGutter")
+    prop(sect, "w:docGrid", type="lines", linePitch="312")
+    settings = doc.settings.element
+    prop(settings, "w:mirrorMargins")
+    doc.settings.odd_and_even_pages_header_footer = True
+    doc.save(path)
 
 
 def main(path):
@@ -125,6 +207,12 @@ def main(path):
             table.cell(r_, c).text = "格%d%d" % (r_ + 1, c + 1)
     table.cell(0, 0).vertical_alignment = WD_ALIGN_VERTICAL.CENTER
     table.cell(1, 2).paragraphs[0].alignment = WD_ALIGN_PARAGRAPH.CENTER
+    # C2 in italic 楷体, its cell mark too, as Word formats a selected cell.
+    c2 = table.cell(1, 2).paragraphs[0]
+    east_asia(c2.runs[0], "楷体")
+    c2.runs[0].italic = True
+    c2._p.get_or_add_pPr().append(copy.deepcopy(c2.runs[0]._element.rPr))
+    table.rows[1].height = Pt(30)
 
     png(path + ".png")
     doc.add_paragraph().add_run().add_picture(path + ".png", width=Inches(1), height=Inches(0.5))
@@ -150,5 +238,7 @@ if __name__ == "__main__":
         pages(sys.argv[1], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[2] == "textbox":
         textbox(sys.argv[1])
+    elif len(sys.argv) == 3 and sys.argv[2] == "effects":
+        effects(sys.argv[1])
     else:
         main(sys.argv[1])
