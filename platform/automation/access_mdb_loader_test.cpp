@@ -233,7 +233,7 @@ TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
 INSTANTIATE_TEST_SUITE_P(Files, RealFile, ::testing::Values("nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"));
 
 // The forms and reports the file holds are the catalogue rows of their
-// types as mdb-export prints the catalogue; their designs stay unread.
+// types as mdb-export prints the catalogue.
 TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
   const DatabaseModel& db = Load(GetParam());
   const std::vector<std::string> lines =
