@@ -232,34 +232,55 @@ void TypeQueryFields(DatabaseModel& db, const std::map<size_t, const std::vector
   }
 }
 
+// The column of a table with that name and type; null when there is none.
+MdbColumn* FindColumn(MdbTableDef* table, const char* name, int type) {
+  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+    if (std::strcmp(col->name, name) == 0 && col->col_type == type) return col;
+  }
+  return nullptr;
+}
+
+// Binds the named columns of a system table to text buffers, but the one
+// at index skip (a memo read whole after each row); false when one is
+// missing.
+struct BoundColumns {
+  std::vector<std::vector<char>> buffers;
+  std::vector<int> lens;
+
+  bool Bind(MdbTableDef* table, const std::vector<const char*>& names, size_t skip) {
+    buffers.assign(names.size(), std::vector<char>(kMaxValueBytes + 1));
+    lens.assign(names.size(), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i == skip) continue;
+      char col[32];
+      std::snprintf(col, sizeof col, "%s", names[i]);
+      if (mdb_bind_column_by_name(table, col, buffers[i].data(), &lens[i]) < 0) return false;
+    }
+    return true;
+  }
+  std::string Text(size_t i) {
+    buffers[i][kMaxValueBytes] = '\0';
+    return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
+  }
+};
+
 // Query definitions by the catalogue id of their query (the low 24 bits).
 std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
   std::map<long, std::vector<QueryRow>> byId;
   char name[] = "MSysQueries";
   Table table(mdb_read_table_by_name(mdb, name, MDB_TABLE));
   if (!table || !mdb_read_columns(table.get())) return byId;
-  const char* names[] = {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"};
-  constexpr size_t kCols = 6;
-  std::vector<std::vector<char>> buffers(kCols, std::vector<char>(kMaxValueBytes + 1));
-  int lens[kCols] = {};
   // The expression, a memo, is read whole after each row.
-  MdbColumn* expression = nullptr;
-  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
-    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-    if (std::strcmp(col->name, "Expression") == 0 && col->col_type == MDB_MEMO) expression = col;
-  }
-  for (size_t i = 0; i < kCols; ++i) {
-    if (i == 5 && expression) continue;
-    char col[32];
-    std::snprintf(col, sizeof col, "%s", names[i]);
-    if (mdb_bind_column_by_name(table.get(), col, buffers[i].data(), &lens[i]) < 0) return byId;
-  }
+  MdbColumn* expression = FindColumn(table.get(), "Expression", MDB_MEMO);
+  BoundColumns bound;
+  if (!bound.Bind(table.get(), {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"},
+                  expression ? 5 : SIZE_MAX))
+    return byId;
   mdb_rewind_table(table.get());
   while (mdb_fetch_row(table.get())) {
-    auto text = [&](size_t i) {
-      buffers[i][kMaxValueBytes] = '\0';
-      return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
-    };
+    auto text = [&](size_t i) { return bound.Text(i); };
+    const std::vector<int>& lens = bound.lens;
     QueryRow r;
     long id = std::strtol(text(0).c_str(), nullptr, 10);
     r.attribute = static_cast<int>(std::strtol(text(1).c_str(), nullptr, 10));
@@ -294,28 +315,15 @@ std::vector<StorageRow> ReadStorageRows(MdbHandle* mdb) {
   char name[] = "MSysAccessStorage";
   Table table(mdb_read_table_by_name(mdb, name, MDB_TABLE));
   if (!table || !mdb_read_columns(table.get())) return rows;
-  const char* names[] = {"Id", "ParentId", "Type", "Name", "Lv"};
-  constexpr size_t kCols = 5;
-  std::vector<std::vector<char>> buffers(kCols, std::vector<char>(kMaxValueBytes + 1));
-  int lens[kCols] = {};
-  MdbColumn* lv = nullptr;
-  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
-    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-    if (std::strcmp(col->name, "Lv") == 0 && col->col_type == MDB_OLE) lv = col;
-  }
+  MdbColumn* lv = FindColumn(table.get(), "Lv", MDB_OLE);
   if (!lv) return rows;
   mdb_set_bind_size(mdb, kMaxValueBytes);
-  for (size_t i = 0; i < kCols; ++i) {
-    char col[32];
-    std::snprintf(col, sizeof col, "%s", names[i]);
-    if (mdb_bind_column_by_name(table.get(), col, buffers[i].data(), &lens[i]) < 0) return {};
-  }
+  BoundColumns bound;
+  if (!bound.Bind(table.get(), {"Id", "ParentId", "Type", "Name", "Lv"}, SIZE_MAX)) return rows;
   mdb_rewind_table(table.get());
   while (mdb_fetch_row(table.get())) {
-    auto text = [&](size_t i) {
-      buffers[i][kMaxValueBytes] = '\0';
-      return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
-    };
+    auto text = [&](size_t i) { return bound.Text(i); };
+    const std::vector<int>& lens = bound.lens;
     StorageRow r;
     r.id = std::strtol(text(0).c_str(), nullptr, 10);
     r.parent = std::strtol(text(1).c_str(), nullptr, 10);
