@@ -1,4 +1,4 @@
-// Reads the designs of forms and reports that Access 2000 and later keep in
+// Reads the designs of forms and reports that Access 2007 and later keep in
 // the "MSysAccessStorage" table: the "DirData" stream of the "Forms" and
 // "Reports" folders names the objects by the number of their sub-folder,
 // and each sub-folder's "Blob" stream holds the design.

@@ -299,7 +299,7 @@ std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
   return byId;
 }
 
-// The stored designs of forms and reports (Access 2000 and later): the
+// The stored designs of forms and reports (Access 2007 and later): the
 // rows of "MSysAccessStorage" form a tree of folders (Type 1) and streams
 // (Type 2) by Id and ParentId; the "Forms" and "Reports" folders under the
 // root name their objects in "DirData" and keep each design in the "Blob"

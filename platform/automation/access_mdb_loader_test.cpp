@@ -254,7 +254,7 @@ TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
   for (auto* list : {&forms, &reports, &ourForms, &ourReports}) std::sort(list->begin(), list->end());
   EXPECT_EQ(ourForms, forms);
   EXPECT_EQ(ourReports, reports);
-  // Designs are read from the storage of Access 2000 and later; the
+  // Designs are read from the storage of Access 2007 and later; the
   // Access 97 file (nwind.mdb) keeps them elsewhere and they stay unread.
   if (std::string(GetParam()) == "ASampleDatabase.accdb") {
     EXPECT_EQ(db.forms.size(), db.formNames.size());

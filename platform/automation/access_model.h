@@ -9,7 +9,7 @@
 // one value per field in field order.
 //
 // Forms and reports hold what the file's stored designs give with
-// certainty (access_design_blob.h: Access 2000 and later) or what a design
+// certainty (access_design_blob.h: Access 2007 and later) or what a design
 // source (DesignSource) fills; a form or report whose design was not read
 // cannot be opened ("cannot read the design").
 #pragma once

@@ -119,7 +119,7 @@ TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
                    0.5);
 }
 
-// The designs of an Access 2000+ file are read from their stored streams
+// The designs of an Access 2007 file are read from their stored streams
 // (access_mdb_loader_test.cpp): rules on record sources, captions,
 // sections, control names, control sources and row sources score from what
 // the file holds (the texts visible in its streams); rules on numeric
