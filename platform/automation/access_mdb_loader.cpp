@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/automation/access_design_blob.h"
 #include "platform/text/text.h"
 
 namespace platform::automation::access {
@@ -231,34 +232,55 @@ void TypeQueryFields(DatabaseModel& db, const std::map<size_t, const std::vector
   }
 }
 
+// The column of a table with that name and type; null when there is none.
+MdbColumn* FindColumn(MdbTableDef* table, const char* name, int type) {
+  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+    if (std::strcmp(col->name, name) == 0 && col->col_type == type) return col;
+  }
+  return nullptr;
+}
+
+// Binds the named columns of a system table to text buffers, but the one
+// at index skip (a memo read whole after each row); false when one is
+// missing.
+struct BoundColumns {
+  std::vector<std::vector<char>> buffers;
+  std::vector<int> lens;
+
+  bool Bind(MdbTableDef* table, const std::vector<const char*>& names, size_t skip) {
+    buffers.assign(names.size(), std::vector<char>(kMaxValueBytes + 1));
+    lens.assign(names.size(), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i == skip) continue;
+      char col[32];
+      std::snprintf(col, sizeof col, "%s", names[i]);
+      if (mdb_bind_column_by_name(table, col, buffers[i].data(), &lens[i]) < 0) return false;
+    }
+    return true;
+  }
+  std::string Text(size_t i) {
+    buffers[i][kMaxValueBytes] = '\0';
+    return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
+  }
+};
+
 // Query definitions by the catalogue id of their query (the low 24 bits).
 std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
   std::map<long, std::vector<QueryRow>> byId;
   char name[] = "MSysQueries";
   Table table(mdb_read_table_by_name(mdb, name, MDB_TABLE));
   if (!table || !mdb_read_columns(table.get())) return byId;
-  const char* names[] = {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"};
-  constexpr size_t kCols = 6;
-  std::vector<std::vector<char>> buffers(kCols, std::vector<char>(kMaxValueBytes + 1));
-  int lens[kCols] = {};
   // The expression, a memo, is read whole after each row.
-  MdbColumn* expression = nullptr;
-  for (unsigned i = 0; table->columns && i < table->columns->len; ++i) {
-    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-    if (std::strcmp(col->name, "Expression") == 0 && col->col_type == MDB_MEMO) expression = col;
-  }
-  for (size_t i = 0; i < kCols; ++i) {
-    if (i == 5 && expression) continue;
-    char col[32];
-    std::snprintf(col, sizeof col, "%s", names[i]);
-    if (mdb_bind_column_by_name(table.get(), col, buffers[i].data(), &lens[i]) < 0) return byId;
-  }
+  MdbColumn* expression = FindColumn(table.get(), "Expression", MDB_MEMO);
+  BoundColumns bound;
+  if (!bound.Bind(table.get(), {"ObjectId", "Attribute", "Flag", "Name1", "Name2", "Expression"},
+                  expression ? 5 : SIZE_MAX))
+    return byId;
   mdb_rewind_table(table.get());
   while (mdb_fetch_row(table.get())) {
-    auto text = [&](size_t i) {
-      buffers[i][kMaxValueBytes] = '\0';
-      return lens[i] > 0 ? std::string(buffers[i].data()) : std::string();
-    };
+    auto text = [&](size_t i) { return bound.Text(i); };
+    const std::vector<int>& lens = bound.lens;
     QueryRow r;
     long id = std::strtol(text(0).c_str(), nullptr, 10);
     r.attribute = static_cast<int>(std::strtol(text(1).c_str(), nullptr, 10));
@@ -275,6 +297,80 @@ std::map<long, std::vector<QueryRow>> ReadQueryRows(MdbHandle* mdb) {
     byId[id & 0x00FFFFFF].push_back(std::move(r));
   }
   return byId;
+}
+
+// The stored designs of forms and reports (Access 2007 and later): the
+// rows of "MSysAccessStorage" form a tree of folders (Type 1) and streams
+// (Type 2) by Id and ParentId; the "Forms" and "Reports" folders under the
+// root name their objects in "DirData" and keep each design in the "Blob"
+// stream of a sub-folder named by the object's number.
+struct StorageRow {
+  long id = 0, parent = 0, type = 0;
+  std::string name;  // as stored (UTF-8 from the library)
+  std::string bytes;
+};
+
+std::vector<StorageRow> ReadStorageRows(MdbHandle* mdb) {
+  std::vector<StorageRow> rows;
+  char name[] = "MSysAccessStorage";
+  Table table(mdb_read_table_by_name(mdb, name, MDB_TABLE));
+  if (!table || !mdb_read_columns(table.get())) return rows;
+  MdbColumn* lv = FindColumn(table.get(), "Lv", MDB_OLE);
+  if (!lv) return rows;
+  mdb_set_bind_size(mdb, kMaxValueBytes);
+  BoundColumns bound;
+  if (!bound.Bind(table.get(), {"Id", "ParentId", "Type", "Name", "Lv"}, SIZE_MAX)) return rows;
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    auto text = [&](size_t i) { return bound.Text(i); };
+    const std::vector<int>& lens = bound.lens;
+    StorageRow r;
+    r.id = std::strtol(text(0).c_str(), nullptr, 10);
+    r.parent = std::strtol(text(1).c_str(), nullptr, 10);
+    r.type = std::strtol(text(2).c_str(), nullptr, 10);
+    // Some stream names begin with a control character ("\x05DirData").
+    r.name = text(3);
+    r.name.erase(0, std::find_if(r.name.begin(), r.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; }) -
+                        r.name.begin());
+    if (r.type == 2 && lens[4] > 0) {
+      size_t size = 0;
+      void* whole = mdb_ole_read_full(mdb, lv, &size);
+      if (whole) r.bytes.assign(static_cast<const char*>(whole), size);
+      g_free(whole);
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// Fills the designs that read whole; the others stay unread.
+void ReadStoredDesigns(const std::vector<StorageRow>& rows, DatabaseModel& db) {
+  auto child = [&](long parent, const std::string& name) -> const StorageRow* {
+    for (const StorageRow& r : rows)
+      if (r.parent == parent && r.id != parent && r.name == name) return &r;
+    return nullptr;
+  };
+  const StorageRow* root = nullptr;
+  for (const StorageRow& r : rows)
+    if (r.name == "MSysAccessStorage_ROOT" && r.type == 1) root = &r;
+  if (!root) return;
+  auto read = [&](const char* folderName, uint16_t type, const std::vector<std::string>& stored,
+                  std::vector<DesignModel>& designs) {
+    const StorageRow* folder = child(root->id, folderName);
+    const StorageRow* dir = folder ? child(folder->id, "DirData") : nullptr;
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    if (!dir || !ReadDirData(dir->bytes, entries, nullptr)) return;
+    for (const auto& [name, number] : entries) {
+      if (std::find(stored.begin(), stored.end(), name) == stored.end()) continue;
+      const StorageRow* sub = child(folder->id, std::to_string(number));
+      const StorageRow* blob = sub ? child(sub->id, "Blob") : nullptr;
+      DesignModel d;
+      d.name = name;
+      if (blob && ReadDesignBlob(blob->bytes, type, d, nullptr)) designs.push_back(std::move(d));
+    }
+  };
+  read("Forms", kDesignForm, db.formNames, db.forms);
+  read("Reports", kDesignReport, db.reportNames, db.reports);
 }
 
 }  // namespace
@@ -340,6 +436,7 @@ bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::s
   // Reading a table by name reads the catalogue of tables alone, so the
   // query definitions come first and the whole catalogue after them.
   std::map<long, std::vector<QueryRow>> queryRows = ReadQueryRows(mdb.get());
+  const std::vector<StorageRow> storage = ReadStorageRows(mdb.get());
   if (!mdb_read_catalog(mdb.get(), MDB_ANY)) return fail("cannot read the catalogue of " + file.string());
 
   DatabaseModel db;
@@ -377,6 +474,7 @@ bool ReadInProcess(const std::filesystem::path& file, DatabaseModel& out, std::s
     }
   }
   TypeQueryFields(db, rowsOfQuery);
+  ReadStoredDesigns(storage, db);
   out = std::move(db);
   return true;
 }

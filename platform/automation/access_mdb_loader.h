@@ -4,7 +4,8 @@
 // and keys, every record; queries with their SQL text rebuilt in Access's
 // layout from the stored query definition (access_query_sql.h), their
 // output fields and properties; the names of
-// the forms and reports (not their designs).
+// the forms and reports, and their designs where the file stores them in
+// "MSysAccessStorage" streams that read whole (access_design_blob.h).
 //
 // The file is read only, never written. Since mdbtools' library can crash
 // or loop on some damaged files, a child process reads the file first; a

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/automation/access_design_blob.h"
 #include "platform/automation/access_mdb_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) std::abort();
   if (size && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
+  // The same bytes as a stored design and as a list of stored objects.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  platform::automation::access::DesignModel design;
+  std::string why;
+  if (!platform::automation::access::ReadDesignBlob(bytes, platform::automation::access::kDesignForm, design, &why) &&
+      why.empty())
+    __builtin_trap();
+  std::vector<std::pair<std::string, uint32_t>> entries;
+  if (!platform::automation::access::ReadDirData(bytes, entries, &why) && why.empty()) __builtin_trap();
   platform::automation::access::DatabaseModel db;
   std::string error;
   if (!platform::automation::access::LoadDatabaseFile(path, db, &error) && error.empty())

@@ -2,6 +2,7 @@
 // commands print for the same files (mdb-tables, mdb-schema, mdb-queries,
 // mdb-export, mdb-count), and on bad input.
 #include "platform/automation/access_mdb_loader.h"
+#include "platform/automation/access_design_blob.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 
@@ -231,7 +233,7 @@ TEST_P(RealFile, RecordsAreThoseMdbExportPrints) {
 INSTANTIATE_TEST_SUITE_P(Files, RealFile, ::testing::Values("nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"));
 
 // The forms and reports the file holds are the catalogue rows of their
-// types as mdb-export prints the catalogue; their designs stay unread.
+// types as mdb-export prints the catalogue.
 TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
   const DatabaseModel& db = Load(GetParam());
   const std::vector<std::string> lines =
@@ -252,8 +254,187 @@ TEST_P(RealFile, FormAndReportNamesAreThoseOfTheCatalogue) {
   for (auto* list : {&forms, &reports, &ourForms, &ourReports}) std::sort(list->begin(), list->end());
   EXPECT_EQ(ourForms, forms);
   EXPECT_EQ(ourReports, reports);
-  EXPECT_TRUE(db.forms.empty());
-  EXPECT_TRUE(db.reports.empty());
+  // Designs are read from the storage of Access 2007 and later; the
+  // Access 97 file (nwind.mdb) keeps them elsewhere and they stay unread.
+  if (std::string(GetParam()) == "ASampleDatabase.accdb") {
+    EXPECT_EQ(db.forms.size(), db.formNames.size());
+    EXPECT_EQ(db.reports.size(), db.reportNames.size());
+  } else {
+    EXPECT_TRUE(db.forms.empty());
+    EXPECT_TRUE(db.reports.empty());
+  }
+}
+
+const DesignModel* FindDesign(const std::vector<DesignModel>& designs, const std::string& name) {
+  for (const DesignModel& d : designs)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+std::string TextProperty(const PropertyList& list, const char* name) {
+  const PropertyModel* p = FindProperty(list, name);
+  return p ? p->value.ToText() : "<none>";
+}
+
+// The controls of a design as "type name" texts, every section together.
+std::multiset<std::string> ControlsOf(const DesignModel& d) {
+  std::multiset<std::string> out;
+  for (const auto& [number, section] : d.sections)
+    for (const ControlModel& c : section.controls)
+      out.insert(TextProperty(c.properties, "ControlType") + " " + TextProperty(c.properties, "Name"));
+  return out;
+}
+
+// The "TypeInfo" stream beside each design lists its sections and controls
+// (a type byte, 7 bytes, the code name and the name when it differs, both
+// zero-ended); deleted controls keep an entry of type 0xFF. It is taken
+// here from mdb-export's hex dump of the storage table, apart from the
+// reader under test: every control it lists is a control the design holds,
+// with the same type, and no other.
+TEST(AccessMdbLoader, StoredDesignsHoldTheControlsTheirTypeInfoLists) {
+  const DatabaseModel& db = Load("ASampleDatabase.accdb");
+  const std::vector<std::string> lines = Lines(
+      Command({"mdb-export", "-Q", "-d", "\x1f", "-b", "hex", Mdb("ASampleDatabase.accdb").string(), "MSysAccessStorage"}));
+  ASSERT_FALSE(lines.empty());
+  const std::vector<std::string> header = Split(lines[0], '\x1f');
+  auto column = [&](const char* name) { return std::find(header.begin(), header.end(), name) - header.begin(); };
+  const size_t id = column("Id"), parent = column("ParentId"), name = column("Name"), lv = column("Lv");
+  ASSERT_LT(std::max({id, parent, name, lv}), header.size());
+  std::map<std::string, std::vector<std::string>> byId;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> cells = Split(lines[i], '\x1f');
+    cells.resize(header.size());
+    byId[cells[id]] = cells;
+  }
+  auto bytes = [](const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+  };
+  // The design's name: the DirData entry whose number names the folder.
+  auto designName = [&](const std::vector<std::string>& folder) -> std::string {
+    for (const auto& [rowId, cells] : byId) {
+      // The stream is named "\x05DirData".
+      if (cells[parent] != folder[parent] || cells[name].find("DirData") == std::string::npos) continue;
+      const std::string dir = bytes(cells[lv]);
+      for (size_t pos = 4; pos + 2 <= dir.size();) {
+        const size_t n = static_cast<uint8_t>(dir[pos + 1]);
+        std::string entry;
+        for (size_t k = 0; k + 4 < n; k += 2) entry += dir[pos + 2 + k];
+        const uint32_t number = static_cast<uint8_t>(dir[pos + 2 + n - 4]);
+        if (std::to_string(number) == folder[name]) return entry;
+        pos += 2 + n;
+      }
+    }
+    return "";
+  };
+  int checked = 0;
+  for (const auto& [rowId, cells] : byId) {
+    if (cells[name] != "TypeInfo") continue;
+    const std::vector<std::string>& folder = byId[cells[parent]];
+    const std::string& kind = byId[folder[parent]][name];
+    const std::string designName_ = designName(folder);
+    SCOPED_TRACE(kind + " " + designName_);
+    const DesignModel* d = FindDesign(kind == "Forms" ? db.forms : db.reports, designName_);
+    ASSERT_NE(d, nullptr);
+    const std::string info = bytes(cells[lv]);
+    ASSERT_GE(info.size(), 32u);
+    const uint32_t count = static_cast<uint8_t>(info[12]) | static_cast<uint8_t>(info[13]) << 8;
+    std::multiset<std::string> listed;
+    std::set<std::string> sections;
+    bool grouped = false;
+    size_t pos = 32;
+    for (uint32_t k = 0; k < count; ++k) {
+      ASSERT_LT(pos + 8, info.size());
+      const int type = static_cast<uint8_t>(info[pos]);
+      const std::string code = info.c_str() + pos + 8;
+      pos += 8 + code.size() + 1;
+      const std::string shown = info.c_str() + pos;
+      pos += shown.size() + 1;
+      const std::string controlName = shown.empty() ? code : shown;
+      if (type >= 100 && type <= 130) listed.insert(std::to_string(type) + " " + controlName);
+      if (type >= 152 && type <= 156) sections.insert(controlName);
+      if (type == 157 || type == 158) grouped = true;
+    }
+    EXPECT_EQ(pos, info.size());
+    // Group sections have no number a rule can name, so they are not read:
+    // their controls are missing from a grouped report's reading.
+    const std::multiset<std::string> ours = ControlsOf(*d);
+    if (grouped) {
+      EXPECT_TRUE(std::includes(listed.begin(), listed.end(), ours.begin(), ours.end()));
+      EXPECT_LT(ours.size(), listed.size());
+    } else {
+      EXPECT_EQ(ours, listed);
+    }
+    std::set<std::string> ourSections;
+    for (const auto& [number, section] : d->sections) ourSections.insert(TextProperty(section.properties, "Name"));
+    EXPECT_EQ(ourSections, sections);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
+}
+
+// What the designs of the sample visibly hold (their texts in the streams'
+// bytes): record sources, captions, section numbers, control sources, row
+// sources and the captions of labels. The first form is stored in the
+// older layout (0x13), "frmGSTCalculations" in the newer one (0x14).
+TEST(AccessMdbLoader, StoredDesignsReadAsTheirStreamsShow) {
+  const DatabaseModel& db = Load("ASampleDatabase.accdb");
+  struct Design {
+    bool report;
+    const char* name;
+    const char* recordSource;
+    const char* caption;
+    std::vector<int> sections;
+  };
+  for (const Design& e : std::vector<Design>{
+           {false, "frmAssetItemsDataForm", "Asset Items", "Asset Items", {0}},
+           {false, "frmAssetInventory", "Asset Items", "Asset Inventory", {0, 1, 2}},
+           {false, "frmGSTCalculations", "qryGSTCalculations", "GST Calculations", {0, 1, 2}},
+           {true, "rptAssetListingInNumberOrder", "Asset Items", "Asset Listing In Number Order", {0, 1, 2, 3, 4}},
+           {true, "rptGSTPaidByMonth", "qryGSTCalculations", "GST Paid By month", {0, 1, 2, 3, 4}},
+       }) {
+    SCOPED_TRACE(e.name);
+    const DesignModel* d = FindDesign(e.report ? db.reports : db.forms, e.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(TextProperty(d->properties, "RecordSource"), e.recordSource);
+    EXPECT_EQ(TextProperty(d->properties, "Caption"), e.caption);
+    std::vector<int> numbers;
+    for (const auto& [number, section] : d->sections) numbers.push_back(number);
+    EXPECT_EQ(numbers, e.sections);
+  }
+  struct Control {
+    const char* design;
+    int section;
+    const char* name;
+    const char* property;
+    const char* value;
+  };
+  for (const Control& e : std::vector<Control>{
+           {"frmAssetItemsDataForm", 0, "InventoryNo", "ControlSource", "InventoryNo"},
+           {"frmAssetItemsDataForm", 0, "Label1", "Caption", "InventoryNo"},
+           {"frmAssetItemsDataForm", 0, "Label1", "ControlSource", "<none>"},
+           {"frmAssetItemsDataForm", 0, "InventoryNo", "Caption", "<none>"},
+           {"frmAssetItemsDataForm", 0, "Comments", "ControlType", "109"},
+           {"frmAssetInventory", 0, "Asset Category", "RowSourceType", "Value List"},
+           {"frmAssetInventory", 0, "Asset Category", "RowSource",
+            "Computer Hardware;Computer Software;Office Furniture;General Equipment"},
+           {"frmAssetInventory", 0, "Asset Category", "ControlType", "111"},
+           {"frmGSTCalculations", 0, "GST", "ControlSource", "GST"},
+           {"frmGSTCalculations", 0, "GST_Label", "Caption", "GST"},
+           {"rptGSTPaidByMonth", 2, "GST Grand Total Sum", "ControlSource", "=Sum([GST])"},
+       }) {
+    SCOPED_TRACE(std::string(e.design) + " " + e.name + " " + e.property);
+    const DesignModel* d = FindDesign(db.forms, e.design);
+    if (!d) d = FindDesign(db.reports, e.design);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->sections.count(e.section));
+    const ControlModel* found = nullptr;
+    for (const ControlModel& c : d->sections.at(e.section).controls)
+      if (TextProperty(c.properties, "Name") == e.name) found = &c;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(TextProperty(found->properties, e.property), e.value);
+  }
 }
 
 TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) {
@@ -481,6 +662,54 @@ TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {
     ++compared;
   }
   EXPECT_GT(compared, 15);
+}
+
+// Cut, padded and nonsensical design streams: "cannot read", never a crash.
+TEST(AccessMdbLoader, MalformedDesignStreamsCannotBeRead) {
+  // A whole small form in the older layout: header, form type 150, a
+  // record source, a list of one detail section with one text box.
+  auto u16 = [](const std::string& s) {
+    std::string out;
+    for (char c : s) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string good = std::string("\x13\0\x13\0\0\0\0\0\x96\0", 10) + "\xdc\x04" + u16("T1") +
+                           std::string("\xff\x01\0\x98\0\xff\x01\0\x6d\0", 10) + "\xdc\x02" + u16("A") + "\xfd";
+  DesignModel d;
+  d.name = "F";
+  std::string error;
+  ASSERT_TRUE(ReadDesignBlob(good, kDesignForm, d, &error)) << error;
+  EXPECT_EQ(d.name, "F");
+  EXPECT_EQ(TextProperty(d.properties, "RecordSource"), "T1");
+  ASSERT_EQ(d.sections.count(0), 1u);
+  ASSERT_EQ(d.sections.at(0).controls.size(), 1u);
+  EXPECT_EQ(TextProperty(d.sections.at(0).controls[0].properties, "Name"), "A");
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    DesignModel out;
+    error.clear();
+    EXPECT_FALSE(ReadDesignBlob(good.substr(0, cut), kDesignForm, out, &error)) << cut;
+    EXPECT_EQ(error.rfind("cannot read the design", 0), 0u) << error;
+    EXPECT_TRUE(out.sections.empty());
+  }
+  EXPECT_FALSE(ReadDesignBlob(good + "x", kDesignForm, d, &error));         // bytes after the design
+  EXPECT_FALSE(ReadDesignBlob(good, kDesignReport, d, &error));             // a form where a report is due
+  std::string other = good;
+  other[0] = '\x12';
+  EXPECT_FALSE(ReadDesignBlob(other, kDesignForm, d, &error));              // an unknown layout
+  std::string deep = std::string("\x13\0\x13\0\0\0\0\0", 8);
+  for (int i = 0; i < 10000; ++i) deep += std::string("\x64\0\xfe", 3);  // labels attached without end
+  EXPECT_FALSE(ReadDesignBlob(deep, kDesignForm, d, &error));
+  EXPECT_NE(error.find("nested"), std::string::npos) << error;
+  std::string longValue = good;
+  longValue.insert(10, std::string("\xdd\xff\xff\xff", 4));               // a 65535-byte caption that is not there
+  EXPECT_FALSE(ReadDesignBlob(longValue, kDesignForm, d, &error));
+  std::vector<std::pair<std::string, uint32_t>> entries;
+  EXPECT_FALSE(ReadDirData(std::string("\0\0\0\0\x04\x40", 6), entries, &error));
+  EXPECT_FALSE(ReadDirData(std::string("\0\0\0\0\x05\x04\0\0\0\0", 10), entries, &error));
+  EXPECT_TRUE(ReadDirData(std::string("\0\0\0\0\x04\x06" "F\0\x07\0\0\0", 12), entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "F");
+  EXPECT_EQ(entries[0].second, 7u);
 }
 
 TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {

@@ -8,10 +8,10 @@
 // them (booleans as bool, numbers as integers, texts as text). Records hold
 // one value per field in field order.
 //
-// Forms and reports are filled only by a design source (DesignSource):
-// their designs are stored in a binary form of Access's own that no reader
-// here understands, so a database read from a file has none and opening
-// one fails ("cannot read the design").
+// Forms and reports hold what the file's stored designs give with
+// certainty (access_design_blob.h: Access 2007 and later) or what a design
+// source (DesignSource) fills; a form or report whose design was not read
+// cannot be opened ("cannot read the design").
 #pragma once
 
 #include <functional>
@@ -85,7 +85,7 @@ struct DatabaseModel {
   std::vector<QueryModel> queries;
   std::vector<DesignModel> forms;
   std::vector<DesignModel> reports;
-  // Names of the forms and reports the file holds (designs unread).
+  // Names of the forms and reports the file holds, designs read or not.
   std::vector<std::string> formNames;
   std::vector<std::string> reportNames;
 };
@@ -96,7 +96,7 @@ using DesignSource = std::function<void(DatabaseModel&)>;
 
 struct AccessAppModel {
   std::set<std::string> failingMembers;  // members that raise, by name
-  DesignSource designSource;             // none: designs cannot be read
+  DesignSource designSource;             // none: only the stored designs read
   int created = 0;                       // applications created
   int quits = 0;                         // Quit calls
 };

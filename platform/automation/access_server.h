@@ -25,7 +25,8 @@
 // kErrorException and leaves no current database (CurrentDb is empty).
 // A file opened again unchanged (same size and modification time) is not
 // read again.
-// Forms and reports open only where the design source gave their design;
+// Forms and reports open only where the file's stored design was read or a
+// design source gave it;
 // otherwise OpenForm/OpenReport raise kErrorException ("cannot read the
 // design"). Nothing is ever written to the database file.
 #pragma once

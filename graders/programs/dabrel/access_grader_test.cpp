@@ -97,9 +97,9 @@ TEST(AccessGrader, QueryRulesOnRealFiles) {
 
 TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
   AccessExam exam;
-  // The files hold forms and reports of these names (their catalogue rows,
-  // see access_mdb_loader_test.cpp), but their designs are in a binary form
-  // no reader here understands: opening one in design view raises an error,
+  // The Access 97 file holds forms and reports of these names (their
+  // catalogue rows, see access_mdb_loader_test.cpp), but their designs are
+  // not read: opening one in design view raises an error,
   // and an error while the scope chain is worked scores the line 0.0, with
   // or without items, whatever the check after it.
   RunCases({
@@ -110,8 +110,6 @@ TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
       {"nwind.mdb", "RANGE::REPORT(name=Invoice)->markreport()", 0.0},
       {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=主体)->marksource(记录源=Invoices)", 0.0},
       {"nwind.mdb", "RANGE::REPORT(name=Invoice)->RANGE::SECTION(name=页面页眉)->RANGE::CONTROL(name=Label1)->markcontrol()", 0.0},
-      {"ASampleDatabase.accdb", "RANGE::FORM(name=frmAssetInventory)->markform()", 0.0},
-      {"ASampleDatabase.accdb", "RANGE::REPORT(name=rptAssetListingInNumberOrder)->markreport(\"记录源=Asset Items\")", 0.0},
       // A name the file does not hold fails the same way.
       {"nwind.mdb", "RANGE::FORM(name=NoSuchForm)->markform()", 0.0},
   });
@@ -119,10 +117,45 @@ TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
   EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase nwind.mdb\r\n&5 RANGE::FORM(name=Products)->markform()\r\n"
                                      "&5 RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n"),
                    0.5);
+}
+
+// The designs of an Access 2007 file are read from their stored streams
+// (access_mdb_loader_test.cpp): rules on record sources, captions,
+// sections, control names, control sources and row sources score from what
+// the file holds (the texts visible in its streams); rules on numeric
+// properties (widths, colours, fonts, effects, section heights) find no
+// property and score 0.
+TEST(AccessGrader, FormAndReportRulesOnARealFile) {
+  AccessExam exam;
+  const char* db = "ASampleDatabase.accdb";
+  RunCases({
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->markform(\"记录源=Asset Items\")", 1.0},
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->markform(记录源=Assets)", 0.0},
+      {db, "RANGE::FORM(name=frmGSTCalculations)->markform(记录源=qryGSTCalculations, 宽度=10厘米)", 0.5},
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=Label1)->markcontrol(标题=InventoryNo)", 1.0},
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=Label1)->markcontrol(标题=Category)", 0.0},
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=Category)->markcontrol(控件来源=Category, 字号=10)", 0.5},
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=NoSuchControl)->markcontrol()", 0.0},
+      // The form has a detail section only.
+      {db, "RANGE::FORM(name=frmAssetItemsDataForm)->RANGE::SECTION(name=窗体页眉)->marksection()", 0.0},
+      {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=窗体页眉)->marksection()", 1.0},
+      {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=主体)->RANGE::CONTROL(\"name=Asset Category\")"
+           "->markcontrol(\"行来源类型=Value List\", \"行来源=Computer Hardware;Computer Software;Office Furniture;General Equipment\")", 1.0},
+      {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=主体)->RANGE::CONTROL(\"name=Asset Category\")"
+           "->markcontrol(行来源类型=Table/Query)", 0.0},
+      {db, "RANGE::REPORT(name=rptAssetListingInNumberOrder)->markreport(\"记录源=Asset Items\", 宽度=15厘米)", 0.5},
+      {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=报表页脚)->RANGE::CONTROL(\"name=GST Grand Total Sum\")"
+           "->markcontrol(\"控件来源=Sum([GST])\")", 1.0},
+      {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=报表页脚)->RANGE::CONTROL(\"name=GST Grand Total Sum\")"
+           "->markcontrol(\"控件来源=Sum([Cost])\")", 0.0},
+      {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=主体)->marksource(记录源=qryGSTCalculations)", 1.0},
+      {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=主体)->marksource(\"记录源=Asset Items\")", 0.0},
+      {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=页面页眉)->marksection(高度=1厘米)", 0.0},
+  });
   EXPECT_DOUBLE_EQ(AccessExam::Grade("opendatabase ASampleDatabase.accdb\r\n"
                                      "&4 RANGE::REPORT(name=rptGSTPaidByMonth)->markreport()\r\n"
                                      "&6 RANGE::TABLE(\"name=Asset Items\")->markrecord()\r\n"),
-                   0.6);
+                   1.0);
 }
 
 TEST(AccessGrader, AnApplicationWithoutItsCommandObject) {

@@ -1,0 +1,249 @@
+#include "platform/automation/access_design_blob.h"
+
+#include <map>
+#include <optional>
+
+#include "platform/text/text.h"
+
+namespace platform::automation::access {
+
+namespace {
+
+// Forms nest sections in the form and controls in sections; attached labels
+// add a level. Anything deeper is no design of these layouts.
+constexpr int kMaxDepth = 8;
+
+constexpr uint16_t kLabel = 100;
+constexpr uint16_t kTextBox = 109;
+constexpr uint16_t kComboBox = 111;
+constexpr uint16_t kFirstSection = 152;  // detail; then header, footer, page header, page footer
+constexpr uint16_t kLastSection = 156;
+
+constexpr uint32_t kEnd = 0xFD, kChild = 0xFE, kList = 0xFF;
+
+struct Node {
+  uint16_t type = 0;
+  std::map<uint32_t, std::string> texts;  // string properties by code, raw UTF-16LE
+  std::vector<Node> children;
+};
+
+// UTF-16LE bytes to a GBK text; a character outside GBK becomes "?".
+std::string TextOf(const std::string& utf16) {
+  std::string utf8;
+  const size_t n = utf16.size() / 2;
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(utf16[2 * i])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(utf16[2 * i + 1])) << 8;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | c >> 18);
+      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text::Utf8ToGbkLossy(utf8);
+}
+
+class BlobParser {
+ public:
+  BlobParser(std::string_view bytes, bool wide) : b_(bytes), wide_(wide) {}
+
+  // One object from pos; the error says where the stream stops making sense.
+  bool Object(Node& node, int depth) {
+    if (depth > kMaxDepth) return Fail("objects nested too deeply");
+    if (!U16(node.type)) return false;
+    for (;;) {
+      uint32_t code = 0;
+      if (wide_) {
+        if (!U32(code)) return false;
+      } else {
+        uint8_t c = 0;
+        if (!U8(c)) return false;
+        code = c;
+      }
+      if (code == kEnd) return true;
+      if (code == kChild) {
+        node.children.emplace_back();
+        return Object(node.children.back(), depth + 1);
+      }
+      if (code == kList) {
+        uint16_t count = 0;
+        if (!U16(count)) return false;
+        for (uint16_t i = 0; i < count; ++i) {
+          node.children.emplace_back();
+          if (!Object(node.children.back(), depth + 1)) return false;
+        }
+        return true;
+      }
+      if (!Property(code, node)) return false;
+    }
+  }
+
+  bool AtEnd() const { return pos_ == b_.size(); }
+  size_t Pos() const { return pos_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  static bool IsTextCode(uint32_t code) { return code >= 0xB0 && code <= 0xFC; }
+
+  bool Property(uint32_t code, Node& node) {
+    size_t size = 0;
+    if (wide_) {
+      uint16_t id = 0;
+      uint32_t type = 0, extra = 0, n = 0;
+      if (!U16(id) || !U32(type) || !U32(extra) || !U32(n)) return false;
+      size = n;
+    } else if (code < 0x20) {
+      size = 0;
+    } else if (code < 0x60) {
+      size = 1;
+    } else if (code < 0x80) {
+      size = 2;
+    } else if (code < 0xB0) {
+      size = 4;
+    } else {
+      uint8_t n = 0;
+      if (!U8(n)) return false;
+      if (n == 0xFF) {
+        uint16_t n16 = 0;
+        if (!U16(n16)) return false;
+        size = n16;
+      } else {
+        size = n;
+      }
+    }
+    if (size > b_.size() - pos_) return Fail("a value runs past the end");
+    if (IsTextCode(code)) node.texts[code] = std::string(b_.substr(pos_, size));
+    pos_ += size;
+    return true;
+  }
+
+  bool Fail(const std::string& why) {
+    error_ = why + " at byte " + std::to_string(pos_);
+    return false;
+  }
+  bool U8(uint8_t& v) {
+    if (b_.size() - pos_ < 1) return Fail("the stream ends inside an object");
+    v = static_cast<uint8_t>(b_[pos_++]);
+    return true;
+  }
+  bool U16(uint16_t& v) {
+    if (b_.size() - pos_ < 2) return Fail("the stream ends inside an object");
+    v = static_cast<uint16_t>(static_cast<uint8_t>(b_[pos_]) | static_cast<uint8_t>(b_[pos_ + 1]) << 8);
+    pos_ += 2;
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    uint16_t lo = 0, hi = 0;
+    if (!U16(lo) || !U16(hi)) return false;
+    v = lo | static_cast<uint32_t>(hi) << 16;
+    return true;
+  }
+
+  std::string_view b_;
+  bool wide_;
+  size_t pos_ = 8;
+  std::string error_;
+};
+
+std::string Text(const Node& n, uint32_t code) {
+  auto it = n.texts.find(code);
+  return it == n.texts.end() ? std::string() : TextOf(it->second);
+}
+
+bool IsControlType(uint16_t type) { return type >= 100 && type <= 130; }
+
+ControlModel ControlOf(const Node& n) {
+  ControlModel c;
+  c.properties.push_back({"Name", Variant(Text(n, 0xDC))});
+  c.properties.push_back({"ControlType", Variant(static_cast<int32_t>(n.type))});
+  if (n.type == kLabel) c.properties.push_back({"Caption", Variant(Text(n, 0xDD))});
+  if (n.type == kTextBox || n.type == kComboBox) c.properties.push_back({"ControlSource", Variant(Text(n, 0xDD))});
+  if (n.type == kComboBox) {
+    c.properties.push_back({"RowSourceType", Variant(Text(n, 0xDE))});
+    c.properties.push_back({"RowSource", Variant(Text(n, 0xDF))});
+  }
+  return c;
+}
+
+// A control and its attached label, in the stream's order.
+void AddControls(const Node& n, std::vector<ControlModel>& out) {
+  if (!IsControlType(n.type)) return;
+  out.push_back(ControlOf(n));
+  for (const Node& child : n.children) AddControls(child, out);
+}
+
+}  // namespace
+
+bool ReadDirData(std::string_view b, std::vector<std::pair<std::string, uint32_t>>& out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "cannot read the list of stored objects: " + why;
+    return false;
+  };
+  // A 32-bit header, then per object: 0x04, the size of the rest of the
+  // entry, the name in UTF-16LE and the 32-bit number of its sub-folder.
+  if (b.size() < 4) return fail("too short");
+  std::vector<std::pair<std::string, uint32_t>> found;
+  size_t pos = 4;
+  while (pos < b.size()) {
+    if (b.size() - pos < 2 || static_cast<uint8_t>(b[pos]) != 0x04) return fail("unknown entry at byte " + std::to_string(pos));
+    const size_t n = static_cast<uint8_t>(b[pos + 1]);
+    if (n < 4 || n % 2 != 0 || b.size() - pos - 2 < n) return fail("an entry runs past the end");
+    std::string name = TextOf(std::string(b.substr(pos + 2, n - 4)));
+    uint32_t folder = 0;
+    for (int k = 3; k >= 0; --k) folder = folder << 8 | static_cast<uint8_t>(b[pos + 2 + n - 4 + k]);
+    found.emplace_back(std::move(name), folder);
+    pos += 2 + n;
+  }
+  out = std::move(found);
+  return true;
+}
+
+bool ReadDesignBlob(std::string_view b, uint16_t expectedType, DesignModel& out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "cannot read the design: " + why;
+    return false;
+  };
+  if (b.size() < 10) return fail("the stream is too short");
+  const unsigned version = static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8;
+  if (version != 0x13 && version != 0x14) return fail("unknown layout " + std::to_string(version));
+  BlobParser parser(b, version == 0x14);
+  Node root;
+  if (!parser.Object(root, 0)) return fail(parser.Error());
+  if (!parser.AtEnd()) return fail("bytes after the design at byte " + std::to_string(parser.Pos()));
+  if (root.type != expectedType) return fail("the stream holds object type " + std::to_string(root.type));
+
+  DesignModel d;
+  d.properties.push_back({"RecordSource", Variant(Text(root, 0xDC))});
+  d.properties.push_back({"Caption", Variant(Text(root, 0xDD))});
+  for (const Node& s : root.children) {
+    if (s.type < kFirstSection || s.type > kLastSection) continue;  // control defaults, group levels, group sections
+    SectionModel section;
+    section.properties.push_back({"Name", Variant(Text(s, 0xDF))});
+    for (const Node& c : s.children) AddControls(c, section.controls);
+    d.sections[s.type - kFirstSection] = std::move(section);
+  }
+  d.name = std::move(out.name);
+  out = std::move(d);
+  return true;
+}
+
+}  // namespace platform::automation::access
