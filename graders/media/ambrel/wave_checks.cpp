@@ -38,7 +38,7 @@ bool OpenWave(std::string_view folder, const std::string& name, bool read, std::
   std::string bytes;
   if (!platform::fs::ReadWholeFile(std::string(folder) + "\\" + name, bytes)) return false;
   record.emplace();
-  if (read) ReadWaveFile(*record, bytes);
+  if (read) ReadWaveFile(*record, std::move(bytes));
   return true;
 }
 
@@ -90,8 +90,10 @@ std::string_view Selection(const std::optional<std::string>& value) {
   return value ? std::string_view(*value) : std::string_view();
 }
 
-long long Size(const std::vector<double>& v) { return static_cast<long long>(v.size()); }
-long long Size(const std::vector<uint8_t>& v) { return static_cast<long long>(v.size()); }
+template <class Run>
+long long Size(const Run& v) {
+  return static_cast<long long>(v.size());
+}
 
 }  // namespace
 
@@ -146,8 +148,8 @@ double CheckWaveAdd(const CRuleScriptLine& line, std::string_view folder) {
   if (fr <= 0 || std::fabs(static_cast<double>(fa + fs - fr)) / fr > 0.01) return 0.0;
   const long long clip = fa - 2 * kClipTrim;  // fewer than one sample: nothing to find
   const std::string_view where = Selection(a.location);
-  const std::vector<double>& r = a.desc->left;
-  const std::vector<double>& c = a.add->left;
+  const WaveSamples& r = a.desc->left;
+  const WaveSamples& c = a.add->left;
   double points = 0;
   if (Selects(where, "Left") && SlidingSimilarityAbove(r, 0, kInsertSlide, c, kClipTrim, clip, kInserted)) points += 1;
   if (Selects(where, "Right") && SlidingSimilarityAbove(r, fs - kClipTrim, kInsertSlide, c, kClipTrim, clip, kInserted))
@@ -155,7 +157,7 @@ double CheckWaveAdd(const CRuleScriptLine& line, std::string_view folder) {
   return points;
 }
 
-double FadeScore(const std::vector<double>& s, const std::vector<double>& r, unsigned rate, bool fadeIn,
+double FadeScore(const WaveSamples& s, const WaveSamples& r, unsigned rate, bool fadeIn,
                  const FadeLevels& levels, int& matched) {
   matched = 0;
   const long long fs = Size(s);
@@ -244,7 +246,8 @@ double CheckWaveEffect(const CRuleScriptLine& line, std::string_view folder) {
   }
   if (Selects(which, "Echo") && s.frames == r.frames && !s.left.empty() && r.left.size() == s.left.size()) {
     const size_t head = std::min<size_t>(kEchoHead, s.left.size());
-    const bool headKept = std::equal(s.left.begin(), s.left.begin() + static_cast<std::ptrdiff_t>(head), r.left.begin());
+    bool headKept = true;
+    for (size_t i = 0; i < head && headKept; ++i) headKept = s.left[i] == r.left[i];
     const double likeness = Similarity(s.left, 0, r.left, 0, Size(s.left));
     // A result equal to the source measures 1 up to rounding: no echo.
     if (headKept && likeness > 0.91 && likeness < 1.0 - 1e-9) points += 1;
