@@ -162,25 +162,26 @@ double FadeScore(const WaveSamples& s, const WaveSamples& r, unsigned rate, bool
   matched = 0;
   const long long fs = Size(s);
   if (fs < 2 || Size(r) < fs || rate == 0) return 0.0;  // a shorter result cannot be measured
-  std::vector<double> d(static_cast<size_t>(fs)), ratio(static_cast<size_t>(fs), 0.0);
-  long long first = -1, last = -1;
-  for (long long k = 0; k < fs; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    d[i] = s[i] - r[i];
-    if (d[i] == 0) continue;
-    const double num = s[i] < 0 ? d[i] : d[i] - 1;
+  // Differences and ratios are worked out where they are needed: arrays of
+  // them would cost 16 bytes a sample.
+  const auto d = [&](long long k) { return s[static_cast<size_t>(k)] - r[static_cast<size_t>(k)]; };
+  const auto ratio = [&](long long k) {
+    const double dk = d(k), sk = s[static_cast<size_t>(k)];
+    if (dk == 0) return 0.0;
+    const double num = sk < 0 ? dk : dk - 1;
     // A zero source sample gives an infinite ratio, as the division would.
-    ratio[i] = s[i] != 0 ? num / s[i]
-                         : (num > 0 ? std::numeric_limits<double>::infinity()
-                                    : num < 0 ? -std::numeric_limits<double>::infinity() : 0.0);
-    if (k >= 1 && first < 0) first = k;
-    last = k;
-  }
-  if (first < 0) return 0.0;
+    return sk != 0 ? num / sk
+                   : (num > 0 ? std::numeric_limits<double>::infinity()
+                              : num < 0 ? -std::numeric_limits<double>::infinity() : 0.0);
+  };
+  // The first change after the first sample, and the last change.
+  long long first = 1, last = fs - 1;
+  while (first < fs && d(first) == 0) ++first;
+  if (first == fs) return 0.0;
+  while (d(last) == 0) --last;
   auto largest = [&](long long from, long long to) {  // of 0 and ratio[from..to], clipped to the array
     double best = 0;
-    for (long long k = std::max(from, 0LL); k <= std::min(to, fs - 1); ++k)
-      best = std::fmax(best, ratio[static_cast<size_t>(k)]);
+    for (long long k = std::max(from, 0LL); k <= std::min(to, fs - 1); ++k) best = std::fmax(best, ratio(k));
     return best;
   };
   const double head = largest(first, first + 49), tail = largest(last - 49, last);
@@ -198,10 +199,10 @@ double FadeScore(const WaveSamples& s, const WaveSamples& r, unsigned rate, bool
   long long m = fs / 2 - 1;
   const long long seconds3 = 3LL * rate;
   if (fadeIn) {
-    while (m > 0 && d[static_cast<size_t>(m)] == 0) --m;
+    while (m > 0 && d(m) == 0) --m;
     if (m > 0) to = (m / rate > 3) ? seconds3 : m;
   } else {
-    while (m < fs && d[static_cast<size_t>(m)] == 0) ++m;
+    while (m < fs && d(m) == 0) ++m;
     if (m < fs) {
       if ((fs - m) / rate > 3) {
         from = fs - seconds3;

@@ -3,19 +3,23 @@
 // or more of sound); each is read in a forked child, which reports how far
 // reading raised its peak resident size. The reference, measured in the
 // same run: the file's size, and Python's wave module reading all frames of
-// the same file.
+// the same file. Beside them, the peak rise of grading a fade and echo check
+// that reads the file as both source and result.
 //
 //   ambrel_wave_read_bench [SECONDS]   (default 1200: two files of 53 MB)
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "graders/media/ambrel/wave_file.h"
+#include "graders/media/ambrel/wave_grader.h"
+#include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "tests/testkit/temp_root.h"
 
@@ -34,10 +38,10 @@ long PeakKb() {
   return kb;
 }
 
-// The rise of this process's peak resident size (KB) while the reader reads
-// the file, measured in a child so that every reading starts afresh; and the
-// seconds it took. -1 when the child fails.
-long ReaderPeakRise(const std::string& path, double* seconds) {
+// The rise of this process's peak resident size (KB) while work runs,
+// measured in a child so that every run starts afresh; and the seconds it
+// took. -1 when the child or the work fails.
+long PeakRise(const std::function<bool()>& work, double* seconds) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
@@ -45,8 +49,7 @@ long ReaderPeakRise(const std::string& path, double* seconds) {
     close(fds[0]);
     const long before = PeakKb();
     const auto start = std::chrono::steady_clock::now();
-    ambrel::WaveRecord record;
-    const bool ok = ambrel::ReadWaveFileAt(record, path) && record.frames > 0;
+    const bool ok = work();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long rise = ok ? PeakKb() - before : -1;
     const std::string line = std::to_string(rise) + " " + std::to_string(took);
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<std::string> format;
   } files[] = {{"m8.wav", {"-r", "44100", "-b", "8", "-c", "1"}}, {"s16.wav", {"-r", "11025", "-b", "16", "-c", "2"}}};
-  std::printf("%-8s %10s %14s %12s %14s %10s\n", "file", "size MB", "reader MB", "x size", "Python MB", "read s");
+  std::printf("%-8s %9s %10s %8s %10s %10s %8s %9s\n", "file", "size MB", "reader MB", "x size", "Python MB",
+              "effect MB", "read s", "effect s");
   for (const File& f : files) {
     const std::string path = std::string("D:\\WAV\\") + f.name;
     const std::string native = platform::fs::ToNative(path)->string();
@@ -102,11 +106,28 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double size = static_cast<double>(*platform::fs::FileSize(path)) / (1 << 20);
-    double took = 0;
-    const long reader = ReaderPeakRise(path, &took);
+    double read = 0, graded = 0;
+    const long reader = PeakRise(
+        [&] {
+          ambrel::WaveRecord record;
+          return ambrel::ReadWaveFileAt(record, path) && record.frames > 0;
+        },
+        &read);
     const long python = PythonPeakRise(native);
-    std::printf("%-8s %10.1f %14.1f %12.2f %14.1f %10.2f\n", f.name, size, reader / 1024.0, reader / 1024.0 / size,
-                python / 1024.0, took);
+    // The whole fade and echo check with the file as source and result (two
+    // records and the check's own work; 8-bit sources only).
+    const long effect = PeakRise(
+        [&] {
+          ambrel::CWaveGrader grader;
+          grader.Run(("&&D&&\r\n&1 WaveEffect(SrcFile=" + std::string(f.name) + ", DescFile=" + f.name +
+                      ", Mode=1, Location=, EffectName=, ParaBg=0, ParaEd=100)\r\n")
+                         .c_str(),
+                     "D:\\WAV", grading::CallerKey());
+          return true;
+        },
+        &graded);
+    std::printf("%-8s %9.1f %10.1f %8.2f %10.1f %10.1f %8.2f %9.2f\n", f.name, size, reader / 1024.0,
+                reader / 1024.0 / size, python / 1024.0, effect / 1024.0, read, graded);
   }
   return 0;
 }
