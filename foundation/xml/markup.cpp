@@ -1,5 +1,6 @@
 #include "foundation/xml/markup.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -108,6 +110,74 @@ void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const
   xmlStopParser(ctxt);
 }
 
+// libxml2 keeps an element's namespace declarations (nsDef) apart from its
+// other attributes, losing their places among them, which readers that take
+// attributes by position need. When the element is made, its start tag still
+// stands in the parser's buffer from its '<' (no raw '<' can stand inside a
+// tag) to the current position, so each declaration's place is read from
+// there and noted in its _private. A tag that does not read as libxml2 saw
+// it leaves every declaration first.
+void NoteNamespacePlaces(xmlParserCtxtPtr ctxt, xmlNodePtr element, int attributes) {
+  const xmlParserInputPtr in = ctxt->input;
+  if (!in || !in->base || !in->cur || in->cur <= in->base) return;
+  const xmlChar* start = in->cur - 1;
+  while (start > in->base && *start != '<') --start;
+  if (*start != '<') return;
+  std::string_view tag(reinterpret_cast<const char*>(start + 1), static_cast<size_t>(in->cur - start - 1));
+  size_t p = 0;
+  const auto skipBlanks = [&] {
+    while (p < tag.size() && IsSpace(tag[p])) ++p;
+  };
+  const auto name = [&] {
+    const size_t from = p;
+    while (p < tag.size() && !IsSpace(tag[p]) && tag[p] != '=') ++p;
+    return tag.substr(from, p - from);
+  };
+  const auto is = [](std::string_view text, const xmlChar* utf8) {
+    return utf8 && text == reinterpret_cast<const char*>(utf8);
+  };
+  std::string qname = reinterpret_cast<const char*>(element->name);
+  if (element->ns && element->ns->prefix) qname = reinterpret_cast<const char*>(element->ns->prefix) + (":" + qname);
+  if (name() != qname) return;
+  std::vector<uintptr_t> places;  // per declaration, the attributes before it
+  const xmlNs* next = element->nsDef;
+  uintptr_t before = 0;
+  for (skipBlanks(); p < tag.size(); skipBlanks()) {
+    const std::string_view attr = name();
+    skipBlanks();
+    if (p >= tag.size() || tag[p++] != '=') return;
+    skipBlanks();
+    if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) return;
+    const size_t close = tag.find(tag[p], p + 1);
+    if (close == std::string_view::npos) return;
+    p = close + 1;
+    if (attr == "xmlns" || attr.starts_with("xmlns:")) {
+      // xmlns:xml binds what is bound already and gets no declaration.
+      const bool declared = next && (attr == "xmlns" ? next->prefix == nullptr : is(attr.substr(6), next->prefix));
+      if (declared) {
+        places.push_back(before);
+        next = next->next;
+      }
+    } else {
+      ++before;
+    }
+  }
+  if (next || before != static_cast<uintptr_t>(attributes)) return;
+  size_t i = 0;
+  for (xmlNs* d = element->nsDef; d; d = d->next) d->_private = reinterpret_cast<void*>(places[i++]);
+}
+
+void StartElementNoting(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                        int namespaces, const xmlChar** declarations, int attributes, int defaulted,
+                        const xmlChar** values) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaces, declarations, attributes, defaulted, values);
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  xmlNodePtr element = ctxt->node;
+  // Only a declaration after an attribute the tag gave needs a place.
+  if (namespaces > 0 && attributes > defaulted && element && element->name == localname && element->nsDef)
+    NoteNamespacePlaces(ctxt, element, attributes - defaulted);
+}
+
 // data: UTF-8 text, or with encoding null the file's own bytes, whose
 // encoding libxml2 finds from the byte-order mark and the declaration.
 xmlDocPtr ReadRefusingEntities(std::string_view data, const char* encoding, ReadState* state) {
@@ -115,6 +185,7 @@ xmlDocPtr ReadRefusingEntities(std::string_view data, const char* encoding, Read
   if (!ctxt) return nullptr;
   ctxt->_private = state;
   ctxt->sax->entityDecl = RefuseEntityDecl;
+  ctxt->sax->startElementNs = StartElementNoting;
   // After its first fatal error the document is thrown away, yet libxml2
   // reads on to the end and raises (formats and copies) a new error at
   // nearly every byte: a broken 30 KB file cost 55,000 of them. The parse is
@@ -322,6 +393,10 @@ bool CMarkup::Adopt(std::string_view data, const char* encoding, const std::stri
 bool CMarkup::SetDoc(std::string_view text) { return Parse(text, false); }
 
 bool CMarkup::IsWellFormed() const { return m_Doc && xmlDocGetRootElement(m_Doc); }
+
+size_t AttributesBeforeNamespace(const _xmlNs* declaration) {
+  return declaration ? reinterpret_cast<uintptr_t>(declaration->_private) : 0;
+}
 
 const _xmlNode* CMarkup::GetRootNode() const { return m_Doc ? xmlDocGetRootElement(m_Doc) : nullptr; }
 

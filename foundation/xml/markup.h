@@ -28,6 +28,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlNs;
 
 namespace foundation {
 
@@ -137,5 +138,10 @@ class CMarkup {
   _xmlNode* m_Child = nullptr;
   mutable std::string m_Error;
 };
+
+// For walkers of a parsed tree: how many of the element's attributes
+// (properties) stood before this namespace declaration (nsDef) in its start
+// tag. 0 for declarations not read from a document.
+size_t AttributesBeforeNamespace(const _xmlNs* declaration);
 
 }  // namespace foundation

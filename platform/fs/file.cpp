@@ -205,6 +205,10 @@ int64_t File::Read(void* buffer, uint64_t count) {
 
 bool File::ReadToEnd(std::string& data) {
   std::string out;
+  // Room for what the file holds now: a large file read by appending would
+  // be copied as the text grows, costing up to twice its size at once.
+  const int64_t size = Size(), at = Seek(0, 1);
+  if (size > 0 && at >= 0 && size > at) out.reserve(static_cast<size_t>(size - at));
   char buf[65536];
   for (;;) {
     const int64_t n = Read(buf, sizeof buf);

@@ -38,7 +38,7 @@ bool OpenWave(std::string_view folder, const std::string& name, bool read, std::
   std::string bytes;
   if (!platform::fs::ReadWholeFile(std::string(folder) + "\\" + name, bytes)) return false;
   record.emplace();
-  if (read) ReadWaveFile(*record, bytes);
+  if (read) ReadWaveFile(*record, std::move(bytes));
   return true;
 }
 
@@ -90,8 +90,10 @@ std::string_view Selection(const std::optional<std::string>& value) {
   return value ? std::string_view(*value) : std::string_view();
 }
 
-long long Size(const std::vector<double>& v) { return static_cast<long long>(v.size()); }
-long long Size(const std::vector<uint8_t>& v) { return static_cast<long long>(v.size()); }
+template <class Run>
+long long Size(const Run& v) {
+  return static_cast<long long>(v.size());
+}
 
 }  // namespace
 
@@ -146,8 +148,8 @@ double CheckWaveAdd(const CRuleScriptLine& line, std::string_view folder) {
   if (fr <= 0 || std::fabs(static_cast<double>(fa + fs - fr)) / fr > 0.01) return 0.0;
   const long long clip = fa - 2 * kClipTrim;  // fewer than one sample: nothing to find
   const std::string_view where = Selection(a.location);
-  const std::vector<double>& r = a.desc->left;
-  const std::vector<double>& c = a.add->left;
+  const WaveSamples& r = a.desc->left;
+  const WaveSamples& c = a.add->left;
   double points = 0;
   if (Selects(where, "Left") && SlidingSimilarityAbove(r, 0, kInsertSlide, c, kClipTrim, clip, kInserted)) points += 1;
   if (Selects(where, "Right") && SlidingSimilarityAbove(r, fs - kClipTrim, kInsertSlide, c, kClipTrim, clip, kInserted))
@@ -155,30 +157,31 @@ double CheckWaveAdd(const CRuleScriptLine& line, std::string_view folder) {
   return points;
 }
 
-double FadeScore(const std::vector<double>& s, const std::vector<double>& r, unsigned rate, bool fadeIn,
+double FadeScore(const WaveSamples& s, const WaveSamples& r, unsigned rate, bool fadeIn,
                  const FadeLevels& levels, int& matched) {
   matched = 0;
   const long long fs = Size(s);
   if (fs < 2 || Size(r) < fs || rate == 0) return 0.0;  // a shorter result cannot be measured
-  std::vector<double> d(static_cast<size_t>(fs)), ratio(static_cast<size_t>(fs), 0.0);
-  long long first = -1, last = -1;
-  for (long long k = 0; k < fs; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    d[i] = s[i] - r[i];
-    if (d[i] == 0) continue;
-    const double num = s[i] < 0 ? d[i] : d[i] - 1;
+  // Differences and ratios are worked out where they are needed: arrays of
+  // them would cost 16 bytes a sample.
+  const auto d = [&](long long k) { return s[static_cast<size_t>(k)] - r[static_cast<size_t>(k)]; };
+  const auto ratio = [&](long long k) {
+    const double dk = d(k), sk = s[static_cast<size_t>(k)];
+    if (dk == 0) return 0.0;
+    const double num = sk < 0 ? dk : dk - 1;
     // A zero source sample gives an infinite ratio, as the division would.
-    ratio[i] = s[i] != 0 ? num / s[i]
-                         : (num > 0 ? std::numeric_limits<double>::infinity()
-                                    : num < 0 ? -std::numeric_limits<double>::infinity() : 0.0);
-    if (k >= 1 && first < 0) first = k;
-    last = k;
-  }
-  if (first < 0) return 0.0;
+    return sk != 0 ? num / sk
+                   : (num > 0 ? std::numeric_limits<double>::infinity()
+                              : num < 0 ? -std::numeric_limits<double>::infinity() : 0.0);
+  };
+  // The first change after the first sample, and the last change.
+  long long first = 1, last = fs - 1;
+  while (first < fs && d(first) == 0) ++first;
+  if (first == fs) return 0.0;
+  while (d(last) == 0) --last;
   auto largest = [&](long long from, long long to) {  // of 0 and ratio[from..to], clipped to the array
     double best = 0;
-    for (long long k = std::max(from, 0LL); k <= std::min(to, fs - 1); ++k)
-      best = std::fmax(best, ratio[static_cast<size_t>(k)]);
+    for (long long k = std::max(from, 0LL); k <= std::min(to, fs - 1); ++k) best = std::fmax(best, ratio(k));
     return best;
   };
   const double head = largest(first, first + 49), tail = largest(last - 49, last);
@@ -196,10 +199,10 @@ double FadeScore(const std::vector<double>& s, const std::vector<double>& r, uns
   long long m = fs / 2 - 1;
   const long long seconds3 = 3LL * rate;
   if (fadeIn) {
-    while (m > 0 && d[static_cast<size_t>(m)] == 0) --m;
+    while (m > 0 && d(m) == 0) --m;
     if (m > 0) to = (m / rate > 3) ? seconds3 : m;
   } else {
-    while (m < fs && d[static_cast<size_t>(m)] == 0) ++m;
+    while (m < fs && d(m) == 0) ++m;
     if (m < fs) {
       if ((fs - m) / rate > 3) {
         from = fs - seconds3;
@@ -244,7 +247,8 @@ double CheckWaveEffect(const CRuleScriptLine& line, std::string_view folder) {
   }
   if (Selects(which, "Echo") && s.frames == r.frames && !s.left.empty() && r.left.size() == s.left.size()) {
     const size_t head = std::min<size_t>(kEchoHead, s.left.size());
-    const bool headKept = std::equal(s.left.begin(), s.left.begin() + static_cast<std::ptrdiff_t>(head), r.left.begin());
+    bool headKept = true;
+    for (size_t i = 0; i < head && headKept; ++i) headKept = s.left[i] == r.left[i];
     const double likeness = Similarity(s.left, 0, r.left, 0, Size(s.left));
     // A result equal to the source measures 1 up to rounding: no echo.
     if (headKept && likeness > 0.91 && likeness < 1.0 - 1e-9) points += 1;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/rules/rule_script_line.h"
+#include "graders/media/ambrel/wave_file.h"
 
 namespace ambrel {
 
@@ -35,7 +36,7 @@ struct FadeLevels {
   const int* begin = nullptr;  // "ParaBg"
   const int* end = nullptr;    // "ParaEd"
 };
-double FadeScore(const std::vector<double>& s, const std::vector<double>& r, unsigned samplesPerSec, bool fadeIn,
+double FadeScore(const WaveSamples& s, const WaveSamples& r, unsigned samplesPerSec, bool fadeIn,
                  const FadeLevels& levels, int& matched);
 
 // "Location" and "EffectName" select the tests whose word starts with the

@@ -14,44 +14,39 @@ uint32_t U32(std::string_view b, size_t at) {
   return static_cast<uint32_t>(U16(b, at)) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
 }
 
-// Splits the first two channels of the raw data into byte arrays.
-void SplitChannels(WaveRecord& r, size_t sampleBytes) {
+// Points the runs at the first two channels of the raw data.
+void PlaceChannels(WaveRecord& r, size_t sampleBytes) {
   const size_t frameBytes = sampleBytes * r.channels;
   size_t frames = r.frames > 0 ? static_cast<size_t>(r.frames) : 0;
   if (frames > r.raw.size() / frameBytes) frames = r.raw.size() / frameBytes;
-  if (r.channels == 1) {
-    r.leftBytes.assign(r.raw.begin(), r.raw.begin() + static_cast<std::ptrdiff_t>(frames * sampleBytes));
-    r.rightBytes = r.leftBytes;
-  } else {
-    r.leftBytes.reserve(frames * sampleBytes);
-    r.rightBytes.reserve(frames * sampleBytes);
-    for (size_t f = 0; f < frames; ++f) {
-      const uint8_t* frame = r.raw.data() + f * frameBytes;
-      r.leftBytes.insert(r.leftBytes.end(), frame, frame + sampleBytes);
-      r.rightBytes.insert(r.rightBytes.end(), frame + sampleBytes, frame + 2 * sampleBytes);
-    }
-  }
+  const auto* first = reinterpret_cast<const uint8_t*>(r.raw.data());
+  r.leftBytes = WaveChannelBytes(first, frames, sampleBytes, frameBytes);
+  r.rightBytes = r.channels == 1 ? r.leftBytes : WaveChannelBytes(first + sampleBytes, frames, sampleBytes, frameBytes);
   r.channelBytes = static_cast<int32_t>(r.leftBytes.size());
-}
-
-std::vector<double> Samples(const std::vector<uint8_t>& bytes, uint16_t bits) {
-  std::vector<double> out;
-  if (bits == 8) {
-    out.reserve(bytes.size());
-    for (uint8_t b : bytes) out.push_back(static_cast<double>(b) - 128.0);
-  } else if (bits == 16) {
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      out.push_back(static_cast<int16_t>(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8))));
-  }
-  return out;
+  if (r.bitsPerSample != 8 && r.bitsPerSample != 16) return;
+  r.left = WaveSamples(first, frames, frameBytes, r.bitsPerSample);
+  if (r.channels > 1) r.right = WaveSamples(first + sampleBytes, frames, frameBytes, r.bitsPerSample);
 }
 
 }  // namespace
 
-bool ReadWaveFile(WaveRecord& r, std::string_view b) {
+std::vector<double> WaveSamples::Values() const {
+  std::vector<double> values(m_Count);
+  for (size_t i = 0; i < m_Count; ++i) values[i] = (*this)[i];
+  return values;
+}
+
+std::vector<uint8_t> WaveChannelBytes::Values() const {
+  std::vector<uint8_t> values(m_Size);
+  for (size_t k = 0; k < m_Size; ++k) values[k] = (*this)[k];
+  return values;
+}
+
+bool ReadWaveFile(WaveRecord& r, std::string bytes) {
   r = WaveRecord();
-  if (b.size() < kHeadSize) return false;
+  if (bytes.size() < kHeadSize) return false;
+  auto file = std::make_shared<const std::string>(std::move(bytes));
+  const std::string_view b = *file;
   const uint32_t formatSize = U32(b, 16);
   r.channels = U16(b, 22);
   r.samplesPerSec = U32(b, 24);
@@ -86,7 +81,7 @@ bool ReadWaveFile(WaveRecord& r, std::string_view b) {
       r.duration = r.samplesPerSec ? static_cast<double>(frames) / r.samplesPerSec : 0.0;
       if (id == "data") {
         r.dataSize = size;
-        r.raw.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + size));
+        r.raw = b.substr(at, size);
         break;
       }
     }
@@ -94,9 +89,8 @@ bool ReadWaveFile(WaveRecord& r, std::string_view b) {
     at += size;
     if (size % 2 && at < b.size()) ++at;
   }
-  SplitChannels(r, sampleBytes);
-  r.left = Samples(r.leftBytes, r.bitsPerSample);
-  if (r.channels > 1) r.right = Samples(r.rightBytes, r.bitsPerSample);
+  PlaceChannels(r, sampleBytes);
+  r.file = std::move(file);
   r.loaded = true;
   return true;
 }
@@ -105,7 +99,7 @@ bool ReadWaveFileAt(WaveRecord& record, const std::string& path) {
   record = WaveRecord();
   std::string bytes;
   if (!platform::fs::ReadWholeFile(path, bytes)) return false;
-  return ReadWaveFile(record, bytes);
+  return ReadWaveFile(record, std::move(bytes));
 }
 
 }  // namespace ambrel

@@ -57,9 +57,10 @@ TEST_P(SoxFiles, ReadAsSoxiSoxAndPythonReadThem) {
   };
   EXPECT_EQ(r.frames, static_cast<int32_t>(statValue("Samples read")));
   const double full = r.bitsPerSample == 8 ? 128.0 : 32768.0;
-  ASSERT_FALSE(r.left.empty());
-  EXPECT_NEAR(*std::max_element(r.left.begin(), r.left.end()) / full, statValue("Maximum amplitude"), 1e-5);
-  EXPECT_NEAR(*std::min_element(r.left.begin(), r.left.end()) / full, statValue("Minimum amplitude"), 1e-5);
+  const std::vector<double> values = r.left.Values();
+  ASSERT_FALSE(values.empty());
+  EXPECT_NEAR(*std::max_element(values.begin(), values.end()) / full, statValue("Maximum amplitude"), 1e-5);
+  EXPECT_NEAR(*std::min_element(values.begin(), values.end()) / full, statValue("Minimum amplitude"), 1e-5);
 
   std::string py;
   ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", kPythonReader, path}, &py), 0);
@@ -70,9 +71,9 @@ TEST_P(SoxFiles, ReadAsSoxiSoxAndPythonReadThem) {
   EXPECT_EQ(frames, r.frames);
   std::vector<double> left;
   for (double v; in >> v;) left.push_back(v);
-  EXPECT_EQ(left, r.left);
+  EXPECT_EQ(left, values);
   if (r.channels == 1) {
-    EXPECT_EQ(r.leftBytes, r.rightBytes);
+    EXPECT_EQ(r.leftBytes.Values(), r.rightBytes.Values());
   }
   if (r.channels == 2) {
     EXPECT_EQ(r.right.size(), r.left.size());
@@ -109,10 +110,17 @@ TEST(WaveFile, MonoEightBitWithAThousandDataBytes) {
   std::string data;
   for (int i = 0; i < 1000; ++i) data += char(i * 7);
   WaveRecord r;
-  ASSERT_TRUE(ReadWaveFile(r, WaveBytes(1, 8000, 8, data)));
+  {
+    // A copy reads on after the record it was taken from is gone.
+    WaveRecord first;
+    ASSERT_TRUE(ReadWaveFile(first, WaveBytes(1, 8000, 8, data)));
+    r = first;
+    ASSERT_TRUE(ReadWaveFile(first, WaveBytes(1, 8000, 8, "other")));
+  }
   EXPECT_EQ(r.frames, 1000);
   EXPECT_EQ(r.dataSize, 1000u);
-  EXPECT_EQ(r.leftBytes, r.rightBytes);
+  EXPECT_EQ(r.leftBytes.Values(), std::vector<uint8_t>(data.begin(), data.end()));
+  EXPECT_EQ(r.leftBytes.Values(), r.rightBytes.Values());
   EXPECT_EQ(r.channelBytes, 1000);
   ASSERT_EQ(r.left.size(), 1000u);
   EXPECT_EQ(r.left[1], 7 - 128);
@@ -125,9 +133,10 @@ TEST(WaveFile, StereoSixteenBitTakesTheFirstSampleOfEachFrame) {
   WaveRecord r;
   ASSERT_TRUE(ReadWaveFile(r, WaveBytes(2, 44100, 16, data)));
   EXPECT_EQ(r.frames, 3);
-  EXPECT_EQ(r.leftBytes, (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x00, 0x00, 0x80}));
-  EXPECT_EQ(r.left, (std::vector<double>{-1, 2, -32768}));
-  EXPECT_EQ(r.right, (std::vector<double>{1, 3, 32767}));
+  EXPECT_EQ(r.leftBytes.Values(), (std::vector<uint8_t>{0xFF, 0xFF, 0x02, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(r.rightBytes.Values(), (std::vector<uint8_t>{0x01, 0x00, 0x03, 0x00, 0xFF, 0x7F}));
+  EXPECT_EQ(r.left.Values(), (std::vector<double>{-1, 2, -32768}));
+  EXPECT_EQ(r.right.Values(), (std::vector<double>{1, 3, 32767}));
 }
 
 TEST(WaveFile, FormatExtrasAndChunksBeforeTheData) {
@@ -141,7 +150,7 @@ TEST(WaveFile, FormatExtrasAndChunksBeforeTheData) {
   EXPECT_EQ(r.frames, 4);
   ASSERT_TRUE(ReadWaveFile(r, WaveBytes(1, 8000, 8, "abcd", Chunk("LIST", "INFOxxxxxx"))));
   EXPECT_EQ(r.frames, 4);
-  EXPECT_EQ(r.raw, (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+  EXPECT_EQ(r.raw, "abcd");
   // 24-bit samples: read, but no sample arrays.
   ASSERT_TRUE(ReadWaveFile(r, WaveBytes(1, 8000, 24, "abcdef")));
   EXPECT_EQ(r.frames, 2);
@@ -161,7 +170,7 @@ TEST(WaveFile, PadBytesAfterOddChunks) {
   ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", kPythonReader, WaveExam::Native("odd.wav")}, &py), 0);
   EXPECT_EQ(py, "1 8000 8 7\n-31 -30 -29 -28 -27 -26 -25\n");
   EXPECT_EQ(r.frames, 7);
-  EXPECT_EQ(r.left, (std::vector<double>{-31, -30, -29, -28, -27, -26, -25}));
+  EXPECT_EQ(r.left.Values(), (std::vector<double>{-31, -30, -29, -28, -27, -26, -25}));
   EXPECT_EQ(std::stol(WaveExam::Shell("soxi -s " + WaveExam::Native("odd.wav"))), 7);
 }
 

@@ -6,16 +6,15 @@
 namespace ambrel {
 namespace {
 
-template <class T>
-bool Within(const std::vector<T>& v, long long from, long long n) {
+template <class Run>
+bool Within(const Run& v, long long from, long long n) {
   return n >= 1 && from >= 0 && static_cast<unsigned long long>(from) <= v.size() &&
          static_cast<unsigned long long>(n) <= v.size() - static_cast<size_t>(from);
 }
 
 }  // namespace
 
-double Similarity(const std::vector<double>& a, long long aFrom, const std::vector<double>& b, long long bFrom,
-                  long long n) {
+double Similarity(const WaveSamples& a, long long aFrom, const WaveSamples& b, long long bFrom, long long n) {
   if (!Within(a, aFrom, n) || !Within(b, bFrom, n)) return 0.0;
   double ab = 0, aa = 0, bb = 0;
   for (long long k = 0; k < n; ++k) {
@@ -28,8 +27,8 @@ double Similarity(const std::vector<double>& a, long long aFrom, const std::vect
   return norm > 0 ? ab / norm : 0.0;
 }
 
-bool SlidingSimilarityAbove(const std::vector<double>& a, long long aFrom, long long positions,
-                            const std::vector<double>& b, long long bFrom, long long n, double threshold) {
+bool SlidingSimilarityAbove(const WaveSamples& a, long long aFrom, long long positions, const WaveSamples& b,
+                            long long bFrom, long long n, double threshold) {
   for (long long shift = 0; shift < positions; ++shift) {
     if (!Within(a, aFrom + shift, n)) break;
     if (std::fabs(Similarity(a, aFrom + shift, b, bFrom, n)) > threshold) return true;
@@ -37,10 +36,13 @@ bool SlidingSimilarityAbove(const std::vector<double>& a, long long aFrom, long 
   return false;
 }
 
-bool SameBytes(const std::vector<unsigned char>& a, long long aFrom, const std::vector<unsigned char>& b,
-               long long bFrom, long long n) {
+bool SameBytes(const WaveChannelBytes& a, long long aFrom, const WaveChannelBytes& b, long long bFrom, long long n) {
   if (!Within(a, aFrom, n) || !Within(b, bFrom, n)) return false;
-  return std::memcmp(a.data() + aFrom, b.data() + bFrom, static_cast<size_t>(n)) == 0;
+  if (a.Contiguous() && b.Contiguous())
+    return std::memcmp(a.Contiguous() + aFrom, b.Contiguous() + bFrom, static_cast<size_t>(n)) == 0;
+  for (long long k = 0; k < n; ++k)
+    if (a[static_cast<size_t>(aFrom + k)] != b[static_cast<size_t>(bFrom + k)]) return false;
+  return true;
 }
 
 }  // namespace ambrel

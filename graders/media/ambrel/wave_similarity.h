@@ -9,19 +9,16 @@
 // that is. Shifts whose run would reach past the end of a are left out.
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include "graders/media/ambrel/wave_file.h"
 
 namespace ambrel {
 
-double Similarity(const std::vector<double>& a, long long aFrom, const std::vector<double>& b, long long bFrom,
-                  long long n);
-bool SlidingSimilarityAbove(const std::vector<double>& a, long long aFrom, long long positions,
-                            const std::vector<double>& b, long long bFrom, long long n, double threshold);
+double Similarity(const WaveSamples& a, long long aFrom, const WaveSamples& b, long long bFrom, long long n);
+bool SlidingSimilarityAbove(const WaveSamples& a, long long aFrom, long long positions, const WaveSamples& b,
+                            long long bFrom, long long n, double threshold);
 
 // True when bytes [aFrom, aFrom + n) of a equal bytes [bFrom, bFrom + n) of
 // b; false when either run reaches outside its array or n < 1.
-bool SameBytes(const std::vector<unsigned char>& a, long long aFrom, const std::vector<unsigned char>& b,
-               long long bFrom, long long n);
+bool SameBytes(const WaveChannelBytes& a, long long aFrom, const WaveChannelBytes& b, long long bFrom, long long n);
 
 }  // namespace ambrel

@@ -58,17 +58,21 @@ std::string TextBelow(const xmlNode* top) {
   return platform::text::Utf8ToGbkLossy(utf8);
 }
 
-// The attribute at index: namespace declarations first, then attributes.
-// Exactly one of *ns and *attr is set on success.
+// The attribute at index in document order, namespace declarations in
+// their places among the others. Exactly one of *ns and *attr is set on
+// success.
 bool AttributeAt(const xmlNode* n, int index, const xmlNs** ns, const xmlAttr** attr) {
   *ns = nullptr;
   *attr = nullptr;
   if (!n || n->type != XML_ELEMENT_NODE || index < 0) return false;
-  for (const xmlNs* d = n->nsDef; d; d = d->next)
-    if (index-- == 0) return (*ns = d), true;
-  for (const xmlAttr* a = n->properties; a; a = a->next)
+  const xmlNs* d = n->nsDef;
+  size_t passed = 0;
+  for (const xmlAttr* a = n->properties;; a = a->next, ++passed) {
+    for (; d && (!a || foundation::AttributesBeforeNamespace(d) <= passed); d = d->next)
+      if (index-- == 0) return (*ns = d), true;
+    if (!a) return false;
     if (index-- == 0) return (*attr = a), true;
-  return false;
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 // loads again or is destroyed, so an owner clears its nodes before that.
 // Texts come back in GBK. An empty node answers 0, null or "" and does
 // nothing else. Children are the DOM's child nodes without the text nodes
-// that hold only white space; namespace declarations come first among the
-// attributes; a reference to an entity that is not expanded reads as "".
+// that hold only white space; attributes, namespace declarations among
+// them, come in document order; a reference to an entity that is not expanded reads as "".
 #pragma once
 
 #include <cstdint>

@@ -105,12 +105,62 @@ TEST_F(XmlDocumentTest, ReadsOtherEncodings) {
   EXPECT_FALSE(doc.Load(Path("bad16.xml").c_str()));
 }
 
+// Graders take attributes by position, so namespace declarations keep their
+// places among the other attributes (libxml2 holds them apart).
+TEST_F(XmlDocumentTest, AttributesInDocumentOrder) {
+  const auto attrs = [](const CXmlNode& node) {
+    std::string text;
+    for (int i = 0; i < node.GetAttributeCount(); ++i)
+      text += (i ? "," : "") + node.GetAttributeName(i) + "=" + node.GetAttributeText(i);
+    return text;
+  };
+  const struct {
+    const char* xml;
+    const char* attrs;
+  } cases[] = {
+      {"<a x=\"1\" xmlns:p=\"u\" y=\"2\"/>", "x=1,xmlns:p=u,y=2"},
+      {"<a xmlns:p=\"u\" x=\"1\"/>", "xmlns:p=u,x=1"},
+      {"<a x=\"1\" xmlns:p=\"u\"/>", "x=1,xmlns:p=u"},
+      {"<p:a p:x=\"1\" xmlns=\"d\" y=\"2\" xmlns:p=\"u\" z=\"3\" xmlns:q=\"v\"></p:a>",
+       "p:x=1,xmlns=d,y=2,xmlns:p=u,z=3,xmlns:q=v"},
+      // Quoted '>' and '/', entities, line breaks and blanks around '='.
+      {"<a q='>/' \n r = \"&lt;&#x3e;\" xmlns:p='u'\tz=\"1\"/>", "q=>/,r=<>,xmlns:p=u,z=1"},
+      // The xml prefix is bound already: no declaration of its own.
+      {"<a x=\"1\" xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xmlns:p=\"u\" y=\"2\"/>",
+       "x=1,xmlns:p=u,y=2"},
+      // GBK names and values.
+      {"<a 名=\"值\" xmlns:p=\"u\" 二=\"2\"/>", "名=值,xmlns:p=u,二=2"},
+  };
+  for (const auto& c : cases) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadText(c.xml)) << c.xml;
+    EXPECT_EQ(attrs(CXmlNode(doc.GetRootElement())), c.attrs) << c.xml;
+  }
+  // A UTF-16 file, decoded by libxml2 piece by piece, with a start tag far
+  // longer than its pieces; on a child too.
+  std::string tag = "<r><e";
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string attr = i % 1000 == 500 ? "xmlns:n" + n : "a" + n;
+    tag += " " + attr + "=\"" + n + "\"";
+    expected += (i ? "," : "") + attr + "=" + n;
+  }
+  tag += "/></r>";
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : tag) utf16 += std::string{ch, '\0'};
+  velmora::test::WriteFile(Native("long16.xml"), utf16);
+  CXmlDocument doc;
+  ASSERT_TRUE(doc.Load(Path("long16.xml").c_str()));
+  EXPECT_EQ(attrs(CXmlNode(CXmlNode(doc.GetRootElement()).GetChild(0))), expected);
+}
+
 TEST_F(XmlDocumentTest, EmptyAnswers) {
   CXmlDocument doc;
   EXPECT_EQ(doc.GetRootElement(), nullptr);
   ASSERT_TRUE(doc.LoadText("<r xmlns=\"urn:a\" xmlns:p=\"urn:p\" p:a=\"1\" b=\"2\">\n  <c/>\n  <d>x</d>\n</r>"));
   CXmlNode root(doc.GetRootElement());
-  // White space between elements is no child; namespace declarations come first.
+  // White space between elements is no child.
   EXPECT_EQ(root.GetChildCount(), 2);
   EXPECT_EQ(root.GetChild(2), nullptr);
   EXPECT_EQ(root.GetChild(-1), nullptr);
