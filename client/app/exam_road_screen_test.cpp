@@ -217,12 +217,13 @@ class ExamRoadScreenTest : public ::testing::Test {
   CLoginDlg* OpenLoginAsTheServerDoes() {
     if (!peer_.Command("comm code=1204")) return nullptr;
     CLoginDlg* login = nullptr;
-    QTest::qWaitFor([&] {
+    // A login that does not come (or is never shown) fails the caller's check.
+    (void)QTest::qWaitFor([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* l = dynamic_cast<CLoginDlg*>(w); l && l->isVisible()) login = l;
       return login != nullptr;
     }, 30000);
-    if (login) QTest::qWaitForWindowExposed(login, 20000);
+    if (login && !QTest::qWaitForWindowExposed(login, 20000)) return nullptr;
     return login;
   }
 
