@@ -51,6 +51,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step "Tests with $jobs jobs"
 cd "$build"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
+log=$svc/ctest.log
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+# LeakSanitizer's own tracer now and then dies at a test program's exit
+# (a thread ending while it stops the world): the test passed and no leak
+# was looked at. Only then are the failed tests run once more.
+if [ "$status" != 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+  echo "==> LeakSanitizer's tracer failed; the failed tests once more"
+  status=0
+  ctest --output-on-failure --timeout 600 --rerun-failed || status=$?
+fi
 printf '==> done in %ds\n' $((SECONDS - started))
 exit "$status"
