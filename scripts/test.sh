@@ -29,6 +29,14 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$top")}
 # cache key lets a clone in another folder hit.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 step "Configure ($build)"
+# A whole build with the sanitizers takes about 7 GB; a full disk shows up
+# later only as a compiler that cannot write its output.
+mkdir -p "$build"
+free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
+echo "==> $((free_kb / 1024 / 1024)) GB free for the build folder"
+if [ "$free_kb" -lt $((8 * 1024 * 1024)) ]; then
+  echo "==> warning: less than 8 GB free; the build may run out of space" >&2
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 step "Build with $jobs jobs"
 cmake --build "$build" -j "$jobs"
