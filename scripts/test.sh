@@ -53,7 +53,11 @@ export VELMORA_REQUIRE_DB=1
 
 export QT_QPA_PLATFORM=offscreen
 # Leaks fail their test; the suppressions name outside libraries only.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# LeakSanitizer's own record of dynamic TLS (the blocks of libraries and
+# Qt plugins loaded at run time) can hold a stale range while a thread
+# ends, and its tracer then dies reading it; unrecorded, those blocks are
+# ordinary heap blocks and are still searched for pointers.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step "Tests with $jobs jobs"
