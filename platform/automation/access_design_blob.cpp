@@ -1,9 +1,8 @@
 #include "platform/automation/access_design_blob.h"
 
 #include <map>
-#include <optional>
+#include <string>
 
-#include "platform/text/text.h"
 
 namespace platform::automation::access {
 
@@ -28,38 +27,12 @@ struct Node {
 };
 
 // UTF-16LE bytes to a GBK text; a character outside GBK becomes "?".
-std::string TextOf(const std::string& utf16) {
-  std::string utf8;
-  const size_t n = utf16.size() / 2;
-  auto unit = [&](size_t i) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(utf16[2 * i])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(utf16[2 * i + 1])) << 8;
-  };
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | c >> 18);
-      utf8 += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return text::Utf8ToGbkLossy(utf8);
+std::string TextOf(std::string_view utf16le) {
+  std::u16string units(utf16le.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<uint8_t>(utf16le[2 * i]) |
+                                     static_cast<uint8_t>(utf16le[2 * i + 1]) << 8);
+  return Variant::FromUtf16(units).ToText();
 }
 
 class BlobParser {
@@ -207,7 +180,7 @@ bool ReadDirData(std::string_view b, std::vector<std::pair<std::string, uint32_t
     if (b.size() - pos < 2 || static_cast<uint8_t>(b[pos]) != 0x04) return fail("unknown entry at byte " + std::to_string(pos));
     const size_t n = static_cast<uint8_t>(b[pos + 1]);
     if (n < 4 || n % 2 != 0 || b.size() - pos - 2 < n) return fail("an entry runs past the end");
-    std::string name = TextOf(std::string(b.substr(pos + 2, n - 4)));
+    std::string name = TextOf(b.substr(pos + 2, n - 4));
     uint32_t folder = 0;
     for (int k = 3; k >= 0; --k) folder = folder << 8 | static_cast<uint8_t>(b[pos + 2 + n - 4 + k]);
     found.emplace_back(std::move(name), folder);

@@ -710,6 +710,13 @@ TEST(AccessMdbLoader, MalformedDesignStreamsCannotBeRead) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].first, "F");
   EXPECT_EQ(entries[0].second, 7u);
+  // Names are UTF-16LE, given as GBK: U+4E2D, then a character outside GBK
+  // (a surrogate pair) and a lone surrogate, each one "?".
+  EXPECT_TRUE(ReadDirData(std::string("\0\0\0\0\x04\x0c" "\x2d\x4e\x3d\xd8\x00\xde\x00\xd8" "\x02\0\0\0", 18), entries,
+                          &error)) << error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, "\xd6\xd0??");
+  EXPECT_EQ(entries[0].second, 2u);
 }
 
 TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {

@@ -14,7 +14,6 @@
 
 namespace velmora::test {
 
-
 namespace {
 
 // The process that holds display n, from its lock file; 0 when none.

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/wait.h"
@@ -22,12 +21,7 @@ inline std::optional<ServerEvent> AwaitWithEvents(const ExamServerPeer& peer, co
                                                   const std::function<bool(const ServerEvent&)>& match,
                                                   size_t from) {
   std::optional<ServerEvent> found;
-  (void)QTest::qWaitFor([&] {
-    const std::vector<ServerEvent> events = peer.Events();
-    for (size_t i = from; i < events.size() && !found; ++i)
-      if (events[i].kind == kind && (!match || match(events[i]))) found = events[i];
-    return found.has_value();
-  }, kEventWaitMs);
+  (void)QTest::qWaitFor([&] { return (found = peer.FindEvent(kind, match, from)).has_value(); }, kEventWaitMs);
   return found;
 }
 

@@ -103,10 +103,24 @@ std::optional<ServerEvent> ExamServerPeer::WaitEvent(const std::string& kind,
   std::unique_lock lock(mutex_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
   for (;;) {
-    for (size_t i = from; i < events_.size(); ++i)
-      if (events_[i].kind == kind && (!match || match(events_[i]))) return events_[i];
+    if (auto found = FindLocked(kind, match, from)) return found;
     if (ended_ || changed_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
   }
+}
+
+std::optional<ServerEvent> ExamServerPeer::FindEvent(const std::string& kind,
+                                                     const std::function<bool(const ServerEvent&)>& match,
+                                                     size_t from) const {
+  std::lock_guard lock(mutex_);
+  return FindLocked(kind, match, from);
+}
+
+std::optional<ServerEvent> ExamServerPeer::FindLocked(const std::string& kind,
+                                                      const std::function<bool(const ServerEvent&)>& match,
+                                                      size_t from) const {
+  for (size_t i = from; i < events_.size(); ++i)
+    if (events_[i].kind == kind && (!match || match(events_[i]))) return events_[i];
+  return std::nullopt;
 }
 
 bool ExamServerPeer::Command(const std::string& line) {

@@ -45,6 +45,9 @@ class ExamServerPeer {
   // up to the test bound.
   std::optional<ServerEvent> WaitEvent(const std::string& kind, const std::function<bool(const ServerEvent&)>& match = {},
                                        size_t from = 0);
+  // The same without waiting: none when it has not come yet.
+  std::optional<ServerEvent> FindEvent(const std::string& kind, const std::function<bool(const ServerEvent&)>& match = {},
+                                       size_t from = 0) const;
   std::vector<ServerEvent> Events() const;
   size_t EventCount() const;
 
@@ -52,6 +55,9 @@ class ExamServerPeer {
 
  private:
   void ReadLoop();
+  // FindEvent with mutex_ held.
+  std::optional<ServerEvent> FindLocked(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
+                                        size_t from) const;
 
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
