@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "controls/feltran/rtf_testutil.h"
+#include "controls/feltran/rtf_writer.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -144,6 +146,37 @@ TEST(RtfTables, WordFormsOfNestingAndMerging) {
   for (const Case& c : cases) {
     auto doc = Load(head + c.body + tail);
     EXPECT_EQ(Body(*doc).toStdString(), c.expected) << c.name;
+  }
+}
+
+// What the writer makes of them, read back by this reader and by
+// LibreOffice: merged cells stay merged; a table inside a cell is written
+// as the paragraphs of its cells, in their order.
+TEST(RtfTables, WrittenTablesReadBack) {
+  const bool office = std::filesystem::exists("/usr/bin/soffice");
+  velmora::test::TempRoot root;
+  struct Case {
+    const char* fixture;
+    const char* expected;
+  } cases[] = {
+      {"merged_cells.rtf", "Start / [4x4: L(3x1) | ab(1x2) | x(2x1) | p | q | bc(1x3) | m | n | o | z] / End"},
+      {"nested_tables.rtf",
+       "Start / [2x3: A1 | B1 | C1 | D2 | before / n11 / n12 / n21 / n22 / after | F2] / End"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string written = feltran::rtf::Write(*Load(Fixture(c.fixture)));
+    EXPECT_EQ(Body(*Load(written)).toStdString(), c.expected);
+    if (!office) continue;  // (LibreOffice is not installed)
+    const std::filesystem::path source = root.root() / c.fixture, out = root.root() / "lo";
+    std::ofstream(source, std::ios::binary) << written;
+    std::string output;
+    ASSERT_EQ(velmora::test::ConvertWithLibreOffice(source, "rtf", out, &output), 0) << output;
+    std::ifstream in(out / c.fixture, std::ios::binary);
+    std::ostringstream again;
+    again << in.rdbuf();
+    ASSERT_NE(again.str().find("LibreOffice"), std::string::npos) << "not LibreOffice's own RTF";
+    EXPECT_EQ(Body(*Load(again.str())).toStdString(), c.expected);
   }
 }
 
