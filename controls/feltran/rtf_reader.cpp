@@ -660,8 +660,8 @@ class Reader {
           c.insertFragment(contents[i]);
         }
         lv.placed = wanted;
+        DropStandInColumns(lv);
       }
-      DropStandInColumns(lv);
     }
     // Merged cells: a cell continuing the one before takes its columns
     // into it; one continuing the cell above joins that cell's rows.
@@ -700,7 +700,7 @@ class Reader {
       const int column = int(lv.edges.size()) - 1;
       for (const Span& span : lv.placed)
         if (span.last >= column) return;
-      for (int r = 0; r <= lv.row; ++r) {
+      for (int r = lv.row; r >= 0; --r) {
         const QTextTableCell cell = lv.table->cellAt(r, column);
         if (cell.column() != column || cell.columnSpan() != 1 || !IsEmpty(cell)) return;
       }
