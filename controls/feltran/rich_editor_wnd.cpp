@@ -76,6 +76,14 @@ void SetIndentAndOffset(QTextBlockFormat& f, int twips) {
   f.setTextIndent(DocumentPixels(-twips));
 }
 
+// The alignment button that shows a paragraph's alignment (0: none).
+int AlignmentCommand(Qt::Alignment a) {
+  if (a & Qt::AlignHCenter) return CRichEditorWnd::kCmdAlignCenter;
+  if (a & Qt::AlignRight) return CRichEditorWnd::kCmdAlignRight;
+  if (a & Qt::AlignJustify) return 0;
+  return CRichEditorWnd::kCmdAlignLeft;
+}
+
 }  // namespace
 
 CEditorRichEdit::CEditorRichEdit(QWidget* parent) : QTextEdit(parent) {
@@ -362,10 +370,18 @@ void CRichEditorWnd::CmdTextColor() {
   FocusEdit();
 }
 
+// Every effect command turns the effect on unless the whole selection has
+// it already. The button follows the text, whatever state a click gave it.
 void CRichEditorWnd::ToggleEffect(int command) {
-  if (!toolbar_) return;
-  const bool on = !toolbar_->IsPressed(command);
-  toolbar_->SetPressed(command, on);
+  if (!edit_) return;
+  const auto formats = SelectionFormats(edit_->textCursor());
+  const auto has = [command](const QTextCharFormat& f) {
+    return command == kCmdBold ? f.fontWeight() >= QFont::Bold
+           : command == kCmdItalic ? f.fontItalic()
+                                   : f.fontUnderline();
+  };
+  const bool on = !std::all_of(formats.begin(), formats.end(), has);
+  if (toolbar_) toolbar_->SetPressed(command, on);
   QTextCharFormat f;
   if (command == kCmdBold) f.setFontWeight(on ? QFont::Bold : QFont::Normal);
   if (command == kCmdItalic) f.setFontItalic(on);
@@ -374,12 +390,19 @@ void CRichEditorWnd::ToggleEffect(int command) {
   FocusEdit();
 }
 
+// Nothing changes when every paragraph of the selection has the alignment
+// already (the button's own state is no guide: a click has flipped it).
 void CRichEditorWnd::CmdAlign(int command) {
-  if (!edit_ || (toolbar_ && toolbar_->IsPressed(command))) return;
+  if (!edit_) return;
   const Qt::Alignment align = command == kCmdAlignCenter  ? Qt::AlignHCenter
                               : command == kCmdAlignRight ? (Qt::AlignRight | Qt::AlignAbsolute)
                                                           : (Qt::AlignLeft | Qt::AlignAbsolute);
-  edit_->setAlignment(align);
+  const QTextCursor cursor = edit_->textCursor();
+  bool already = true;
+  for (QTextBlock b = edit_->document()->findBlock(cursor.selectionStart());
+       b.isValid() && b.position() <= cursor.selectionEnd(); b = b.next())
+    if (AlignmentCommand(b.blockFormat().alignment()) != command) already = false;
+  if (!already) edit_->setAlignment(align);
   UpdateToolbarButtons();
   FocusEdit();
 }
@@ -422,10 +445,10 @@ void CRichEditorWnd::CmdOutdent() {
 }
 
 void CRichEditorWnd::CmdBullets() {
-  if (!edit_ || !toolbar_) return;
-  const bool on = !toolbar_->IsPressed(kCmdBullets);
-  toolbar_->SetPressed(kCmdBullets, on);
+  if (!edit_) return;
   QTextCursor cursor = edit_->textCursor();
+  const bool on = !cursor.currentList();
+  if (toolbar_) toolbar_->SetPressed(kCmdBullets, on);
   if (on && !cursor.currentList()) {
     QTextListFormat lf;
     lf.setStyle(QTextListFormat::ListDisc);
@@ -439,11 +462,14 @@ void CRichEditorWnd::CmdBullets() {
 }
 
 void CRichEditorWnd::ScriptToggle(int command) {
-  if (!toolbar_) return;
+  if (!edit_ || !toolbar_) return;
   const int other = command == kCmdSuperscript ? kCmdSubscript : kCmdSuperscript;
-  const bool on = !toolbar_->IsPressed(command);
+  const auto wanted = command == kCmdSuperscript ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
+  const auto formats = SelectionFormats(edit_->textCursor());
+  const bool on = !std::all_of(formats.begin(), formats.end(),
+                               [wanted](const QTextCharFormat& f) { return f.verticalAlignment() == wanted; });
   toolbar_->SetPressed(command, on);
-  if (on) toolbar_->SetPressed(other, false);
+  toolbar_->SetPressed(other, false);
   const int s = toolbar_->currentSize();
   QTextCharFormat f;
   int offset = 0, height = s * 20;
@@ -504,10 +530,8 @@ void CRichEditorWnd::UpdateToolbarButtons() {
   toolbar_->SetPressed(kCmdBold, f.fontWeight() >= QFont::Bold);
   toolbar_->SetPressed(kCmdItalic, f.fontItalic());
   toolbar_->SetPressed(kCmdUnderline, f.fontUnderline());
-  const Qt::Alignment a = cursor.blockFormat().alignment();
-  toolbar_->SetPressed(kCmdAlignCenter, bool(a & Qt::AlignHCenter));
-  toolbar_->SetPressed(kCmdAlignRight, bool(a & Qt::AlignRight));
-  toolbar_->SetPressed(kCmdAlignLeft, !(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
+  const int align = AlignmentCommand(cursor.blockFormat().alignment());
+  for (int c : {kCmdAlignLeft, kCmdAlignCenter, kCmdAlignRight}) toolbar_->SetPressed(c, c == align);
   toolbar_->SetPressed(kCmdBullets, cursor.currentList() != nullptr);
   if (Uniform(formats, [](const QTextCharFormat& x) { return x.fontPointSize(); }) && f.fontPointSize() > 0)
     toolbar_->ShowSize(int(std::lround(f.fontPointSize())));

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
@@ -25,6 +26,12 @@ namespace {
 constexpr size_t kMaxDepth = 1000;
 constexpr size_t kMaxTabs = 64;
 constexpr int kRowBatch = 512;
+constexpr int kMaxColumns = 63;
+// Tables inside tables deeper than this share the deepest level.
+constexpr int kMaxNesting = 16;
+// Cell edges of different rows closer than a pixel are one grid line
+// (writers round the same edge differently from row to row).
+constexpr int kEdgeSlack = 15;
 
 struct CharState {
   int font = -1;
@@ -44,7 +51,8 @@ struct ParaState {
   int align = 0;  // 0 left, 1 centre, 2 right, 3 justified
   int li = 0, fi = 0, ri = 0, sb = 0, sa = 0;
   std::vector<int> tabs;
-  bool inTable = false, bullet = false;
+  int depth = 0;  // table nesting: 0 the body, 1 a table cell, 2 a cell of a table in a cell ...
+  bool bullet = false;
 };
 
 enum class Dest { kText, kSkip, kFontTable, kColourTable, kPict, kPn };
@@ -54,6 +62,35 @@ struct Group {
   ParaState para;
   Dest dest = Dest::kText;
   int uc = 1;
+  bool nestProps = false;  // inside \nesttableprops: row definitions are of a nested table
+};
+
+// One cell of a row definition: its right edge and how it is merged.
+struct CellDef {
+  int edge = 0;
+  bool mergedLeft = false;  // \clmrg: continues the cell before it
+  bool mergedUp = false;    // \clvmrg: continues the cell above it
+};
+
+// A grid column range of a table, first to last.
+struct Span {
+  int first = 0, last = 0;
+  bool operator==(const Span&) const = default;
+};
+
+// A table being read and where in it the reader is.
+struct TableLevel {
+  QTextTable* table = nullptr;
+  std::vector<int> edges;    // right edges of the grid's columns, ascending
+  bool provisional = false;  // grid made before any row definition was known
+  int definedEdge = INT32_MIN;  // the rightmost edge a definition gave: columns past it stand in for cells
+  int row = 0;
+  int cell = 0;  // the row's current cell
+  bool cellPlaced = false, rowEnded = false;
+  bool nextRowDefined = false;   // (outermost table) a definition came after the row's end
+  std::vector<CellDef> placedBy;  // the definition the row's cells were placed by
+  std::vector<Span> placed;       // the grid columns of the row's cells so far
+  std::vector<CellDef> lastRow;   // the definition of the row before
 };
 
 struct FontEntry {
@@ -142,7 +179,7 @@ class Reader {
     Parse();
     FlushBytes();
     FlushText();
-    LeaveTable();
+    LeaveTables(0);
     OpenPendingBlock();
     ApplyBlockFormat();
     cursor_.endEditBlock();
@@ -304,14 +341,15 @@ class Reader {
   // Places the cursor for content of the current paragraph: into the
   // right table cell, or out of a table that has ended.
   void EnterText() {
-    // After a row only a new row definition continues the table.
-    const bool tableEnded = table_ && rowEnded_ && !nextRowDefined_;
-    if (Top().para.inTable && !tableEnded) {
-      EnsureCell();
-    } else if (table_) {
+    int depth = Top().para.depth;
+    // After a row of the outermost table only a new row definition
+    // continues it; rows of a nested table are defined at their ends.
+    if (!levels_.empty() && levels_[0].rowEnded && !levels_[0].nextRowDefined) depth = 0;
+    if (int(levels_.size()) > depth) {
       FlushText();
-      LeaveTable();
+      LeaveTables(depth);
     }
+    for (int level = 1; level <= depth; ++level) EnsureCell(level);
   }
 
   QTextCharFormat CharFormat(const CharState& s) {
@@ -418,8 +456,17 @@ class Reader {
     blockPending_ = true;
   }
 
-  void EnsureCell() {
-    if (!table_) {
+  // The row definition a table level reads into: \nesttableprops groups
+  // define the rows of the nested table of their paragraph's level.
+  int DefinitionLevel() {
+    return Top().nestProps ? std::clamp(Top().para.depth, 2, kMaxNesting) : 1;
+  }
+
+  // Places the cursor in the current cell of the table at level (1 the
+  // outermost), making the table or starting its next row as needed.
+  void EnsureCell(int level) {
+    level = std::min(level, kMaxNesting);
+    if (int(levels_.size()) < level) {
       FlushText();
       blockPending_ = false;  // the table follows the paragraph before it
       QTextTableFormat tf;
@@ -428,79 +475,279 @@ class Reader {
       tf.setCellPadding(2);
       tf.setCellSpacing(0);
       tf.setBorderCollapse(true);
-      const int columns = std::clamp(int(cellx_.size()), 1, 63);
-      table_ = cursor_.insertTable(1, columns, tf);
-      row_ = column_ = 0;
-      rowEnded_ = false;
-      cellPlaced_ = true;
-      widthsSet_ = false;
-      cursor_ = table_->cellAt(0, 0).firstCursorPosition();
-      return;
+      TableLevel lv;
+      lv.placedBy = defs_[level];
+      lv.edges = GridEdges(lv.placedBy);
+      lv.provisional = lv.edges.empty();
+      if (lv.provisional) lv.edges.push_back(0);
+      lv.table = cursor_.insertTable(1, int(lv.edges.size()), tf);
+      levels_.push_back(std::move(lv));
     }
-    if (rowEnded_) {
-      nextRowDefined_ = false;
+    TableLevel& lv = levels_[level - 1];
+    if (lv.rowEnded) {
       // Every change of the table's rows makes Qt index all of its cells
       // again: rows are added in batches that double up to kRowBatch (the
       // spare ones go when the table ends; Qt's removal is quadratic in the
       // rows removed at once), so that loading stays linear in the rows.
-      ++row_;
-      if (row_ >= table_->rows()) table_->appendRows(std::clamp(table_->rows(), 1, kRowBatch));
-      column_ = 0;
-      rowEnded_ = false;
-      cellPlaced_ = false;
+      ++lv.row;
+      if (lv.row >= lv.table->rows()) lv.table->appendRows(std::clamp(lv.table->rows(), 1, kRowBatch));
+      lv.cell = 0;
+      lv.placed.clear();
+      lv.rowEnded = lv.cellPlaced = lv.nextRowDefined = false;
+      // A nested row is defined at its end: until then it is taken to be
+      // like the row before.
+      lv.placedBy = !defs_[level].empty() ? defs_[level] : lv.lastRow;
+      AddEdges(lv, lv.placedBy);
     }
-    if (column_ >= table_->columns()) {
-      if (column_ >= 63) column_ = table_->columns() - 1;  // keeps absurd rows bounded
-      else table_->appendColumns(column_ - table_->columns() + 1);
-      cellPlaced_ = false;
-    }
-    if (!cellPlaced_) {
-      cursor_ = table_->cellAt(row_, column_).firstCursorPosition();
-      cellPlaced_ = true;
+    if (!lv.cellPlaced) {
+      const Span span = ColumnsOf(lv, lv.cell, lv.placed);
+      lv.placed.resize(size_t(lv.cell) + 1, Span{-1, -1});
+      lv.placed[size_t(lv.cell)] = span;
+      cursor_ = lv.table->cellAt(lv.row, span.first).firstCursorPosition();
+      lv.cellPlaced = true;
     }
   }
 
-  void EndCell() {
+  // The grid columns of cell i of the level's current row: by its edges in
+  // the definition, else the column after the cell before it in before (a
+  // new column at the end when the grid has none).
+  Span ColumnsOf(TableLevel& lv, int i, const std::vector<Span>& before) {
+    const int columns = int(lv.edges.size());
+    if (size_t(i) < lv.placedBy.size() && !lv.provisional) {
+      const int right = lv.placedBy[size_t(i)].edge;
+      int first = 0;
+      if (i > 0) {
+        const int left = lv.placedBy[size_t(i) - 1].edge;
+        while (first < columns && lv.edges[size_t(first)] <= left + kEdgeSlack) ++first;
+      }
+      // (A cell whose edge is not right of the one before gets a column of
+      // its own below.)
+      if (first < columns) {
+        int last = first;
+        while (last + 1 < columns && lv.edges[size_t(last) + 1] <= right + kEdgeSlack) ++last;
+        return {first, last};
+      }
+    }
+    int first = 0;
+    for (int j = std::min(i, int(before.size())) - 1; j >= 0; --j)
+      if (before[size_t(j)].last >= 0) {
+        first = before[size_t(j)].last + 1;
+        break;
+      }
+    if (first >= columns) {
+      if (columns >= kMaxColumns) return {columns - 1, columns - 1};
+      lv.table->appendColumns(first - columns + 1);
+      while (int(lv.edges.size()) <= first) lv.edges.push_back(lv.edges.back() + 1440);
+    }
+    return {first, first};
+  }
+
+  // The grid lines of a table's first row: its edges left to right (an
+  // edge not right of the one before makes none).
+  static std::vector<int> GridEdges(const std::vector<CellDef>& def) {
+    std::vector<int> edges;
+    for (const CellDef& c : def)
+      if (edges.size() < size_t(kMaxColumns) && (edges.empty() || c.edge > edges.back() + kEdgeSlack))
+        edges.push_back(c.edge);
+    return edges;
+  }
+
+  // Makes every edge of the definition a grid line of the level's table.
+  void AddEdges(TableLevel& lv, const std::vector<CellDef>& def) {
+    if (def.empty()) return;
+    for (const CellDef& c : def) lv.definedEdge = std::max(lv.definedEdge, c.edge);
+    if (lv.provisional) {
+      // The first definition of a table whose first row came before it:
+      // its edges replace the stand-ins, column for column.
+      lv.provisional = false;
+      const size_t columns = lv.edges.size();
+      lv.edges = GridEdges(def);
+      if (lv.edges.size() > columns) lv.table->appendColumns(int(lv.edges.size() - columns));
+      while (lv.edges.size() < columns) lv.edges.push_back(lv.edges.back() + 1440);
+      return;
+    }
+    for (const CellDef& c : def) {
+      size_t k = 0;
+      while (k < lv.edges.size() && lv.edges[k] < c.edge - kEdgeSlack) ++k;
+      if (k < lv.edges.size() && lv.edges[k] <= c.edge + kEdgeSlack) continue;  // a grid line already
+      if (lv.edges.size() >= size_t(kMaxColumns)) return;
+      if (k == lv.edges.size()) {
+        lv.edges.push_back(c.edge);
+        lv.table->appendColumns(1);
+        continue;
+      }
+      // Column k is split at the new edge: its right part becomes column
+      // k + 1, and every cell of the rows before that ended in column k
+      // now takes both parts.
+      const int column = int(k);
+      lv.edges.insert(lv.edges.begin() + column, c.edge);
+      lv.table->insertColumns(column + 1, 1);
+      for (int r = 0; r < lv.row; ++r) {
+        const QTextTableCell cell = lv.table->cellAt(r, column);
+        if (cell.row() == r && cell.column() + cell.columnSpan() - 1 == column)
+          lv.table->mergeCells(r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+      }
+      for (Span& span : lv.placed) {
+        if (span.last < 0) continue;
+        if (span.first > column) ++span.first, ++span.last;
+        else if (span.last >= column) ++span.last;
+      }
+    }
+  }
+
+  void EndCell(int level) {
     FlushBytes();
-    EnsureCell();
     FlushText();
+    level = std::min(level, kMaxNesting);
+    if (int(levels_.size()) > level) LeaveTables(level);
+    // Cells past the row's definition that hold nothing are no cells
+    // (LibreOffice writes such after a nested table).
+    if (int(levels_.size()) == level) {
+      TableLevel& lv = levels_[size_t(level) - 1];
+      if (!lv.rowEnded && !lv.cellPlaced && !lv.provisional && size_t(lv.cell) >= lv.placedBy.size() &&
+          !lv.placedBy.empty()) {
+        ++lv.cell;
+        return;
+      }
+    }
+    for (int l = 1; l <= level; ++l) EnsureCell(l);
     blockPending_ = false;  // the cell's end also ends its last paragraph
     cursor_.setBlockFormat(BlockFormat(Top().para));
-    ++column_;
-    cellPlaced_ = false;
+    TableLevel& lv = levels_[size_t(level) - 1];
+    ++lv.cell;
+    lv.cellPlaced = false;
   }
 
-  void EndRow() {
+  // The text of a cell, taken out of it.
+  static QTextDocumentFragment TakeContent(const QTextTableCell& cell) {
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    const QTextDocumentFragment content = c.selection();
+    c.removeSelectedText();
+    return content;
+  }
+
+  static bool IsEmpty(const QTextTableCell& cell) {
+    return cell.firstCursorPosition().position() == cell.lastCursorPosition().position();
+  }
+
+  void EndRow(int level) {
     FlushBytes();
     FlushText();
-    if (!table_) return;
+    level = std::min(level, kMaxNesting);
+    if (int(levels_.size()) < level) return;
+    if (int(levels_.size()) > level) LeaveTables(level);
     blockPending_ = false;
-    if (!widthsSet_ && !cellx_.empty()) {
-      QTextTableFormat tf = table_->format();
-      QList<QTextLength> widths;
-      int left = 0;
-      for (int x : cellx_) {
-        widths.append(QTextLength(QTextLength::FixedLength, std::max(1, x - left) / kTwipsPerPixel));
-        left = x;
+    TableLevel& lv = levels_[size_t(level) - 1];
+    if (lv.rowEnded) return;
+    QTextTable* table = lv.table;
+    const std::vector<CellDef> def = defs_[level];
+    // A row defined only now (nested rows are) whose cells were placed
+    // otherwise: its cells move to the columns the definition gives.
+    if (!def.empty()) {
+      AddEdges(lv, def);
+      lv.placedBy = def;
+      std::vector<Span> wanted;
+      for (size_t i = 0; i < lv.placed.size(); ++i)
+        wanted.push_back(lv.placed[i].last < 0 ? Span{-1, -1} : ColumnsOf(lv, int(i), wanted));
+      if (wanted != lv.placed) {
+        std::vector<QTextDocumentFragment> contents;
+        for (const Span& span : lv.placed)
+          contents.push_back(span.last < 0 ? QTextDocumentFragment() : TakeContent(table->cellAt(lv.row, span.first)));
+        for (size_t i = 0; i < wanted.size(); ++i) {
+          if (wanted[i].last < 0 || contents[i].isEmpty()) continue;
+          QTextCursor c = table->cellAt(lv.row, wanted[i].first).lastCursorPosition();
+          c.insertFragment(contents[i]);
+        }
+        lv.placed = wanted;
+        DropStandInColumns(lv);
       }
-      while (widths.size() < table_->columns()) widths.append(QTextLength());
-      widths.resize(table_->columns());
-      tf.setColumnWidthConstraints(widths);
-      table_->setFormat(tf);
-      widthsSet_ = true;
     }
-    rowEnded_ = true;
+    // Merged cells: a cell continuing the one before takes its columns
+    // into it; one continuing the cell above joins that cell's rows.
+    std::vector<Span> cells;
+    std::vector<bool> up;
+    for (size_t i = 0; i < lv.placed.size(); ++i) {
+      const Span span = lv.placed[i];
+      if (span.last < 0) continue;
+      const CellDef d = i < lv.placedBy.size() ? lv.placedBy[i] : CellDef{};
+      if (d.mergedLeft && !cells.empty() && span.first > cells.back().last) {
+        MoveContent(table->cellAt(lv.row, span.first), table->cellAt(lv.row, cells.back().first));
+        cells.back().last = span.last;
+        continue;
+      }
+      cells.push_back(span);
+      up.push_back(d.mergedUp);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const Span span = cells[i];
+      if (span.last > span.first) table->mergeCells(lv.row, span.first, 1, span.last - span.first + 1);
+      if (!up[i] || lv.row == 0) continue;
+      const QTextTableCell above = table->cellAt(lv.row - 1, span.first);
+      if (above.column() != span.first || above.columnSpan() != span.last - span.first + 1) continue;
+      MoveContent(table->cellAt(lv.row, span.first), above);
+      table->mergeCells(above.row(), span.first, lv.row - above.row() + 1, above.columnSpan());
+    }
+    lv.lastRow = lv.placedBy;
+    SetWidths(lv);
+    lv.rowEnded = true;
   }
 
-  void LeaveTable() {
-    if (!table_) return;
+  // Columns made for cells past a definition that the definition, once
+  // known, placed elsewhere go when no row holds anything in them.
+  void DropStandInColumns(TableLevel& lv) {
+    while (lv.edges.size() > 1 && lv.edges.back() > lv.definedEdge + kEdgeSlack) {
+      const int column = int(lv.edges.size()) - 1;
+      for (const Span& span : lv.placed)
+        if (span.last >= column) return;
+      for (int r = lv.row; r >= 0; --r) {
+        const QTextTableCell cell = lv.table->cellAt(r, column);
+        if (cell.column() != column || cell.columnSpan() != 1 || !IsEmpty(cell)) return;
+      }
+      lv.table->removeColumns(column, 1);
+      lv.edges.pop_back();
+    }
+  }
+
+  // Text in a cell that merges into another goes to that cell's end.
+  void MoveContent(const QTextTableCell& from, const QTextTableCell& to) {
+    if (IsEmpty(from)) return;
+    const QTextDocumentFragment content = TakeContent(from);
+    QTextCursor c = to.lastCursorPosition();
+    if (!IsEmpty(to)) c.insertBlock();
+    c.insertFragment(content);
+  }
+
+  void SetWidths(const TableLevel& lv) {
+    if (lv.provisional) return;
+    QTextTableFormat tf = lv.table->format();
+    QList<QTextLength> widths;
+    int left = 0;
+    for (int x : lv.edges) {
+      widths.append(QTextLength(QTextLength::FixedLength, std::clamp(x - left, 1, kMaxTableTwips) / kTwipsPerPixel));
+      left = x;
+    }
+    widths.resize(lv.table->columns());
+    if (widths != tf.columnWidthConstraints()) {
+      tf.setColumnWidthConstraints(widths);
+      lv.table->setFormat(tf);
+    }
+  }
+
+  // Ends the tables at levels deeper than keep (0: all of them); the
+  // cursor goes after the outermost one ended.
+  void LeaveTables(int keep) {
+    if (int(levels_.size()) <= keep) return;
+    while (int(levels_.size()) > keep) {
+      TableLevel& lv = levels_.back();
+      QTextTable* table = lv.table;
+      if (table->rows() > lv.row + 1) table->removeRows(lv.row + 1, table->rows() - lv.row - 1);
+      cursor_ = table->lastCursorPosition();
+      cursor_.movePosition(QTextCursor::NextBlock);
+      defs_[levels_.size()].clear();
+      levels_.pop_back();
+    }
     blockPending_ = false;
-    if (table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
-    cursor_ = table_->lastCursorPosition();
-    cursor_.movePosition(QTextCursor::NextBlock);
-    table_ = nullptr;
-    cellx_.clear();
-    nextRowDefined_ = false;
   }
 
   void InsertPicture() {
@@ -679,6 +926,16 @@ class Reader {
       g.dest = Dest::kPn;
       return;
     }
+    // Nested tables: their rows' definitions are read, the text written
+    // for readers without nested tables is not.
+    if (w == "nesttableprops") {
+      g.nestProps = true;
+      return;
+    }
+    if (w == "nonesttables") {
+      g.dest = Dest::kSkip;
+      return;
+    }
     if (IsSkippedDestination(w) || (star && g.dest != Dest::kPn)) {
       g.dest = Dest::kSkip;
       return;
@@ -744,9 +1001,10 @@ class Reader {
     else if (w == "line") TextChar(QChar::LineSeparator);
     else if (w == "tab") TextChar(QChar('\t'));
     else if (w == "cell" || w == "nestcell") {
-      if (pa.inTable) EndCell();
-      else TextChar(QChar('\t'));
-    } else if (w == "row" || w == "nestrow") EndRow();
+      if (pa.depth == 0) TextChar(QChar('\t'));
+      else EndCell(w == "cell" ? 1 : std::max(2, pa.depth));
+    } else if (w == "row") EndRow(1);
+    else if (w == "nestrow") EndRow(std::max(2, pa.depth));
     else if (w == "emdash") TextChar(QChar(0x2014));
     else if (w == "endash") TextChar(QChar(0x2013));
     else if (w == "bullet") TextChar(QChar(0x2022));
@@ -797,14 +1055,22 @@ class Reader {
     else if (w == "sa") pa.sa = p;
     else if (w == "tx") {
       if (pa.tabs.size() < kMaxTabs) pa.tabs.push_back(p);
-    } else if (w == "intbl") pa.inTable = true;
+    } else if (w == "intbl") pa.depth = std::max(pa.depth, 1);
+    else if (w == "itap") pa.depth = std::clamp(p, 0, kMaxNesting);
     else if (w == "ls") pa.bullet = p > 0;
     else if (w == "trowd") {
       FlushText();
-      cellx_.clear();
-      if (table_ && rowEnded_) nextRowDefined_ = true;
-    } else if (w == "cellx") {
-      if (cellx_.size() < 63) cellx_.push_back(p);
+      const int level = DefinitionLevel();
+      defs_[level].clear();
+      cellMerge_ = CellDef{};
+      if (level == 1 && !levels_.empty() && levels_[0].rowEnded) levels_[0].nextRowDefined = true;
+    } else if (w == "clmrg") cellMerge_.mergedLeft = true;
+    else if (w == "clvmrg") cellMerge_.mergedUp = true;
+    else if (w == "cellx") {
+      std::vector<CellDef>& def = defs_[DefinitionLevel()];
+      cellMerge_.edge = std::clamp(p, -kMaxTableTwips, kMaxTableTwips);
+      if (def.size() < size_t(kMaxColumns)) def.push_back(cellMerge_);
+      cellMerge_ = CellDef{};
     } else if (w == "bin" && hasParam) SkipBinary(p, nullptr);
   }
 
@@ -844,10 +1110,10 @@ class Reader {
   bool blockHasContent_ = false;
   QTextList* list_ = nullptr;
   int listBlock_ = -1;
-  QTextTable* table_ = nullptr;
-  std::vector<int> cellx_;
-  int row_ = 0, column_ = 0;
-  bool rowEnded_ = false, cellPlaced_ = false, widthsSet_ = false, nextRowDefined_ = false;
+  std::vector<TableLevel> levels_;  // the tables the text is in, outermost first
+  // Row definitions by table level (1 the outermost).
+  std::vector<std::vector<CellDef>> defs_ = std::vector<std::vector<CellDef>>(kMaxNesting + 1);
+  CellDef cellMerge_;  // merge flags of the cell definition being read
   bool blockPending_ = false;
   Picture picture_;
   std::string warning_;

@@ -6,8 +6,11 @@
 // strike, colour, highlight, super/subscript, \up/\dn; the font and size
 // of double-byte text after \dbch: \af, \afs), paragraph formats
 // (alignment, indents, spacing, tab stops, bullets), tables (\trowd \cellx
-// \cell \row), pictures (\pict: PNG, JPEG and DIB; other kinds become a grey
-// placeholder) and ignorable {\*...} groups. Font tables that appear again
+// \cell \row; tables in cells by \itap, \nestcell, \nestrow and
+// \nesttableprops, the \nonesttables text left out; cells merged by
+// \clmgf/\clmrg, \clvmgf/\clvmrg and by edges that span several grid
+// lines, the grid being every row's edges), pictures (\pict: PNG, JPEG and
+// DIB; other kinds become a grey placeholder) and ignorable {\*...} groups. Font tables that appear again
 // inside the body (as joined texts carry them) are read as tables, never as
 // text, and replace the table before from where they stand. A paragraph
 // mark right before a table adds no empty paragraph.
@@ -40,5 +43,9 @@ inline constexpr int kOffsetProperty = 0x100000 + 1;  // QTextFormat::UserProper
 
 // Twips per pixel of the document (the screen of 96 pixels per inch).
 inline constexpr double kTwipsPerPixel = 15.0;
+
+// Table cell edges and widths are kept within 22 inches, the widest page
+// Word lays out; larger values in a file are taken as that.
+inline constexpr int kMaxTableTwips = 31680;
 
 }  // namespace feltran::rtf

@@ -230,6 +230,33 @@ TEST(RtfReader, TextThatIsNoRtfIsInsertedAsPlainText) {
   EXPECT_EQ(doc->toPlainText(), U(u"{plain \\b text}\nline 中"));
 }
 
+// Cell edges far past any page are taken as the widest page Word lays out
+// (22 inches): the table keeps its cells and is written with edges a
+// reader takes, whatever the file said.
+TEST(RtfReader, HugeCellEdgesAreBounded) {
+  for (const char* rtf : {"{\\rtf1\\trowd\\cellx99999999999\\cellx99999999999\\intbl a\\cell b\\cell\\row}",
+                          "{\\rtf1\\trowd\\cellx-99999999999\\cellx2147483647\\intbl a\\cell b\\cell\\row}"}) {
+    auto doc = Load(rtf);
+    QTextTable* table = FirstTable(*doc);
+    ASSERT_NE(table, nullptr) << rtf;
+    EXPECT_EQ(CellText(table, 0, 0), "a") << rtf;
+    EXPECT_EQ(CellText(table, 0, 1), "b") << rtf;
+    for (const QTextLength& w : table->format().columnWidthConstraints())
+      EXPECT_LE(w.rawValue() * 15, feltran::rtf::kMaxTableTwips) << rtf;
+    const std::string written = Write(*doc);
+    long long last = 0;
+    for (size_t at = written.find("\\cellx"); at != std::string::npos; at = written.find("\\cellx", at + 1)) {
+      const long long edge = std::stoll(written.substr(at + 6));
+      EXPECT_GT(edge, last) << written;
+      EXPECT_LE(edge, 2LL * feltran::rtf::kMaxTableTwips) << written;
+      last = edge;
+    }
+    auto again = Load(written);
+    ASSERT_NE(FirstTable(*again), nullptr);
+    EXPECT_EQ(CellText(FirstTable(*again), 0, 1), "b");
+  }
+}
+
 TEST(RtfReader, BadInputGivesBestEffortAndAWarning) {
   const std::string deep = "{\\rtf1 " + std::string(10000, '{') + "deep" + std::string(10000, '}') + "}";
   const std::string unclosed = "{\\rtf1 " + std::string(10000, '{') + "open";

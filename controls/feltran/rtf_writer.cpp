@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -107,29 +108,35 @@ class Writer {
 
   void WriteTable(const QTextTable* table) {
     const int columns = table->columns();
-    std::vector<int> edges;
+    std::vector<long long> edges;
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
-    int x = 0;
+    long long x = 0;
     for (int c = 0; c < columns; ++c) {
       const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
-      x += fixed ? std::max(1, Twips(widths[c].rawValue())) : 8748 / columns;
+      x += fixed ? std::clamp(Twips(widths[c].rawValue()), 1, kMaxTableTwips) : 8748 / columns;
       edges.push_back(x);
     }
     for (int r = 0; r < table->rows(); ++r) {
       body_ +=
           "\\trowd\\trgaph108\\trleft8\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
           "\\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\r\n";
-      for (int edge : edges)
-        body_ += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs"
-                 "\\cellx" + std::to_string(edge);
+      // Merged cells as Word writes them: a cell over several columns is
+      // one wide cell, one over several rows starts with \clvmgf and goes
+      // on in the rows below as empty \clvmrg cells.
+      std::vector<QTextTableCell> cells;
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
-        if (cell.row() != r || cell.column() != c) {
-          body_ += "\\pard\\intbl\\cell ";
-          continue;
-        }
+        if (cell.column() != c) continue;
+        cells.push_back(cell);
+        const int last = std::min(columns, c + std::max(1, cell.columnSpan())) - 1;
+        body_ += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs";
+        if (cell.row() < r) body_ += "\\clvmrg";
+        else if (cell.rowSpan() > 1) body_ += "\\clvmgf";
+        body_ += "\\cellx" + std::to_string(edges[size_t(last)]);
+      }
+      for (const QTextTableCell& cell : cells) {
         bool first = true;
-        WriteCellContent(cell.begin(), first);
+        if (cell.row() == r) WriteCellContent(cell.begin(), first);
         if (first) body_ += "\\pard\\intbl";
         body_ += "\\cell ";
       }

@@ -1,0 +1,226 @@
+// The formatting toolbar as a person uses it: the editor shown on the
+// test's own 1024 x 768 Xvfb screen, text selected by dragging the mouse
+// or with Shift and the arrow keys, the buttons clicked where they are on
+// the screen, all through the X server (xdotool, XTest). What a click did
+// is read from the RTF the editor writes: the control words of the text's
+// run and of its paragraph (RTF's own words: \b, \i, \ul, \super, \sub,
+// \qc, \qr, \pnlvlblt). A shot of the screen is left beside the test
+// program as toolbar_clicks.png.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolBar>
+
+#include <set>
+#include <string>
+
+#include "controls/feltran/format_toolbar.h"
+#include "controls/feltran/rich_editor_wnd.h"
+#include "platform/fs/fs.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
+#include "tests/testkit/xvfb.h"
+
+namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
+
+using feltran::CRichEditorWnd;
+
+// The control words of the run that ends with text, and those of its
+// paragraph (from its \pard to the run).
+struct RunWords {
+  std::set<std::string> run, paragraph;
+};
+
+std::set<std::string> Words(const std::string& rtf) {
+  std::set<std::string> words;
+  static const QRegularExpression word(QStringLiteral("\\\\([a-z]+)(-?[0-9]+)?"));
+  for (auto it = word.globalMatch(QString::fromStdString(rtf)); it.hasNext();) {
+    const auto m = it.next();
+    words.insert(m.captured(1).toStdString() + (m.captured(2) == "0" ? "0" : ""));
+  }
+  return words;
+}
+
+RunWords WordsOf(const std::string& rtf, const std::string& text) {
+  RunWords found;
+  const size_t end = rtf.find(" " + text + "}");
+  if (end == std::string::npos) return found;
+  const size_t open = rtf.rfind('{', end);
+  const size_t pard = rtf.rfind("\\pard", open);
+  found.run = Words(rtf.substr(open, end - open));
+  if (pard != std::string::npos) found.paragraph = Words(rtf.substr(pard, open - pard));
+  return found;
+}
+
+class ToolbarClicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(editor_.CreateEditor(QRect(40, 60, 640, 300)));
+    editor_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor_));
+    editor_.activateWindow();
+    ASSERT_TRUE(Until([&] { return QApplication::activeWindow() == &editor_; }));
+  }
+
+  static bool Until(const std::function<bool()>& done) {
+    return velmora::test::WaitFor([&] {
+      QCoreApplication::processEvents();
+      return done();
+    });
+  }
+
+  static void X(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(velmora::test::Run(argv), 0);
+  }
+
+  // The screen point of a character position of the text (its middle
+  // height, at its left edge).
+  QPoint TextPoint(int position) {
+    QTextCursor c(editor_.edit()->document());
+    c.setPosition(position);
+    const QRect r = editor_.edit()->cursorRect(c);
+    return editor_.edit()->viewport()->mapToGlobal(QPoint(r.left() + 1, r.center().y()));
+  }
+
+  static std::vector<std::string> Move(QPoint p) {
+    return {"mousemove", std::to_string(p.x()), std::to_string(p.y())};
+  }
+
+  // Selects the characters from..to by dragging the mouse over them.
+  void Drag(int from, int to) {
+    std::vector<std::string> args = Move(TextPoint(from));
+    for (const char* a : {"mousedown", "1"}) args.push_back(a);
+    for (const std::string& a : Move(TextPoint(to))) args.push_back(a);
+    for (const char* a : {"mouseup", "1"}) args.push_back(a);
+    X(args);
+    ASSERT_TRUE(Until([&] {
+      const QTextCursor c = editor_.edit()->textCursor();
+      return c.selectionStart() == std::min(from, to) && c.selectionEnd() == std::max(from, to);
+    })) << "selection " << editor_.edit()->textCursor().selectionStart() << "-"
+        << editor_.edit()->textCursor().selectionEnd();
+  }
+
+  // Clicks at the end of the text and selects the count characters before
+  // it with Shift+Left.
+  void SelectLastWithKeys(int count) {
+    const int end = editor_.edit()->document()->characterCount() - 1;
+    std::vector<std::string> args = Move(TextPoint(end) + QPoint(20, 0));
+    for (const char* a : {"click", "1", "key", "--delay", "20"}) args.push_back(a);
+    for (int i = 0; i < count; ++i) args.push_back("shift+Left");
+    X(args);
+    ASSERT_TRUE(Until([&] {
+      const QTextCursor c = editor_.edit()->textCursor();
+      return c.selectionStart() == end - count && c.selectionEnd() == end;
+    }));
+  }
+
+  // Clicks the toolbar button of the command and waits for the click to
+  // have been taken.
+  void ClickButton(int command) {
+    QAction* action = editor_.toolbar()->Button(command);
+    ASSERT_NE(action, nullptr);
+    QWidget* button = editor_.toolbar()->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    int clicks = 0;
+    const auto connection = QObject::connect(action, &QAction::triggered, [&] { ++clicks; });
+    std::vector<std::string> args = Move(button->mapToGlobal(button->rect().center()));
+    for (const char* a : {"click", "1"}) args.push_back(a);
+    X(args);
+    const bool taken = Until([&] { return clicks == 1; });
+    QObject::disconnect(connection);
+    ASSERT_TRUE(taken) << "button " << command << " did not take the click";
+  }
+
+  CRichEditorWnd editor_;
+};
+
+TEST_F(ToolbarClicks, EffectsTurnOnAndOffOnTheSelectedText) {
+  struct Case {
+    int command;
+    const char* word;  // the RTF word the effect writes
+  } cases[] = {
+      {CRichEditorWnd::kCmdBold, "b"},
+      {CRichEditorWnd::kCmdItalic, "i"},
+      {CRichEditorWnd::kCmdUnderline, "ul"},
+      {CRichEditorWnd::kCmdSuperscript, "super"},
+      {CRichEditorWnd::kCmdSubscript, "sub"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    editor_.SetPlainText("plain word");
+    Drag(6, 10);
+    ClickButton(c.command);
+    std::string rtf = editor_.GetRtfText();
+    EXPECT_EQ(WordsOf(rtf, "word").run.count(c.word), 1u) << rtf;
+    EXPECT_EQ(WordsOf(rtf, "plain").run.count(c.word), 0u) << rtf;
+    EXPECT_TRUE(editor_.toolbar()->IsPressed(c.command));
+    // The second click takes it off again; the button follows.
+    ClickButton(c.command);
+    rtf = editor_.GetRtfText();
+    EXPECT_EQ(Words(rtf).count(c.word), 0u) << rtf;
+    EXPECT_FALSE(editor_.toolbar()->IsPressed(c.command));
+  }
+}
+
+TEST_F(ToolbarClicks, EffectsOnTextSelectedWithTheKeyboard) {
+  editor_.SetPlainText("x2");
+  SelectLastWithKeys(1);
+  ClickButton(CRichEditorWnd::kCmdSuperscript);
+  ClickButton(CRichEditorWnd::kCmdBold);
+  std::string rtf = editor_.GetRtfText();
+  const RunWords two = WordsOf(rtf, "2");
+  EXPECT_EQ(two.run.count("super"), 1u) << rtf;
+  EXPECT_EQ(two.run.count("b"), 1u) << rtf;
+  EXPECT_EQ(WordsOf(rtf, "x").run.count("super"), 0u) << rtf;
+  // Subscript on superscript text makes it subscript.
+  ClickButton(CRichEditorWnd::kCmdSubscript);
+  rtf = editor_.GetRtfText();
+  EXPECT_EQ(WordsOf(rtf, "2").run.count("sub"), 1u) << rtf;
+  EXPECT_EQ(WordsOf(rtf, "2").run.count("super"), 0u) << rtf;
+  EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript));
+  EXPECT_TRUE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSubscript));
+}
+
+TEST_F(ToolbarClicks, AlignmentAndBulletsOfTheParagraph) {
+  struct Case {
+    int command;
+    const char* word;  // the paragraph's RTF word, "" for none
+  } cases[] = {
+      {CRichEditorWnd::kCmdAlignCenter, "qc"}, {CRichEditorWnd::kCmdAlignRight, "qr"},
+      {CRichEditorWnd::kCmdAlignCenter, "qc"}, {CRichEditorWnd::kCmdAlignCenter, "qc"},  // pressed again: stays
+      {CRichEditorWnd::kCmdAlignLeft, ""},
+  };
+  editor_.SetPlainText("a paragraph");
+  Drag(2, 5);
+  for (const Case& c : cases) {
+    ClickButton(c.command);
+    const std::string rtf = editor_.GetRtfText();
+    const auto words = WordsOf(rtf, "paragraph").paragraph;
+    for (const char* w : {"qc", "qr", "qj"}) EXPECT_EQ(words.count(w), std::string(c.word) == w ? 1u : 0u) << w << " " << rtf;
+    for (int button : {CRichEditorWnd::kCmdAlignLeft, CRichEditorWnd::kCmdAlignCenter, CRichEditorWnd::kCmdAlignRight})
+      EXPECT_EQ(editor_.toolbar()->IsPressed(button), button == c.command) << button;
+  }
+  ClickButton(CRichEditorWnd::kCmdBullets);
+  std::string rtf = editor_.GetRtfText();
+  EXPECT_EQ(WordsOf(rtf, "paragraph").paragraph.count("pnlvlblt"), 1u) << rtf;
+  EXPECT_TRUE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdBullets));
+  ClickButton(CRichEditorWnd::kCmdBold);
+  const QImage shot = editor_.screen()->grabWindow(0, 0, 0, velmora::test::kScreenWidth, velmora::test::kScreenHeight).toImage();
+  shot.save(QString::fromStdString((platform::fs::ProgramFolder() / "toolbar_clicks.png").string()), "PNG");
+  ClickButton(CRichEditorWnd::kCmdBullets);
+  rtf = editor_.GetRtfText();
+  EXPECT_EQ(Words(rtf).count("pnlvlblt"), 0u) << rtf;
+  EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdBullets));
+}
+
+}  // namespace
