@@ -23,6 +23,7 @@ constexpr uint32_t kEnd = 0xFD, kChild = 0xFE, kList = 0xFF;
 struct Node {
   uint16_t type = 0;
   std::map<uint32_t, std::string> texts;  // string properties by code, raw UTF-16LE
+  std::map<uint16_t, std::string> textsById;  // the same by property id (layout 0x14 only)
   std::vector<Node> children;
 };
 
@@ -79,8 +80,8 @@ class BlobParser {
 
   bool Property(uint32_t code, Node& node) {
     size_t size = 0;
+    uint16_t id = 0;
     if (wide_) {
-      uint16_t id = 0;
       uint32_t type = 0, extra = 0, n = 0;
       if (!U16(id) || !U32(type) || !U32(extra) || !U32(n)) return false;
       size = n;
@@ -104,7 +105,10 @@ class BlobParser {
       }
     }
     if (size > b_.size() - pos_) return Fail("a value runs past the end");
-    if (IsTextCode(code)) node.texts[code] = std::string(b_.substr(pos_, size));
+    if (IsTextCode(code)) {
+      node.texts[code] = std::string(b_.substr(pos_, size));
+      if (wide_) node.textsById[id] = node.texts[code];
+    }
     pos_ += size;
     return true;
   }
@@ -132,36 +136,66 @@ class BlobParser {
   }
 
   std::string_view b_;
-  bool wide_;
+  const bool wide_;
   size_t pos_ = 8;
   std::string error_;
 };
 
-std::string Text(const Node& n, uint32_t code) {
-  auto it = n.texts.find(code);
-  return it == n.texts.end() ? std::string() : TextOf(it->second);
+// A text property the streams show: its code among the properties of its
+// object type (both layouts) and its property id (layout 0x14; 0 where no
+// design of the samples shows it).
+struct TextRow {
+  const char* name;
+  uint32_t code;
+  uint16_t id;
+};
+
+constexpr TextRow kDesignTexts[] = {{"RecordSource", 0xDC, 156}, {"Caption", 0xDD, 17}};
+constexpr TextRow kSectionTexts[] = {{"Name", 0xDF, 20}};
+constexpr TextRow kLabelTexts[] = {{"Name", 0xDC, 20}, {"Caption", 0xDD, 17}};
+constexpr TextRow kTextBoxTexts[] = {
+    {"Name", 0xDC, 20}, {"ControlSource", 0xDD, 27}, {"Format", 0xDE, 38}, {"StatusBarText", 0xDF, 135}};
+constexpr TextRow kComboBoxTexts[] = {{"Name", 0xDC, 20},         {"ControlSource", 0xDD, 27},
+                                      {"RowSourceType", 0xDE, 0}, {"RowSource", 0xDF, 0},
+                                      {"StatusBarText", 0xE1, 135}};
+constexpr TextRow kOtherControlTexts[] = {{"Name", 0xDC, 20}};
+
+// The row's text, by id where the layout has ids and the row knows its id;
+// an absent text is the empty default Access gives it.
+std::string Text(const Node& n, const TextRow& row, bool wide) {
+  const std::string* raw = nullptr;
+  if (wide && row.id != 0) {
+    if (auto it = n.textsById.find(row.id); it != n.textsById.end()) raw = &it->second;
+  } else if (auto it = n.texts.find(row.code); it != n.texts.end()) {
+    raw = &it->second;
+  }
+  return raw ? TextOf(*raw) : std::string();
+}
+
+template <size_t N>
+void AddTexts(const Node& n, const TextRow (&rows)[N], bool wide, std::vector<PropertyModel>& out) {
+  for (const TextRow& row : rows) out.push_back({row.name, Variant(Text(n, row, wide))});
 }
 
 bool IsControlType(uint16_t type) { return type >= 100 && type <= 130; }
 
-ControlModel ControlOf(const Node& n) {
+ControlModel ControlOf(const Node& n, bool wide) {
   ControlModel c;
-  c.properties.push_back({"Name", Variant(Text(n, 0xDC))});
-  c.properties.push_back({"ControlType", Variant(static_cast<int32_t>(n.type))});
-  if (n.type == kLabel) c.properties.push_back({"Caption", Variant(Text(n, 0xDD))});
-  if (n.type == kTextBox || n.type == kComboBox) c.properties.push_back({"ControlSource", Variant(Text(n, 0xDD))});
-  if (n.type == kComboBox) {
-    c.properties.push_back({"RowSourceType", Variant(Text(n, 0xDE))});
-    c.properties.push_back({"RowSource", Variant(Text(n, 0xDF))});
+  switch (n.type) {
+    case kLabel: AddTexts(n, kLabelTexts, wide, c.properties); break;
+    case kTextBox: AddTexts(n, kTextBoxTexts, wide, c.properties); break;
+    case kComboBox: AddTexts(n, kComboBoxTexts, wide, c.properties); break;
+    default: AddTexts(n, kOtherControlTexts, wide, c.properties); break;
   }
+  c.properties.push_back({"ControlType", Variant(static_cast<int32_t>(n.type))});
   return c;
 }
 
 // A control and its attached label, in the stream's order.
-void AddControls(const Node& n, std::vector<ControlModel>& out) {
+void AddControls(const Node& n, bool wide, std::vector<ControlModel>& out) {
   if (!IsControlType(n.type)) return;
-  out.push_back(ControlOf(n));
-  for (const Node& child : n.children) AddControls(child, out);
+  out.push_back(ControlOf(n, wide));
+  for (const Node& child : n.children) AddControls(child, wide, out);
 }
 
 }  // namespace
@@ -204,14 +238,14 @@ bool ReadDesignBlob(std::string_view b, uint16_t expectedType, DesignModel& out,
   if (!parser.AtEnd()) return fail("bytes after the design at byte " + std::to_string(parser.Pos()));
   if (root.type != expectedType) return fail("the stream holds object type " + std::to_string(root.type));
 
+  const bool wide = version == 0x14;
   DesignModel d;
-  d.properties.push_back({"RecordSource", Variant(Text(root, 0xDC))});
-  d.properties.push_back({"Caption", Variant(Text(root, 0xDD))});
+  AddTexts(root, kDesignTexts, wide, d.properties);
   for (const Node& s : root.children) {
     if (s.type < kFirstSection || s.type > kLastSection) continue;  // control defaults, group levels, group sections
     SectionModel section;
-    section.properties.push_back({"Name", Variant(Text(s, 0xDF))});
-    for (const Node& c : s.children) AddControls(c, section.controls);
+    AddTexts(s, kSectionTexts, wide, section.properties);
+    for (const Node& c : s.children) AddControls(c, wide, section.controls);
     d.sections[s.type - kFirstSection] = std::move(section);
   }
   d.name = std::move(out.name);

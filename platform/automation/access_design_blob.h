@@ -16,15 +16,22 @@
 // more and a 32-bit size before its value, and the markers are 32-bit too.
 //
 // Only what these samples show with certainty is taken, and only from a
-// stream that parses to its last byte: the form's or report's
-// "RecordSource" (0xDC) and "Caption" (0xDD); the sections detail, header,
-// footer, page header and page footer (types 152-156, numbers 0-4) with
-// their "Name" (0xDF); each control's "ControlType" (its type code),
-// "Name" (0xDC) and, by type, "Caption" (0xDD of a label),
-// "ControlSource" (0xDD of a text box or combo box) and "RowSourceType"/
-// "RowSource" (0xDE/0xDF of a combo box). Absent texts are the empty
-// defaults Access gives them. No numeric property is taken (widths,
-// colours, fonts, effects): the rules on those cannot be read.
+// stream that parses to its last byte: texts, each by its property id in
+// layout 0x14 (the id is the same for every object type) and by its code
+// in layout 0x13 (the codes of an object type are those its properties
+// carry in layout 0x14). The form's or report's "RecordSource" (0xDC, id
+// 156) and "Caption" (0xDD, id 17); the sections detail, header, footer,
+// page header and page footer (types 152-156, numbers 0-4) with their
+// "Name" (0xDF, id 20); each control's "ControlType" (its type code),
+// "Name" (0xDC, id 20) and, by type, a label's "Caption" (0xDD, id 17), a
+// text box's "ControlSource" (0xDD, id 27), "Format" (0xDE, id 38) and
+// "StatusBarText" (0xDF, id 135), a combo box's "ControlSource" (0xDD),
+// "RowSourceType"/"RowSource" (0xDE/0xDF; by code in both layouts, no
+// sample shows their ids) and "StatusBarText" (0xE1, id 135). Absent texts
+// are the empty defaults Access gives them. No numeric property is taken
+// (widths, colours, fonts, effects), nor a text that controls inherit from
+// the form's control defaults (font names): the rules on those cannot be
+// read.
 #pragma once
 
 #include <cstdint>

@@ -376,7 +376,7 @@ TEST(AccessMdbLoader, StoredDesignsHoldTheControlsTheirTypeInfoLists) {
 
 // What the designs of the sample visibly hold (their texts in the streams'
 // bytes): record sources, captions, section numbers, control sources, row
-// sources and the captions of labels. The first form is stored in the
+// sources, formats, status bar texts and the captions of labels. The first form is stored in the
 // older layout (0x13), "frmGSTCalculations" in the newer one (0x14).
 TEST(AccessMdbLoader, StoredDesignsReadAsTheirStreamsShow) {
   const DatabaseModel& db = Load("ASampleDatabase.accdb");
@@ -423,6 +423,20 @@ TEST(AccessMdbLoader, StoredDesignsReadAsTheirStreamsShow) {
            {"frmGSTCalculations", 0, "GST", "ControlSource", "GST"},
            {"frmGSTCalculations", 0, "GST_Label", "Caption", "GST"},
            {"rptGSTPaidByMonth", 2, "GST Grand Total Sum", "ControlSource", "=Sum([GST])"},
+           // Formats and status bar texts of text and combo boxes, in both
+           // layouts; a box without them has the empty default.
+           {"frmAssetInventory", 0, "Cost", "Format", "$#,##0.00;-$#,##0.00"},
+           {"frmAssetInventory", 0, "Cost", "StatusBarText", "Records the purchase price of the asset"},
+           {"frmAssetInventory", 0, "Acquired", "Format", ""},
+           {"frmAssetInventory", 0, "Asset Category", "StatusBarText", "Records the asset type"},
+           {"frmAssetInventory", 0, "Cost_Label", "Format", "<none>"},
+           {"frmGSTCalculations", 0, "Cost", "Format", "$#,##0.00;-$#,##0.00"},
+           {"frmGSTCalculations", 0, "Asset No", "Format", ""},
+           {"frmGSTCalculations", 0, "Asset No", "StatusBarText", "Records the asset number"},
+           {"frmGSTCalculations", 0, "GST", "StatusBarText", ""},
+           {"rptAssetListingInNumberOrder", 4, "Text15", "Format", "Long Date"},
+           {"rptAssetListingInNumberOrder", 4, "Text15", "ControlSource", "=Now()"},
+           {"rptAssetListingInNumberOrder", 4, "Text16", "Format", ""},
        }) {
     SCOPED_TRACE(std::string(e.design) + " " + e.name + " " + e.property);
     const DesignModel* d = FindDesign(db.forms, e.design);

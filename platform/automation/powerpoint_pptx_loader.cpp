@@ -471,50 +471,66 @@ std::vector<ShapePtr> ReadShapeTree(const Node* tree, const Context& c, std::map
   return shapes;
 }
 
-// The old model's effect number of a transition element.
+// The position of a transition's direction (dir) in the application's
+// order: left, up, right, down, then left-up, right-up, left-down,
+// right-down; -1 for another word.
+int SideOrCorner(const std::string& dir) {
+  static const char* const kOrder[] = {"l", "u", "r", "d", "lu", "ru", "ld", "rd"};
+  for (int i = 0; i < 8; ++i)
+    if (dir == kOrder[i]) return i;
+  return -1;
+}
+
+// The old model's effect number (PpEntryEffect) of a transition element;
+// dir is the way the new slide moves (wipe "l" is the application's wipe
+// left), thruBlk a pass through black.
 int32_t TransitionEffect(const Node* effect) {
-  std::string kind(Name(effect));
-  std::string dir = AttrOr(effect, "dir", "");
-  if (kind == "fade") return AttrBool(effect, "thruBlk", false) ? 3849 : 1793;
-  if (kind == "cut") return 257;
+  constexpr int32_t kNone = -2;  // an effect the old model has no number for
+  const std::string kind(Name(effect));
+  const bool thruBlack = AttrBool(effect, "thruBlk", false);
+  const bool vertical = AttrOr(effect, "dir", "horz") == "vert";
+  auto along = [&](const char* fallback, int32_t first, int count) {
+    const int i = SideOrCorner(AttrOr(effect, "dir", fallback));
+    return i >= 0 && i < count ? first + i : kNone;
+  };
+  if (kind == "fade") return thruBlack ? 1793 : 3849;  // ppEffectFade, ppEffectFadeSmoothly
+  if (kind == "cut") return thruBlack ? 258 : 257;
   if (kind == "random") return 513;
-  if (kind == "blinds") return dir == "vert" ? 770 : 769;
-  if (kind == "checker") return dir == "vert" ? 1026 : 1025;
-  if (kind == "cover") {
-    static const std::map<std::string, int32_t> m = {{"l", 1281}, {"u", 1282}, {"r", 1283}, {"d", 1284},
-                                                     {"lu", 1285}, {"ru", 1286}, {"ld", 1287}, {"rd", 1288}};
-    auto it = m.find(dir.empty() ? "l" : dir);
-    return it == m.end() ? 1281 : it->second;
+  if (kind == "blinds") return vertical ? 770 : 769;
+  if (kind == "checker") return vertical ? 1026 : 1025;
+  if (kind == "randomBar") return vertical ? 2306 : 2305;
+  if (kind == "comb") return vertical ? 3848 : 3847;
+  if (kind == "cover") return along("l", 1281, 8);
+  if (kind == "pull") return along("l", 2049, 8);
+  if (kind == "wipe") return along("l", 2817, 4);
+  if (kind == "strips") {
+    const int i = SideOrCorner(AttrOr(effect, "dir", "lu"));
+    return i >= 4 ? 2561 + i : kNone;  // ppEffectStripsLeftUp 2565 ...
+  }
+  if (kind == "push") {
+    static const std::map<std::string, int32_t> m = {{"d", 3852}, {"l", 3853}, {"r", 3854}, {"u", 3855}};
+    auto it = m.find(AttrOr(effect, "dir", "l"));
+    return it == m.end() ? kNone : it->second;
   }
   if (kind == "dissolve") return 1537;
-  if (kind == "pull") {
-    static const std::map<std::string, int32_t> m = {{"l", 2049}, {"u", 2050}, {"r", 2051}, {"d", 2052}};
-    auto it = m.find(dir.empty() ? "l" : dir);
-    return it == m.end() ? 2049 : it->second;
-  }
-  if (kind == "randomBar") return dir == "vert" ? 2306 : 2305;
-  if (kind == "strips") {
-    static const std::map<std::string, int32_t> m = {{"lu", 2561}, {"ru", 2562}, {"ld", 2563}, {"rd", 2564}};
-    auto it = m.find(dir.empty() ? "lu" : dir);
-    return it == m.end() ? 2561 : it->second;
-  }
-  if (kind == "wipe") {
-    static const std::map<std::string, int32_t> m = {{"r", 2817}, {"d", 2818}, {"l", 2819}, {"u", 2820}};
-    auto it = m.find(dir.empty() ? "l" : dir);
-    return it == m.end() ? 2819 : it->second;
-  }
-  if (kind == "zoom") return dir == "in" ? 3073 : 3074;
+  if (kind == "zoom") return AttrOr(effect, "dir", "out") == "in" ? 3074 : 3073;  // box in, box out
   if (kind == "split") {
-    bool vert = AttrOr(effect, "orient", "horz") == "vert";
-    bool in = dir == "in";
+    const bool vert = AttrOr(effect, "orient", "horz") == "vert";
+    const bool in = AttrOr(effect, "dir", "out") == "in";
     return vert ? (in ? 3588 : 3587) : (in ? 3586 : 3585);
   }
   if (kind == "circle") return 3845;
   if (kind == "diamond") return 3846;
-  if (kind == "plus") return 3847;
-  if (kind == "wedge") return 3848;
   if (kind == "newsflash") return 3850;
-  return -2;  // an effect the old model has no number for
+  if (kind == "plus") return 3851;
+  if (kind == "wedge") return 3856;
+  if (kind == "wheel") {
+    static const std::map<std::string, int32_t> m = {
+        {"1", 3857}, {"2", 3858}, {"3", 3859}, {"4", 3860}, {"8", 3861}};
+    auto it = m.find(AttrOr(effect, "spokes", "4"));
+    return it == m.end() ? kNone : it->second;
+  }
+  return kNone;
 }
 
 TransitionModel ReadTransition(const Node* slide) {
@@ -571,6 +587,53 @@ void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
   }
 }
 
+// The old model's effect number (PpEntryEffect) of an entrance effect by
+// its preset number (the application's effect numbers: 2 fly, 22 wipe ...)
+// and subtype. Subtypes of directions are the sides the effect comes from
+// (1 top, 2 right, 4 bottom, 8 left, corners as sums), 10 and 5 the
+// horizontal and vertical orientation, 16 and 32 in and out, a wheel's its
+// number of spokes. -2 for what the old model has no number for.
+int32_t EntranceEffect(int preset, int sub) {
+  constexpr int32_t kNone = -2;
+  // Left, top, right, bottom, top-left, top-right, bottom-left, bottom-right.
+  static constexpr int kFrom[] = {8, 1, 2, 4, 9, 3, 12, 6};
+  auto from = [&](const int32_t (&values)[4]) {
+    for (int i = 0; i < 4; ++i)
+      if (sub == kFrom[i]) return values[i];
+    return kNone;
+  };
+  auto inOut = [&](int32_t in, int32_t out) { return sub == 16 ? in : sub == 32 ? out : kNone; };
+  switch (preset) {
+    case 1: return 3844;  // appear
+    case 2:               // fly in; the application's own default comes from the bottom
+      for (int i = 0; i < 8; ++i)
+        if (sub == kFrom[i]) return 3329 + i;
+      return 3332;
+    case 3: return sub == 5 ? 770 : 769;                          // blinds
+    case 4: return inOut(3074, 3073);                             // box
+    case 5: return sub == 5 ? 1026 : 1025;                        // checkerboard
+    case 6: return inOut(kNone, 3845);                            // circle
+    case 7: return from({3341, 3342, 3343, 3344});                // crawl in
+    case 8: return inOut(kNone, 3846);                            // diamond
+    case 9: return 1537;                                          // dissolve in
+    case 10: return 1793;                                         // fade
+    case 12: return from({3337, 3340, 3339, 3338});               // peek in
+    case 13: return inOut(kNone, 3851);                           // plus
+    case 14: return sub == 5 ? 2306 : 2305;                       // random bars
+    case 15: return 3357;                                         // spiral in
+    case 16:                                                      // split
+      return sub == 42 ? 3585 : sub == 26 ? 3586 : sub == 37 ? 3587 : sub == 21 ? 3588 : kNone;
+    case 17: return sub == 10 ? 3351 : from({3352, 3353, 3354, 3355});  // stretch
+    case 19: return 3356;                                               // swivel
+    case 20: return 3856;                                               // wedge
+    case 21:                                                            // wheel
+      return sub >= 1 && sub <= 4 ? 3856 + sub : sub == 8 ? 3861 : kNone;
+    case 22: return from({2819, 2820, 2817, 2818});  // wipe: from the left is the old wipe right
+    case 24: return 513;                             // random effects
+    default: return kNone;
+  }
+}
+
 // Entrance effects of the timing tree as the old animation settings: the
 // shape is animated, with an effect number for the presets the old model
 // knows and an order by appearance.
@@ -609,8 +672,11 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
     if (AttrOr(ctn, "presetClass", "") != "entr") continue;
-    int preset = static_cast<int>(AttrNumber(ctn, "presetID", 0));
-    int sub = static_cast<int>(AttrNumber(ctn, "presetSubtype", 0));
+    auto number = [&](std::string_view attr) {
+      const double v = AttrNumber(ctn, attr, 0);
+      return v >= 0 && v <= 65535 ? static_cast<int>(v) : -1;  // no preset has such a number
+    };
+    const int preset = number("presetID"), sub = number("presetSubtype");
     std::vector<Node*> targets = Descendants(ctn, "spTgt");
     if (targets.empty()) continue;
     auto it = byId.find(AttrOr(targets[0], "spid", ""));
@@ -620,19 +686,7 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
     a.animate = true;
     a.animationOrder = ++order;
     a.advanceMode = AttrOr(ctn, "nodeType", "clickEffect") == "clickEffect" ? 1 : 2;
-    switch (preset) {
-      case 1: a.entryEffect = 3844; break;  // appear
-      case 2: a.entryEffect = sub == 8 ? 3329 : sub == 1 ? 3330 : sub == 2 ? 3331 : 3332; break;  // fly in
-      case 3: a.entryEffect = sub == 5 ? 770 : 769; break;   // blinds
-      case 4: a.entryEffect = sub == 16 ? 3073 : 3074; break;  // box
-      case 5: a.entryEffect = sub == 5 ? 1026 : 1025; break;   // checkerboard
-      case 9: a.entryEffect = 1537; break;                     // dissolve
-      case 10: a.entryEffect = 1793; break;                    // fade
-      case 14: a.entryEffect = sub == 5 ? 2306 : 2305; break;  // random bars
-      case 22: a.entryEffect = sub == 8 ? 2819 : sub == 2 ? 2817 : sub == 1 ? 2820 : 2818; break;  // wipe
-      case 24: a.entryEffect = 513; break;                                                       // random
-      default: a.entryEffect = -2; break;
-    }
+    a.entryEffect = EntranceEffect(preset, sub);
   }
 }
 

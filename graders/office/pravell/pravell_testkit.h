@@ -35,16 +35,19 @@ class PresentationTest : public ::testing::Test {
                                                             {"fills.pptx", "fills"},
                                                             {"media.pptx", "media"},
                                                             {"media-timing.pptx", "media-timing"}};
-    for (const auto& [name, kind] : fixtures) {
-      std::string output;
-      auto target = platform::fs::ToNative(std::string(kFixtureFolder) + "\\" + name);
-      ASSERT_TRUE(target);
-      std::vector<std::string> command = {velmora::test::Python(),
-                                          (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
-                                          target->string()};
-      if (*kind) command.push_back(kind);
-      ASSERT_EQ(velmora::test::Run(command, &output), 0) << output;
-    }
+    for (const auto& [name, kind] : fixtures) WriteFixture(name, kind);
+  }
+  // Writes the fixture folder's file name of the writer's kind (or of a
+  // flat-ODF description given by its path).
+  static void WriteFixture(const char* name, const std::string& kind) {
+    std::string output;
+    auto target = platform::fs::ToNative(std::string(kFixtureFolder) + "\\" + name);
+    ASSERT_TRUE(target);
+    std::vector<std::string> command = {velmora::test::Python(),
+                                        (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(),
+                                        target->string()};
+    if (!kind.empty()) command.push_back(kind);
+    ASSERT_EQ(velmora::test::Run(command, &output), 0) << output;
   }
   static void TearDownTestSuite() {
     delete root_;

@@ -121,7 +121,7 @@ TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
 
 // The designs of an Access 2007 file are read from their stored streams
 // (access_mdb_loader_test.cpp): rules on record sources, captions,
-// sections, control names, control sources and row sources score from what
+// sections, control names, control sources, row sources and formats score from what
 // the file holds (the texts visible in its streams); rules on numeric
 // properties (widths, colours, fonts, effects, section heights) find no
 // property and score 0.
@@ -144,6 +144,20 @@ TEST(AccessGrader, FormAndReportRulesOnARealFile) {
       {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=主体)->RANGE::CONTROL(\"name=Asset Category\")"
            "->markcontrol(行来源类型=Table/Query)", 0.0},
       {db, "RANGE::REPORT(name=rptAssetListingInNumberOrder)->markreport(\"记录源=Asset Items\", 宽度=15厘米)", 0.5},
+      // Formats of text boxes, in a form of each layout and in a report (its
+      // page footer, which the rules write "页眉页脚").
+      {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=Cost)"
+           "->markcontrol(\"格式=$#,##0.00;-$#,##0.00\")", 1.0},
+      {db, "RANGE::FORM(name=frmAssetInventory)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=Cost)"
+           "->markcontrol(格式=Currency)", 0.0},
+      {db, "RANGE::FORM(name=frmGSTCalculations)->RANGE::SECTION(name=主体)->RANGE::CONTROL(name=GST)"
+           "->markcontrol(\"格式=$#,##0.00;-$#,##0.00\", 控件来源=GST)", 1.0},
+      {db, "RANGE::FORM(name=frmGSTCalculations)->RANGE::SECTION(name=主体)->RANGE::CONTROL(\"name=Asset No\")"
+           "->markcontrol(\"格式=$#,##0.00;-$#,##0.00\")", 0.0},
+      {db, "RANGE::REPORT(name=rptAssetListingInNumberOrder)->RANGE::SECTION(name=页眉页脚)->RANGE::CONTROL(name=Text15)"
+           "->markcontrol(\"格式=Long Date\")", 1.0},
+      {db, "RANGE::REPORT(name=rptAssetListingInNumberOrder)->RANGE::SECTION(name=页眉页脚)->RANGE::CONTROL(name=Text15)"
+           "->markcontrol(\"格式=Short Date\")", 0.0},
       {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=报表页脚)->RANGE::CONTROL(\"name=GST Grand Total Sum\")"
            "->markcontrol(\"控件来源=Sum([GST])\")", 1.0},
       {db, "RANGE::REPORT(name=rptGSTPaidByMonth)->RANGE::SECTION(name=报表页脚)->RANGE::CONTROL(\"name=GST Grand Total Sum\")"

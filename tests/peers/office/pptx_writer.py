@@ -4,12 +4,12 @@ flat-ODF text description of two slides, converted to pptx (or ppt) by
 LibreOffice itself. The values set here are the ones the tests expect to
 read back; keep the two in step.
 
-usage: pptx_writer.py OUT.pptx|OUT.ppt [fills | media | media-timing]
+usage: pptx_writer.py OUT.pptx|OUT.ppt [fills | media | media-timing | DESCRIPTION.fodp]
   with "fills" writes one slide of shapes with pattern, gradient and
   texture fills instead (see FILLS); with "media" one slide with a sound
   (see MEDIA), and with "media-timing" the same file with the play
   settings PowerPoint writes for that sound added to its slide, since
-  LibreOffice writes none.
+  LibreOffice writes none; a flat-ODF file converts that description.
 
 The conversion goes through soffice_convert.py, which keeps converted files
 in a cache keyed by the description's bytes.
@@ -219,6 +219,9 @@ def main(out, kind=""):
             if not os.path.exists(wav):
                 _wav(wav)
             description = MEDIA.replace("@WAV@", "file://" + wav)
+        elif kind.endswith(".fodp"):
+            with open(kind, encoding="utf-8") as f:
+                description = f.read()
         else:
             description = fills_description() if kind == "fills" else FODP
         open(src, "w", encoding="utf-8").write(description)
