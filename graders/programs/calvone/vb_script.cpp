@@ -18,8 +18,10 @@ using namespace vbs;
 
 static_assert(kMaxStringBytes == kMaxTextBytes);
 
-// Calls deeper than this are VBScript's "Out of stack space".
+// Calls deeper than this, or statements and expressions nested deeper than
+// this across calls, are VBScript's "Out of stack space".
 constexpr int kMaxCallDepth = 150;
+constexpr int kMaxNesting = 2500;
 
 // The step budget ran out: ends the run, whatever On Error says.
 struct StepLimit {};
@@ -88,9 +90,22 @@ class Machine {
     return Flow::kNormal;
   }
 
+  // Counts one level of the interpreter's own recursion.
+  struct Nest {
+    explicit Nest(int& depth) : depth_(depth) {
+      if (++depth_ > kMaxNesting) {
+        --depth_;
+        Raise(err::kOutOfStack);
+      }
+    }
+    ~Nest() { --depth_; }
+    int& depth_;
+  };
+
   Flow Execute(const Statement& s) {
     m_Line = s.line;
     Step();
+    const Nest nest(m_Nesting);
     switch (s.kind) {
       case Statement::kNothing: return Flow::kNormal;
       case Statement::kAssign: Assign(*s.exprs[0], Eval(*s.exprs[1]), false); return Flow::kNormal;
@@ -233,7 +248,7 @@ class Machine {
         for (size_t d = 0; d + 1 < old.size(); ++d) {
           if (old[d] != uppers[d]) Raise(err::kSubscript);
         }
-        v.array->Resize(uppers, true);
+        Writable(v).Resize(uppers, true);
         continue;
       }
       auto array = std::make_shared<Array>();
@@ -246,7 +261,7 @@ class Machine {
     Value& v = Variable(e.name, false);
     if (!v.IsArray()) Raise(err::kTypeMismatch);
     if (v.array->fixed) {
-      for (Value& item : v.array->items) item = Value();
+      for (Value& item : Writable(v).items) item = Value();
     } else {
       v = Value::FromArray(std::make_shared<Array>());
     }
@@ -284,11 +299,10 @@ class Machine {
       return;
     }
     if (target.hasArgs) {
+      const std::vector<int64_t> indexes = Indexes(target);
       Value& v = Variable(target.name, false);
       if (!v.IsArray()) Raise(err::kTypeMismatch);
-      const std::shared_ptr<Array> keep = v.array;
-      const std::vector<int64_t> indexes = Indexes(target);
-      keep->At(indexes) = Stored(value);
+      Writable(v).Put(indexes, Stored(value));
       return;
     }
     Variable(target.name, true) = Stored(value);
@@ -343,6 +357,7 @@ class Machine {
 
   Value Eval(const Expr& e) {
     Step();
+    const Nest nest(m_Nesting);
     switch (e.kind) {
       case Expr::kConstant: return e.constant;
       case Expr::kName: return EvalName(e);
@@ -508,7 +523,8 @@ class Machine {
   MemoryBudget& m_Budget;
   Frame m_Global;
   Frame* m_Frame = nullptr;
-  int m_Depth = 0;
+  int m_Depth = 0;    // procedure calls
+  int m_Nesting = 0;  // statements and expressions being run
   int m_Line = 0;
   BuiltinState m_State;
   int32_t m_ErrNumber = 0;

@@ -101,6 +101,12 @@ TEST(VbScriptLanguage, ArraysAndLoops) {
        "-1|2|9"},
       {"assignment copies an array", "a = Array(1, 2)\r\nb = a\r\nb(0) = 9\r\nMyObject.PRINT a(0)\r\nMyObject.PRINT b(0)",
        "1|9"},
+      {"a copy of a fixed array is dynamic", "Dim f(2)\r\ng = f\r\nReDim g(5)\r\nMyObject.PRINT UBound(g)\r\n"
+                                             "MyObject.PRINT UBound(f)",
+       "5|2"},
+      {"arrays inside arrays", "a = Array(Array(1, 2), Array(3))\r\nb = a(0)\r\nb(1) = 7\r\nc = a(0)\r\n"
+                               "MyObject.PRINT c(1) + UBound(a(1))",
+       "2"},
       {"Split, Join, Filter",
        "p = Split(\"a,b,,c\", \",\")\r\nMyObject.PRINT UBound(p)\r\nMyObject.PRINT Len(Join(p, \"--\"))\r\n"
        "f = Filter(Array(\"apple\", \"pear\", \"grape\"), \"ap\")\r\nMyObject.PRINT UBound(f)\r\n"
@@ -257,6 +263,10 @@ TEST(VbScriptLanguage, ErrorNumbers) {
        "Function Bad()\r\n  Bad = 1\r\n  x = 1 / 0\r\n  Bad = 2\r\nEnd Function\r\nOn Error Resume Next\r\ny = Bad()\r\n"
        "MyObject.PRINT Err.Number\r\nMyObject.PRINT IsEmpty(y)",
        "11|-1"},
+      {"arrays nested without end are out of stack space",
+       "a = Array(1)\r\nOn Error Resume Next\r\nFor i = 1 To 200000\r\n  a = Array(a)\r\n"
+       "  If Err.Number <> 0 Then Exit For\r\nNext\r\nMyObject.PRINT Err.Number",
+       "28"},
       {"deep recursion is out of stack space",
        "Function R(n)\r\n  R = R(n + 1)\r\nEnd Function\r\nOn Error Resume Next\r\nx = R(1)\r\nMyObject.PRINT Err.Number",
        "28"},

@@ -137,24 +137,42 @@ Value& Array::At(const std::vector<int64_t>& indexes) {
   return items[at];
 }
 
+void Array::Put(const std::vector<int64_t>& indexes, Value v) {
+  Value& slot = At(indexes);
+  if (v.array && v.array->nesting + 1 > nesting) {
+    if (v.array->nesting + 1 > kMaxArrayNesting) Raise(err::kOutOfStack);
+    nesting = v.array->nesting + 1;
+  }
+  slot = std::move(v);
+}
+
 std::shared_ptr<Array> Array::Copy() const {
   auto copy = std::make_shared<Array>();
   if (!upper.empty()) copy->Resize(upper, false);
-  for (size_t i = 0; i < items.size(); ++i) copy->items[i] = Stored(items[i]);
-  copy->fixed = false;
+  for (size_t i = 0; i < items.size(); ++i) copy->items[i] = items[i];
+  copy->nesting = nesting;
   return copy;
 }
 
 Value MakeArray(std::vector<Value> items) {
   auto a = std::make_shared<Array>();
   a->Resize({static_cast<int64_t>(items.size()) - 1}, false);
-  for (size_t i = 0; i < items.size(); ++i) a->items[i] = std::move(items[i]);
+  for (size_t i = 0; i < items.size(); ++i) a->Put({static_cast<int64_t>(i)}, std::move(items[i]));
   return Value::FromArray(std::move(a));
 }
 
 Value Stored(const Value& v) {
-  if (!v.array) return v;
+  if (!v.array || !v.array->fixed) return v;
   return Value::FromArray(v.array->Copy());
+}
+
+Array& Writable(Value& v) {
+  if (v.array.use_count() > 1) {
+    const bool fixed = v.array->fixed;
+    v.array = v.array->Copy();
+    v.array->fixed = fixed;
+  }
+  return *v.array;
 }
 
 // --- Conversions --------------------------------------------------------------

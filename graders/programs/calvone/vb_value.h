@@ -139,19 +139,31 @@ struct Array {
   void Resize(const std::vector<int64_t>& uppers, bool preserve);
   // The element at the indexes, or error 9.
   Value& At(const std::vector<int64_t>& indexes);
+  // Sets the element; an array nested deeper than kMaxArrayNesting is
+  // error 28.
+  void Put(const std::vector<int64_t>& indexes, Value v);
+  // A copy sharing the elements (nested arrays are shared until written).
   std::shared_ptr<Array> Copy() const;
 
   std::vector<int64_t> upper;
   std::vector<Value> items;
   bool fixed = false;  // declared with its bounds (Dim a(3)): ReDim refuses it
+  int nesting = 1;     // arrays inside arrays, at most
   size_t charged = 0;
   MemoryBudget* budget;
 };
 
+constexpr int kMaxArrayNesting = 100;
+
 // A new 0-based array of the values.
 Value MakeArray(std::vector<Value> items);
-// The value as a variable stores it: arrays are copied, not shared.
+// The value as a variable stores it. Arrays are values in VBScript: a
+// stored array is shared until either side writes to it (Writable), and a
+// declared one's fixed size does not go with it.
 Value Stored(const Value& v);
+// The array of v, copied first when it is shared, so that writing to it
+// changes v alone.
+Array& Writable(Value& v);
 
 // --- Conversions ------------------------------------------------------------
 
