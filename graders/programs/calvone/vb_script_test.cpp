@@ -156,7 +156,8 @@ TEST(VbScript, FollowsVBScript) {
 }
 
 // Text grows by doubling: 22 doublings of one character reach the bound of
-// one string exactly, the 23rd is refused at once, as is any later one.
+// one string exactly, the 23rd is refused at once ("Out of string space"),
+// as is any later one.
 TEST(VbScript, StringsAndVariablesAreBounded) {
   static_assert(kMaxStringBytes == size_t{1} << 22);
   const auto doubling = [](int times, const char* join) {
@@ -175,17 +176,19 @@ TEST(VbScript, StringsAndVariablesAreBounded) {
       EXPECT_EQ(failing.m_Output, "");
     }
   }
-  // Eight variables of the longest text fill the bound of all variables
-  // together; one more character is refused, and a variable set again gives
-  // its old text back.
+  // Fourteen more texts of the longest length fill the budget of all texts
+  // together (64 MiB with s and the output); the fifteenth is "Out of
+  // memory" (7), and a text let go makes room again.
   std::string many = doubling(22, "&");
-  for (int i = 1; i <= 7; ++i) many += "a" + std::to_string(i) + " = s\r\n";
+  for (int i = 1; i <= 14; ++i) many += "a" + std::to_string(i) + " = s & \"\"\r\n";
   VBScriptObject full;
-  EXPECT_TRUE(RunVbScript(many + "MyObject.PRINT Len(a7)", full, error)) << error;
+  int number = 0;
+  EXPECT_TRUE(RunVbScript(many + "MyObject.PRINT Len(a14)", full, error)) << error;
   EXPECT_EQ(full.m_Output, "4194304\r\n4194304\r\n");
-  EXPECT_FALSE(RunVbScript(many + "a8 = \"x\"\r\nMyObject.PRINT 1", full, error));
-  EXPECT_EQ(error, "a8 = \"x\"");
-  EXPECT_TRUE(RunVbScript(many + "a1 = \"\"\r\na8 = s\r\n", full, error)) << error;
+  EXPECT_FALSE(RunVbScript(many + "a15 = s & \"\"\r\nMyObject.PRINT 1", full, error, kMaxSteps, &number));
+  EXPECT_EQ(error, "a15 = s & \"\"");
+  EXPECT_EQ(number, 7);
+  EXPECT_TRUE(RunVbScript(many + "a1 = \"\"\r\na15 = s & \"\"\r\n", full, error)) << error;
 }
 
 class FakeEngine : public ScriptEngine {

@@ -1,0 +1,111 @@
+// The script interpreter's syntax tree: expressions, statements,
+// procedures and the program, as the parser builds them and the runtime
+// walks them. Names are upper-cased (VBScript ignores case).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graders/programs/calvone/vb_value.h"
+
+namespace calvone::vbs {
+
+// A syntax error: nothing of the script runs. line is the 0-based
+// physical line.
+struct VbSyntaxError {
+  int line;
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+  enum Kind {
+    kConstant,  // constant (a literal when literal is set)
+    kName,      // name, with args when hasArgs: a variable, array element or call
+    kMember,    // object.member, with args when hasArgs (object in name)
+    kUnary,     // "-" or "NOT" on args[0]
+    kBinary,    // op on args[0], args[1]
+  } kind = kConstant;
+  Value constant;
+  bool literal = false;
+  std::string name;
+  std::string member;
+  Op op = Op::kAdd;
+  bool hasArgs = false;
+  bool parenthesized = false;  // (x): passed by value
+  std::vector<ExprPtr> args;
+  int height = 1;
+};
+
+struct Statement;
+using Block = std::vector<std::unique_ptr<Statement>>;
+
+// One "Case" of a Select Case: its tests (an expression, a range "a To b",
+// or "Is op expr"), none for Case Else.
+struct CaseTest {
+  enum Kind { kEqual, kRange, kIs } kind = kEqual;
+  Op op = Op::kEq;
+  ExprPtr a, b;
+};
+struct CaseClause {
+  std::vector<CaseTest> tests;
+  bool isElse = false;
+  Block body;
+};
+
+struct Statement {
+  enum Kind {
+    kNothing, kAssign, kSet, kCall, kConst, kReDim, kIf, kSelect, kFor, kForEach, kDo,
+    kExitFor, kExitDo, kExitProcedure, kOnErrorResumeNext, kOnErrorGoto0, kErase, kRandomize,
+  } kind = kNothing;
+  int line = 0;
+  std::string name;             // For/For Each: the counter; Const: the name
+  std::vector<ExprPtr> exprs;   // targets, values, conditions, bounds, arguments
+  std::vector<Block> blocks;    // If: one per condition, then Else; loops: the body
+  std::vector<CaseClause> cases;
+  std::vector<std::vector<ExprPtr>> bounds;  // ReDim: each target's upper bounds
+  bool until = false;       // Do: Until instead of While
+  bool testAfter = false;   // Do: condition after the body
+  bool wend = false;        // While...Wend, which Exit Do does not leave
+  bool preserve = false;    // ReDim Preserve
+};
+
+// A name declared with Dim (Private, Public) in a scope: created when the
+// scope starts; with dims, a fixed array of those upper bounds; with
+// dynamic, an array with no size yet ("Dim a()").
+struct Declaration {
+  std::string name;
+  std::vector<int64_t> dims;
+  bool dynamic = false;
+};
+
+struct Parameter {
+  std::string name;
+  bool byRef = true;
+};
+
+struct Procedure {
+  std::string name;
+  bool isFunction = false;
+  int line = 0;
+  std::vector<Parameter> params;
+  std::vector<Declaration> locals;
+  Block body;
+};
+
+struct Program {
+  bool optionExplicit = false;
+  std::vector<Declaration> globals;
+  std::map<std::string, std::unique_ptr<Procedure>> procedures;
+  Block body;
+};
+
+// Parses the code (lines split at LF, a CR before it dropped); throws
+// VbSyntaxError.
+Program ParseProgram(const std::vector<std::string>& physicalLines);
+std::vector<std::string> PhysicalLines(const std::string& code);
+
+}  // namespace calvone::vbs
