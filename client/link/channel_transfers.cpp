@@ -184,7 +184,8 @@ bool CSocketChannel::SendFile(size_t rootLength, std::string_view source, std::s
 bool CSocketChannel::SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind) {
   std::string content;
   std::string stream;
-  if (!platform::fs::ReadWholeFile(source, content) || content.size() > 0x7FFFFFFF ||
+  // The frame's length field bounds what one transfer may carry.
+  if (!platform::fs::ReadWholeFile(source, content, 0x7FFFFFFF) ||
       !BuildFileHeader(type, static_cast<int32_t>(content.size()), target, stream)) {
     OnNotify(kNoticeSendFailed, 100, kind);
     return false;

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "platform/automation/access_design_blob.h"
+#include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
 namespace platform::automation::access {
@@ -414,13 +415,24 @@ bool ReadsSafely(const std::filesystem::path& file, std::string* error) {
 }  // namespace
 
 bool LoadDatabaseFile(const std::filesystem::path& file, DatabaseModel& out, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
+  // mdbtools opens by name: it gets the file the layer opened (never through
+  // a link in an answer folder, never a pipe), and a file no database comes
+  // near in size is not read at all.
+  fs::File opened;
+  if (!opened.Open(fs::FromNative(file), fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting) ||
+      static_cast<uint64_t>(opened.Size()) > fs::kWholeFileLimit) {
     if (error) *error = "not a file: " + file.string();
     return false;
   }
-  if (!ReadsSafely(file, error)) return false;
-  return ReadInProcess(file, out, error);
+  const std::string held = "/proc/self/fd/" + std::to_string(opened.fd());
+  auto named = [&](bool ok) {
+    if (!ok && error)
+      if (size_t at = error->find(held); at != std::string::npos) error->replace(at, held.size(), file.string());
+    return ok;
+  };
+  if (!named(ReadsSafely(held, error)) || !named(ReadInProcess(held, out, error))) return false;
+  out.path = file.string();
+  return true;
 }
 
 namespace {

@@ -156,10 +156,11 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
   std::string extension = source->extension().string();
   std::filesystem::path input = temp.path() / ("input" + extension);
   std::filesystem::path outDir = temp.path() / "out";
+  // Copied through the layer: never from a link in an answer folder.
   std::error_code ec;
-  std::filesystem::copy_file(*source, input, ec);
+  const bool copied = fs::CopyFile(path, fs::FromNative(input), true);
   std::filesystem::create_directories(outDir, ec);
-  if (ec || !std::filesystem::exists(input)) return fail("cannot open the file " + std::string(path));
+  if (!copied || ec || !std::filesystem::exists(input)) return fail("cannot open the file " + std::string(path));
 
   const ConverterSettings& settings = Converter();
   std::filesystem::path output = outDir / ("input." + std::string(format));

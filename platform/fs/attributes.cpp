@@ -58,6 +58,29 @@ bool WriteDosAttrib(const fsys::path& native, uint32_t bits) {
 
 constexpr uint64_t kEpochDifference = 116444736000000000ull;  // 1601 to 1970 in 100 ns
 
+bool SetEntryAttributes(int fd, uint32_t attributes, const fsys::path& native) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, native));
+  const std::string entry = detail::FdPath(fd);
+  bool dir = S_ISDIR(st.st_mode);
+  uint32_t stored = attributes & kStoredBits;
+  if (dir) stored |= attributes & kAttrReadOnly;
+  if (dir) return WriteDosAttrib(entry, stored) && (SetLastError(kErrorSuccess), true);
+
+  // The extended attribute needs write permission: lift a read-only mark
+  // first, then set the final mode.
+  mode_t writable = st.st_mode | S_IWUSR;
+  if (!(st.st_mode & S_IWUSR) && chmod(entry.c_str(), writable & 07777) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, native));
+  bool ok = WriteDosAttrib(entry, stored);
+  uint32_t error = LastError();
+  mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : writable;
+  if (chmod(entry.c_str(), mode & 07777) != 0) return detail::Fail(detail::ErrorFromErrno(errno, native));
+  if (!ok) return detail::Fail(error);
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -87,9 +110,9 @@ FileTimes TimesOf(const fsys::path& native, const struct stat& st) {
   return t;
 }
 
-void CopyDosAttributes(const fsys::path& from, int toFd) {
+void CopyDosAttributes(int fromFd, int toFd) {
   char buf[64];
-  ssize_t n = getxattr(from.c_str(), kDosAttrib, buf, sizeof buf);
+  ssize_t n = fgetxattr(fromFd, kDosAttrib, buf, sizeof buf);
   if (n > 0) fsetxattr(toFd, kDosAttrib, buf, static_cast<size_t>(n), 0);
 }
 
@@ -110,25 +133,13 @@ uint32_t GetAttributes(std::string_view path) {
 bool SetAttributes(std::string_view path, uint32_t attributes) {
   auto native = ToNative(path);
   if (!native) return false;
-  struct stat st;
-  if (stat(native->c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
-  bool dir = S_ISDIR(st.st_mode);
-  uint32_t stored = attributes & kStoredBits;
-  if (dir) stored |= attributes & kAttrReadOnly;
-  if (dir) return WriteDosAttrib(*native, stored) && (SetLastError(kErrorSuccess), true);
-
-  // The extended attribute needs write permission: lift a read-only mark
-  // first, then set the final mode.
-  mode_t writable = st.st_mode | S_IWUSR;
-  if (!(st.st_mode & S_IWUSR) && chmod(native->c_str(), writable & 07777) != 0)
-    return detail::Fail(detail::ErrorFromErrno(errno, *native));
-  bool ok = WriteDosAttrib(*native, stored);
-  uint32_t error = LastError();
-  mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : writable;
-  if (chmod(native->c_str(), mode & 07777) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
-  if (!ok) return detail::Fail(error);
-  SetLastError(kErrorSuccess);
-  return true;
+  // The changes reach the entry itself through its descriptor: below a
+  // drive never a link's target.
+  const int fd = detail::OpenEntry(*native);
+  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  const bool ok = SetEntryAttributes(fd, attributes, *native);
+  close(fd);
+  return ok;
 }
 
 uint64_t UnixToFileTime(int64_t seconds, int64_t nanoseconds) {
@@ -179,7 +190,12 @@ bool SetFileTimes(std::string_view path, const FileTimes& times) {
   fill(ts[0], times.lastAccess);
   fill(ts[1], times.lastWrite);
   // Linux has no call to set a birth time; the creation field is dropped.
-  if (utimensat(AT_FDCWD, native->c_str(), ts, 0) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  const int fd = detail::OpenEntry(*native);
+  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  const int set = utimensat(AT_FDCWD, detail::FdPath(fd).c_str(), ts, 0);
+  const int err = errno;
+  close(fd);
+  if (set != 0) return detail::Fail(detail::ErrorFromErrno(err, *native));
   SetLastError(kErrorSuccess);
   return true;
 }

@@ -133,31 +133,50 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
   auto native = ToNative(path);
   if (!native) return false;
 
+  // Below a drive a link is never opened through: a creating open replaces
+  // it with a new file, any other open fails.
+  const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+  detail::Parent parent;
+  if (!detail::OpenParent(*native, parent)) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  const int noFollow = parent.NoFollow();
+  const char* name = parent.name.c_str();
+
   struct stat st;
-  bool existed = stat(native->c_str(), &st) == 0;
+  bool existed = fstatat(parent.fd, name, &st, parent.NoFollowAt()) == 0;
+  if (existed && S_ISLNK(st.st_mode)) {
+    if (!creates) return detail::Fail(disposition == kCreateNew ? kErrorFileExists : kErrorAccessDenied);
+    existed = false;
+  }
   if (existed && S_ISDIR(st.st_mode)) return detail::Fail(disposition == kCreateNew ? kErrorFileExists : kErrorAccessDenied);
   if (existed && disposition == kCreateNew) return detail::Fail(kErrorFileExists);
   // Read-only holds for every user, as the attribute does on Windows.
   if (existed && (access & kAccessWrite) && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
   if (existed && disposition == kCreateAlways && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
 
-  int flags = OpenFlags(access, disposition);
+  int flags = OpenFlags(access, disposition) | noFollow;
   int fd = -1;
   bool created = false;
-  if (disposition == kCreateAlways || disposition == kOpenAlways) {
+  if (creates) {
     // Try to create first so that we know whether the file was there.
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-      fd = open(native->c_str(), flags | O_CREAT | O_EXCL, 0666);
+      fd = openat(parent.fd, name, flags | O_CREAT | O_EXCL, 0666);
       if (fd >= 0) {
         created = true;
         break;
       }
       if (errno != EEXIST) break;
-      fd = open(native->c_str(), flags);
+      fd = openat(parent.fd, name, flags);
+      if (fd < 0 && errno == ELOOP) {
+        struct stat link;
+        if (fstatat(parent.fd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
+            unlinkat(parent.fd, name, 0) != 0 && errno != ENOENT)
+          break;
+        errno = ENOENT;
+      }
       if (fd < 0 && errno != ENOENT) break;
     }
   } else {
-    fd = open(native->c_str(), flags, 0666);
+    fd = openat(parent.fd, name, flags, 0666);
     created = fd >= 0 && disposition == kCreateNew;
   }
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
@@ -203,17 +222,22 @@ int64_t File::Read(void* buffer, uint64_t count) {
   return static_cast<int64_t>(done);
 }
 
-bool File::ReadToEnd(std::string& data) {
+bool File::ReadToEnd(std::string& data, uint64_t limit) {
   std::string out;
   // Room for what the file holds now: a large file read by appending would
   // be copied as the text grows, costing up to twice its size at once.
   const int64_t size = Size(), at = Seek(0, 1);
-  if (size > 0 && at >= 0 && size > at) out.reserve(static_cast<size_t>(size - at));
+  if (size > 0 && at >= 0 && size > at) {
+    if (static_cast<uint64_t>(size - at) > limit) return detail::Fail(kErrorFileTooLarge);
+    out.reserve(static_cast<size_t>(size - at));
+  }
   char buf[65536];
   for (;;) {
     const int64_t n = Read(buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<uint64_t>(n) > limit - out.size()) return detail::Fail(kErrorFileTooLarge);
     out.append(buf, static_cast<size_t>(n));
   }
   data = std::move(out);

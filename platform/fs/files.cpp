@@ -47,33 +47,33 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 // Flushes a folder, so that a rename in it reaches the disk.
-void SyncFolder(const fsys::path& folder) {
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int folder) {
+  int dir = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
 }
 
-// Writes data to fd, the open temporary file temp beside target, flushes
-// it to disk, closes it and renames it over target; on failure temp is
-// removed. 0, or the errno of the call that failed.
-int CommitTemporary(int fd, const fsys::path& temp, const fsys::path& target, std::string_view data) {
+// Writes data to fd, the open temporary file temp beside target in the
+// folder dir, flushes it to disk, closes it and renames it over target; on
+// failure temp is removed. 0, or the errno of the call that failed.
+int CommitTemporary(int fd, int dir, const char* temp, const char* target, std::string_view data) {
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+  if (ok && renameat(dir, temp, dir, target) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
+    unlinkat(dir, temp, 0);
     return err != 0 ? err : EIO;
   }
-  SyncFolder(target.parent_path());
+  SyncFolder(dir);
   return 0;
 }
 
@@ -96,7 +96,8 @@ bool IsDirectory(std::string_view path) {
 bool CreateDirectory(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return false;
-  if (mkdir(native->c_str(), 0777) != 0) {
+  detail::Parent parent;
+  if (!detail::OpenParent(*native, parent) || mkdirat(parent.fd, parent.name.c_str(), 0777) != 0) {
     int err = errno;
     if (err == EEXIST) return detail::Fail(kErrorAlreadyExists);
     if (err == ENOENT) return detail::Fail(kErrorPathNotFound);
@@ -113,10 +114,13 @@ bool CreateDirectories(std::string_view path) {
     level.parts.push_back(part);
     auto native = ToNative(detail::Format(level));
     if (!native) return false;
-    if (mkdir(native->c_str(), 0777) == 0) continue;
+    detail::Parent parent;
+    if (detail::OpenParent(*native, parent) && mkdirat(parent.fd, parent.name.c_str(), 0777) == 0) continue;
     int err = errno;
-    struct stat st;
-    if (err == EEXIST && stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    struct stat st {};
+    const bool seen = err == EEXIST && fstatat(parent.fd, parent.name.c_str(), &st, parent.NoFollowAt()) == 0;
+    if (seen && S_ISDIR(st.st_mode)) continue;
+    if (seen && S_ISLNK(st.st_mode)) err = ELOOP;
     return detail::Fail(err == EEXIST ? kErrorAlreadyExists : detail::ErrorFromErrno(err, *native));
   }
   if (name->drive && !detail::DriveFolder(name->drive)) return false;
@@ -196,7 +200,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     return detail::Fail(error);
   }
   // The copy keeps the source's attributes and last write time.
-  detail::CopyDosAttributes(*fromNative, target.fd());
+  detail::CopyDosAttributes(source.fd(), target.fd());
   timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   futimens(target.fd(), times);
   fchmod(target.fd(), st.st_mode & 07777);
@@ -258,50 +262,68 @@ std::optional<uint64_t> FileSize(std::string_view path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-bool ReadWholeFile(std::string_view path, std::string& data) {
+bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit) {
   File file;
   if (!file.Open(path, kAccessRead, kShareRead | kShareWrite, kOpenExisting)) return false;
-  if (!file.ReadToEnd(data)) return false;
+  if (!file.ReadToEnd(data, limit)) return false;
   return Succeed();
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
   auto native = ToNative(path);
   if (!native) return false;
-  fsys::path folder = native->parent_path();
+  detail::Parent parent;
+  if (!detail::OpenParent(*native, parent))
+    return detail::Fail(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : detail::ErrorFromErrno(errno, *native));
+  const std::string& name = parent.name;
+  // Below a drive the rename replaces a link itself, and nothing is taken
+  // from its target.
   struct stat st;
-  bool existed = stat(native->c_str(), &st) == 0;
+  bool existed = fstatat(parent.fd, name.c_str(), &st, parent.NoFollowAt()) == 0 && !S_ISLNK(st.st_mode);
   if (existed && !S_ISREG(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (existed && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
   if (existed && detail::ShareRefused(*native, kShareWrite)) return detail::Fail(kErrorSharingViolation);
 
   static std::atomic<unsigned> counter{0};
-  fsys::path temp;
+  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".vtmp-%d-%u", static_cast<int>(getpid()), counter++);
-    temp = folder / ("." + native->filename().string() + suffix);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = "." + name + suffix;
+    fd = openat(parent.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     if (errno == ENOENT) return detail::Fail(kErrorPathNotFound);
-    return detail::Fail(detail::ErrorFromErrno(errno, temp));
+    return detail::Fail(detail::ErrorFromErrno(errno, *native));
   }
   if (existed) {
     // The new content keeps the old file's mode and attributes.
     fchmod(fd, st.st_mode & 07777);
-    detail::CopyDosAttributes(*native, fd);
+    int old = openat(parent.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | parent.NoFollow());
+    if (old >= 0) {
+      detail::CopyDosAttributes(old, fd);
+      close(old);
+    }
   }
-  if (int err = CommitTemporary(fd, temp, *native, data)) return detail::Fail(detail::ErrorFromErrno(err, *native));
+  if (int err = CommitTemporary(fd, parent.fd, temp.c_str(), name.c_str(), data))
+    return detail::Fail(detail::ErrorFromErrno(err, *native));
   return Succeed();
 }
 
 bool ReplaceNativeFile(const fsys::path& target, const fsys::path& temp, std::string_view data) {
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  detail::Parent parent;
+  if (!detail::OpenParent(target, parent)) return detail::Fail(detail::ErrorFromErrno(errno, target));
+  const std::string tempName = temp.filename().string();
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent.fd, tempName.c_str(), kFlags, 0644);
+  // A link under the fixed name is removed, never written through.
+  if (fd < 0 && errno == ELOOP && unlinkat(parent.fd, tempName.c_str(), 0) == 0)
+    fd = openat(parent.fd, tempName.c_str(), kFlags, 0644);
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, temp));
-  if (int err = CommitTemporary(fd, temp, target, data)) return detail::Fail(detail::ErrorFromErrno(err, target));
+  if (int err = CommitTemporary(fd, parent.fd, tempName.c_str(), parent.name.c_str(), data))
+    return detail::Fail(detail::ErrorFromErrno(err, target));
   return Succeed();
 }
 

@@ -1,5 +1,7 @@
 // Folder listings in the order NTFS gives them.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,7 +51,14 @@ std::vector<FindData> FindFiles(std::string_view text) {
   }
   auto native = ToNative(folder);
   if (!native) return found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(native->c_str()), closedir);
+  // Below a drive a folder reached through a link is not listed, and an
+  // entry that is a link is described as itself.
+  detail::Parent parent;
+  int fd = detail::OpenParent(*native, parent)
+               ? openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | parent.NoFollow())
+               : -1;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? fdopendir(fd) : nullptr, closedir);
+  if (!dir && fd >= 0) close(fd);
   if (!dir) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : detail::ErrorFromErrno(errno, *native));
     return found;
@@ -62,7 +71,9 @@ std::vector<FindData> FindFiles(std::string_view text) {
     if (!MatchPattern(pattern, d.name)) continue;
     fsys::path entry = *native / raw;
     struct stat st;
-    if (stat(entry.c_str(), &st) != 0 && lstat(entry.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (fstatat(dirfd(dir.get()), e->d_name, &st, parent.NoFollowAt()) != 0 &&
+        fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;  // gone meanwhile
     d.attributes = detail::AttributesOf(entry, st);
     d.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     d.times = detail::TimesOf(entry, st);

@@ -15,6 +15,11 @@
 //  - A path never leaves its drive: ".." at a drive's root stays at the root.
 //    A drive letter without a folder under the root is an error
 //    (ERROR_PATH_NOT_FOUND) and nothing is touched.
+//  - Below a drive's folder nothing is reached through a symbolic link (a
+//    Windows candidate cannot make one): an open, a listing, an attribute or
+//    time change that meets a link fails with ERROR_ACCESS_DENIED, and a
+//    creating open or an atomic write replaces a last link by a new file.
+//    Elsewhere only reads of existing files follow a last link.
 // Failures are values: every call returns a flag or a sentinel and sets the
 // thread's last error (Win32 codes) readable through LastError().
 #pragma once
@@ -49,6 +54,7 @@ enum : uint32_t {
   kErrorInvalidName = 123,
   kErrorDirNotEmpty = 145,
   kErrorAlreadyExists = 183,
+  kErrorFileTooLarge = 223,
   kErrorDirectory = 267,
 };
 uint32_t LastError();
@@ -155,7 +161,12 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // another file system as copy and delete.
 bool MoveFile(std::string_view from, std::string_view to);
 std::optional<uint64_t> FileSize(std::string_view path);
-bool ReadWholeFile(std::string_view path, std::string& data);
+// Whole-file reads hold the file in memory: one larger than the limit (no
+// file the system or a candidate's applications write comes near it, and a
+// 32-bit process of the original could not have held much more) is refused
+// with kErrorFileTooLarge before anything is read.
+inline constexpr uint64_t kWholeFileLimit = uint64_t{256} << 20;
+bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit = kWholeFileLimit);
 // Replaces the file by writing a temporary file beside it and renaming it
 // over the old one: a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
@@ -201,8 +212,9 @@ class File {
   // Bytes read or written, -1 on failure.
   int64_t Read(void* buffer, uint64_t count);
   // Everything from the current position to the end into data; false (data
-  // untouched) when a read fails.
-  bool ReadToEnd(std::string& data);
+  // untouched) when a read fails or there is more than limit bytes
+  // (kErrorFileTooLarge).
+  bool ReadToEnd(std::string& data, uint64_t limit = kWholeFileLimit);
   int64_t Write(const void* buffer, uint64_t count);
   // whence: 0 begin, 1 current, 2 end. New position or -1.
   int64_t Seek(int64_t offset, int whence);

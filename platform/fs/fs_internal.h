@@ -1,6 +1,7 @@
 // Shared pieces of the files-and-paths layer (not part of its interface).
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -53,9 +54,34 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 uint32_t AttributesOf(const std::filesystem::path& native, const struct stat& st);
 FileTimes TimesOf(const std::filesystem::path& native, const struct stat& st);
 // Copies the DOS attribute bits that live beside the mode (xattr).
-void CopyDosAttributes(const std::filesystem::path& from, int toFd);
+void CopyDosAttributes(int fromFd, int toFd);
 // True when the file is marked read-only (owner write bit cleared).
 inline bool IsReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// The folder holding a native path, opened (O_PATH) without following a link
+// below a drive's folder, and the last component's name. Below a drive the
+// last component is never followed either; elsewhere paths are taken as
+// they are (the installation's own links keep working).
+struct Parent {
+  Parent() = default;
+  Parent(const Parent&) = delete;
+  Parent& operator=(const Parent&) = delete;
+  ~Parent();
+  int fd = -1;
+  std::string name;
+  bool belowDrive = false;
+  int NoFollow() const { return belowDrive ? O_NOFOLLOW : 0; }
+  int NoFollowAt() const { return belowDrive ? AT_SYMLINK_NOFOLLOW : 0; }
+};
+// False with errno (ELOOP for a link where none may be).
+bool OpenParent(const std::filesystem::path& native, Parent& parent);
+// openat(2) of native through OpenParent; -1 with errno.
+int OpenNative(const std::filesystem::path& native, int flags, mode_t mode = 0);
+// An O_PATH descriptor of the entry, never of a link below a drive (-1,
+// ELOOP); the calls that take a path only reach it through FdPath.
+int OpenEntry(const std::filesystem::path& native);
+// "/proc/self/fd/<fd>", for the calls that take a path only.
+std::string FdPath(int fd);
 
 // Share-mode locks on an open descriptor: false when another open's share
 // mode forbids this access (or this share mode forbids another's access).

@@ -34,6 +34,7 @@ uint32_t ErrorFromErrno(int err, const std::filesystem::path& native) {
     case EPERM:
     case EISDIR:
     case EBUSY:
+    case ELOOP:  // a link where the layer follows none
     case ENXIO:  // a socket, or a pipe or device with nobody at the other end
       return kErrorAccessDenied;
     case EEXIST: return kErrorFileExists;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graders/office/hestlor/hestlor_testkit.h"
+#include "tests/testkit/outside_file.h"
 
 namespace hestlor::test {
 namespace {
@@ -125,6 +126,34 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
   crc.resize(crc.find_last_not_of("\r\n") + 1);
   EXPECT_DOUBLE_EQ(Grade("&10 FileMove(old.txt, CRC=1, new.txt, CRC=" + crc + ")\r\n"), 1);
   EXPECT_DOUBLE_EQ(Grade("&10 FileMove(a.txt, CRC=CBF43926, new.txt, CRC=" + crc + ")\r\n"), 0);
+}
+
+// Links a candidate made in the answer folder to files and folders outside
+// it, and a huge sparse file: the items cannot open them, as they cannot
+// open a pipe, and nothing outside is read or changed.
+TEST_F(FileItems, LinksAndHugeFilesCannotBeOpened) {
+  velmora::test::OutsideFile outside(root_.root() / "outside" / "theirs.txt", "abc from someone else");
+  std::filesystem::create_symlink(outside.path(), InAnswer("link.txt"));
+  std::filesystem::create_directory_symlink(outside.path().parent_path(), InAnswer("linked"));
+  velmora::test::WriteFile(InAnswer("huge.txt"), "abc");
+  std::filesystem::resize_file(InAnswer("huge.txt"), uint64_t{4} << 30);  // sparse
+  velmora::test::WriteFile(InAnswer("theirs.txt"), "abc from someone else");
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      {"FileContent(F=theirs.txt, IncludeText=abc)", 1},  // the same text in a plain file
+      {"FileContent(F=link.txt, IncludeText=abc)", 0},
+      {"FileContent(F=linked\\theirs.txt, IncludeText=abc)", 0},
+      {"FileContent(F=huge.txt, IncludeText=abc)", 0},
+      {"ExistFile(theirs.txt, CRC=42098C89)", 1},
+      {"ExistFile(link.txt, CRC=42098C89)", 0},
+      {"ExistFile(linked\\theirs.txt, CRC=42098C89)", 0},
+      {"FileCopy(theirs.txt, link.txt)", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
+  EXPECT_TRUE(outside.Unchanged());
+  EXPECT_FALSE(outside.WasRead());
 }
 
 TEST_F(FileItems, LineLogAndWeights) {

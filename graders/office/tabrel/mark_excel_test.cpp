@@ -4,6 +4,8 @@
 // workbook does not have.
 #include "graders/office/tabrel/mark_excel.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "tests/testkit/office_fixture.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/outside_file.h"
 
 namespace tabrel {
 namespace {
@@ -403,6 +406,25 @@ TEST_F(TabrelMarker, BadInputScoresNothingAndKeepsTheFile) {
   // AutoFit and every check work on the open copy only.
   Line(CELLS("A1:B2") "AutoFit(Width)");
   EXPECT_EQ(velmora::test::ReadFile(folder_ / "answer.xlsx"), before);
+}
+
+// Links a candidate made in the answer folder to a workbook outside it, a
+// huge sparse workbook and a pipe: each cannot be opened, as a missing
+// file, and nothing outside is read.
+TEST_F(TabrelMarker, WorkbooksBehindLinksHugeOrPipesCannotBeOpened) {
+  velmora::test::OutsideFile outside(root_->root() / "outside" / "theirs.xlsx",
+                                     velmora::test::ReadFile(folder_ / "answer.xlsx"));
+  fsys::create_symlink(outside.path(), folder_ / "link.xlsx");
+  fsys::create_directory_symlink(outside.path().parent_path(), folder_ / "linked");
+  velmora::test::WriteFile(folder_ / "huge.xlsx", velmora::test::ReadFile(folder_ / "answer.xlsx"));
+  fsys::resize_file(folder_ / "huge.xlsx", uint64_t{4} << 30);  // sparse
+  ASSERT_EQ(mkfifo((folder_ / "pipe.xlsx").c_str(), 0666), 0);
+  EXPECT_DOUBLE_EQ(Grade("&10 OPENFILE answer.xlsx\r\n"), 1.0);
+  for (const char* name : {"link.xlsx", "linked\\theirs.xlsx", "huge.xlsx", "pipe.xlsx"})
+    EXPECT_DOUBLE_EQ(Grade(std::string("&10 OPENFILE ") + name + "\r\n"), 0.0) << name;
+  EXPECT_TRUE(outside.Unchanged());
+  EXPECT_FALSE(outside.WasRead());
+  for (const char* name : {"link.xlsx", "linked", "huge.xlsx", "pipe.xlsx"}) fsys::remove(folder_ / name);
 }
 
 TEST_F(TabrelMarker, LogHasOneLinePerMarkedLine) {

@@ -3,11 +3,14 @@
 // access_mdb_loader_test.cpp) and on a form and a report given by a
 // design source: a table of rule lines with the fraction each earns; the
 // group keywords, the cap and the failures of opening a database.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "graders/programs/dabrel/dabrel_testkit.h"
+#include "tests/testkit/outside_file.h"
 #include "platform/text/text.h"
 
 namespace dabrel {
@@ -287,6 +290,25 @@ TEST(AccessGrader, DatabasesThatCannotBeOpened) {
   std::string longFolder = std::string(AccessExam::kAnswerFolder) + "\\" + std::string(250, 'a');
   std::string rules = "&&D&&\r\nopendatabase nwind.mdb\r\n" + good;
   EXPECT_EQ(grader.Run(rules.c_str(), longFolder.c_str(), grading::CallerKey()), 0.0);
+}
+
+// Links a candidate made in the answer folder to a database outside it, and
+// a pipe: the database cannot be opened, and nothing outside is read.
+TEST(AccessGrader, DatabasesBehindLinksOrPipesCannotBeOpened) {
+  AccessExam exam;
+  const std::filesystem::path answer = std::filesystem::path(AccessExam::Native("nwind.mdb")).parent_path();
+  velmora::test::OutsideFile outside(answer.parent_path() / "outside" / "theirs.mdb",
+                                     velmora::test::ReadFile(answer / "nwind.mdb"));
+  std::filesystem::create_symlink(outside.path(), answer / "link.mdb");
+  std::filesystem::create_directory_symlink(outside.path().parent_path(), answer / "folder");
+  ASSERT_EQ(mkfifo((answer / "pipe.mdb").c_str(), 0666), 0);
+  const std::string good = "&5 RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n";
+  EXPECT_EQ(AccessExam::Grade("opendatabase nwind.mdb\r\n" + good), 0.5);
+  for (const char* name : {"link.mdb", "folder\\theirs.mdb", "pipe.mdb"}) {
+    EXPECT_EQ(AccessExam::Grade(std::string("opendatabase ") + name + "\r\n" + good), 0.0) << name;
+  }
+  EXPECT_TRUE(outside.Unchanged());
+  EXPECT_FALSE(outside.WasRead());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "graders/webpage/drassik/picture_size.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QSize>
 #include <QString>
@@ -11,9 +12,15 @@
 namespace drassik {
 
 std::optional<std::pair<int32_t, int32_t>> PictureFileSize(const std::string& path) {
-  std::optional<std::filesystem::path> native = platform::fs::ToNative(path);
-  if (!native || !platform::fs::Exists(path)) return std::nullopt;
-  QImageReader reader(QString::fromStdString(native->string()));
+  // The reader gets the file the layer opened: never one reached through a
+  // link in the answer folder, never a pipe.
+  platform::fs::File file;
+  if (!file.Open(path, platform::fs::kAccessRead, platform::fs::kShareRead | platform::fs::kShareWrite,
+                 platform::fs::kOpenExisting))
+    return std::nullopt;
+  QFile device;
+  if (!device.open(file.fd(), QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
   QSize size = reader.size();
   if (!size.isValid() || size.isEmpty()) return std::nullopt;

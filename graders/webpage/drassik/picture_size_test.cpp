@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graders/webpage/drassik/drassik_testkit.h"
+#include "tests/testkit/outside_file.h"
 
 namespace drassik::test {
 namespace {
@@ -102,6 +103,42 @@ TEST_F(PictureSizeTest, ImagesWithoutSizeAttributes) {
       {"序号=7", "宽度=0 高度=0", 1.0},
   };
   Expect(&CWebPageMarker::MarkImage, cases);
+}
+
+// A candidate's links to pictures and pages outside the answer folder: the
+// browser reads neither, as if the files could not be opened.
+TEST_F(PictureSizeTest, PicturesAndPagesBehindLinksAreNotRead) {
+  MakePictures();
+  const std::filesystem::path answer = *platform::fs::ToNative(kAnswerFolder);
+  velmora::test::OutsideFile picture(root_.root() / "outside" / "c.jpg", velmora::test::ReadFile(answer / "c.jpg"));
+  std::filesystem::create_symlink(picture.path(), answer / "link.jpg");
+  const std::string page = "<HTML><BODY><IMG src=\"c.jpg\"></BODY></HTML>";
+  velmora::test::OutsideFile outsidePage(root_.root() / "outside" / "page.htm", page);
+  std::filesystem::create_symlink(outsidePage.path(), answer / "linked.htm");
+  std::filesystem::create_directory_symlink(root_.root() / "outside", answer / "folder");
+  Put("plain.htm", page);
+
+  Open(R"(<HTML><BODY>
+<IMG src="link.jpg">
+<IMG src="folder/c.jpg">
+<IMG src="c.jpg">
+</BODY></HTML>)");
+  const CheckCase cases[] = {
+      {"", "宽度=0 高度=0", 1.0},
+      {"序号=1", "宽度=0 高度=0", 1.0},
+      {"序号=2", "宽度=123 高度=457", 1.0},
+  };
+  Expect(&CWebPageMarker::MarkImage, cases);
+
+  CWebPageMarker browser;
+  ASSERT_TRUE(browser.StartBrowser());
+  EXPECT_EQ(browser.MarkLine("打开(plain.htm)", nullptr), 1.0);
+  EXPECT_NE(browser.MarkLine("打开(linked.htm)", nullptr), 1.0);
+  EXPECT_NE(browser.MarkLine("打开(folder\\page.htm)", nullptr), 1.0);
+  for (const velmora::test::OutsideFile* f : {&picture, &outsidePage}) {
+    EXPECT_TRUE(f->Unchanged()) << f->path();
+    EXPECT_FALSE(f->WasRead()) << f->path();
+  }
 }
 
 }  // namespace
