@@ -11,6 +11,7 @@
 #include "client/db/sql_format.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 #include "platform/qt/message_bus.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
@@ -104,11 +105,19 @@ bool CClientMainDlg::LoadTestSettings() {
 
 bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   const std::string text = FileRequestText(request);
-  // The answer may only land where the requests point: the exam folder
-  // (papers, photos, saved papers) and the program folder (update packs).
-  std::vector<std::string> roots{programFolder_};
-  if (const std::string paper = db::FieldText(testSettings_.PaperFolder); !paper.empty()) roots.push_back(paper);
-  serverLink_.SetReceiveRoots(std::move(roots));
+  // The answer may only be what this request names: the paper archive and
+  // the update pack are one file each (the pack is checked before anything
+  // of it reaches the program folder); the photo and a saved paper come
+  // into the exam folder, never into the program folder.
+  CSocketChannel::ReceiveGrant grant{request.kind, request.target, false};
+  if (request.kind == kFileUpdatePack)
+    grant.target = platform::fs::WithSeparator(request.target) + request.source;
+  else if (request.kind != kFilePaper)
+    grant.below = true;
+  if (!text.empty()) {
+    serverLink_.SetKeptOutFolders({programFolder_});
+    serverLink_.AllowReceive(std::move(grant));
+  }
   return !text.empty() && serverLink_.SendCommand(text.size(), text.data(), "1303");
 }
 

@@ -199,5 +199,89 @@ TEST_F(MainDlgServerTest, MissingFileTextsAndHandUp) {
   EXPECT_EQ(mark->Bytes("text"), "0001,OK?");
 }
 
+// The main dialog in a program folder of its own, where a stand-in for the
+// archive library lies: the server may send only what a request named.
+class MainDlgReceiveTest : public MainDlgServerTest {
+ protected:
+  void SetUp() override {
+    previousProgram_ = platform::fs::ProgramFolder();
+    program_ = root_.drive('c') / "Velmora";
+    std::filesystem::create_directories(program_);
+    velmora::test::WriteFile(program_ / "libSquale.so", "the library");
+    platform::fs::SetProgramFolder(program_);
+    MainDlgServerTest::SetUp();
+  }
+  void TearDown() override {
+    MainDlgServerTest::TearDown();
+    platform::fs::SetProgramFolder(previousProgram_);
+  }
+  // Sends a FILE frame of the kind to the target with the content, then a
+  // version reply after it: once the dialog has that reply, the link has
+  // dealt with the file.
+  void SendFile(const std::string& kind, const std::string& target, const std::string& content) {
+    const std::filesystem::path source = root_.root() / ("frame" + std::to_string(++frames_));
+    velmora::test::WriteFile(source, content);
+    ASSERT_TRUE(peer_.Command("file client=last type=" + kind + " target=" + ExamServerPeer::Hex(target) +
+                              " source=" + source.string()));
+    ASSERT_TRUE(peer_.Command("comm code=1502 text=" + ExamServerPeer::Hex("db,," + std::to_string(1000 + frames_))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->paperKey() == 1000 + frames_ - kPaperKeyOffset; },
+                                velmora::test::kEventWaitMs));
+  }
+  std::string Library() { return velmora::test::ReadFile(program_ / "libSquale.so"); }
+
+  std::filesystem::path previousProgram_, program_;
+  int frames_ = 0;
+};
+
+// An update request lets in its pack alone: a frame of its kind, or of
+// another, naming a program file is refused.
+TEST_F(MainDlgReceiveTest, AnUpdateRequestLetsInNoProgramFile) {
+  const std::string folder = dialog_->programFolder();
+  ASSERT_TRUE(dialog_->RequestUpdatePack("7"));
+  ASSERT_TRUE(WaitComm("1303"));
+  SendFile("6004", folder + "libSquale.so", "replaced");
+  SendFile("6001", folder + "libSquale.so", "replaced");
+  SendFile("6004", folder + "RES\\x.dat", "replaced");
+  EXPECT_EQ(Library(), "the library");
+  EXPECT_FALSE(std::filesystem::exists(program_ / "RES"));
+}
+
+// A paper request lets in its archive once; a photo request files below the
+// exam folder, never in the program folder, even where the exam folder is
+// the program folder.
+TEST_F(MainDlgReceiveTest, PaperAndPhotoRequestsLetInWhatTheyName) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, EnvValue21) values ('E1', 'D:\\\\KS', 1)"));
+  ASSERT_TRUE(peer_.Command("comm code=1502 text=" + ExamServerPeer::Hex(site_.database() + ",,123")));
+  ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1")) << dialog_->lastError();
+  ASSERT_TRUE(dialog_->LoadTestSettings()) << dialog_->lastError();
+  const std::string folder = dialog_->programFolder();
+  const std::filesystem::path paper = root_.drive('d') / "KS" / "SUBTEST.0012.HLC";
+
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PAPER, 12, 5), 1);
+  ASSERT_TRUE(WaitComm("1303"));
+  SendFile("6001", folder + "libSquale.so", "replaced");
+  SendFile("6004", folder + "libSquale.so", "replaced");
+  SendFile("6001", "D:\\KS\\other.HLC", "other");
+  SendFile("6001", "D:\\KS\\SUBTEST.0012.HLC", "paper");
+  SendFile("6001", "D:\\KS\\SUBTEST.0012.HLC", "again");
+  EXPECT_EQ(Library(), "the library");
+  EXPECT_FALSE(std::filesystem::exists(root_.drive('d') / "KS" / "other.HLC"));
+  EXPECT_EQ(velmora::test::ReadFile(paper), "paper");
+
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PHOTO, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  SendFile("6002", folder + "libSquale.so", "replaced");
+  SendFile("6002", "D:\\KS\\0001.jpg", "photo");
+  EXPECT_EQ(velmora::test::ReadFile(root_.drive('d') / "KS" / "0001.jpg"), "photo");
+
+  ASSERT_TRUE(site_.Sql("update testenvset set PaperFolder='C:\\\\'"));
+  ASSERT_TRUE(dialog_->LoadTestSettings());
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REQUEST_PHOTO, reinterpret_cast<uintptr_t>("0001"), 0), 1);
+  SendFile("6002", folder + "libSquale.so", "replaced");
+  SendFile("6002", "C:\\0001.jpg", "photo");
+  EXPECT_EQ(Library(), "the library");
+  EXPECT_EQ(velmora::test::ReadFile(root_.drive('c') / "0001.jpg"), "photo");
+}
+
 }  // namespace
 }  // namespace client

@@ -24,6 +24,9 @@ bool IsDrivePath(std::string_view p) {
   return p.size() >= 3 && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z') && p[1] == ':' && platform::fs::IsSeparator(p[2]);
 }
 
+// A drive path ("D:\...") or a native absolute path ("/...").
+bool IsAbsoluteText(std::string_view p) { return (!p.empty() && p[0] == '/') || IsDrivePath(p); }
+
 bool SameComponent(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -88,20 +91,38 @@ bool CSocketChannel::MakeFolders(std::string_view path) {
 
 bool CSocketChannel::DeleteFolderTree(std::string_view path) { return platform::fs::RemoveTree(path); }
 
-bool CSocketChannel::TargetAllowed(std::string_view target) const {
-  const bool native = !target.empty() && target[0] == '/';
-  if (!native && !IsDrivePath(target)) return false;
-  std::vector<std::string> parts = platform::fs::SplitPath(target);
+std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, std::string_view target) const {
+  if (!IsAbsoluteText(target)) return std::nullopt;
+  const std::vector<std::string> parts = platform::fs::SplitPath(target);
   for (const std::string& p : parts)
-    if (p == ".." || p == ".") return false;
-  std::lock_guard lock(rootsMutex_);
-  for (const std::string& root : roots_) {
-    if (root.empty() || (root[0] == '/') != native) continue;
-    std::vector<std::string> rootParts = platform::fs::SplitPath(root);
-    if (parts.size() <= rootParts.size()) continue;
-    if (std::equal(rootParts.begin(), rootParts.end(), parts.begin(), SameComponent)) return true;
+    if (p == ".." || p == ".") return std::nullopt;
+  // True when the text names the folder `folder` or a path below it.
+  auto within = [&](std::string_view folder, bool strictly) {
+    if (!IsAbsoluteText(folder) || (folder[0] == '/') != (target[0] == '/')) return false;
+    const std::vector<std::string> folderParts = platform::fs::SplitPath(folder);
+    if (parts.size() < folderParts.size() + (strictly ? 1 : 0)) return false;
+    return std::equal(folderParts.begin(), folderParts.end(), parts.begin(), SameComponent);
+  };
+  std::lock_guard lock(grantsMutex_);
+  for (const ReceiveGrant& grant : grants_) {
+    if (grant.kind != kind) continue;
+    if (!grant.below) {
+      if (within(grant.target, false) && parts.size() == platform::fs::SplitPath(grant.target).size()) return grant;
+      continue;
+    }
+    if (!within(grant.target, true)) continue;
+    if (std::any_of(keptOut_.begin(), keptOut_.end(), [&](const std::string& f) { return within(f, false); }))
+      continue;
+    return grant;
   }
-  return false;
+  return std::nullopt;
+}
+
+void CSocketChannel::Withdraw(const ReceiveGrant& grant) {
+  std::lock_guard lock(grantsMutex_);
+  std::erase_if(grants_, [&](const ReceiveGrant& g) {
+    return g.kind == grant.kind && g.target == grant.target && g.below == grant.below;
+  });
 }
 
 void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
@@ -116,7 +137,8 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   }
   const FileHeader h = ParseFileHeader(header);
   const uint64_t length = h.length > 0 ? static_cast<uint64_t>(h.length) : 0;
-  const bool allowed = h.length >= 0 && TargetAllowed(h.target);
+  const std::optional<ReceiveGrant> grant = h.length >= 0 ? GrantFor(h.kind, h.target) : std::nullopt;
+  const bool allowed = grant.has_value();
   if (allowed && platform::fs::LastSeparator(h.target) > 0 && platform::fs::LastSeparator(h.target) != std::string::npos)
     MakeFolders(h.target);
   if (allowed && platform::fs::GetAttributes(h.target) == platform::fs::kAttrDirectory) {
@@ -160,6 +182,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   }
   const bool done = open && Finish(file, complete);
   if (!done && open) Finish(file, false);
+  if (done && !grant->below) Withdraw(*grant);
   if (done)
     OnNotify(kNoticeReceived, 100, h.kind);
   else

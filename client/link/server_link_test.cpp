@@ -117,7 +117,8 @@ class ServerLinkTest : public ::testing::Test {
     inbox_ = root_.root() / "inbox";
     fs::create_directories(inbox_);
     link_.SetOwner(recorder_.Poster());
-    link_.SetReceiveRoots({NativeText(inbox_)});
+    // Every kind these tests send may land anywhere below the inbox.
+    for (int kind : {0, 6001, 6003, 6004}) link_.AllowReceive({kind, NativeText(inbox_), true});
     ASSERT_TRUE(link_.ConnectTo("127.0.0.1", std::to_string(server_.tcpPort()).c_str(), AF_INET, SOCK_STREAM));
     ASSERT_TRUE(server_.WaitEvent("connected"));
   }

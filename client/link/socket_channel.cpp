@@ -46,9 +46,20 @@ void CSocketChannel::SetSmartAddressing(bool flag) {
   if (!IsStarted()) smart_ = flag;
 }
 
-void CSocketChannel::SetReceiveRoots(std::vector<std::string> roots) {
-  std::lock_guard lock(rootsMutex_);
-  roots_ = std::move(roots);
+void CSocketChannel::AllowReceive(ReceiveGrant grant) {
+  std::lock_guard lock(grantsMutex_);
+  std::erase_if(grants_, [&](const ReceiveGrant& g) { return g.kind == grant.kind; });
+  grants_.push_back(std::move(grant));
+}
+
+void CSocketChannel::ClearReceiveGrants() {
+  std::lock_guard lock(grantsMutex_);
+  grants_.clear();
+}
+
+void CSocketChannel::SetKeptOutFolders(std::vector<std::string> folders) {
+  std::lock_guard lock(grantsMutex_);
+  keptOut_ = std::move(folders);
 }
 
 bool CSocketChannel::CreateServerSocket(const char* service, int family, int type, uint32_t options) {

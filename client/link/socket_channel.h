@@ -5,10 +5,12 @@
 //
 // Stream reads always return whole frames: the pieces of a frame split by
 // TCP are put together (with a time limit once a frame has begun). Files
-// are received only under the receive roots the owner sets; any other
-// target, one holding "..", or a root itself is refused, its content read
-// off the connection and notice 10 raised. A file arrives beside its target
-// and replaces it only when complete. A sender that stalls in the middle of
+// are received only as the owner's receive grants allow: a grant names a
+// file kind (the FILE type read as a number) and either one file, let in
+// once, or a folder, any file below it except in the folders kept out. Any
+// other file, a target holding "." or "..", or a granted folder itself is
+// refused, its content read off the connection and notice 10 raised. A
+// file arrives beside its target and replaces it only when complete. A sender that stalls in the middle of
 // a file meets the stall limit. Threads stop cooperatively: Stop asks them
 // to end and joins them.
 //
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,8 +91,21 @@ class CSocketChannel {
   bool SendFile(size_t rootLength, std::string_view source, std::string_view target, std::string_view type);
   bool SendFolderHeader(std::string_view target, std::string_view type);
 
-  // Where received files may go (path texts; none: every file is refused).
-  void SetReceiveRoots(std::vector<std::string> roots);
+  // What a file request lets in: FILE frames of `kind` naming `target`
+  // (a path text), or, when `below` is set, naming a file below the folder
+  // `target`.
+  struct ReceiveGrant {
+    int kind = 0;
+    std::string target;
+    bool below = false;
+  };
+  // Replaces the grant of the same kind. A grant of one file is withdrawn
+  // once that file has arrived.
+  void AllowReceive(ReceiveGrant grant);
+  void ClearReceiveGrants();
+  // Folders a folder grant never reaches into (path texts); a grant of one
+  // file there still lets that file in.
+  void SetKeptOutFolders(std::vector<std::string> folders);
   // Longest wait for the next bytes of a frame or file that has begun.
   void SetStallLimit(uint32_t ms) { stallLimitMs_ = ms; }
   // The port broadcasts go to ("2013").
@@ -118,7 +134,9 @@ class CSocketChannel {
   void ReceiveFile(const char* head, size_t headSize);
   bool SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot, std::string_view type);
   bool SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind);
-  bool TargetAllowed(std::string_view target) const;
+  // The grant that lets a file of this kind in at the target, if any.
+  std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;
+  void Withdraw(const ReceiveGrant& grant);
   // Reads exactly size bytes of a begun frame or file; false when the peer
   // closes, errs, stalls past the limit, or the channel stops.
   bool ReadExactly(char* buffer, size_t size);
@@ -144,8 +162,9 @@ class CSocketChannel {
   std::list<CSocketAddress> peers_;
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
-  mutable std::mutex rootsMutex_;  // the owner may change them while started
-  std::vector<std::string> roots_;
+  mutable std::mutex grantsMutex_;  // the owner may change them while started
+  std::vector<ReceiveGrant> grants_;
+  std::vector<std::string> keptOut_;
   uint32_t stallLimitMs_ = 30000;
   std::string broadcastService_ = "2013";
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "client/servers/root_confinement.h"
 #include "platform/text/text.h"
 
 namespace velmora::servers {
@@ -90,6 +91,14 @@ std::optional<std::string> BuildPath(const std::string& home, const std::string&
     path += homeSlash && !current.empty() && current[0] == '/' ? current.substr(1) : current;
   }
   if (path.size() > kFtpMaxPath) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> BuildHomePath(const std::string& home, const std::string& current,
+                                         const std::string& argument) {
+  auto path = BuildPath(home, current, argument);
+  auto realHome = RealPath(home);
+  if (!path || !realHome || !ResolvesInside(*realHome, *path)) return std::nullopt;
   return path;
 }
 

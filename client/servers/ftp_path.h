@@ -25,4 +25,9 @@ bool NormalizePath(std::string& text);
 std::optional<std::string> BuildPath(const std::string& home, const std::string& current,
                                      const std::string& argument);
 
+// BuildPath for a file call: also nullopt when the path really leads outside
+// the home folder through a link below it (root_confinement.h).
+std::optional<std::string> BuildHomePath(const std::string& home, const std::string& current,
+                                         const std::string& argument);
+
 }  // namespace velmora::servers

@@ -160,11 +160,8 @@ std::string CFtpServer::LogPath() const {
 void CFtpServer::FtpAcceptThread() {
   for (;;) {
     uint32_t peer = 0;
-    int s = net::AcceptWithin(m_ListenSocket, -1, &peer);
-    if (s < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      break;  // the listening socket was shut down
-    }
+    int s = net::AcceptNext(m_ListenSocket, m_Listening, &peer);
+    if (s < 0) break;  // the listening socket was shut down
     FtpSession* session = CreateSession(s, peer);
     ThreadStarted();
     try {

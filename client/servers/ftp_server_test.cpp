@@ -303,6 +303,38 @@ TEST_F(FtpServerTest, LftpListGetAndContinuedPut) {
   EXPECT_EQ(ReadFile(root_.drive('c') / "ftp" / "big.txt"), content);
 }
 
+// Links below the home folder lead nowhere outside it: Python's ftplib can
+// neither read nor write through them; a link to a file inside still reads.
+TEST_F(FtpServerTest, LinksBelowTheHomeNeverLeadOutside) {
+  const auto home = root_.drive('c') / "ftp";
+  WriteFile(root_.drive('c') / "secret.txt", "outside secret");
+  std::filesystem::create_symlink("../secret.txt", home / "link.txt");
+  std::filesystem::create_directory_symlink("..", home / "updir");
+  std::filesystem::create_symlink("../created.txt", home / "dangling.txt");
+  std::filesystem::create_symlink("hello.txt", home / "inside.txt");
+  ASSERT_EQ(Start(), 0);
+  std::string out;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), PeerScript("ftp_peer.py"), "links", std::to_string(port_),
+                                "exam", "secret"},
+                               &out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "retr-link 550\n"
+            "retr-through-updir 550\n"
+            "stor-through-updir 553\n"
+            "stor-dangling 553\n"
+            "cwd-updir 550\n"
+            "size-link 550\n"
+            "dele-through-updir 550\n"
+            "retr-inside-link ok hello world\n"
+            "stor-plain ok \n");
+  EXPECT_EQ(ReadFile(root_.drive('c') / "secret.txt"), "outside secret");
+  EXPECT_FALSE(std::filesystem::exists(root_.drive('c') / "x"));
+  EXPECT_FALSE(std::filesystem::exists(root_.drive('c') / "created.txt"));
+  EXPECT_EQ(ReadFile(home / "plain.txt"), "mine");
+}
+
 TEST_F(FtpServerTest, TwoHundredConcurrentSessionsLeaveNothingBehind) {
   ASSERT_EQ(Start(), 0);
   const int baseline = ThreadsOfProcess();

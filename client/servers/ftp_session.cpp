@@ -103,7 +103,7 @@ void CFtpServer::ServeCommand(FtpSession* s, const std::string& stamp, const Ftp
   const std::string logPath = LogPath();
   auto log = [&](const std::string& rest) { WriteActionLog(logPath, LogPrefix(s, stamp) + rest + "\r\n"); };
   const std::string home = s->user ? s->user->homeFolder : std::string();
-  auto build = [&](const std::string& a) { return BuildPath(home, s->currentFolder, a); };
+  auto build = [&](const std::string& a) { return BuildHomePath(home, s->currentFolder, a); };
   const std::string& cmd = line.command;
   const std::optional<std::string>& arg = line.argument;
 

@@ -203,7 +203,7 @@ void CFtpServer::ListDirectory(FtpSession* s, const std::string& argument, const
   }
   while (i < argument.size() && std::isspace(static_cast<unsigned char>(argument[i]))) ++i;
   const std::string& home = s->user->homeFolder;
-  auto target = BuildPath(home, s->currentFolder, argument.substr(i));
+  auto target = BuildHomePath(home, s->currentFolder, argument.substr(i));
   const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
   bool sendOk = true;

@@ -193,19 +193,21 @@ void CMailPart::Reset() {
   CMailHeader::Reset();
   m_Content.clear();
   m_Parts.clear();
+  m_Split = false;
 }
 
 int CMailPart::Parse(const char* text, int length) { return ParseAt(text, length, 0); }
 
 namespace {
 
-// The next delimiter line at or after from: CR LF "--" boundary, then "--"
-// (the close delimiter) or optional blanks and the line's end. A boundary
-// that merely begins another token ("--b10" for "b1") is no delimiter.
+// The next delimiter line at or after from: CR LF "--" boundary, an
+// optional "--" (the close delimiter), optional blanks and the line's end.
+// Only a whole line delimits: "--b10" for "b1", or "--b1--" followed by
+// more text, is a line of the part.
 size_t FindDelimiterLine(std::string_view t, std::string_view delimiter, size_t from) {
   for (size_t f = t.find(delimiter, from); f != std::string_view::npos; f = t.find(delimiter, f + 1)) {
     size_t after = f + delimiter.size();
-    if (t.compare(after, 2, "--") == 0) return f;
+    if (t.compare(after, 2, "--") == 0) after += 2;
     while (after < t.size() && (t[after] == ' ' || t[after] == '\t')) ++after;
     if (after == t.size() || t.compare(after, 2, "\r\n") == 0) return f;
   }
@@ -220,6 +222,7 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
   if (headerLength < 1) return headerLength;
   m_Content.clear();
   m_Parts.clear();
+  m_Split = false;
   const std::string_view t(text, static_cast<size_t>(length));
   const size_t body = std::min(static_cast<size_t>(headerLength), t.size());
 
@@ -243,6 +246,7 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
   }
   if (next == std::string_view::npos) return length;
 
+  m_Split = true;
   size_t pos = next;
   while (pos < t.size()) {
     // pos is at "--boundary"; the delimiter line ends at its CR LF.
@@ -256,10 +260,17 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
     size_t start = eol + 2;
     // From the delimiter line's own CR LF, so that an empty part is seen.
     size_t found = FindDelimiterLine(t, delimiter, start - 2);
-    size_t end = found == std::string_view::npos ? t.size() : std::max(found, start);
+    // A delimiter line right after this one (its CR LF is this line's own)
+    // leaves no part between them; an empty line between is an empty part.
+    if (found != std::string_view::npos && found < start) {
+      pos = found + 2;
+      continue;
+    }
+    size_t end = found == std::string_view::npos ? t.size() : found;
     std::string_view range = t.substr(start, end - start);
     if (range.empty()) {
       if (found == std::string_view::npos) break;
+      AddPart("text");
       pos = found + 2;
       continue;
     }
@@ -279,7 +290,9 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
 }
 
 int CMailPart::ListLeafParts(std::vector<const CMailPart*>& leaves) const {
-  if (MediaTypeIndex() != kMediaMultipart) {
+  // A multipart never split into parts (nested beyond the limit, or without
+  // a boundary or a delimiter) is a leaf of its own: its text is its content.
+  if (MediaTypeIndex() != kMediaMultipart || (m_Parts.empty() && !m_Split)) {
     leaves.push_back(this);
     return 1;
   }

@@ -4,11 +4,14 @@
 // Lines end in CR LF. A header field runs to the first CR LF that is not
 // followed by a blank or a tab (folded lines stay in the value); its value
 // is stored after the field coder of its name decoded encoded words. A
-// multipart part's children are found by the delimiter CR LF "--" boundary;
-// a part that fails to load is dropped and its error returned, a truncated
-// multipart is taken as far as it goes. Parsing never throws and never
-// reads outside the given text; multiparts nested deeper than
-// kMaxPartDepth are kept as leaves.
+// multipart part's children are found by its delimiter lines: a whole line
+// of "--" boundary, for the close delimiter "--" boundary "--", then
+// optional blanks (RFC 2046). An empty line between two delimiter lines is
+// an empty part (no fields, no content); a part that fails to load is
+// dropped and its error returned, a truncated multipart is taken as far as
+// it goes. Parsing never throws and never reads outside the given text;
+// multiparts nested deeper than kMaxPartDepth are kept unparsed as leaves
+// holding their text, as is a multipart without a boundary or a delimiter.
 #pragma once
 
 #include <memory>
@@ -84,7 +87,8 @@ class CMailPart : public CMailHeader {
   int Parse(const char* text, int length) override;
 
   std::string_view ContentBytes() const { return m_Content; }
-  // The leaves in document order; returns how many were appended.
+  // The leaves in document order (parts that are no multipart, and
+  // multiparts kept unparsed); returns how many were appended.
   int ListLeafParts(std::vector<const CMailPart*>& leaves) const;
   CMailPart* AddPart(std::string_view mainType, const CMailPart* insertAfter = nullptr);
   bool RemovePart(const CMailPart* part);
@@ -99,6 +103,7 @@ class CMailPart : public CMailHeader {
 
   std::string m_Content;
   std::vector<std::unique_ptr<CMailPart>> m_Parts;
+  bool m_Split = false;  // parsed as a multipart: a delimiter line was found
 };
 
 class CMailMessage : public CMailPart {

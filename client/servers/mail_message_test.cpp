@@ -83,12 +83,41 @@ const char* const kMails[] = {
     // A text line that begins with the delimiter and goes on is text.
     "Subject: prefix\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
     "one\r\n--b10 stays text\r\n--b1x\r\ntwo\r\n--b1\r\nContent-Type: text/html\r\n\r\n<p>3</p>\r\n--b1--\r\n",
+    // A text line that begins with the close delimiter and goes on is text:
+    // the attachment after it stays; a close delimiter with blanks after it
+    // ends the multipart before its epilogue.
+    "Subject: close\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
+    "one\r\n--b1--please keep this line\r\n--b1\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n--b1-- \t\r\nepilogue\r\n--b1\r\nnot a part\r\n",
+    // An empty line between two delimiter lines is an empty part; two
+    // delimiter lines in a row have no part between them.
+    "Subject: empty\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n\r\n--b1\r\n--b1\r\n"
+    "Content-Type: text/html\r\n\r\n<p>x</p>\r\n--b1\r\nContent-Type: text/plain\r\n\r\n--b1--\r\n",
 };
+
+// Multiparts nested `levels` deep (boundaries of one width), a text and an
+// attachment at the bottom.
+std::string NestedMail(int levels) {
+  std::string mail = "Subject: deep\r\n", tail;
+  for (int i = 0; i < levels; ++i) {
+    char boundary[8];
+    std::snprintf(boundary, sizeof boundary, "b%04d", i);
+    mail += std::string("Content-Type: multipart/mixed; boundary=") + boundary + "\r\n\r\n--" + boundary + "\r\n";
+    tail = "\r\n--" + std::string(boundary) + "--" + tail;
+  }
+  return mail + "Content-Type: multipart/mixed; boundary=z\r\n\r\n--z\r\nContent-Type: text/plain\r\n\r\nbottom\r\n"
+                "--z\r\nContent-Type: application/zip; name=\"deep.zip\"\r\n\r\nPK\r\n--z--" +
+         tail + "\r\n";
+}
 
 TEST(MailMessage, AgreesWithPythonEmailPackage) {
   velmora::test::TempRoot root;
   int i = 0;
-  for (const char* mail : kMails) {
+  std::vector<std::string> mails(std::begin(kMails), std::end(kMails));
+  // As deep as parts are read (the bottom multipart at the limit's depth).
+  mails.push_back(NestedMail(CMailPart::kMaxPartDepth - 1));
+  for (const std::string& text : mails) {
+    const char* mail = text.c_str();
     auto path = root.root() / ("mail" + std::to_string(i++) + ".eml");
     velmora::test::WriteFile(path, mail);
     std::string want;
@@ -173,6 +202,11 @@ TEST(MailRecords, LinesForTheKindsOfMail) {
   want = {"MAIL_SUBJECT:pic\r\n", "Attachment_File_Name::a.png\r\n",
           "Attachment_File_Name::\xCE\xC4\xBC\xFE.doc\r\n"};
   EXPECT_EQ(lines, want);
+  // A text line that only begins with the close delimiter loses nothing.
+  lines = MailRecordLines(kMails[8]);
+  want = {"MAIL_SUBJECT:close\r\n", "MAIL_TEXT:one\r\n--b1--please keep this line\r\n",
+          "Attachment_File_Name::a.bin\r\n"};
+  EXPECT_EQ(lines, want);
 }
 
 TEST(MailMessage, BrokenStructuresGivePartialResults) {
@@ -191,8 +225,8 @@ TEST(MailMessage, BrokenStructuresGivePartialResults) {
       // A truncated multipart is taken as far as it goes.
       {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncut", 81, 1,
        {"MAIL_TEXT:cut\r\n"}},
-      // A multipart without a boundary has no parts.
-      {"Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n", 48, 0, {}},
+      // A multipart without a boundary has no parts: it is a leaf itself.
+      {"Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n", 48, 1, {}},
       // A part that fails to load is dropped and its error returned.
       {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1", 0, 0, {}},
       // An empty header and body.
@@ -206,31 +240,31 @@ TEST(MailMessage, BrokenStructuresGivePartialResults) {
     EXPECT_EQ(leaves.size(), c.leaves) << c.mail;
     EXPECT_EQ(MailRecordLines(c.mail), c.records) << c.mail;
   }
-  // Multiparts nested deeper than the limit keep their text as content
-  // without parts; there is no leaf and no record line.
+  // Multiparts nested deeper than the limit are kept unparsed: the one at
+  // the limit is a leaf holding the text of everything below it.
   // (Boundaries of one width: a delimiter is found by its prefix, so "b1"
   // would also end at "--b10".)
-  std::string deep;
-  for (int i = 0; i < 2000; ++i) {
-    char boundary[8];
-    std::snprintf(boundary, sizeof boundary, "b%04d", i);
-    deep += std::string("Content-Type: multipart/mixed; boundary=") + boundary + "\r\n\r\n--" + boundary + "\r\n";
+  for (int levels : {CMailPart::kMaxPartDepth + 8, 2000}) {
+    SCOPED_TRACE(levels);
+    const std::string deep = NestedMail(levels);
+    CMailMessage m;
+    EXPECT_EQ(m.Parse(deep.data(), static_cast<int>(deep.size())), static_cast<int>(deep.size()));
+    const CMailPart* part = &m;
+    int depth = 0;
+    while (!part->Parts().empty()) {
+      ASSERT_EQ(part->Parts().size(), 1u);
+      part = part->Parts()[0].get();
+      ++depth;
+    }
+    EXPECT_EQ(depth, CMailPart::kMaxPartDepth);
+    EXPECT_EQ(part->MediaTypeIndex(), kMediaMultipart);
+    std::vector<const CMailPart*> leaves;
+    EXPECT_EQ(m.ListLeafParts(leaves), 1);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves[0], part);
+    EXPECT_NE(part->ContentBytes().find("\r\nbottom\r\n"), std::string_view::npos);
+    EXPECT_NE(part->ContentBytes().find("name=\"deep.zip\"\r\n\r\nPK\r\n"), std::string_view::npos);
   }
-  CMailMessage m;
-  m.Parse(deep.data(), static_cast<int>(deep.size()));
-  const CMailPart* part = &m;
-  int depth = 0;
-  while (!part->Parts().empty()) {
-    ASSERT_EQ(part->Parts().size(), 1u);
-    part = part->Parts()[0].get();
-    ++depth;
-  }
-  EXPECT_EQ(depth, CMailPart::kMaxPartDepth);
-  EXPECT_EQ(part->MediaTypeIndex(), kMediaMultipart);
-  EXPECT_NE(part->ContentBytes().find("--b1999\r\n"), std::string_view::npos);
-  std::vector<const CMailPart*> leaves;
-  EXPECT_EQ(m.ListLeafParts(leaves), 0);
-  EXPECT_TRUE(MailRecordLines(deep).empty());
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <signal.h>
+#include <sys/syscall.h>
 
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "client/servers/ftp_server.h"
@@ -227,6 +236,111 @@ TEST_F(MailServersTest, RandomCommandInputLeavesServersServing) {
   EXPECT_EQ(a.Line(), "+OK HALDEN POP3 proxy\r\n");
   EXPECT_EQ(b.Line(), "220 HALDEN ESMTP Postfix\r\n");
   EXPECT_EQ(d.Line(), "220 Browser Ftp Server.\r\n");
+}
+
+// The system call a thread of this process waits in, read through a
+// descriptor opened before (reading needs none then): its number, -1 while
+// it runs, nullopt once the thread has ended.
+std::optional<long> ThreadSyscall(int syscallFile) {
+  char text[64] = {};
+  ssize_t n = pread(syscallFile, text, sizeof text - 1, 0);
+  if (n <= 0) return std::nullopt;
+  return std::strncmp(text, "running", 7) == 0 ? -1 : std::strtol(text, nullptr, 10);
+}
+
+// The thread that waits in accept (the server's accepting thread): its id
+// and its system call file, open; id 0 when none is found within the bound.
+std::pair<pid_t, int> AcceptingThread() {
+  std::pair<pid_t, int> found{0, -1};
+  WaitUntil([&] {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+      int fd = open((e.path() / "syscall").c_str(), O_RDONLY | O_CLOEXEC);
+      auto call = fd >= 0 ? ThreadSyscall(fd) : std::nullopt;
+      if (call && (*call == SYS_accept4 || *call == SYS_accept)) {
+        found = {static_cast<pid_t>(std::stol(e.path().filename().string())), fd};
+        return true;
+      }
+      if (fd >= 0) close(fd);
+    }
+    return false;
+  });
+  return found;
+}
+
+void Interrupt(int) {}
+
+// Out of descriptors, a server keeps its accepting thread and serves a
+// later client once descriptors are free again. The accepting thread meets
+// the shortage without a session (a session would run short too): a signal
+// makes its waiting accept give back the descriptor it holds and ask again.
+TEST_F(MailServersTest, ServersKeepAcceptingAfterRunningOutOfDescriptors) {
+  std::filesystem::create_directories(root_.drive('c') / "ftp");
+  struct sigaction interrupt {};
+  interrupt.sa_handler = Interrupt;  // no SA_RESTART: a waiting accept returns EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
+  CPop3Server pop3;
+  CSmtpServer smtp;
+  CFtpServer ftp;
+  struct Case {
+    const char* name;
+    std::function<bool(int port)> start;
+    std::function<void()> stop;
+    const char* greeting;
+  };
+  const Case cases[] = {
+      {"FTP",
+       [&](int port) {
+         ftp.SetControlPort(static_cast<uint16_t>(port));
+         return ftp.StartServer("exam", "secret", "C:\\ftp", "C:\\q\\ftp.log", 0) == 0;
+       },
+       [&] { ftp.StopServer(); }, "220 Browser Ftp Server.\r\n"},
+      {"SMTP", [&](int port) { return smtp.Start("NULL", port, port) == 0; }, [&] { smtp.Stop(); },
+       "220 HALDEN ESMTP Postfix\r\n"},
+      {"POP3", [&](int port) { return pop3.Start("C:\\q\\none.dat", port) == 0; }, [&] { pop3.Stop(); },
+       "+OK HALDEN POP3 proxy\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int port = FreePort();
+    ASSERT_TRUE(c.start(port));
+    const auto [thread, syscallFile] = AcceptingThread();
+    ASSERT_NE(thread, 0);
+
+    // No descriptor left: the limit lowered to the lowest free number
+    // (descriptors already open stay). Nothing is asserted until the limit
+    // is back.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    std::set<int> open;
+    DIR* listing = opendir("/proc/self/fd");
+    ASSERT_NE(listing, nullptr);
+    while (dirent* e = readdir(listing))
+      if (e->d_name[0] != '.') open.insert(std::atoi(e->d_name));
+    open.erase(dirfd(listing));
+    closedir(listing);
+    int lowestFree = 0;
+    while (open.count(lowestFree)) ++lowestFree;
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool exhausted = ::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0 && errno == EMFILE;
+    const bool signalled = syscall(SYS_tgkill, getpid(), thread, SIGUSR1) == 0;
+    // The accepting thread has met the shortage: it pauses (or has ended).
+    const bool met = signalled && WaitUntil([&] {
+      auto call = ThreadSyscall(syscallFile);
+      return !call || *call == SYS_poll || *call == SYS_ppoll;
+    });
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    close(syscallFile);
+    ASSERT_TRUE(exhausted);
+    EXPECT_TRUE(met);
+
+    RawClient later(port);
+    EXPECT_EQ(later.Line(), c.greeting);
+    c.stop();
+  }
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 class MailAccountSetupTest : public ::testing::Test {

@@ -132,6 +132,52 @@ int AcceptWithin(int listener, int timeoutMs, uint32_t* peerAddress, uint16_t* p
   return fd;
 }
 
+namespace {
+
+constexpr int kAcceptPauseMs = 50;
+
+enum class AcceptFailure { kRetry, kPause, kEnd };
+
+AcceptFailure ClassifyAcceptError(int error) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      return AcceptFailure::kPause;
+    case EINTR:
+    case ECONNABORTED:
+    case EAGAIN:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+      return AcceptFailure::kRetry;
+    default:  // EINVAL after a shutdown, EBADF after a close
+      return AcceptFailure::kEnd;
+  }
+}
+
+}  // namespace
+
+int AcceptNext(int listener, const std::atomic<bool>& keepGoing, uint32_t* peerAddress) {
+  while (keepGoing.load()) {
+    int s = AcceptWithin(listener, -1, peerAddress);
+    if (s >= 0) return s;
+    switch (ClassifyAcceptError(errno)) {
+      case AcceptFailure::kRetry: break;
+      case AcceptFailure::kPause: poll(nullptr, 0, kAcceptPauseMs); break;
+      case AcceptFailure::kEnd: return -1;
+    }
+  }
+  return -1;
+}
+
 uint32_t LocalAddress(int fd) {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;

@@ -8,6 +8,7 @@
 // SIGPIPE. Every call returns a value; errno tells the cause.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,14 @@ Wait WaitFor(int fd, bool wantWrite, int stopFd, int timeoutMs);
 // accept() that gives up after timeoutMs (-1: no limit); -1 on time-out or
 // failure.
 int AcceptWithin(int listener, int timeoutMs, uint32_t* peerAddress = nullptr, uint16_t* peerPort = nullptr);
+
+// The next connection of a blocking listener, for an accept loop. A client
+// that left before it was taken, a signal and the network errors the system
+// passes on are retried at once; running out of descriptors or memory
+// (EMFILE, ENFILE, ENOBUFS, ENOMEM) is retried after a short pause, since
+// they come back as sessions end. -1 only when the listener was shut down
+// or closed, or keepGoing is false.
+int AcceptNext(int listener, const std::atomic<bool>& keepGoing, uint32_t* peerAddress = nullptr);
 
 // Local and peer IPv4 address of a connected socket (network order); 0 when
 // unknown.

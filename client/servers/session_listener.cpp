@@ -42,11 +42,8 @@ void CSessionListener::Stop() {
 
 void CSessionListener::AcceptLoop() {
   for (;;) {
-    int s = net::AcceptWithin(m_Socket, -1);
-    if (s < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      break;
-    }
+    int s = net::AcceptNext(m_Socket, m_Listening);
+    if (s < 0) break;
     if (!m_Listening.load()) {
       net::CloseSocket(s);
       break;

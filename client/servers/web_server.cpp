@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "client/servers/root_confinement.h"
 #include "client/servers/server_log.h"
 #include "client/servers/url_coder.h"
 #include "platform/fs/fs.h"
@@ -41,12 +42,7 @@ int CWebServer::StartServer(const std::string& rootFolder, const std::string& ho
     AccessLogPath() = accessLogPath;
   }
   if (m_RootFolder.empty() || m_RootFolder.back() != '\\') m_RootFolder += '\\';
-  m_RealRoot.clear();
-  if (auto root = platform::fs::ToNative(m_RootFolder)) {
-    std::error_code ec;
-    m_RealRoot = std::filesystem::weakly_canonical(*root, ec);
-    if (ec) m_RealRoot.clear();
-  }
+  m_RealRoot = RealPath(m_RootFolder).value_or(std::filesystem::path());
   return Run(port, clientWaitMs);
 }
 
@@ -61,15 +57,8 @@ bool CWebServer::InsideRoot(const std::string& decodedPath) const {
   if (decodedPath.find('\0') != std::string::npos || decodedPath.find(':') != std::string::npos) return false;
   for (const auto& part : platform::fs::SplitPath(decodedPath))
     if (part == "..") return false;
-  // A link inside the root may still point elsewhere: compare the resolved
-  // paths too.
-  auto file = platform::fs::ToNative(m_RootFolder + decodedPath);
-  if (m_RealRoot.empty() || !file) return false;
-  std::error_code ec;
-  auto realFile = std::filesystem::weakly_canonical(*file, ec);
-  if (ec) return false;
-  auto rel = realFile.lexically_relative(m_RealRoot);
-  return !rel.empty() && *rel.begin() != "..";
+  // A link inside the root may still point elsewhere.
+  return ResolvesInside(m_RealRoot, m_RootFolder + decodedPath);
 }
 
 int CWebServer::ParseRequest(const std::string& request, EventResponse& response) {

@@ -1,6 +1,11 @@
 #include "helpers/squale/file_list_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -54,6 +59,43 @@ bool HasForbiddenCharacter(std::string_view name) {
   for (char c : name)
     if (c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>') bad = true;
   return bad;
+}
+
+// The path through which a listing reads an open folder itself.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Opens a file or folder the caller named, as the caller named it.
+int OpenNamed(std::string_view path, int flags) {
+  auto native = fs::ToNative(path);
+  return native ? ::open(native->c_str(), O_RDONLY | O_CLOEXEC | flags) : -1;
+}
+
+// An entry of an open folder, opened without following a link.
+struct Member {
+  enum Kind { kSkip, kFailed, kFile, kFolder } kind = kSkip;
+  int fd = -1;
+};
+
+// Links, FIFOs, sockets and devices are skipped (a FIFO is never opened, so
+// never waited on); so is an entry replaced between the look and the open.
+// An entry that is there but cannot be opened fails, as a folder that
+// cannot be listed does.
+Member OpenMember(int dir, const std::string& name) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!folder && !S_ISREG(st.st_mode)) return {};
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK));
+  if (fd < 0) {
+    const bool replaced = errno == ELOOP || errno == ENOENT || errno == ENOTDIR || errno == ENXIO;
+    return {replaced ? Member::kSkip : Member::kFailed};
+  }
+  struct stat now;
+  if (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return {};
+  }
+  return {folder ? Member::kFolder : Member::kFile, fd};
 }
 
 class DepthGuard {
@@ -141,41 +183,60 @@ bool CFileListArchive::PackList(const std::vector<std::string>& sources, std::st
   return true;
 }
 
-bool CFileListArchive::SameFileAsPack(std::string_view path) const {
-  if (packPath_.empty()) return false;
-  auto a = fs::ToNative(path), b = fs::ToNative(packPath_);
-  return a && b && a->lexically_normal() == b->lexically_normal();
+bool CFileListArchive::SameFileAsPack(int fd, const fs::File& pack) const {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && fstat(pack.fd(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool CFileListArchive::PackFolder(std::string_view folder, fs::File& pack) {
+  // Everything below the folder is reached through descriptors only.
+  int dir = OpenNamed(folder, O_DIRECTORY);
+  if (dir < 0) return false;
+  bool ok = PackFolderAt(dir, folder, pack);
+  ::close(dir);
+  return ok;
+}
+
+bool CFileListArchive::PackFolderAt(int dir, std::string_view folder, fs::File& pack) {
   DepthGuard guard(depth_);
-  if (guard.tooDeep() || !fs::IsDirectory(folder)) return false;
+  if (guard.tooDeep()) return false;
   int64_t base = pack.Seek(0, 1);
   if (base < 0 || base > kMaxInt32) return false;
   std::string prefix = helpers::WithSeparator(folder);
   std::vector<FileInfo> records;
   int64_t total = 0;
-  auto entries = fs::FindFiles(prefix + "*.*");
+  // The open folder's own listing (the names, in the order NTFS gives them).
+  auto entries = fs::FindFiles(DescriptorPath(dir) + "/*.*");
   // A folder that cannot be listed must not pass as an empty one.
   if (entries.empty() && fs::LastError() != fs::kErrorFileNotFound) return false;
   for (const auto& entry : entries) {
     // Dot names are never packed (".", ".." and hidden entries alike).
     if (entry.name.empty() || entry.name[0] == '.') continue;
     if (HasForbiddenCharacter(entry.name)) continue;
+    auto onDisk = platform::text::GbkToUtf8(entry.name);
+    if (!onDisk) continue;
     std::string full = prefix + entry.name;
     int64_t start = pack.Seek(0, 1);
     FileInfo info;
     info.name = full;
-    if (entry.attributes & fs::kAttrDirectory) {
-      if (!PackFolder(full, pack)) return false;
-      fs::SetAttributes(full, fs::kAttrNormal);
-      if (deleteSources_ == 1) packed_.emplace_back(full, true);
+    Member member = OpenMember(dir, *onDisk);
+    if (member.kind == Member::kSkip) continue;
+    if (member.kind == Member::kFailed) return false;
+    bool ok;
+    if (member.kind == Member::kFolder) {
+      ok = PackFolderAt(member.fd, full, pack);
+      if (ok) fs::SetOpenFileAttributes(member.fd, fs::kAttrNormal);
+      if (ok && deleteSources_ == 1) packed_.emplace_back(full, true);
       info.flag = kFolderFlag;
+    } else if (SameFileAsPack(member.fd, pack)) {
+      ::close(member.fd);
+      continue;
     } else {
-      if (SameFileAsPack(full)) continue;
-      if (!CopyMember(full, pack)) return false;
+      ok = CopyOpenMember(member.fd, full, pack);
       info.flag = kFileFlag;
     }
+    ::close(member.fd);
+    if (!ok) return false;
     int64_t end = pack.Seek(0, 1);
     if (start < 0 || end < start || end > kMaxInt32) return false;
     info.size = static_cast<int32_t>(end - start);
@@ -188,8 +249,22 @@ bool CFileListArchive::PackFolder(std::string_view folder, fs::File& pack) {
 
 bool CFileListArchive::CopyMember(std::string_view path, fs::File& pack) {
   if (!fs::Exists(path) || fs::IsDirectory(path)) return false;
+  // A FIFO never waits for a writer: it is then refused as no regular file.
+  int fd = OpenNamed(path, O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok = CopyOpenMember(fd, path, pack);
+  ::close(fd);
+  return ok;
+}
+
+bool CFileListArchive::CopyOpenMember(int fd, std::string_view path, fs::File& pack) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Opened again through the descriptor (the same file, never a path
+  // lookup), so that other opens' share modes hold as for any open.
   fs::File source;
-  if (!source.Open(path, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) return false;
+  if (!source.Open(DescriptorPath(fd), fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting))
+    return false;
   int64_t length = source.Size();
   if (length < 0) return false;
   char buffer[kPiece];
@@ -201,7 +276,7 @@ bool CFileListArchive::CopyMember(std::string_view path, fs::File& pack) {
     copied += n;
   }
   source.Close();
-  fs::SetAttributes(path, fs::kAttrNormal);
+  fs::SetOpenFileAttributes(fd, fs::kAttrNormal);
   if (deleteSources_ == 1) packed_.emplace_back(std::string(path), false);
   return true;
 }

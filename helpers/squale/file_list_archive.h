@@ -68,7 +68,7 @@ class CFileListArchive {
   bool PackList(const std::vector<std::string>& sources, std::string_view packPath);
   // Writes the folder's contents as one block at the stream's position.
   bool PackFolder(std::string_view folder, platform::fs::File& pack);
-  // Appends the file's bytes.
+  // Appends the bytes of the file the caller names (a regular file only).
   bool CopyMember(std::string_view path, platform::fs::File& pack);
   // Appends the records, the block's base and the count.
   bool WriteBlockTable(const std::vector<FileInfo>& records, platform::fs::File& pack, int32_t base);
@@ -91,7 +91,11 @@ class CFileListArchive {
 
  private:
   bool ExtractRecords(const std::vector<FileInfo>& records, std::string_view destination, platform::fs::File& pack);
-  bool SameFileAsPack(std::string_view path) const;
+  // The contents of the open folder dir, named folder in the records.
+  bool PackFolderAt(int dir, std::string_view folder, platform::fs::File& pack);
+  // Appends an open regular file's bytes and makes it a normal file.
+  bool CopyOpenMember(int fd, std::string_view path, platform::fs::File& pack);
+  bool SameFileAsPack(int fd, const platform::fs::File& pack) const;
 
   std::string packPath_;
   int32_t deleteSources_ = 0;

@@ -2,8 +2,18 @@
 // path texts, one call each.
 #include "helpers/squale/squale.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -192,6 +202,79 @@ TEST_F(SqualeTest, MissingSourceAndEmptyPaths) {
   EXPECT_FALSE(fsys::exists(fsys::current_path() / "P1.HLC.cmb"));
   EXPECT_FALSE(compress_(nullptr, "C:\\x.HLC", 0));
   EXPECT_FALSE(uncompress_(nullptr, "D:\\p", 1));
+}
+
+// A candidate can put links, a FIFO and a socket into the answer folder. The
+// pack holds the folder's own files and folders only: no link is packed or
+// followed (to a file or folder outside, to the folder itself or its parent,
+// to a file inside, or to nothing), nothing outside changes, a FIFO never
+// blocks, and the hand-in still succeeds. Each case on a fresh folder.
+TEST_F(SqualeTest, LinksFifosAndSocketsInTheFolderAreLeftOutAndNothingOutsideChanges) {
+  const fsys::path paper = D("src/P1");
+  const fsys::path secret = D("outside/secret.txt");
+  int listening = -1;
+  const std::pair<const char*, std::function<void()>> kCases[] = {
+      {"link to an outside file", [&] { fsys::create_symlink(secret, paper / "link.txt"); }},
+      {"link to an outside folder", [&] { fsys::create_directory_symlink(D("outside/tree"), paper / "outdir"); }},
+      {"link to the parent", [&] { fsys::create_directory_symlink("..", paper / "up"); }},
+      {"link to the folder itself", [&] { fsys::create_directory_symlink(".", paper / "sub" / "self"); }},
+      {"link to a file inside", [&] { fsys::create_symlink("../a.txt", paper / "sub" / "inside.txt"); }},
+      {"link to nothing", [&] { fsys::create_symlink("/nonexistent/nothing", paper / "dangling"); }},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo((paper / "pipe").c_str(), 0600), 0); }},
+      {"socket",
+       [&] {
+         const std::string path = (paper / "sock").string();
+         listening = socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(listening, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, path.c_str());
+         ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+       }},
+  };
+  for (const auto& [label, plant] : kCases) {
+    SCOPED_TRACE(label);
+    fsys::remove_all(D("src"));
+    fsys::remove_all(D("p"));
+    fsys::remove_all(D("outside"));
+    MakePaper();
+    velmora::test::WriteFile(secret, "secret");
+    velmora::test::WriteFile(D("outside/tree/deep.txt"), "deep");
+    ASSERT_TRUE(fs::SetAttributes("D:\\outside\\secret.txt", fs::kAttrReadOnly | fs::kAttrHidden));
+    struct stat before {};
+    ASSERT_EQ(stat(secret.c_str(), &before), 0);
+    char xattrBefore[64] = {};
+    const ssize_t xattrLength = getxattr(secret.c_str(), "user.DOSATTRIB", xattrBefore, sizeof xattrBefore);
+    plant();
+
+    auto packing = std::async(std::launch::async, [this] { return compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0); });
+    // A packer that waits for a writer on the FIFO is let go (and the case
+    // fails) rather than left hanging.
+    if (packing.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "packing waits on the FIFO";
+      const fsys::path fifo = paper / "pipe";
+      fsys::remove(fifo);
+      while (packing.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+      }
+    }
+    if (listening >= 0) close(listening);
+    listening = -1;
+    EXPECT_TRUE(packing.get());
+    EXPECT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 201));
+    EXPECT_EQ(helpers::FolderTree(D("p")), Under("P1"));
+
+    struct stat after {};
+    ASSERT_EQ(stat(secret.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    char xattrAfter[64] = {};
+    EXPECT_EQ(getxattr(secret.c_str(), "user.DOSATTRIB", xattrAfter, sizeof xattrAfter), xattrLength);
+    EXPECT_EQ(std::string(xattrAfter, sizeof xattrAfter), std::string(xattrBefore, sizeof xattrBefore));
+    EXPECT_EQ(helpers::FolderTree(D("outside")),
+              (std::map<std::string, std::string>{{"secret.txt", "secret"}, {"tree", "/"}, {"tree/deep.txt", "deep"}}));
+  }
 }
 
 }  // namespace

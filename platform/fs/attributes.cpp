@@ -56,6 +56,21 @@ bool WriteDosAttrib(const fsys::path& native, uint32_t bits) {
   return detail::Fail(detail::ErrorFromErrno(errno, native));
 }
 
+// WriteDosAttrib on an open descriptor.
+bool WriteDosAttribAt(int fd, uint32_t bits) {
+  int r;
+  if (bits == 0) {
+    r = fremovexattr(fd, kDosAttrib);
+    if (r != 0 && errno == ENODATA) r = 0;
+  } else {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "0x%x", bits);
+    r = fsetxattr(fd, kDosAttrib, buf, static_cast<size_t>(n) + 1, 0);
+  }
+  if (r == 0 || errno == ENOTSUP || errno == EOPNOTSUPP) return true;
+  return detail::Fail(detail::ErrorFromErrno(errno, {}));
+}
+
 constexpr uint64_t kEpochDifference = 116444736000000000ull;  // 1601 to 1970 in 100 ns
 
 bool SetEntryAttributes(int fd, uint32_t attributes, const fsys::path& native) {
@@ -140,6 +155,27 @@ bool SetAttributes(std::string_view path, uint32_t attributes) {
   const bool ok = SetEntryAttributes(fd, attributes, *native);
   close(fd);
   return ok;
+}
+
+bool SetOpenFileAttributes(int fd, uint32_t attributes) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  uint32_t stored = attributes & kStoredBits;
+  if (S_ISDIR(st.st_mode)) {
+    stored |= attributes & kAttrReadOnly;
+    return WriteDosAttribAt(fd, stored) && (SetLastError(kErrorSuccess), true);
+  }
+  // As SetAttributes: writable while the extended attribute is written.
+  mode_t writable = st.st_mode | S_IWUSR;
+  if (!(st.st_mode & S_IWUSR) && fchmod(fd, writable & 07777) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  bool ok = WriteDosAttribAt(fd, stored);
+  uint32_t error = LastError();
+  mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : writable;
+  if (fchmod(fd, mode & 07777) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  if (!ok) return detail::Fail(error);
+  SetLastError(kErrorSuccess);
+  return true;
 }
 
 uint64_t UnixToFileTime(int64_t seconds, int64_t nanoseconds) {

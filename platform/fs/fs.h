@@ -118,6 +118,9 @@ enum : uint32_t {
 // live in the extended attribute user.DOSATTRIB where the file system has it.
 uint32_t GetAttributes(std::string_view path);
 bool SetAttributes(std::string_view path, uint32_t attributes);
+// The same for a file or folder already open (any access): changes exactly
+// the file the descriptor holds, whatever links its path went through.
+bool SetOpenFileAttributes(int fd, uint32_t attributes);
 
 // FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
 struct FileTimes {

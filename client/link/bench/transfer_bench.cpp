@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (id == client::WM_CLIENT_LINK_EVENT && w == client::kNoticeReceiveFailed) ++failed;
     return true;
   });
-  link.SetReceiveRoots({inbox.string()});
+  link.AllowReceive({6001, inbox.string(), true});
   if (!link.ConnectTo("127.0.0.1", std::to_string(server.tcpPort()).c_str(), AF_INET, SOCK_STREAM) ||
       !link.StartWatch())
     return std::fprintf(stderr, "cannot connect\n"), 1;

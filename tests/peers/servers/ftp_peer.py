@@ -39,6 +39,35 @@ def full(port, user, password):
     print('done')
 
 
+def links(port, user, password):
+    """Links below the home folder: each step prints its reply code (or
+    its content when the server allows it)."""
+    ftp = session(port, user, password)
+
+    def step(label, call):
+        try:
+            result = call()
+            print(label, 'ok', result if result is not None else '')
+        except ftplib.error_perm as e:
+            print(label, str(e)[:3])
+
+    def retr(name):
+        data = io.BytesIO()
+        ftp.retrbinary('RETR ' + name, data.write)
+        return data.getvalue().decode()
+
+    step('retr-link', lambda: retr('link.txt'))
+    step('retr-through-updir', lambda: retr('updir/secret.txt'))
+    step('stor-through-updir', lambda: ftp.storbinary('STOR updir/x', io.BytesIO(b'written')) and None)
+    step('stor-dangling', lambda: ftp.storbinary('STOR dangling.txt', io.BytesIO(b'written')) and None)
+    step('cwd-updir', lambda: ftp.cwd('updir') and None)
+    step('size-link', lambda: ftp.size('link.txt'))
+    step('dele-through-updir', lambda: ftp.delete('updir/secret.txt') and None)
+    step('retr-inside-link', lambda: retr('inside.txt'))
+    step('stor-plain', lambda: ftp.storbinary('STOR plain.txt', io.BytesIO(b'mine')) and None)
+    ftp.quit()
+
+
 def load(port, user, password, index=None):
     """One client of a load run: log in, list, upload, download, quit."""
     ftp = session(port, user, password)
@@ -74,4 +103,4 @@ def loadmany(port, user, password):
 
 
 if __name__ == '__main__':
-    {'full': full, 'load': load, 'loadmany': loadmany}[sys.argv[1]](int(sys.argv[2]), sys.argv[3], sys.argv[4])
+    {'full': full, 'links': links, 'load': load, 'loadmany': loadmany}[sys.argv[1]](int(sys.argv[2]), sys.argv[3], sys.argv[4])
