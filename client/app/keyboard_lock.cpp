@@ -67,7 +67,8 @@ void UpdateServerGrab() {
   static std::mutex mutex;
   static desktop::X11KeyGrab* grab = new desktop::X11KeyGrab(ServerRule());  // lives as long as the process
   std::lock_guard<std::mutex> lock(mutex);
-  grab->Update();
+  // Unlocked, the connection goes too: nothing of the lock outlives it.
+  if (!grab->Update()) grab->Stop();
 }
 
 }  // namespace
