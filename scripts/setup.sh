@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb
-  libcurl4-openssl-dev libxml2-dev libx11-dev libattr1-dev attr
+  libcurl4-openssl-dev libxml2-dev libx11-dev libxrandr-dev libattr1-dev attr
   fonts-wqy-zenhei fontconfig xvfb xauth
   python3 curl wget lftp procps
   wrk python3-pyftpdlib nginx vsftpd
@@ -22,7 +22,8 @@ PACKAGES=(
   chromium
   chrony socat
   unrtf libgumbo-dev
-  xdotool
+  xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  xdg-utils mousepad mtpaint
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui unoconv

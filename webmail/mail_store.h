@@ -140,6 +140,8 @@ class CMailStore {
   foundation::CMarkup doc;
   int32_t unreadInbox = 0;
   int32_t unreadDrafts = 0;
+  // Every draft the mailbox holds, read or not (what 草稿箱(n) shows).
+  int32_t draftCount = 0;
 
  private:
   // Cursor walks from the document start; false when the part is missing.

@@ -95,12 +95,14 @@ bool CMailStore::OpenDeleteLetter(std::string_view id) { return OpenLetter(mb::k
 bool CMailStore::OpenGarmailLetter(std::string_view id) { return OpenLetter(mb::kJunk, id, junkLetter); }
 
 void CMailStore::CountUnread() {
-  unreadInbox = unreadDrafts = 0;
+  unreadInbox = unreadDrafts = draftCount = 0;
   for (int position : {mb::kInbox, mb::kDrafts}) {
     int32_t& count = position == mb::kInbox ? unreadInbox : unreadDrafts;
     if (!IntoFolder(position)) continue;
-    while (doc.FindElem(mb::FolderAt(position).letter))
+    while (doc.FindElem(mb::FolderAt(position).letter)) {
+      if (position == mb::kDrafts) ++draftCount;
       if (Child(mb::kRead) == mb::kUnreadMark) ++count;
+    }
   }
 }
 

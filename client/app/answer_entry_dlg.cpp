@@ -10,6 +10,34 @@ namespace {
 
 constexpr int kGapTokenLength = 9;  // "HLGAP" and four characters
 
+// A question stored as plain GBK text, as an RTF document the editors take
+// (they refuse anything not starting with "{"): lines become paragraphs,
+// the RTF's own characters are escaped, GBK bytes written as \'xx.
+std::string QuestionRtf(const std::string& text) {
+  if (!text.empty() && text.front() == '{') return text;
+  static const char kHex[] = "0123456789abcdef";
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0 ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      rtf += "\\par\n";
+    } else if (c == '\n') {
+      rtf += "\\par\n";
+    } else if (c == '\\' || c == '{' || c == '}') {
+      rtf += '\\';
+      rtf += static_cast<char>(c);
+    } else if (c >= 0x80) {
+      rtf += "\\'";
+      rtf += kHex[c >> 4];
+      rtf += kHex[c & 15];
+    } else {
+      rtf += static_cast<char>(c);
+    }
+  }
+  return rtf + "}";
+}
+
 }  // namespace
 
 CAnswerEntryDlg::CAnswerEntryDlg(QWidget* owner) : CClientDialog(owner, {512, 384, false, 347, false, true}) {
@@ -67,9 +95,10 @@ void CAnswerEntryDlg::ShowAnswerArea(int topicIndex, int subIndex, int mode) {
   SetPicture(mode == 0 ? 347 : 348);
 }
 
-void CAnswerEntryDlg::LoadEditors(const std::string& rtf) {
+void CAnswerEntryDlg::LoadEditors(const std::string& question) {
   tall_.ClearRtf();
   wide_.ClearRtf();
+  const std::string rtf = QuestionRtf(question);
   if (gapMode_ && FillGap(rtf)) return;
   std::string text = rtf;
   tall_.SetRtf(text);

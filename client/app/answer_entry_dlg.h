@@ -32,7 +32,8 @@ class CAnswerEntryDlg : public CClientDialog {
   void SetGapMode(bool on) { gapMode_ = on; }
   bool GetGapMode() const { return gapMode_; }
   void ShowAnswerArea(int topicIndex, int subIndex, int mode);
-  void LoadEditors(const std::string& rtf);
+  // The question, an RTF document or plain GBK text (shown as text).
+  void LoadEditors(const std::string& question);
   void StartClock(int seconds);
   void OnSave();
   void OnBack();

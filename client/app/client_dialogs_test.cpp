@@ -391,6 +391,23 @@ TEST_F(DialogsTest, AnswerEntryFillsOnlyTheFirstGapFromSharedMemory) {
   EXPECT_EQ(rtf, text);
 }
 
+TEST_F(DialogsTest, AnswerEntryShowsAPlainQuestionAsText) {
+  // The real editor, which takes only RTF documents.
+  ASSERT_TRUE(platform::com::registerServer("Feltran.ocx").ok());
+  QWidget screen;
+  CAnswerEntryDlg dialog(&screen);
+  dialog.Open();
+  dialog.LoadEditors("第一题 a{b}\\c\r\n第二行");
+  for (int id : {1112, 1114}) {
+    EXPECT_GE(dialog.editor(id).FindText("第一题 a{b}\\c"), 0) << id;
+    EXPECT_GE(dialog.editor(id).FindText("第二行"), 0) << id;
+  }
+  // An RTF question is taken as it is.
+  dialog.LoadEditors("{\\rtf1 rich text}");
+  EXPECT_GE(dialog.editor(1114).FindText("rich text"), 0);
+  EXPECT_LT(dialog.editor(1114).FindText("rtf1"), 0);
+}
+
 TEST_F(DialogsTest, AnswerEntryBackAsksOnlyWithSaveAndNotifiesTheScreen) {
   RegisterStandins();
   QWidget screen;

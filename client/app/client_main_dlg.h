@@ -222,7 +222,7 @@ class CClientMainDlg : public QDialog {
   std::unique_ptr<platform::ui::Tray> tray_;
   std::unique_ptr<platform::ui::WindowTimer> connectTimer_, reconnectTimer_;
   QLocalServer* windowName_ = nullptr;
-  RecordingDisplay defaultDisplay_{1024, 768};
+  ServerDisplay defaultDisplay_{1024, 768};
   RecordingPower defaultPower_;
   DisplayModes* display_ = nullptr;
   PowerControl* power_ = nullptr;

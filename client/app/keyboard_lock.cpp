@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/desktop/x11_key_grab.h"
 #include "platform/shm/shm.h"
 #include "platform/windows/windows.h"
 
@@ -31,18 +32,61 @@ KeyLockValues& KeyLock() {
   return *values;
 }
 
+namespace {
+
+namespace desktop = platform::desktop;
+
+// The lock beyond the client's own windows: the same values, read live,
+// decide what the X server gives to nobody else.
+desktop::KeyGrabRule ServerRule() {
+  desktop::KeyGrabRule rule;
+  rule.mode = [] {
+    KeyLockValues& v = KeyLock();
+    if (v.hook.load() == 0) return desktop::KeyGrabRule::kNone;
+    if (v.allKeys.load() != 0) return desktop::KeyGrabRule::kWholeKeyboard;
+    return v.escape.load() != 0 ? desktop::KeyGrabRule::kTaskKeys : desktop::KeyGrabRule::kNone;
+  };
+  rule.decide = [](desktop::GrabKey key, bool ctrlDown, bool altDown, bool press) {
+    tamsor::KeyEventInfo event;
+    event.key = key == desktop::GrabKey::kEscape ? tamsor::Key::kEscape
+                : key == desktop::GrabKey::kTab  ? tamsor::Key::kTab
+                : key == desktop::GrabKey::kWindows ? tamsor::Key::kWindows
+                                                    : tamsor::Key::kOther;
+    event.qtKey = -1;  // a key, whichever
+    event.ctrlDown = ctrlDown, event.altDown = altDown, event.press = press;
+    KeyLockValues& v = KeyLock();
+    const tamsor::KeyVerdict verdict = CTamsorLL::Decide(event, false, v.escape.load() != 0, v.beep.load() != 0);
+    return desktop::GrabVerdict{verdict.swallow, verdict.beep};
+  };
+  rule.beep = [](const std::function<void()>&) { tamsor::Beep(); };
+  return rule;
+}
+
+// Brought in line with the values after each change made here.
+void UpdateServerGrab() {
+  static std::mutex mutex;
+  static desktop::X11KeyGrab* grab = new desktop::X11KeyGrab(ServerRule());  // lives as long as the process
+  std::lock_guard<std::mutex> lock(mutex);
+  // Unlocked, the connection goes too: nothing of the lock outlives it.
+  if (!grab->Update()) grab->Stop();
+}
+
+}  // namespace
+
 int CTamsorLL::InstallHook() {
   KeyLockValues& v = KeyLock();
   int32_t none = 0;
   v.hook.compare_exchange_strong(none, static_cast<int32_t>(getpid()));
   QCoreApplication* app = QCoreApplication::instance();
   if (app && QThread::currentThread() == app->thread()) tamsor::AddKeyHookProc(app, &LowLevelKeyboardProc);
+  UpdateServerGrab();
   return v.hook.load() != 0;
 }
 
 int CTamsorLL::UnInstallHook() {
   KeyLockValues& v = KeyLock();
   v.hook.store(0);
+  UpdateServerGrab();
   return v.hook.load() != 0;
 }
 
@@ -51,12 +95,14 @@ bool CTamsorLL::AreTaskKeysDisabled() { return KeyLock().hook.load() != 0; }
 int CTamsorLL::DisableEscapeKey(int disable, int beep) {
   KeyLock().escape.store(disable);
   KeyLock().beep.store(beep);
+  UpdateServerGrab();
   return 1;
 }
 
 int CTamsorLL::DisableAllKeys(int disable, int beep) {
   KeyLock().allKeys.store(disable);
   KeyLock().beep.store(beep);
+  UpdateServerGrab();
   return 1;
 }
 

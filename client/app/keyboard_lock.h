@@ -5,6 +5,12 @@
 // to the project's application key filter (the chain in
 // simulation/kblock/task_key_filter.h, which Tamsor's lock also uses).
 //
+// Beyond the project's windows, the same values hold on the X display
+// (platform/desktop/x11_key_grab.h): with the all-keys flag the whole
+// keyboard is grabbed, with the escape flag Esc (the task keys are let
+// through); each change made here, and the grab's own re-reading, bring it
+// in line; removing the hook or the flags releases it.
+//
 // The hook procedure: with the all-keys flag every event that names a key
 // is swallowed silently; Ctrl+Esc, Alt+Tab, Alt+Esc and the Windows keys
 // pass; a plain Esc is swallowed when the escape flag is set (a press beeps

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/desktop/display_mode.h"
+
 namespace client {
 
 bool RecordingDisplay::TestMode(int width, int height) { return !refuse && width > 0 && height > 0; }
@@ -12,6 +14,28 @@ bool RecordingDisplay::ApplyMode(int width, int height) {
   width_ = width;
   height_ = height;
   return true;
+}
+
+bool ServerDisplay::ServerChangesModes() { return platform::desktop::CanChangeMode(); }
+
+int ServerDisplay::Width() {
+  if (!ServerChangesModes()) return RecordingDisplay::Width();
+  return platform::desktop::CurrentScreenSize().value_or(platform::desktop::ScreenSize{}).width;
+}
+
+int ServerDisplay::Height() {
+  if (!ServerChangesModes()) return RecordingDisplay::Height();
+  return platform::desktop::CurrentScreenSize().value_or(platform::desktop::ScreenSize{}).height;
+}
+
+bool ServerDisplay::TestMode(int width, int height) {
+  if (!ServerChangesModes()) return RecordingDisplay::TestMode(width, height);
+  return platform::desktop::OffersMode({width, height});
+}
+
+bool ServerDisplay::ApplyMode(int width, int height) {
+  if (!ServerChangesModes()) return RecordingDisplay::ApplyMode(width, height);
+  return platform::desktop::SetMode({width, height});
 }
 
 void RecordingPower::Request(enum Request request) {

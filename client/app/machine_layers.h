@@ -1,7 +1,8 @@
-// What the main dialog changes on the machine itself, behind layers that
-// only record: the display mode of the exam screen and the restart or
-// power-off ordered by the exam server. Nothing here changes the real
-// screen or switches the computer off.
+// What the main dialog changes on the machine itself: the display mode of
+// the exam screen, changed through the X server where it offers RandR and
+// only recorded where it does not, and the restart or power-off ordered by
+// the exam server, which are only recorded: nothing here switches the
+// computer off.
 #pragma once
 
 #include <mutex>
@@ -41,6 +42,19 @@ class RecordingDisplay : public DisplayModes {
   int width_, height_;
   std::vector<std::pair<int, int>> applied_;
   int broadcasts_ = 0;
+};
+
+// The X server's display modes (platform/desktop/display_mode.h) where it
+// can change them; elsewhere the recording above.
+class ServerDisplay : public RecordingDisplay {
+ public:
+  using RecordingDisplay::RecordingDisplay;
+  int Width() override;
+  int Height() override;
+  bool TestMode(int width, int height) override;
+  bool ApplyMode(int width, int height) override;
+  // Whether the modes are the X server's (asked anew each time).
+  static bool ServerChangesModes();
 };
 
 class PowerControl {

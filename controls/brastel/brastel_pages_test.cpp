@@ -163,6 +163,9 @@ TEST_F(BrastelPages, DraftsCountAndSendingADraftRemovesIt) {
   auto* fromDraft = dynamic_cast<CWrite*>(drafts->cover());
   ASSERT_NE(fromDraft, nullptr);
   EXPECT_EQ(T(fromDraft->subject->text()), "草稿一");
+  // Opened (and so read), it is still in the box and still counted.
+  QApplication::processEvents();
+  EXPECT_EQ(Text(Kind::kDraft), "草稿箱(2)");
   fromDraft->OnSend();
   dump = Dump();
   EXPECT_EQ(dump.count("F2.2"), 0u);

@@ -98,13 +98,14 @@ QWidget* CDemoDlg::Page(Kind kind) const { return pages_[static_cast<int>(kind)]
 
 void CDemoDlg::ShowCounts() {
   folders_[0]->setText(QStringLiteral("收件箱(%1)").arg(store_.unreadInbox));
-  folders_[1]->setText(QStringLiteral("草稿箱(%1)").arg(store_.unreadDrafts));
+  // Drafts are the candidate's own letters: the box counts all it holds.
+  folders_[1]->setText(QStringLiteral("草稿箱(%1)").arg(store_.draftCount));
 }
 
 void CDemoDlg::OnMailMessage(uint32_t id) {
   if (id != UM_REFRESH_COUNTS) return;
   LoadMailbox(store_, false);
-  store_.unreadInbox = store_.unreadDrafts = 0;
+  store_.unreadInbox = store_.unreadDrafts = store_.draftCount = 0;
   store_.CountUnread();
   ShowCounts();
   update();

@@ -1,5 +1,5 @@
 // CDemoDlg: the main mailbox page. Folder buttons on the left (收信 and
-// 写信 on top; 收件箱(n) and 草稿箱(n) show the unread counts), a welcome
+// 写信 on top; 收件箱(n) shows the unread letters, 草稿箱(n) the drafts), a welcome
 // text and picture until the first page opens, then exactly one page in
 // the working area (170, 5, 690 x 550). Pressing a folder button always
 // replaces that page with a fresh one. UM_REFRESH_COUNTS reloads the file

@@ -46,9 +46,28 @@ QMessageBox::Icon IconOf(uint32_t flags) {
   }
 }
 
+// The text with a break opportunity (a zero-width space) after every 40
+// characters of a run without one, so that a long run wraps inside the box
+// instead of running past the screen's edge as one line.
+QString Breakable(const QString& text) {
+  constexpr int kRun = 40;
+  QString out;
+  out.reserve(text.size() + text.size() / kRun);
+  int run = 0;
+  for (QChar c : text) {
+    out += c;
+    run = c.isSpace() || c == QChar(0x200B) ? 0 : run + 1;
+    if (run == kRun) {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
 // A box for the flags; its buttons carry their answers.
 QMessageBox* MakeBox(const QString& text, const QString& title, uint32_t flags) {
-  auto* box = new QMessageBox(IconOf(flags), title, text);
+  auto* box = new QMessageBox(IconOf(flags), title, Breakable(text));
   const std::vector<int> answers = BoxButtons(flags);
   const int defaultAnswer = DefaultAnswer(flags);
   QAbstractButton* escape = nullptr;

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include "client/examscreen/screen/hosts_block.h"
@@ -72,6 +73,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   ui::PlaceInDialogUnits(text, kAboutTextRect.adjusted(0, 0, 0, 4), base);
   ui::PlaceInDialogUnits(ok, kAboutOkRect, base);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QRect ControlPixels(int id) {
+  static const std::pair<int, QRect> kRects[] = {
+      {IDC_SPECIFIED, kSpecifiedRect}, {IDC_RANDOM, kRandomRect},     {IDC_GROUPS, kGroupsRect},
+      {IDC_PAPERS, kPapersRect},       {IDC_INSTRUCTIONS, kInstructionsRect}, {IDC_STATUS, kStatusRect},
+      {IDC_PROGRESS, kProgressRect},   {IDC_INIT_NOTICE, kNoticeRect}, {IDC_START, kStartRect},
+      {IDC_EXIT, kExitRect},           {IDC_ENV_CHECK, kEnvCheckRect}};
+  for (const auto& [control, dlu] : kRects)
+    if (control == id) return ui::DluToPixels(dlu, Units());
+  return {};
 }
 
 // The progress bar as the start's copy sees it.
@@ -159,6 +171,10 @@ void CHLVelmoraDlg::BuildControls() {
   groups_->installEventFilter(this);
   bar_ = std::make_unique<BarAdapter>(progress_);
 
+  // A shortcut, because every child that takes the focus also takes Space.
+  auto* systemKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  systemKey->setContext(Qt::WindowShortcut);
+  connect(systemKey, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
   systemMenu_ = new QMenu(this);
   systemMenu_->addAction(ui::FromGbk(kAboutItem), this, [this] { OnAbout(); });
   systemMenu_->addSeparator();
@@ -196,9 +212,11 @@ std::string CHLVelmoraDlg::GroupFolderAt(int position) const {
 
 void CHLVelmoraDlg::FillGroups() {
   const QSignalBlocker quiet(groups_);
+  // The chosen group stays shown while it is still there.
+  const QString chosen = groups_->currentIndex() >= 0 ? groups_->currentText() : QString();
   groups_->clear();
   for (const std::string& name : SubFolders(GroupsFolder())) groups_->addItem(ui::FromGbk(name));
-  groups_->setCurrentIndex(-1);
+  groups_->setCurrentIndex(chosen.isNull() ? -1 : groups_->findText(chosen));
 }
 
 void CHLVelmoraDlg::ListPapers() {
@@ -311,18 +329,18 @@ void CHLVelmoraDlg::OnAbout() {
 void CHLVelmoraDlg::contextMenuEvent(QContextMenuEvent* event) { ShowSystemMenu(event->globalPos()); }
 
 void CHLVelmoraDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
-    ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
-    return;
-  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
   QDialog::keyPressEvent(event);
 }
 
 bool CHLVelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
   // The group box is filled anew whenever it takes the focus, so that a
-  // group copied in meanwhile shows up.
-  if (watched == groups_ && event->type() == QEvent::FocusIn) FillGroups();
+  // group copied in meanwhile shows up; not when its own drop-down hands
+  // the focus back, which would drop the item just clicked.
+  if (watched == groups_ && event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    FillGroups();
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -56,6 +56,10 @@ enum : int {
   IDC_PROGRESS = 1024,
 };
 
+// Where a control of dialog 102 sits in the dialog, in pixels (an empty
+// rectangle for an unknown id).
+QRect ControlPixels(int id);
+
 class CHLVelmoraDlg : public QDialog, private PracticeView {
  public:
   explicit CHLVelmoraDlg(QWidget* parent = nullptr);

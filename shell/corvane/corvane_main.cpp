@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
                 platform::ui::FromGbk(dialog.launch().examFolder).toStdString().c_str(), result.exitCode.value_or(-1));
     return 0;
   }
-  dialog.exec();
+  // Not exec(): the dialog hides while a practice or the environment check
+  // runs, and hiding would end a modal loop and with it the shell.
+  app.setQuitOnLastWindowClosed(false);
+  QObject::connect(&dialog, &QDialog::finished, &app, &QCoreApplication::quit);
+  dialog.show();
+  app.exec();
   return 0;
 }

@@ -11,10 +11,11 @@
 // A window manager's own grabs of these keys win; the grab then covers what
 // it could take.
 //
-// A thread of the library owns the X connection; it also re-reads the lock
-// values four times a second, so a change made by another process takes
-// effect without a call here. The library builds the backend only with the
-// CMake option VELMORA_TAMSOR_X11_GRAB (default ON when Xlib is found).
+// The grab itself is the platform's (platform/desktop/x11_key_grab.h),
+// which the exam client's lock also uses; it re-reads the lock values four
+// times a second, so a change made by another process takes effect without
+// a call here. The library builds it in only with the CMake option
+// VELMORA_TAMSOR_X11_GRAB (default ON when Xlib is found).
 #pragma once
 
 namespace tamsor {

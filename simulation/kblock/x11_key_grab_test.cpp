@@ -8,9 +8,6 @@
 
 #if VELMORA_TAMSOR_X11_GRAB
 
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <poll.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -25,6 +22,7 @@
 #include "simulation/kblock/x11_key_grab.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
+#include "tests/testkit/x_key_receiver.h"
 #include "tests/testkit/xvfb.h"
 
 namespace tamsor {
@@ -51,74 +49,6 @@ const std::string& Display() {
   }
   return ServerSlot()->display();
 }
-
-// A window of another client that has the keyboard focus.
-class Receiver {
- public:
-  Receiver() {
-    display_ = XOpenDisplay(Display().c_str());
-    if (!display_) return;
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-    XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask);
-    XMapWindow(display_, window_);
-    XSync(display_, False);
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
-  ~Receiver() {
-    if (display_) XCloseDisplay(display_);
-  }
-  bool ok() const { return display_ != nullptr; }
-
-  // Types combo and then "z"; the keys pressed in this window before "z"
-  // (modifiers left out), by keysym name.
-  std::vector<std::string> Type(const std::string& combo) {
-    std::vector<std::string> pressed;
-    if (velmora::test::Run({"xdotool", "key", combo, "z"}) != 0) {
-      ADD_FAILURE() << "xdotool failed";
-      return pressed;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type != KeyPress) continue;
-        const KeySym sym = XLookupKeysym(&event.xkey, 0);
-        if (sym == XK_z) return pressed;
-        if (sym == XK_Control_L || sym == XK_Alt_L || sym == XK_Shift_L || sym == XK_Meta_L) continue;
-        const char* name = XKeysymToString(sym);
-        pressed.push_back(name ? name : "?");
-      }
-      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-      poll(&fd, 1, 200);
-    }
-    ADD_FAILURE() << "\"z\" never arrived after " << combo;
-    return pressed;
-  }
-
-  // Does another client's grab of Esc with any modifiers succeed (that is,
-  // nobody else holds one)?
-  bool CanGrabEscape() {
-    static bool failed;
-    failed = false;
-    auto* previous = XSetErrorHandler([](::Display*, XErrorEvent* e) {
-      if (e->error_code == BadAccess) failed = true;
-      return 0;
-    });
-    const KeyCode code = XKeysymToKeycode(display_, XK_Escape);
-    XGrabKey(display_, code, AnyModifier, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-    XSync(display_, False);
-    XUngrabKey(display_, code, AnyModifier, DefaultRootWindow(display_));
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    return !failed;
-  }
-
- private:
-  ::Display* display_ = nullptr;
-  Window window_ = 0;
-};
 
 bool Has(const std::vector<std::string>& keys, const std::string& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -156,7 +86,7 @@ class X11GrabTest : public ::testing::Test {
   void NothingIsGrabbedWithoutTheSetting();
   void ValuesChangedElsewhereAreFollowed();
 
-  Receiver receiver_;
+  velmora::test::KeyReceiver receiver_{Display()};
 };
 
 // One test case: under CTest each case is a process of its own, and the

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/testkit/wait.h"
@@ -44,12 +47,18 @@ bool Listening(int n) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen) {
+XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen)
+    : XvfbServer(firstDisplay, count, [&](int n) {
+        return std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0",
+                                        screen};
+      }) {}
+
+XvfbServer::XvfbServer(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs) {
   for (int n = firstDisplay; n < firstDisplay + count && !process_; ++n) {
-    // A lock left by a server that is gone is stale: Xvfb clears it itself.
+    // A lock left by a server that is gone is stale: the server clears it itself.
     if (Alive(LockHolder(n))) continue;
     const std::string number = std::to_string(n);
-    auto p = platform::process::Start({"/usr/bin/Xvfb", ":" + number, "-nolisten", "tcp", "-screen", "0", screen});
+    auto p = platform::process::Start(serverArgs(n));
     if (!p) return;
     // Ready when the lock names this server and its socket takes a connection.
     bool ended = false;  // display taken after all
@@ -75,6 +84,46 @@ XvfbServer::~XvfbServer() {
     process_->Terminate();
     process_->Wait(5000);
   }
+}
+
+DummyXorgServer::DummyXorgServer(int firstDisplay, int count, const std::vector<std::string>& modes) {
+  char folder[] = "/tmp/velmora-xorg-XXXXXX";
+  if (!mkdtemp(folder) || modes.empty()) return;
+  folder_ = folder;
+  // Each mode gets a mode line of its own (a wide screen such as 1366 x 768
+  // is no standard mode of the driver): 60 Hz with generous blanking.
+  std::string modeNames, modeLines;
+  for (const std::string& mode : modes) {
+    const int w = std::atoi(mode.c_str()), h = std::atoi(mode.c_str() + mode.find('x') + 1);
+    char line[200];
+    std::snprintf(line, sizeof line, "  Modeline \"%s\" %.2f %d %d %d %d %d %d %d %d\n", mode.c_str(),
+                  (w + 400) * (h + 30) * 60 / 1e6, w, w + 48, w + 160, w + 400, h, h + 3, h + 8, h + 30);
+    modeLines += line;
+    modeNames += " \"" + mode + "\"";
+  }
+  // The dummy driver makes its modes from the monitor's wide ranges.
+  std::ofstream(folder_ + "/xorg.conf")
+      << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 65536\nEndSection\n"
+      << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n  VertRefresh 5.0 - 200.0\n" << modeLines
+      << "EndSection\n"
+      << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+      << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Modes" << modeNames << "\n"
+      << "    Virtual " << modes.front().substr(0, modes.front().find('x')) << " "
+      << modes.front().substr(modes.front().find('x') + 1) << "\n"
+      << "  EndSubSection\nEndSection\n"
+      << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoEnableDevices\" \"false\"\n"
+      << "EndSection\n";
+  const std::string config = folder_ + "/xorg.conf", log = folder_ + "/xorg.log", none = folder_ + "/none";
+  server_.emplace(firstDisplay, count, [&](int n) {
+    return std::vector<std::string>{"/usr/lib/xorg/Xorg", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-config", config,
+                                    "-configdir", none, "-logfile", log};
+  });
+}
+
+DummyXorgServer::~DummyXorgServer() {
+  server_.reset();
+  std::error_code ec;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
 }
 
 }  // namespace velmora::test

@@ -5,8 +5,10 @@
 // running server is passed over, a stale lock is left to Xvfb to clear.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process/process.h"
 
@@ -20,6 +22,9 @@ class XvfbServer {
   // Tries displays firstDisplay .. firstDisplay + count - 1; screen is
   // Xvfb's "WxHxD".
   explicit XvfbServer(int firstDisplay, int count = 20, const std::string& screen = "1024x768x24");
+  // An X server of another program: serverArgs(n) is the command line
+  // that runs it on display n.
+  XvfbServer(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -33,6 +38,21 @@ class XvfbServer {
  private:
   std::optional<platform::process::Process> process_;
   std::string display_;
+};
+
+// Xorg with the dummy video driver, whose output offers real display modes
+// through RandR (Xvfb offers only its one screen size): the screen starts at
+// the first of `modes` ("1366x768") and offers all of them. Run as root.
+class DummyXorgServer {
+ public:
+  DummyXorgServer(int firstDisplay, int count, const std::vector<std::string>& modes);
+  ~DummyXorgServer();
+  bool running() const { return server_ && server_->running(); }
+  const std::string& display() const { return server_->display(); }
+
+ private:
+  std::string folder_;
+  std::optional<XvfbServer> server_;
 };
 
 }  // namespace velmora::test

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/desktop/desktop_apps.h"
 #include "platform/fs/fs.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
@@ -110,8 +111,12 @@ bool GetApplicationPath(int kind, std::string* path) {
   for (const auto& row : rows) {
     if (row.kinds[0] != kind && row.kinds[1] != kind && row.kinds[2] != kind) continue;
     std::string found;
-    if (!ReadAppPathKey(reg::HKEY_LOCAL_MACHINE, row.source.key, row.source.value, row.source.executable, &found))
-      return false;
+    if (!ReadAppPathKey(reg::HKEY_LOCAL_MACHINE, row.source.key, row.source.value, row.source.executable, &found)) {
+      // Without the Windows program, its Linux stand-in starts in its name.
+      const platform::desktop::AppRole role = platform::desktop::RoleOfWindowsProgram(row.source.executable);
+      if (platform::desktop::ProgramName(role).empty()) return false;
+      found = row.source.executable;
+    }
     *path = found;
     return true;
   }

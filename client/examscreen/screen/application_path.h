@@ -13,7 +13,10 @@
 namespace velmora::examscreen {
 
 // The program of the kind; false for a kind without a table row and for a
-// registry source that cannot be read or names no existing file.
+// registry source that cannot be read or names no existing file, unless
+// the Windows program has a Linux stand-in installed (Word, Excel,
+// PowerPoint): then its file name ("WINWORD.exe"), which the question
+// start maps to the stand-in (question_start.h).
 bool GetApplicationPath(int kind, std::string* path);
 
 // The value (at most 259 bytes) of the key, made into a program path: the

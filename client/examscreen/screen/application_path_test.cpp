@@ -1,13 +1,17 @@
 // Program look-up of the question kinds over a registry-store fixture:
 // App Paths values joined with their programs, the browser's value with a
 // trailing ";" or its own program name, the default value of Flash,
-// %ProgramFiles% of the mail client, fixed texts and failures.
+// %ProgramFiles% of the mail client, fixed texts and failures (with nothing
+// in PATH); with the machine's PATH, the Office kinds without their Windows
+// programs fall back to LibreOffice, which the set-up installs.
 #include "client/examscreen/screen/application_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "platform/desktop/desktop_apps.h"
 #include "platform/fs/fs.h"
 #include "tests/testkit/temp_root.h"
 
@@ -18,6 +22,13 @@ namespace reg = platform::registry;
 
 class ApplicationPathTest : public ::testing::Test {
  protected:
+  // The Windows look-up alone: no Linux stand-in is found.
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    machinePath_ = path ? path : "";
+    setenv("PATH", (root_.root() / "no-programs").c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", machinePath_.c_str(), 1); }
   void Set(const std::string& key, const std::string& name, const std::string& value) {
     reg::HKEY k = 0;
     ASSERT_EQ(reg::CreateKey(reg::HKEY_LOCAL_MACHINE, key, 0, reg::KEY_ALL_ACCESS, &k, nullptr), reg::kOk);
@@ -30,6 +41,7 @@ class ApplicationPathTest : public ::testing::Test {
     velmora::test::WriteFile(*native, "program");
   }
   velmora::test::TempRoot root_;
+  std::string machinePath_;
 };
 
 const std::string kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
@@ -94,6 +106,38 @@ TEST_F(ApplicationPathTest, ValueLongerThanItsBufferIsRefused) {
   Set(kAppPaths + "Winword.exe", "Path", folder);
   std::string path = "unchanged";
   EXPECT_FALSE(GetApplicationPath(2, &path));
+  EXPECT_EQ(path, "unchanged");
+}
+
+TEST_F(ApplicationPathTest, OfficeKindsWithoutTheirWindowsProgramsStartLibreOffice) {
+  setenv("PATH", machinePath_.c_str(), 1);
+  ASSERT_TRUE(platform::desktop::FindInPath("libreoffice")) << "the set-up installs LibreOffice";
+  Set(kAppPaths + "Excel.exe", "Path", "C:\Office");  // no EXCEL.exe there
+  const struct {
+    int kind;
+    std::string program;
+    std::string module;
+  } rows[] = {{2, "WINWORD.exe", "--writer"}, {3, "WINWORD.exe", "--writer"}, {4, "EXCEL.exe", "--calc"},
+              {5, "POWERPNT.EXE", "--impress"}};
+  for (const auto& row : rows) {
+    std::string path;
+    ASSERT_TRUE(GetApplicationPath(row.kind, &path)) << row.kind;
+    EXPECT_EQ(path, row.program) << row.kind;
+    // The name resolves to the installed LibreOffice with the kind's module.
+    const auto command = platform::desktop::CommandFor(platform::desktop::RoleOfWindowsProgram(path), "/tmp/a.doc");
+    ASSERT_TRUE(command) << row.kind;
+    EXPECT_EQ(command->front(), *platform::desktop::FindInPath("libreoffice"));
+    EXPECT_EQ(std::vector<std::string>(command->begin() + 1, command->end()),
+              (std::vector<std::string>{row.module, "/tmp/a.doc"}));
+  }
+  // It is the real LibreOffice.
+  std::string version;
+  EXPECT_EQ(velmora::test::Run({*platform::desktop::FindInPath("libreoffice"), "--version"}, &version), 0);
+  EXPECT_NE(version.find("LibreOffice"), std::string::npos) << version;
+  // Kinds without a stand-in still need their Windows programs.
+  std::string path = "unchanged";
+  EXPECT_FALSE(GetApplicationPath(11, &path));
+  EXPECT_FALSE(GetApplicationPath(9, &path));
   EXPECT_EQ(path, "unchanged");
 }
 

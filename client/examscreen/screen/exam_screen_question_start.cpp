@@ -96,6 +96,11 @@ void CExamScreenDlg::OnQuizStart() {
     return;
   }
   AppWindow().window = 0;
+  if (startMode == '2') {
+    // A Linux stand-in for the Windows program shows a title of its own.
+    if (std::string title = StandInTitle(Text(current_.programPath), Text(current_.documentPath)); !title.empty())
+      awaited = title;
+  }
   if (startMode == '0') awaited = std::string(platform::fs::LastComponent(QuestionWorkFolder(paperFolder, Text(q.folderName))));
   if (startMode == '1') awaited.clear();
   AppWindow().awaitedTitle = awaited;
@@ -145,7 +150,9 @@ bool CExamScreenDlg::OpenQuestionApplication() {
     std::optional<platform::process::Process> started =
         program.empty() ? std::nullopt : StartQuestionProgram(program, Text(current_.documentPath));
     if (!started) {
-      ShowMessage(kMessageProgramNotStarted, 0, 10);
+      ShowMessage(ProgramNotStartedMessage(program, QuestionWorkFolder(Text(settings_.PaperFolder),
+                                                                       Text(current_.folderName))),
+                  0, 10);
       return false;
     }
     questionProgram_ = started;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/examscreen/screen/site_settings.h"
+#include "platform/desktop/desktop_apps.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
 #include "platform/registry/registry.h"
@@ -130,8 +131,37 @@ bool ReadDreamweaverPath(std::string* path) {
   return true;
 }
 
+namespace {
+
+// The Windows program's stand-in, when the program is not on the disk.
+platform::desktop::AppRole StandInRole(const std::string& program) {
+  const platform::desktop::AppRole role = platform::desktop::RoleOfWindowsProgram(program);
+  return platform::fs::Exists(program) ? platform::desktop::AppRole::kNone : role;
+}
+
+}  // namespace
+
+std::string ProgramNotStartedMessage(const std::string& program, const std::string& workFolder) {
+  if (StandInRole(program) == platform::desktop::AppRole::kNone) return kMessageProgramNotStarted;
+  return std::string(kMessageProgramNotStarted) + "\r\n\r\n本题工作目录：" + workFolder;
+}
+
+std::string StandInTitle(const std::string& program, const std::string& document) {
+  const platform::desktop::AppRole role = StandInRole(program);
+  if (role == platform::desktop::AppRole::kNone) return {};
+  std::string name(platform::fs::LastComponent(document));
+  if (!name.empty()) return name;
+  return platform::desktop::ProgramName(role);
+}
+
 std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
                                                                const std::string& document) {
+  if (const platform::desktop::AppRole role = StandInRole(program); role != platform::desktop::AppRole::kNone) {
+    std::optional<std::vector<std::string>> command =
+        platform::desktop::CommandFor(role, document.empty() ? std::string() : LocalArgument(document));
+    if (!command) return std::nullopt;
+    return platform::process::Start(*command);
+  }
   std::vector<std::string> argv = {program};
   if (!document.empty()) argv.push_back(LocalArgument(document));
   return platform::process::Start(argv);

@@ -72,9 +72,20 @@ bool ReadFrontPagePath(std::string* path);
 bool ReadDreamweaverPath(std::string* path);
 
 // Starts the program (a path text or a name searched in PATH) with the
-// document (a path text, none when empty) as its one argument.
+// document (a path text, none when empty) as its one argument. A Windows
+// program the machine does not have starts the desktop's stand-in
+// (platform/desktop/desktop_apps.h) on the document instead.
 std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
                                                                const std::string& document);
+// kMessageProgramNotStarted; for a Windows program whose stand-in is not
+// installed, followed by the work folder (a path text), so that a person
+// can find it by hand.
+std::string ProgramNotStartedMessage(const std::string& program, const std::string& workFolder);
+
+// The title the stand-in's window shows (the document's or folder's name,
+// else the stand-in's); "" when the program is no Windows program with a
+// stand-in, so that its own title is awaited.
+std::string StandInTitle(const std::string& program, const std::string& document);
 // Shows a folder through the site's folder opener (site_settings.h); false
 // when the opener cannot be started.
 bool OpenFolderWithOpener(const std::string& folder);

@@ -30,6 +30,21 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 constexpr const char kMarker[] = "mxhaldenvv";
 constexpr const char kSeparator[] = "halden\r\n";
 
+// The question of a fill-in line, "第%d题 第%d空" (one line per blank);
+// 0 for any other line.
+int BlankLineQuestion(std::string_view x) {
+  const std::string di = G("第"), ti = G("题 第"), kong = G("空");
+  if (x.substr(0, di.size()) != di) return 0;
+  size_t at = di.size();
+  int number = 0;
+  while (at < x.size() && x[at] >= '0' && x[at] <= '9' && number < 100000) number = number * 10 + (x[at++] - '0');
+  if (number == 0 || x.substr(at, ti.size()) != ti) return 0;
+  at += ti.size();
+  const size_t digits = at;
+  while (at < x.size() && x[at] >= '0' && x[at] <= '9') ++at;
+  return at > digits && x.substr(at, kong.size()) == kong ? number : 0;
+}
+
 }  // namespace
 
 std::string WithBackslash(std::string_view folder) {
@@ -63,7 +78,17 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
       results.clear();
     }
     if (block == 1 && question == 0 && Contains(x, "------")) report += kMarker;
-    if (block != 0 && Contains(x, kDi)) {
+    if (block != 0 && question > 0 && BlankLineQuestion(x) == question) {
+      // A further blank of the question just listed: its explanation goes
+      // under that question, and one wrong blank makes the question wrong.
+      const std::string m = kDi + std::to_string(question) + G("题");
+      x = x.substr(m.size());
+      if (Contains(x, kWrongMark) && results.size() >= kRight.size() + 1 &&
+          results.compare(results.size() - kRight.size() - 1, kRight.size(), kRight) == 0) {
+        results.replace(results.size() - kRight.size() - 1, kRight.size(), kWrong);
+      }
+      x = kExplain + x + "\n";
+    } else if (block != 0 && Contains(x, kDi)) {
       ++question;
       const std::string m = kDi + std::to_string(question) + G("题");
       size_t at = FindText(x, m);

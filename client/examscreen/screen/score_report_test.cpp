@@ -85,6 +85,30 @@ TEST(ScoreReport, TwoBlanksFromTheTenthQuestionAndMissingNumbers) {
   EXPECT_NE(report.find("\r\n解析：il\n\n"), std::string::npos);
 }
 
+TEST(ScoreReport, TheBlanksOfAFillInQuestionStayUnderTheirQuestion) {
+  // The marking log writes one line per blank, "第%d题 第%d空".
+  const std::string log =
+      "-------填空题-------\n"
+      "第1题 第1空\t分值 =  2.00\t 正确! \t正确答案 = a\t学生答案 = a\n"
+      "第1题 第2空\t分值 =  2.00\t 错误! \t正确答案 = b\t学生答案 = c\t得分： 0.00\n"
+      "第2题 第1空\t分值 =  2.00\t 正确! \t正确答案 = d\t学生答案 = d\n"
+      "【填空题】总结....\n"
+      "总得分=4.00  (满分6)\n";
+  std::string report;
+  FormatScoreReport(log, report, Rtf);
+  std::vector<std::string> pieces = Pieces(report);
+  ASSERT_EQ(pieces.size(), 1u + 3 + 1 + 3 + 2) << report;
+  EXPECT_EQ(pieces[1], "第1题");
+  EXPECT_EQ(pieces[2], "{\\rtf1 b0q0}rtf");
+  EXPECT_EQ(pieces[3], "\r\n解析： 第1空\t分值 =  2.00\t 正确! \t正确答案 = a\t学生答案 = a\n\n");
+  EXPECT_EQ(pieces[4], "\r\n解析： 第2空\t分值 =  2.00\t 错误! \t正确答案 = b\t学生答案 = c\t得分： 0.00\n\n");
+  EXPECT_EQ(pieces[5], "第2题");
+  EXPECT_EQ(pieces[6], "{\\rtf1 b0q1}rtf");
+  EXPECT_EQ(pieces[7], "\r\n解析： 第1空\t分值 =  2.00\t 正确! \t正确答案 = d\t学生答案 = d\n\n");
+  // One result per question; a wrong blank makes its question wrong.
+  EXPECT_NE(report.find("得分: 4.00\n第1题   错误\t第2题   正确\t"), std::string::npos) << report;
+}
+
 class ScoreFiles : public ::testing::Test {
  protected:
   std::filesystem::path Native(const char* name) { return root_.drive('D') / "KS" / name; }
