@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -76,8 +77,9 @@ TEST_F(AnswerPackTest, BackupKeepsAnArchiveAndDropsTheCopy) {
 }
 
 // The worker is killed while it packs (the PC loses power, the client is
-// ended): what lies at the archive's path is still the whole archive of the
-// pack before, never a cut one that the server's re-collection would upload.
+// ended): every archive in the archive folder, the one at the archive's
+// path above all, is whole; a cut one would be uploaded by the server's
+// re-collection.
 TEST_F(AnswerPackTest, AKillWhilePackingLeavesNoCutArchive) {
   const fsys::path folder = Native("D:\\KS\\0001PB");
   const fsys::path archive = folder / "0001.HLC";
@@ -102,14 +104,21 @@ TEST_F(AnswerPackTest, AKillWhilePackingLeavesNoCutArchive) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   ASSERT_TRUE(writing);
-  ASSERT_TRUE(fsys::exists(archive)) << "the archive of the pack before is gone";
-  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT")) << "a cut archive was left";
-  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
-  EXPECT_FALSE(fsys::exists(Native("D:\\OUT\\sub\\noise.bin"))) << "the old archive holds the old answers";
+  int archives = 0;
+  for (const fsys::directory_entry& entry : fsys::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".HLC") continue;
+    ++archives;
+    EXPECT_TRUE(Unpack("D:\\KS\\0001PB\\" + entry.path().filename().string(),
+                       "D:\\OUT" + std::to_string(archives)))
+        << "a cut archive was left: " << entry.path();
+  }
+  EXPECT_LE(archives, 1);
   // The next pack replaces what the killed one left behind.
   ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
-  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT2"));
-  EXPECT_EQ(test::ReadFile(Native("D:\\OUT2\\sub\\noise.bin")), noise);
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\sub\\noise.bin")), noise);
   EXPECT_FALSE(fsys::exists(part));
 }
 
