@@ -19,7 +19,7 @@
 
 #include "foundation/paper/mark_results.h"
 #include "foundation/paper/paper_records.h"
-#include "foundation/paperwriter/paper_writer.h"
+#include "tools/paperwriter/paper_writer.h"
 #include "platform/automation/application_versions.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"

@@ -12,14 +12,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include "client/app/exam_end_dlg.h"
 #include "client/app/message_box_dlg.h"
+#include "client/app/server_address_file.h"
 #include "client/app/single_instance.h"
+#include "client/app/workstation_setup.h"
 #include "client/examscreen/screen/hosts_block.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/qt/window_timer.h"
+#include "tests/testkit/held_port.h"
+#include "tests/testkit/program_folder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 
@@ -32,9 +40,16 @@ class MainDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::fs::SetSystemRoot(root_.root());
+    // The server's address names this machine, and the port is one this
+    // test holds closed: whatever listens elsewhere on the machine, every
+    // connection the dialog tries is refused.
+    program_.emplace(root_.root() / "program",
+                     std::set<std::string>{kServerAddressFile, "CurrVer.dll", "HLVMVer.dat", kEnvironmentMarkerFile});
+    velmora::test::WriteFile(program_->folder() / kServerAddressFile, "<IP>127.0.0.1</IP>");
     previousTimers_ = platform::ui::SetTimerSource(&timers_);
     platform::process::SetCommandLine("Velmora.exe");
     dialog_ = std::make_unique<CClientMainDlg>();
+    UseOwnPorts(*dialog_);
     dialog_->SetDisplay(&display_);
     dialog_->SetPower(&power_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });
@@ -44,6 +59,12 @@ class MainDlgTest : public ::testing::Test {
     dialog_.reset();
     platform::ui::SetTimerSource(previousTimers_);
     platform::time::SetClock(nullptr);
+    program_.reset();
+  }
+  void UseOwnPorts(CClientMainDlg& dialog) {
+    dialog.SetServerPort(serverPort_.text());
+    dialog.SetDiscoveryPorts(std::to_string(velmora::test::FreeUdpPort()),
+                             std::to_string(velmora::test::FreeUdpPort()));
   }
   // Answers the next message box by letting its countdown run out; its text.
   // Expires the next modal box once it is up, from whatever event loop runs
@@ -64,6 +85,8 @@ class MainDlgTest : public ::testing::Test {
   }
 
   velmora::test::TempRoot root_;
+  std::optional<velmora::test::OwnProgramFolder> program_;
+  velmora::test::HeldTcpPort serverPort_;
   platform::time::FakeClock clock_;
   platform::ui::ClockTimers timers_{clock_};
   QTimer poll_;
@@ -163,6 +186,7 @@ TEST_F(MainDlgTest, ASecondMainWindowForTheSameRootEndsItsProcess) {
   platform::fs::SetSystemRoot(root_.root());
   exits_.clear();
   CClientMainDlg dialog;
+  UseOwnPorts(dialog);
   dialog.SetDisplay(&display_);
   dialog.SetPower(&power_);
   dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
@@ -178,6 +202,7 @@ TEST_F(MainDlgTest, StartModesOtherThanExamEndTheClient) {
     exits_.clear();
     platform::process::SetCommandLine(line);
     CClientMainDlg dialog;
+    UseOwnPorts(dialog);
     dialog.SetDisplay(&display_);
     dialog.SetPower(&power_);
     dialog.SetExitFunction([this](int code) { exits_.push_back(code); });
@@ -282,6 +307,7 @@ TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
     EXPECT_EQ(CClientMainDlg::ExamScreenTemplate(c.w, c.h), c.tmpl);
     RecordingDisplay display(c.w, c.h);
     CClientMainDlg dialog;
+    UseOwnPorts(dialog);
     dialog.SetDisplay(&display);
     dialog.SetExitFunction([](int) {});
     dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test
@@ -300,6 +326,7 @@ TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
   RecordingDisplay refusing(1920, 1080);
   refusing.refuse = true;
   CClientMainDlg dialog;
+  UseOwnPorts(dialog);
   dialog.SetDisplay(&refusing);
   dialog.SetExitFunction([](int) {});
   dialog.SetControlRegistrar([](const std::string&) { return true; });  // the tool has its own test

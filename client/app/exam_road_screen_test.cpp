@@ -60,6 +60,7 @@
 #include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/program_folder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/screenshot.h"
 #include "tests/testkit/temp_root.h"
@@ -192,25 +193,15 @@ class ExamRoadScreenTest : public ::testing::Test {
 
   void TearDown() override {
     velmora::examscreen::SetHostsFilePath({});
-    if (!sharedProgramFolder_.empty()) platform::fs::SetProgramFolder(sharedProgramFolder_);
+    program_.reset();
   }
 
   // The program folder the build made, seen through links, with copies of
   // the files the road writes (the version files, the environment marker,
   // the server's address), so that other tests never see them changed.
   void UseOwnProgramFolder() {
-    sharedProgramFolder_ = platform::fs::ProgramFolder();
-    const fsys::path own = root_.root() / "program";
-    fsys::create_directories(own);
-    const std::set<std::string> written = {kServerAddressFile, "CurrVer.dll", "HLVMVer.dat", kEnvironmentMarkerFile};
-    for (const fsys::directory_entry& entry : fsys::directory_iterator(sharedProgramFolder_)) {
-      const fsys::path name = entry.path().filename();
-      if (!written.count(name.string()))
-        fsys::create_symlink(entry.path(), own / name);
-      else if (entry.is_regular_file())
-        fsys::copy_file(entry.path(), own / name);
-    }
-    platform::fs::SetProgramFolder(own);
+    program_.emplace(root_.root() / "program",
+                     std::set<std::string>{kServerAddressFile, "CurrVer.dll", "HLVMVer.dat", kEnvironmentMarkerFile});
   }
 
   // The server asks for the login (1204); the login window once it is up.
@@ -260,7 +251,7 @@ class ExamRoadScreenTest : public ::testing::Test {
                                                             const fsys::path& savedPaper = {});
 
   velmora::test::TempRoot root_;
-  fsys::path sharedProgramFolder_;
+  std::optional<velmora::test::OwnProgramFolder> program_;
   velmora::test::ExamSiteTestDb site_;
   bool haveDatabase_ = false;
   ExamServerPeer peer_;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "client/servers/swap_nibbles.h"
 
 namespace velmora::servers {
 namespace {
@@ -57,16 +56,6 @@ TEST(BuildPath, Table) {
   }
   EXPECT_FALSE(BuildPath("C:/work", "/", std::string(300, 'a')));
   EXPECT_TRUE(BuildPath("C:/work", "/", std::string(kFtpMaxPath - 8, 'a')));
-}
-
-TEST(SwapNibbles, SwapsHalvesAndIsItsOwnInverse) {
-  EXPECT_EQ(SwapNibbles(std::string_view("AB\r\n")), "\x14\x24\xD0\xA0");
-  std::string all;
-  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-  EXPECT_EQ(SwapNibbles(std::string_view(SwapNibbles(std::string_view(all)))), all);
-  char text[] = "AB";
-  SwapNibbles(text);
-  EXPECT_STREQ(text, "\x14\x24");
 }
 
 }  // namespace

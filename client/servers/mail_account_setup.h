@@ -4,14 +4,13 @@
 // ports, as the default mail account.
 //
 // The registry helpers share one result code: 7 is success, small distinct
-// codes name each failure (see each helper). SetRegValue, QueryRegValue and
-// CreateRegKey live in mail_reg_helpers.cpp so that other programs can
-// compile them in alone.
+// codes name each failure (see each helper).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "foundation/registry/reg_value_helpers.h"
 #include "platform/registry/registry.h"
 
 namespace velmora::servers {
@@ -19,11 +18,8 @@ namespace velmora::servers {
 // The exam's mail domain, the one the papers' mail texts use.
 constexpr const char* kExamMailDomain = "haldenmail.com";
 
-class CMailAccountSetup {
+class CMailAccountSetup : public foundation::CRegValueHelpers {
  public:
-  static constexpr int kOk = 7;
-  using HKEY = platform::registry::HKEY;
-
   // 0 done; 1 the identity settings cannot be made (no default identity,
   // no "Store Root" yet, or a store root longer than 255 characters); 2 the
   // old accounts cannot be listed.
@@ -32,14 +28,7 @@ class CMailAccountSetup {
   int RemovePop3Accounts();
   int CreateExamAccount();
 
-  // type 1 string, type 4 the text's decimal number as a DWORD, another
-  // type writes nothing. 7; 0 key not opened; 1 value not written.
-  int SetRegValue(HKEY root, const std::string& subKey, const std::string& valueName, const std::string& text,
-                  int type);
-  // Reads at most 256 bytes. 7; 0 key not opened; 2 value not read.
-  int QueryRegValue(HKEY root, const std::string& subKey, const std::string& valueName, std::string& text);
-  // 7 created; 4 exists already; 5 not created.
-  int CreateRegKey(HKEY root, const std::string& subKey);
+  // SetRegValue, QueryRegValue and CreateRegKey come from the shared helpers.
   // 7; 6 not deleted.
   int DeleteRegKey(HKEY root, const std::string& subKey);
   // 7; 0 key not opened; 2 not queried.

@@ -1,6 +1,6 @@
 #include "client/servers/server_log.h"
 
-#include "client/servers/swap_nibbles.h"
+#include "foundation/text/swap_nibbles.h"
 #include "platform/fs/fs.h"
 
 namespace velmora::servers {
@@ -19,7 +19,7 @@ bool CCodedLog::Open(std::string_view path) {
 
 bool CCodedLog::Write(std::string_view entry) {
   if (!m_File) return false;
-  std::string coded = SwapNibbles(entry);
+  std::string coded = foundation::SwapNibbles(entry);
   bool ok = std::fwrite(coded.data(), 1, coded.size(), m_File) == coded.size();
   return std::fflush(m_File) == 0 && ok;
 }

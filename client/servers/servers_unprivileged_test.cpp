@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "client/servers/ftp_server.h"
 #include "client/servers/pop3_server.h"
@@ -173,23 +176,96 @@ void ServeAsNormalUser() {
   web.Shutdown();
 }
 
+// The build may lie in a folder only its owner may enter (a fresh mktemp -d
+// folder, root's home): "nobody" runs copies of the test programs, the
+// build's libraries they load, the peer scripts and the leak suppressions
+// from a folder of its own that every user may read.
+class NobodysCopy {
+ public:
+  explicit NobodysCopy(const std::vector<std::filesystem::path>& programs) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/velmora-nobody-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    top_ = pattern;
+    const fs::path bin = top_ / "bin", peers = top_ / "src/tests/peers/servers";
+    fs::create_directories(bin);
+    fs::create_directories(peers);
+    fs::copy(velmora::test::SourceDir() / "tests/peers/servers", peers, fs::copy_options::recursive);
+    fs::copy_file(velmora::test::SourceDir() / "tests/lsan.supp", top_ / "lsan.supp");
+    const fs::path build = programs.front().parent_path();
+    for (const fs::path& program : programs) {
+      fs::copy_file(program, bin / program.filename());
+      // The libraries it loads from the build (ldd: "name => path (address)").
+      std::string listing;
+      velmora::test::Run({"ldd", program.string()}, &listing);
+      std::regex line(R"(=> (\S+) \()");
+      for (std::sregex_iterator it(listing.begin(), listing.end(), line), end; it != end; ++it) {
+        const fs::path library = (*it)[1].str();
+        if (library.string().rfind(build.parent_path().string(), 0) == 0 && !fs::exists(bin / library.filename()))
+          fs::copy_file(library, bin / library.filename());
+      }
+    }
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top_))
+      fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read | fs::perms::owner_read,
+                      fs::perm_options::add);
+    for (const fs::path& folder : {top_, bin, top_ / "src", top_ / "src/tests", top_ / "src/tests/peers", peers})
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    for (const fs::path& program : programs)
+      fs::permissions(bin / program.filename(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  }
+  ~NobodysCopy() {
+    std::error_code ec;
+    if (!top_.empty()) std::filesystem::remove_all(top_, ec);
+  }
+  bool made() const { return !top_.empty(); }
+  std::string Program(const std::string& name) const { return (top_ / "bin" / name).string(); }
+  // The environment "nobody" runs it in: this copy's libraries, sources and
+  // suppressions.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" + (top_ / "bin").string(),
+                                    "VELMORA_SOURCE_DIR=" + (top_ / "src").string(),
+                                    "VELMORA_BIN_DIR=" + (top_ / "bin").string()};
+    if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+      std::string options = std::regex_replace(lsan, std::regex("(^|:)suppressions=[^:]*"),
+                                               "$1suppressions=" + (top_ / "lsan.supp").string());
+      env.push_back("LSAN_OPTIONS=" + options);
+    }
+    return env;
+  }
+
+ private:
+  std::filesystem::path top_;
+};
+
 TEST(ServersUnprivileged, FtpMailAndWebAsNormalUser) {
   if (geteuid() != 0) {
     ServeAsNormalUser();
     return;
   }
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string out;
-  EXPECT_EQ(RunAsNobody({self.string(), "--gtest_filter=ServersUnprivileged.*"}, &out), 0) << out;
-  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-  // The other server tests, as the same user (the load test runs once, as
-  // its own test).
+  // The other server tests run as the same user (the load test runs once,
+  // as its own test).
+  std::vector<std::filesystem::path> programs = {self};
   for (const char* program :
        {"client_servers_ftp_server_test", "client_servers_mail_servers_test", "client_servers_web_server_test"}) {
-    std::filesystem::path path = self.parent_path() / program;
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << " not built";
-    EXPECT_EQ(RunAsNobody({path.string(), "--gtest_filter=-*TwoHundred*:*FiveHundred*"}, &out), 0) << program << "\n"
-                                                                                                   << out;
+    programs.push_back(self.parent_path() / program);
+    ASSERT_TRUE(std::filesystem::exists(programs.back())) << programs.back() << " not built";
+  }
+  NobodysCopy copy(programs);
+  ASSERT_TRUE(copy.made());
+  std::vector<std::string> env = copy.Environment();
+  std::string out;
+  std::vector<std::string> argv = env;
+  argv.push_back(copy.Program(self.filename().string()));
+  argv.push_back("--gtest_filter=ServersUnprivileged.*");
+  EXPECT_EQ(RunAsNobody(argv, &out), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+  for (size_t i = 1; i < programs.size(); ++i) {
+    argv = env;
+    argv.push_back(copy.Program(programs[i].filename().string()));
+    argv.push_back("--gtest_filter=-*TwoHundred*:*FiveHundred*");
+    EXPECT_EQ(RunAsNobody(argv, &out), 0) << programs[i] << "\n" << out;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/servers/mail_account_setup.h"
+#include "foundation/registry/reg_value_helpers.h"
 #include "grading/dispatcher/flash_export.h"
 #include "grading/support/grader_text.h"
 #include "platform/process/process.h"
@@ -12,7 +12,7 @@
 namespace quillon {
 
 namespace reg = platform::registry;
-using velmora::servers::CMailAccountSetup;
+using foundation::CRegValueHelpers;
 
 namespace {
 
@@ -112,7 +112,7 @@ int CFlashRunner::EnumRegSubKey(HKEY root, const std::string& key, std::string& 
 std::string CFlashRunner::GetFlashInstallPath(int version) {
   const std::string key = "SOFTWARE\\Macromedia\\Flash\\" + std::string(version == 6 ? "6" : "7") + "\\Installation";
   std::string folder;
-  if (CMailAccountSetup().QueryRegValue(reg::HKEY_LOCAL_MACHINE, key, "InstallPath", folder) != kOk) return {};
+  if (CRegValueHelpers().QueryRegValue(reg::HKEY_LOCAL_MACHINE, key, "InstallPath", folder) != kOk) return {};
   return folder + "\\Flash.exe";
 }
 
@@ -125,7 +125,7 @@ bool CFlashRunner::FindUserProfileSid(std::string& sid) {
                   EnumRegSubKey(reg::HKEY_LOCAL_MACHINE, kProfileList, name, i) == kOk;
        ++i)
     if (name.find(kUserSidPrefix) != std::string::npos) profiles.push_back(name);
-  CMailAccountSetup setup;
+  CRegValueHelpers setup;
   for (const std::string& profile : profiles) {
     std::string image;
     if (setup.QueryRegValue(reg::HKEY_LOCAL_MACHINE, std::string(kProfileList) + "\\" + profile, "ProfileImagePath",
@@ -166,7 +166,7 @@ bool CFlashRunner::WriteFlashPreferences() {
   const std::string key = sid + "\\Software\\Macromedia\\Flash 7";
   int count = 0;
   if (QueryRegKeyInfo(reg::HKEY_USERS, key, "Key", &count) == kOk) return true;
-  CMailAccountSetup setup;
+  CRegValueHelpers setup;
   const std::string settings = key + "\\Settings";
   if (setup.CreateRegKey(reg::HKEY_USERS, key) == 5 || setup.CreateRegKey(reg::HKEY_USERS, settings) == 5) return false;
   for (const Preference& p : kFlash7Settings) setup.SetRegValue(reg::HKEY_USERS, settings, p.name, p.data, p.type);

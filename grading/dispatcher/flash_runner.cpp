@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/servers/swap_nibbles.h"
+#include "foundation/text/swap_nibbles.h"
 #include "foundation/xml/xml_mask.h"
 #include "grading/dispatcher/flash_export.h"
 #include "grading/support/grader_text.h"
@@ -69,7 +69,7 @@ std::string ForwardSlashes(std::string_view path) {
 std::string Unscrambled(const char* data, size_t size) {
   std::string block(data, size);
   for (char& c : block) c = static_cast<char>(c ^ foundation::kXmlFileMask);
-  return velmora::servers::SwapNibbles(block);
+  return foundation::SwapNibbles(block);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -76,39 +77,49 @@ TEST_F(AnswerPackTest, BackupKeepsAnArchiveAndDropsTheCopy) {
 }
 
 // The worker is killed while it packs (the PC loses power, the client is
-// ended): what lies at the archive's path is a whole archive or nothing,
-// never a cut one that the server's re-collection would upload.
+// ended): every archive in the archive folder, the one at the archive's
+// path above all, is whole; a cut one would be uploaded by the server's
+// re-collection.
 TEST_F(AnswerPackTest, AKillWhilePackingLeavesNoCutArchive) {
+  const fsys::path folder = Native("D:\\KS\\0001PB");
+  const fsys::path archive = folder / "0001.HLC";
+  ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
   std::mt19937 random(7);
   std::string noise(3 << 20, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   test::WriteFile(env_.exam() / "sub" / "noise.bin", noise);
-  const fsys::path folder = Native("D:\\KS\\0001PB");
-  const fsys::path archive = folder / "0001.HLC";
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) _exit(PackAnswers("D:\\KS\\0001", "0001"));
-  // Kill it once coded bytes are on disk.
+  // Kill it once coded bytes of the new pack are on disk.
+  const fsys::path part = archive.string() + ".part";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < deadline) {
     std::error_code ec;
-    for (const fsys::path& p : {archive, fsys::path(archive.string() + ".part")})
-      if (fsys::exists(p, ec) && fsys::file_size(p, ec) > 4096 && !ec) writing = true;
+    if (fsys::exists(part, ec) && fsys::file_size(part, ec) > 4096 && !ec) writing = true;
     if (waitpid(child, nullptr, WNOHANG) == child) FAIL() << "packing ended before it could be interrupted";
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   ASSERT_TRUE(writing);
-  if (fsys::exists(archive)) {
-    EXPECT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT")) << "a cut archive was left";
+  int archives = 0;
+  for (const fsys::directory_entry& entry : fsys::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".HLC") continue;
+    ++archives;
+    EXPECT_TRUE(Unpack("D:\\KS\\0001PB\\" + entry.path().filename().string(),
+                       "D:\\OUT" + std::to_string(archives)))
+        << "a cut archive was left: " << entry.path();
   }
+  EXPECT_LE(archives, 1);
   // The next pack replaces what the killed one left behind.
   ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
-  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT2"));
-  EXPECT_EQ(test::ReadFile(Native("D:\\OUT2\\sub\\noise.bin")), noise);
-  EXPECT_FALSE(fsys::exists(archive.string() + ".part"));
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\sub\\noise.bin")), noise);
+  EXPECT_FALSE(fsys::exists(part));
 }
 
 TEST(AnswerPackMessages, ByCode) {

@@ -154,8 +154,10 @@ TEST_F(HandInEndToEndTest, CollectedAnswersAreMarkedStoredPackedAndUploaded) {
 
 TEST_F(HandInEndToEndTest, AnUploadTheServerInterruptedLeavesTheAnswersForARetry) {
   QPointer<CExamScreenDlg> screen(screen_);
-  // The server drops the link; the candidate's time runs out meanwhile.
+  // The server drops the link and takes no new one (the client tries again
+  // at once); the candidate's time runs out meanwhile.
   size_t from = peer_.EventCount();
+  ASSERT_TRUE(peer_.Command("listen on=0"));
   ASSERT_TRUE(peer_.Command("close client=last"));
   ASSERT_TRUE(Await("closed", {}, from));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main_.IsServerConnected(); }, velmora::test::kEventWaitMs));

@@ -1,12 +1,12 @@
 #include "graders/programs/ruleloop/coded_log.h"
 
-#include "client/servers/swap_nibbles.h"
+#include "foundation/text/swap_nibbles.h"
 #include "platform/fs/fs.h"
 
 namespace ruleloop {
 
 std::string DecodeLogBytes(std::string_view bytes) {
-  return velmora::servers::SwapNibbles(bytes.substr(0, bytes.find('\0')));
+  return foundation::SwapNibbles(bytes.substr(0, bytes.find('\0')));
 }
 
 bool ReadCodedLog(std::string_view path, std::string& text) {

@@ -1,6 +1,6 @@
 // Reading a log of the simulated servers (FTP action log, web access log):
 // the file's bytes with the two 4-bit halves of every byte swapped
-// (velmora::servers::SwapNibbles, the servers' own routine). The text ends
+// (foundation::SwapNibbles, the servers' own routine). The text ends
 // at the first zero byte.
 //
 // The log is opened for reading only, so a read-only log is read like any

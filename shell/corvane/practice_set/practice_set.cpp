@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/paperwriter/paper_writer.h"
+#include "tools/paperwriter/paper_writer.h"
 #include "helpers/common/decode_bytes.h"
 #include "helpers/miradel/env_rule_file.h"
 #include "helpers/squale/squale.h"

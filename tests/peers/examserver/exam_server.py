@@ -20,6 +20,8 @@ scripted by the test on standard input, one command a line:
   keepalive answer=0|1
   udp host=H port=P code=CODE text=HEX
   hold client=ID / resume client=ID          stop / go on reading from it
+  listen on=0|1                              stop taking connections (a client that
+                                             reconnects is refused) / take them again
   close client=ID
   abort client=ID                            reset the connection (RST), as a server that is gone
   quit
@@ -107,28 +109,45 @@ class Server:
         self.last = None
         self.lock = threading.Lock()
         self.answer_keepalive = True
-        self.tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.tcp.bind((args.host, args.tcp_port))
-        self.tcp.listen(256)
+        self.accepted = 0
+        self.tcp = self.listening_socket(args.tcp_port)
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.udp.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
         self.udp.bind(("0.0.0.0", args.udp_port))
+
+    def listening_socket(self, port):
+        tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        tcp.bind((self.args.host, port))
+        tcp.listen(256)
+        return tcp
+
+    def listen(self, on):
+        if on and self.tcp is None:
+            self.tcp = self.listening_socket(self.port)
+            threading.Thread(target=self.accept_loop, args=(self.tcp,), daemon=True).start()
+        elif not on and self.tcp is not None:
+            self.port = self.tcp.getsockname()[1]
+            # shutdown wakes the accept loop; close alone would leave it waiting.
+            self.tcp.shutdown(socket.SHUT_RDWR)
+            self.tcp.close()
+            self.tcp = None
 
     def client(self, ident):
         with self.lock:
             number = self.last if ident == "last" else int(ident)
             return self.clients.get(number)
 
-    def accept_loop(self):
-        number = 0
+    def accept_loop(self, tcp):
         while True:
             try:
-                sock, _ = self.tcp.accept()
+                sock, _ = tcp.accept()
             except OSError:
                 return
-            number += 1
+            with self.lock:
+                self.accepted += 1
+                number = self.accepted
             c = Client(number, sock)
             with self.lock:
                 self.clients[number] = c
@@ -220,6 +239,8 @@ class Server:
                 return False
             elif op == "keepalive":
                 self.answer_keepalive = fields.get("answer", "1") == "1"
+            elif op == "listen":
+                self.listen(fields.get("on", "1") == "1")
             elif op == "udp":
                 code = fields["code"]
                 text = bytes.fromhex(fields.get("text", ""))
@@ -271,7 +292,7 @@ def main():
     parser.add_argument("--address", default="127.0.0.1", help="the address a WHO is answered with")
     args = parser.parse_args()
     server = Server(args)
-    threading.Thread(target=server.accept_loop, daemon=True).start()
+    threading.Thread(target=server.accept_loop, args=(server.tcp,), daemon=True).start()
     threading.Thread(target=server.udp_loop, daemon=True).start()
     emit("listening", tcp=server.tcp.getsockname()[1], udp=server.udp.getsockname()[1])
     for line in sys.stdin:

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::servers {
+namespace foundation {
 
 // In place, up to the terminating zero (a zero byte stays zero).
 inline void SwapNibbles(char* text) {
@@ -28,4 +28,4 @@ inline std::string SwapNibbles(std::string_view text) {
   return out;
 }
 
-}  // namespace velmora::servers
+}  // namespace foundation

@@ -1,16 +1,15 @@
-// The three registry helpers that other programs compile in alone.
-#include <cstdlib>
+#include "foundation/registry/reg_value_helpers.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-#include "client/servers/mail_account_setup.h"
-
-namespace velmora::servers {
+namespace foundation {
 
 namespace reg = platform::registry;
 
-int CMailAccountSetup::SetRegValue(HKEY root, const std::string& subKey, const std::string& valueName,
-                                   const std::string& text, int type) {
+int CRegValueHelpers::SetRegValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                                  const std::string& text, int type) {
   HKEY key = 0;
   if (reg::OpenKey(root, subKey, reg::KEY_WRITE, &key) != reg::kOk) return 0;
   int32_t rc = reg::kOk;
@@ -20,8 +19,8 @@ int CMailAccountSetup::SetRegValue(HKEY root, const std::string& subKey, const s
   return rc == reg::kOk ? kOk : 1;
 }
 
-int CMailAccountSetup::QueryRegValue(HKEY root, const std::string& subKey, const std::string& valueName,
-                                     std::string& text) {
+int CRegValueHelpers::QueryRegValue(HKEY root, const std::string& subKey, const std::string& valueName,
+                                    std::string& text) {
   HKEY key = 0;
   if (reg::OpenKey(root, subKey, reg::KEY_READ, &key) != reg::kOk) return 0;
   char buffer[256] = {};
@@ -34,7 +33,7 @@ int CMailAccountSetup::QueryRegValue(HKEY root, const std::string& subKey, const
   return kOk;
 }
 
-int CMailAccountSetup::CreateRegKey(HKEY root, const std::string& subKey) {
+int CRegValueHelpers::CreateRegKey(HKEY root, const std::string& subKey) {
   HKEY key = 0;
   if (reg::OpenKey(root, subKey, reg::KEY_READ, &key) == reg::kOk) {
     reg::CloseKey(key);
@@ -45,4 +44,4 @@ int CMailAccountSetup::CreateRegKey(HKEY root, const std::string& subKey) {
   return kOk;
 }
 
-}  // namespace velmora::servers
+}  // namespace foundation
