@@ -9,6 +9,7 @@
 
 #include "client/app/client_update_files.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/write_leftovers.h"
 #include "platform/text/text.h"
 
 namespace client {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/fs/fs_internal.h"
+#include "platform/fs/write_leftovers.h"
 #include "platform/text/text.h"
 
 namespace platform::fs {

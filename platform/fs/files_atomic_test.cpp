@@ -13,6 +13,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_test_util.h"
+#include "platform/fs/write_leftovers.h"
 
 namespace {
 

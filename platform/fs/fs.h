@@ -159,10 +159,6 @@ bool ReadWholeFile(std::string_view path, std::string& data);
 // Replaces the file by writing a temporary file beside it and renaming it
 // over the old one: a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
-// Removes the temporary files that writers of path killed mid-write left
-// beside it (".<name>.vtmp-<pid>-<n>" of a process that is gone): regular
-// files only, never a link or another name. WriteFileAtomic does it first.
-void RemoveAtomicWriteLeftovers(std::string_view path);
 // The same replacement of a native file, for a writer that holds a lock of
 // its own over the file (the registry store): the data goes to temp, a
 // fixed name in target's folder (created with mode 0644, or truncated), is
