@@ -149,6 +149,8 @@ class CClientMainDlg : public QDialog {
   const std::string& newVersion() const { return newVersion_; }
   // The version found due (tests that skip the database's check).
   void SetNewVersion(const std::string& version) { newVersion_ = version; }
+  // The test settings (tests that skip the database's).
+  void SetTestSettings(const EnvRuleInfo& settings) { testSettings_ = settings; }
   // Tests stand in for the login dialog and the exam screen.
   void SetOpenDialogsForTest(QDialog* login, QDialog* examScreen) { loginDialog_ = login, examScreen_ = examScreen; }
   // The exam screen object, made on first use: the login hands it the exam

@@ -3,12 +3,11 @@
 // synchronous: the whole file goes before the handler returns.
 #include "client/app/client_main_dlg.h"
 #include "client/db/sql_format.h"
+#include "client/examscreen/screen/answer_pack.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
-#include "platform/module/module.h"
 #include "platform/text/text.h"
-#include "helpers/squale/squale.h"
 
 namespace client {
 
@@ -54,14 +53,11 @@ bool CClientMainDlg::OnRecollectAnswers(const char* text) {
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   std::FILE* existing = platform::fs::OpenStdio(archive, "r+b");
   if (existing) platform::fs::CloseStdio(existing);
-  if (!existing && !folder.empty() && platform::fs::IsDirectory(folder)) {
-    platform::module::Library squale("Squale.dll");
-    auto compress = squale.IsLoaded() ? squale.Function<HlCompressFunction>("HlCompress") : nullptr;
-    const size_t slash = platform::fs::LastSeparator(archive);
-    if (!compress || !platform::fs::CreateDirectories(archive.substr(0, slash)) ||
-        !compress(folder.c_str(), archive.c_str(), 0))
-      return false;
-  }
+  // Packed as the hand-in packs: a kill while packing leaves no cut archive
+  // for the next re-collection to send.
+  if (!existing && !folder.empty() && platform::fs::IsDirectory(folder) &&
+      velmora::examscreen::PackFolder(folder, archive) != velmora::examscreen::kPackWritten)
+    return false;
   if (LinkBusy()) return false;
   serverLink_.SendFile(0, archive, AnswerArchiveTarget(id), "SCRL");
   return true;

@@ -4,13 +4,15 @@
 // pack's SHA-256 must equal the site's "UpdatePackSha256" before a worker
 // thread unpacks it (Squale) into a staging folder, and the pack's updater
 // HLUPDATE.EXE the site's "UpdaterSha256". Only then are the files moved
-// into the program folder, each by a rename, and the version recorded; a
-// failed step undoes the moves, so the folder stays whole either way.
+// into the program folder, each by a rename, and the version recorded,
+// under a journal that a failed step or the next start undoes or
+// completes (update_install.h), so the folder stays whole either way.
 #include <filesystem>
 #include <thread>
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/client_update_files.h"
+#include "client/app/update_install.h"
 #include "client/app/update_download_dlg.h"
 #include "client/db/exam_site_db.h"
 #include "client/examscreen/screen/site_settings.h"
@@ -50,6 +52,9 @@ constexpr const char* kMsgDigestDiffers = "更新失败，更新程序的SHA-256
 // staging folder only.
 void UnpackUpdate(ui::WindowHandle owner, std::string programFolder, std::string version, std::string packDigest) {
   auto report = [owner](int code) { ui::MessageBus::Post(owner, WM_CLIENT_UPDATE_UNPACKED, code, 0); };
+  // Held until the install or the refusal ends: a copy of the client
+  // started meanwhile must not take the staging folder for a leftover.
+  if (!platform::fs::AcquireNamedLock(kUpdateLock)) return report(3);
   platform::fs::SetCurrentDirectory(programFolder);
   platform::module::Library squale("Squale.dll");
   if (!squale.IsLoaded()) return report(1);
@@ -143,6 +148,7 @@ ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
   auto refuse = [&](const std::string& text) {
     platform::fs::RemoveTree(stagingFolder);
     platform::fs::RemoveTree(backupFolder);
+    platform::fs::ReleaseNamedLock(kUpdateLock);
     ShowMessage(text, 0, 10);
     return 0;
   };
@@ -152,17 +158,14 @@ ui::LParam CClientMainDlg::OnUpdateUnpacked(int code) {
   const std::string digest = updaterDigest_.empty() ? velmora::examscreen::SiteSetting("UpdaterSha256", "") : updaterDigest_;
   if (digest.empty()) return refuse(kMsgDigestMissing);
   if (!DigestMatches(stagingFolder + "\\" + kUpdaterProgram, digest)) return refuse(kMsgDigestDiffers);
-  const auto staging = platform::fs::ToNative(stagingFolder), program = platform::fs::ToNative(programFolder_),
-             backup = platform::fs::ToNative(backupFolder);
-  StagedInstall install;
-  if (!staging || !program || !backup || !install.Install(*staging, *program, *backup))
-    return refuse("更新失败，无法替换程序文件，原有文件已保留。请重新启动计算机并重试。");
-  if (!WriteCurrentVersion(programFolder_, newVersion_)) {
-    install.Rollback();
-    return refuse("更新失败，无法记录更新后的版本信息，请重新启动计算机并重试。");
+  switch (InstallUpdate(programFolder_, newVersion_)) {
+    case InstallResult::kNotMoved:
+      return refuse("更新失败，无法替换程序文件，原有文件已保留。请重新启动计算机并重试。");
+    case InstallResult::kVersionNotRecorded:
+      return refuse("更新失败，无法记录更新后的版本信息，请重新启动计算机并重试。");
+    case InstallResult::kInstalled:
+      break;
   }
-  platform::fs::RemoveTree(stagingFolder);
-  platform::fs::RemoveTree(backupFolder);
   const std::string updater = programFolder_ + kUpdaterProgram;
   ShowMessage("更新完成，请重新启动考试或打开登录界面。", 0, 10);
   // Archives carry no mode bits: the checked updater is made runnable.

@@ -1,13 +1,12 @@
 // The files of the client update: the client's own version in CurrVer.dll
 // (decimal text in the 4 bytes at offset 100 of a file of at least 200
 // bytes), the comparison with the site's patch version, and the SHA-256
-// check of the updater that an update pack brought.
+// check of the updater that an update pack brought. The install itself is
+// update_install.h.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace client {
 
@@ -38,26 +37,5 @@ bool IsNewerVersion(std::string_view current, std::string_view site);
 // Whether the file's SHA-256 equals the expected hex digest (either case);
 // false for an empty digest or an unreadable file.
 bool DigestMatches(const std::string& path, std::string_view expectedHex);
-
-// Moves the files of an unpacked update from its staging folder into the
-// program folder, each by one rename, so that no file is ever half written.
-// A file it replaces is first hard-linked into the backup folder; when any
-// move fails, or the caller gives up later (Rollback), every move is undone
-// in reverse order and the folders it made are removed again, so the
-// program folder is left as it was.
-class StagedInstall {
- public:
-  // False (after undoing what was done) when a file could not be moved.
-  bool Install(const std::filesystem::path& staging, const std::filesystem::path& programFolder,
-               const std::filesystem::path& backup);
-  void Rollback();
-
- private:
-  struct Move {
-    std::filesystem::path target, backup;  // backup empty: the file was new
-  };
-  std::vector<Move> moves_;
-  std::vector<std::filesystem::path> madeFolders_;
-};
 
 }  // namespace client

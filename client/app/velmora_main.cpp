@@ -1,12 +1,22 @@
 // Velmora, the exam client.
 #include <QApplication>
 
+#include <unistd.h>
+
 #include "client/app/client_app.h"
+#include "client/app/update_install.h"
 #include "platform/automation/application_versions.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 #include "platform/qt/fonts.h"
 
 int main(int argc, char** argv) {
+  // An update install that a killed client left is undone or completed
+  // before anything is loaded from the program folder by name (Qt's plugins
+  // included); the libraries this process was linked with may have been
+  // among the changed files, so it starts again over the repaired folder.
+  const std::string programFolder = platform::fs::WithSeparator(platform::fs::FromNative(platform::fs::ProgramFolder()));
+  if (client::RecoverInterruptedUpdate(programFolder) == client::RecoveryResult::kRecovered) execv("/proc/self/exe", argv);
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();

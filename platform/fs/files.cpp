@@ -1,14 +1,18 @@
 // Whole files and folders: existence, creation, removal, copies, moves and
 // whole-file reads and atomic writes.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/fs/fs_internal.h"
+#include "platform/fs/write_leftovers.h"
 #include "platform/text/text.h"
 
 namespace platform::fs {
@@ -269,9 +273,46 @@ bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit) {
   return Succeed();
 }
 
+void RemoveAtomicWriteLeftovers(std::string_view path) {
+  const uint32_t saved = LastError();
+  const auto native = ToNative(path);
+  SetLastError(saved);
+  if (!native) return;
+  // The folder is reached as every write reaches it: never through a link
+  // below a drive.
+  detail::Parent parent;
+  const bool opened = detail::OpenParent(*native, parent);
+  SetLastError(saved);
+  if (!opened) return;
+  const std::string prefix = "." + parent.name + ".vtmp-";
+  const int listing = openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    // The writer's pid, "-", its counter: a live writer's file is its own.
+    const std::string_view tail = name.substr(prefix.size());
+    const size_t dash = tail.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size() ||
+        tail.find_first_not_of("0123456789-") != std::string_view::npos || tail.find('-', dash + 1) != std::string_view::npos)
+      continue;
+    const long pid = std::strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
   auto native = ToNative(path);
   if (!native) return false;
+  RemoveAtomicWriteLeftovers(path);
   detail::Parent parent;
   if (!detail::OpenParent(*native, parent))
     return detail::Fail(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : detail::ErrorFromErrno(errno, *native));

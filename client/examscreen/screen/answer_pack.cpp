@@ -1,9 +1,19 @@
 #include "client/examscreen/screen/answer_pack.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+
 #include "foundation/folder/folder_copy.h"
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
 #include "platform/module/module.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 
 namespace velmora::examscreen {
@@ -23,13 +33,49 @@ HlCompressFunction LoadCompress(platform::module::Library& library, int* code) {
   return compress;
 }
 
+// The names a killed pack leaves beside its archive: the file packed into
+// (".part") and Squale's uncoded pack (".cmb") of it or of the archive.
+bool IsPackLeftover(const std::string& name) {
+  const std::string upper = platform::text::UpperAscii(name);
+  for (const char* end : {".HLC.PART", ".HLC.PART.CMB", ".HLC.CMB"}) {
+    const size_t n = std::strlen(end);
+    if (upper.size() > n && upper.compare(upper.size() - n, n, end) == 0) return true;
+  }
+  return false;
+}
+
+// Removes those in the archive's folder: regular files only, in the folder
+// itself (not one a link stands for).
+void RemovePackLeftovers(const std::string& archive) {
+  const size_t slash = platform::fs::LastSeparator(archive);
+  const auto folder = platform::fs::ToNative(slash == std::string::npos ? std::string(".") : archive.substr(0, slash + 1));
+  if (!folder) return;
+  const int fd = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    struct stat st;
+    if (IsPackLeftover(entry->d_name) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(fd, entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 // Packs into a file beside the archive and renames it into place, so that
 // a process killed while packing leaves no cut archive for an upload (the
-// server's re-collection takes whatever archive exists). The archive is
-// gone or not writable beforehand, as the callers have made sure.
+// server's re-collection takes whatever archive exists); what earlier
+// killed packs left in the folder goes first. The archive is gone or not
+// writable beforehand, as the callers have made sure. Squale's calls must
+// not overlap: the hand-in's worker and a re-collection take turns.
 bool CompressInPlace(HlCompressFunction compress, const std::string& source, const std::string& archive) {
+  static std::mutex packing;
+  std::lock_guard lock(packing);
+  RemovePackLeftovers(archive);
   const std::string part = archive + ".part";
-  platform::fs::DeleteFile(part);
   if (!compress(source.c_str(), part.c_str(), 0)) {
     platform::fs::DeleteFile(part);
     return false;
@@ -89,6 +135,16 @@ int PackAnswers(const std::string& paperFolder, const std::string& examineeId) {
     platform::time::Sleep(100);
     if (!IsFileWritable(archive)) return kPackNoFolder;
   }
+  return CompressInPlace(compress, source, archive) ? kPackWritten : kPackFailed;
+}
+
+int PackFolder(const std::string& source, const std::string& archive) {
+  platform::module::Library library;
+  int code = kPackWritten;
+  HlCompressFunction compress = LoadCompress(library, &code);
+  if (!compress) return code;
+  const size_t slash = platform::fs::LastSeparator(archive);
+  if (slash != std::string::npos && !platform::fs::CreateDirectories(archive.substr(0, slash))) return kPackNoFolder;
   return CompressInPlace(compress, source, archive) ? kPackWritten : kPackFailed;
 }
 

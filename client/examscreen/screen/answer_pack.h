@@ -30,6 +30,11 @@ std::string BackupArchivePath(const std::string& paperFolder, const std::string&
 bool IsFileWritable(const std::string& path);
 
 int PackAnswers(const std::string& paperFolder, const std::string& examineeId);
+// Packs a file or folder into the archive (its folder made when missing)
+// as the hand-in does: through a file beside it renamed into place, so
+// that the archive is whole or absent; the ".part" and ".cmb" files that
+// killed packs left beside it are removed first. A PackResult.
+int PackFolder(const std::string& source, const std::string& archive);
 // Copies the paper folder, packs the copy into the backup archive and
 // deletes the copy; false when any step fails (the copy then stays).
 bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId);

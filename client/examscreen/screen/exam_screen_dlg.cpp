@@ -1,5 +1,6 @@
 #include "client/examscreen/screen/exam_screen_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,8 +82,12 @@ std::string CExamScreenDlg::Folder() const {
 }
 
 int CExamScreenDlg::ShowMessage(const std::string& gbk, int mode, int seconds) {
+  if (gone_ || !messageBox) return 0;  // nothing of a closed screen shows
   Busy busy(*this);
-  return messageBox ? messageBox(gbk, mode, seconds) : 0;
+  ++boxesUp_;
+  const int answer = messageBox(gbk, mode, seconds);
+  --boxesUp_;
+  return answer;
 }
 
 CHLBtnST* CExamScreenDlg::AddButton(int id, const QRect& dlu, const char* caption) {
@@ -621,6 +626,13 @@ platform::ui::LParam CExamScreenDlg::OnMessage(uint32_t id, platform::ui::WParam
 
 int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (gone_) return 0;
+  // Gone from the first step: a hand-in whose worker reports while the
+  // close runs (or that a box of it kept waiting) ends without a word.
+  gone_ = true;
+  // The boxes it has up are the innermost modal windows: they end as BACK.
+  for (int i = 0; i < boxesUp_; ++i) {
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+  }
   StopTimeKeeping();
   if (keyboardLocked_) SetKeyboardLock(false);
   if (handInUi.finishPicture) handInUi.finishPicture(false, candidate_);
@@ -630,7 +642,6 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   if (QWidget* owner = parentWidget()) owner->hide();
   if (deleteFolders) DeletePaperFolders();
   list_.clear();
-  gone_ = true;
   hide();
   if (QWidget* owner = parentWidget()) {
     if (platform::ui::WindowHandle h = platform::ui::MessageBus::HandleOf(owner)) {

@@ -221,6 +221,8 @@ class CExamScreenDlg : public QDialog {
     std::function<void(bool encrypted, const std::string& path, int limit, int count,
                        const std::function<void()>& started)>
         playMedia;
+    // Called on the pack worker once it has packed, before it reports (tests).
+    std::function<void()> packed;
   } hooks;
 
   // State for the client and the tests.
@@ -499,6 +501,7 @@ class CExamScreenDlg : public QDialog {
   bool BeginHandIn(int type);
   void EndMarkingOnly();
   int busy_ = 0;
+  int boxesUp_ = 0;  // ShowMessage boxes running
   bool handingIn_ = false, markingOnly_ = false, deleteWhenIdle_ = false;
   int pendingHandIn_ = 0;
 };

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <tuple>
 
 #include "client/app/client_main_dlg.h"
+#include "client/app/message_box_dlg.h"
 #include "client/examscreen/screen/hosts_block.h"
 #include "client/link/client_messages.h"
 #include "foundation/xml/xml_mask.h"
@@ -294,6 +296,40 @@ TEST_F(ExamScreenTest, UnreadablePaperCloses3001AndNoSheetCloses3009) {
   EXPECT_EQ(closed_, std::vector<int>{kCloseNoAnswerSheet});
   ASSERT_FALSE(messages_.empty());
   EXPECT_EQ(messages_.back().first, kMessageAnswerSheet);
+}
+
+// The server's stop closes the screen while a box of it waits without a
+// countdown (a hand-in step's): the box goes with the screen, and a closed
+// screen shows none. The box is the client's own window.
+TEST_F(ExamScreenTest, ABoxUpWhenTheScreenClosesGoesWithItAndAClosedScreenShowsNone) {
+  WritePaper(ThreeCategories());
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  CExamScreenDlg* s = screen.get();
+  s->messageBox = [s](const std::string& text, int mode, int seconds) {
+    client::CMessageBoxDlg box(s);
+    return box.Show(text, mode, seconds, "");
+  };
+  bool closed = false;
+  std::vector<std::string> afterClose;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = dynamic_cast<client::CMessageBoxDlg*>(w);
+      if (!box || !box->isVisible()) continue;
+      if (!closed) {
+        closed = s->CloseExamScreen(0, false) == 1;
+      } else {
+        afterClose.push_back(box->logic().text());
+        box->done(client::MessageBoxLogic::kBack);
+      }
+    }
+  });
+  watch.start(5);
+  EXPECT_EQ(s->ShowMessage("无法更新压缩包文件大小", 0, -1), client::MessageBoxLogic::kBack);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(s->ShowMessage("无法更新考生当前状态。请监考机进行处理。(EXAM ED)", 0, 10), 0);
+  EXPECT_EQ(afterClose, std::vector<std::string>{});
 }
 
 TEST_F(ExamScreenTest, ReviewModeShowsTheFixedClockAndLocksResetAndRecord) {

@@ -235,6 +235,7 @@ void CExamScreenDlg::HandIn(int type) {
     CloseExamScreen(kCloseHandInFailed, false);
     return;
   }
+  if (gone_) return;  // the server stopped the exam while the marking ran
   if (type == 4) {
     ShowScore();  // the exam goes on (Mark Scroll shows the screen again)
     EndMarkingOnly();
@@ -262,6 +263,7 @@ void CExamScreenDlg::HandIn(int type) {
     CloseExamScreen(kCloseMarkNotStored, false);
     return;
   }
+  if (gone_) return;
   OnStartPack(1);
 }
 
@@ -362,13 +364,15 @@ bool CExamScreenDlg::VerifyStoredMark() {
 }
 
 platform::ui::LParam CExamScreenDlg::OnStartPack(platform::ui::WParam wParam) {
-  if (wParam != 1) return 0;
+  if (wParam != 1 || gone_) return 0;
   FinishStep("正在更新考生状态");
   FinishStep("正在处理考生答卷");
   const std::string folder = RecordText(settings_.PaperFolder), id = RecordText(candidate_.ExamineeID);
   const platform::ui::WindowHandle self = handle_;
-  std::thread([folder, id, self] {
-    platform::ui::MessageBus::Post(self, WM_EXAM_PACK_DONE, static_cast<platform::ui::WParam>(PackAnswers(folder, id)));
+  std::thread([folder, id, self, packed = hooks.packed] {
+    const int code = PackAnswers(folder, id);
+    if (packed) packed();
+    platform::ui::MessageBus::Post(self, WM_EXAM_PACK_DONE, static_cast<platform::ui::WParam>(code));
   }).detach();
   return 1;
 }
@@ -393,6 +397,7 @@ platform::ui::LParam CExamScreenDlg::OnPackDone(int code) {
       return 0;
     }
     PumpMessages(3000);
+    if (gone_) return 0;  // the server stopped the exam meanwhile: its database is closed
   }
   // An archive whose size cannot be read ends like a failed pack: the
   // close releases the key lock instead of leaving a hidden, locked screen.

@@ -13,11 +13,14 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 
 #include "client/app/client_main_dlg.h"
+#include "client/app/message_box_dlg.h"
 #include "client/app/login_testutil.h"
 #include "client/app/machine_layers.h"
 #include "client/app/server_requests.h"
@@ -196,6 +199,51 @@ TEST_F(HandInEndToEndTest, TheCountdownAndTheCollectionOrderTogetherUploadOnce) 
   for (size_t i = from; i < events.size(); ++i) uploads += events[i].kind == "file" && IsAnswerArchive(events[i]);
   EXPECT_EQ(uploads, 1u);
   EXPECT_EQ(site_.Rows("select CurrCode from studentinfo"), "3\n");
+}
+
+// The server stops the exam (1205) while the hand-in waits for its new
+// archive, which another program holds open for a moment (the pack step
+// looks again while the screen's messages run): after the stop nothing of
+// the closed screen shows, no box about the database the stop closed; the
+// hand-in ends quietly. The boxes are the client's own windows, looked for
+// among the application's.
+TEST_F(HandInEndToEndTest, AServerStopWhileTheHandInPacksLeavesNothingOfTheScreen) {
+  QPointer<CExamScreenDlg> screen(screen_);
+  screen_->messageBox = [this](const std::string& text, int mode, int seconds) {
+    client::CMessageBoxDlg box(screen_);
+    return box.Show(text, mode, seconds, "");
+  };
+  platform::fs::File holder;
+  std::atomic<bool> held{false};
+  bool stopSent = false, released = false;
+  std::vector<std::string> boxes;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = dynamic_cast<client::CMessageBoxDlg*>(w);
+      if (!box || !box->isVisible()) continue;
+      boxes.push_back(box->logic().text());
+      box->done(client::MessageBoxLogic::kBack);
+    }
+    // Once the archive is held the stop comes; once the stop is in, the
+    // archive is let go.
+    if (held && !stopSent) stopSent = peer_.Command("comm code=1205");
+    if (stopSent && !released && (screen.isNull() || screen->windowGone())) {
+      holder.Close();
+      released = true;
+    }
+  });
+  watch.start(5);
+  screen_->hooks.packed = [&] {
+    held = holder.Open(kArchive, platform::fs::kAccessRead, platform::fs::kShareRead, platform::fs::kOpenExisting);
+  };
+  const std::string state = site_.Rows("select CurrCode, Remark from studentinfo");
+  ASSERT_TRUE(peer_.Command("comm code=1203"));  // collect the answers
+  // The screen goes once its hand-in has returned.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, velmora::test::kEventWaitMs)) << Last();
+  EXPECT_TRUE(held && stopSent && released);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(site_.Rows("select CurrCode, Remark from studentinfo"), state);  // the hand-in went no further
 }
 
 }  // namespace
