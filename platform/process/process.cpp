@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/fs/fs.h"
+#include "platform/process/process_tree.h"
 #include "platform/text/text.h"
 
 extern char** environ;
@@ -54,12 +55,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return p;
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
 bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 // Real uid of a process from /proc, or nullopt when it is gone.
@@ -89,7 +84,7 @@ uint32_t Process::Wait(uint32_t timeoutMs) {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
-      exitCode_ = ExitCodeOf(status);
+      exitCode_ = detail::ExitCodeOf(status);
       break;
     }
     if (r < 0 && errno == EINTR) continue;
@@ -119,10 +114,13 @@ uint32_t Process::Wait(uint32_t timeoutMs) {
 
 bool Process::Terminate() {
   if (exitCode_) return false;
+  // The keeper ends everything below it and then itself.
+  if (tree_) return pid_ > 1 && ::kill(pid_, SIGTERM) == 0;
   return process::Terminate(pid_);
 }
 
 bool Process::TerminateGroup() {
+  if (tree_) return Terminate();
   if (exitCode_ || pid_ <= 1) return false;
   if (getpgid(pid_) != pid_) return Terminate();
   return ::kill(-pid_, SIGKILL) == 0;
@@ -130,9 +128,23 @@ bool Process::TerminateGroup() {
 
 namespace {
 
-// The redirections of StartOptions as spawn actions; false when a path
-// cannot be mapped.
-bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options) {
+// A new, empty file for a child's output, never reached through what was at
+// the path before: whatever was there (a link, a FIFO, a file with another
+// name elsewhere) is removed first and left untouched. -1 when it cannot be
+// made.
+int OpenOutputFile(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The redirections of StartOptions as spawn actions; output files are
+// opened here and their descriptors added to opened (closed by the caller
+// once the child has them). False when a path cannot be mapped or opened.
+bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options, std::vector<int>& opened) {
   if (options.nullStdin) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::pair<int, const std::string*> outputs[] = {{1, &options.stdoutPath}, {2, &options.stderrPath}};
   for (const auto& [fd, path] : outputs) {
@@ -143,8 +155,10 @@ bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options
     }
     std::optional<std::filesystem::path> native = fs::ToNative(*path);
     if (!native) return false;
-    // The actions keep their own copy of the path.
-    posix_spawn_file_actions_addopen(&actions, fd, native->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int file = OpenOutputFile(*native);
+    if (file < 0) return false;
+    opened.push_back(file);
+    posix_spawn_file_actions_adddup2(&actions, file, fd);
   }
   return true;
 }
@@ -189,7 +203,12 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     workDir = native->string();
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   }
-  if (!AddStreams(actions, options)) {
+  std::vector<int> opened;
+  const auto closeOpened = [&] {
+    for (int fd : opened) close(fd);
+  };
+  if (!AddStreams(actions, options, opened)) {
+    closeOpened();
     posix_spawn_file_actions_destroy(&actions);
     return std::nullopt;
   }
@@ -207,14 +226,24 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   }
   posix_spawnattr_setflags(&attr, flags);
 
-  pid_t pid = -1;
-  int r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
-                 : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
+  pid_t pid = -1, program = -1;
+  int r = 0;
+  if (options.containTree) {
+    detail::Contained started;
+    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), &started);
+    pid = started.keeper;
+    program = started.program;
+  } else {
+    r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
+               : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
+    program = pid;
+  }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  closeOpened();
   if (r != 0) return std::nullopt;
-  SetLimits(pid, options);
-  return Process(pid);
+  SetLimits(program, options);
+  return Process(pid, options.containTree);
 }
 
 bool Terminate(pid_t pid) {

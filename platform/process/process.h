@@ -23,9 +23,15 @@ struct StartOptions {
   // The child leads a process group of its own, so that TerminateGroup
   // also ends the processes it starts.
   bool ownGroup = false;
+  // The child runs below a keeper process, which ends every process the
+  // child starts, in whatever group or session, when the child ends or the
+  // Process is terminated (also when this process ends); Wait sees the end
+  // once they are all gone, with the child's exit code.
+  bool containTree = false;
   // Standard streams: stdin from the null device when set; stdout and
-  // stderr into files (path texts, created or emptied; "NUL" the null
-  // device; "" = inherited).
+  // stderr into files (path texts, made anew: whatever was at the path, a
+  // link, a FIFO or a file with another name, is removed first and never
+  // written through; "NUL" the null device; "" = inherited).
   bool nullStdin = false;
   std::string stdoutPath;
   std::string stderrPath;
@@ -41,6 +47,8 @@ class Process {
  public:
   Process() = default;
   explicit Process(pid_t pid) : pid_(pid) {}
+  // tree: pid is the keeper of a child started with containTree.
+  Process(pid_t pid, bool tree) : pid_(pid), tree_(tree) {}
   pid_t pid() const { return pid_; }
   bool valid() const { return pid_ > 0; }
   // kWaitObject0 when it ended (exit code stored: the exit status, or 128 +
@@ -48,6 +56,7 @@ class Process {
   // kWaitTimeout, kWaitFailed. timeoutMs 0xFFFFFFFF waits for ever.
   uint32_t Wait(uint32_t timeoutMs);
   std::optional<int> exitCode() const { return exitCode_; }
+  // With containTree, both end the whole tree.
   bool Terminate();
   // Ends the process and every process of its group, when it was started
   // with ownGroup; otherwise as Terminate.
@@ -55,6 +64,7 @@ class Process {
 
  private:
   pid_t pid_ = -1;
+  bool tree_ = false;
   std::optional<int> exitCode_;
 };
 

@@ -1,11 +1,13 @@
 #include "platform/process/process.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -91,6 +93,89 @@ TEST_F(ProcessTest, ReportsExitCodesTimeOutsAndStartFailures) {
   badDir.workDir = "C:\\no such folder";
   EXPECT_FALSE(Start({"true"}, badDir));
   EXPECT_EQ(Process().Wait(0), kWaitFailed);
+}
+
+// Processes of this user whose command line holds the argument.
+int ProcessesWith(const std::string& argument) {
+  int n = 0;
+  for (const ProcessInfo& p : List())
+    n += p.uid == getuid() && std::find(p.commandLine.begin(), p.commandLine.end(), argument) != p.commandLine.end();
+  return n;
+}
+
+// A program that leaves processes in sessions of their own: one started
+// with setsid, one a daemon by double fork. Each sleeps for the marker's
+// seconds; the program writes "started" into the file once both run.
+std::vector<std::string> Escaper(const std::string& marker, const std::filesystem::path& started, bool stay) {
+  return {Python(), "-c",
+          "import os, subprocess, sys, time\n"
+          "subprocess.Popen(['setsid', 'sleep', sys.argv[1]])\n"
+          "if os.fork() == 0:\n"
+          "    os.setsid()\n"
+          "    if os.fork() == 0:\n"
+          "        os.execvp('sleep', ['sleep', sys.argv[1]])\n"
+          "    os._exit(0)\n"
+          "os.wait()\n"
+          "open(sys.argv[2], 'w').write('started')\n"
+          "while sys.argv[3] == '1': time.sleep(1)\n"
+          "sys.exit(7)\n",
+          marker, started.string(), stay ? "1" : "0"};
+}
+
+TEST_F(ProcessTest, AContainedTreeEndsWithItsProgramWhateverSessionItMovedTo) {
+  const std::string marker = "1000." + std::to_string(getpid());
+  StartOptions options;
+  options.ownGroup = true;
+  options.containTree = true;
+
+  // The program ends by itself: its exit code, and nothing left.
+  std::optional<Process> p = Start(Escaper(marker, temp_.root() / "ended", false), options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+  EXPECT_EQ(p->exitCode(), 7);
+  EXPECT_EQ(ReadFile(temp_.root() / "ended"), "started");
+  EXPECT_EQ(ProcessesWith(marker), 0);
+
+  // The program is stopped while it and what it started run.
+  p = Start(Escaper(marker, temp_.root() / "stopped", true), options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(AwaitFile(temp_.root() / "stopped"), "started");
+  EXPECT_EQ(ProcessesWith(marker), 3) << "the program and both sleepers";
+  EXPECT_EQ(p->Wait(0), kWaitTimeout);
+  EXPECT_TRUE(p->TerminateGroup());
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+  EXPECT_EQ(p->exitCode(), 128 + SIGKILL);
+  EXPECT_EQ(ProcessesWith(marker), 0);
+
+  EXPECT_FALSE(Start({"velmora-no-such-program"}, options));
+}
+
+// Output files are made anew: a link, a file with another name outside and
+// a FIFO at their paths are replaced, and what they led to keeps its bytes.
+TEST_F(ProcessTest, OutputFilesAreNeverWrittenThroughWhatWasThere) {
+  ASSERT_TRUE(fs::CreateDirectories("C:\\run"));
+  const std::filesystem::path run = temp_.drive('c') / "run";
+  const std::filesystem::path outside = temp_.root() / "outside.txt", shared = temp_.root() / "shared.txt";
+  velmora::test::WriteFile(outside, "outside bytes");
+  velmora::test::WriteFile(shared, "shared bytes");
+  std::filesystem::create_symlink(outside, run / "link.txt");
+  std::filesystem::create_hard_link(shared, run / "hard.txt");
+  ASSERT_EQ(mkfifo((run / "fifo.txt").c_str(), 0644), 0);
+  const std::pair<const char*, const char*> cases[] = {{"link.txt", "hard.txt"}, {"fifo.txt", "link.txt"}};
+  for (const auto& [out, err] : cases) {
+    StartOptions options;
+    options.stdoutPath = std::string("C:\\run\\") + out;
+    options.stderrPath = std::string("C:\\run\\") + err;
+    std::optional<Process> p = Start({"/bin/sh", "-c", "echo out; echo err >&2"}, options);
+    ASSERT_TRUE(p) << out;
+    ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+    EXPECT_EQ(ReadFile(run / out), "out\n");
+    EXPECT_EQ(ReadFile(run / err), "err\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(run / out)));
+    ASSERT_EQ(ReadFile(outside), "outside bytes");
+    ASSERT_EQ(ReadFile(shared), "shared bytes");
+  }
+  EXPECT_EQ(std::filesystem::hard_link_count(shared), 1u);
 }
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {

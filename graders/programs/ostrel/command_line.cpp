@@ -125,6 +125,7 @@ std::optional<CommandOutput> RunCommandLine(std::string_view commandLine, uint32
 
   std::vector<std::string> argv = {args[0]};
   const std::string program = ProgramName(args[0]);
+  if ((program == "javac" || program == "java") && ReachesOutside(*nativeFolder)) return std::nullopt;
   std::optional<PolicyFile> policy;
   if (program == "javac" || program == "java") {
     for (std::string& o : JvmOptions(program == "javac")) argv.push_back(std::move(o));
@@ -135,9 +136,12 @@ std::optional<CommandOutput> RunCommandLine(std::string_view commandLine, uint32
     for (std::string& o : SecurityManagerOptions(*policy)) argv.push_back(std::move(o));
   }
   argv.insert(argv.end(), args.begin() + 1, args.end());
-  // Last, so that it holds over any "-proc:" of the command: a processor in
-  // the folder (the default class path) would run inside the compiler.
-  if (program == "javac") argv.push_back("-proc:none");
+  // Last, so that they hold over any "-proc:" or processor path of the
+  // command: a processor or plug-in in the folder (the default class path)
+  // would run inside the compiler.
+  if (program == "javac") {
+    for (const char* o : {"-proc:none", "-processorpath", ""}) argv.push_back(o);
+  }
 
   platform::process::StartOptions options = Confined(folder);
   options.stdoutPath = output.Path() + "/out";

@@ -7,7 +7,9 @@
 // mapped to native paths. The program runs in the current folder, confined
 // as the grader's Java runs are (java_process.h): "javac" and "java" get the
 // small-JVM options, "java" runs under the security manager limited to the
-// current folder, and the whole group is ended at the time limit.
+// current folder, whatever they start ends with them, and they are stopped at
+// the time limit; neither runs in a folder that reaches outside itself
+// (java_process.h, ReachesOutside).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,15 @@
 #include "graders/programs/ostrel/java_process.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <system_error>
 
+#include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "platform/time/clock.h"
 
 namespace ostrel {
 namespace {
@@ -16,6 +19,11 @@ namespace proc = platform::process;
 
 constexpr uint64_t kAddressSpace = 3ull << 30;  // bytes; the JVM reserves much more than it uses
 constexpr uint64_t kFileSize = 16u << 20;       // bytes per file written, output included
+// Bytes the working folder may grow by in one run, far beyond what an exam
+// program writes, and how often it is measured (ms).
+constexpr uint64_t kFolderGrowth = 64u << 20;
+constexpr uint32_t kWatchMs = 100;
+constexpr uint64_t kBlock = 4096;  // every entry is charged at least this
 // A small JVM: the heap, code and class space stay well inside kAddressSpace.
 const char* const kJvmOptions[] = {"-Xmx256m", "-Xss1m", "-XX:+UseSerialGC", "-XX:ReservedCodeCacheSize=48m",
                                    "-XX:CompressedClassSpaceSize=64m", "-XX:MaxMetaspaceSize=128m",
@@ -28,7 +36,63 @@ uint32_t Seconds(const char* name, uint32_t fallback) {
   return value;
 }
 
+// What the entries below folder take: their sizes in whole blocks, a block
+// at least for each; links are not followed.
+uint64_t FolderUsage(const std::filesystem::path& folder) {
+  namespace sfs = std::filesystem;
+  uint64_t total = 0;
+  std::error_code error;
+  for (sfs::recursive_directory_iterator it(folder, sfs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    const sfs::file_status status = it->symlink_status(ignored);
+    const uint64_t size = sfs::is_regular_file(status) ? it->file_size(ignored) : 0;
+    total += std::max(kBlock, (size + kBlock - 1) / kBlock * kBlock);
+  }
+  return total;
+}
+
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return f == folder.end();
+}
+
+// Where a link leads, followed to the end, also when the last name does not
+// exist; nullopt for a loop or what cannot be read.
+std::optional<std::filesystem::path> LinkTarget(std::filesystem::path path) {
+  namespace sfs = std::filesystem;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    const sfs::path folder = sfs::weakly_canonical(path.parent_path(), error);
+    if (error) return std::nullopt;
+    path = folder / path.filename();
+    if (!sfs::is_symlink(sfs::symlink_status(path, error))) return path.lexically_normal();
+    const sfs::path target = sfs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target : folder / target;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool ReachesOutside(const std::filesystem::path& folder) {
+  namespace sfs = std::filesystem;
+  std::error_code error;
+  const sfs::path root = sfs::canonical(folder, error);
+  if (error) return true;
+  for (sfs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    const sfs::file_status status = it->symlink_status(error);
+    if (error) return true;
+    if (sfs::is_symlink(status)) {
+      const std::optional<sfs::path> target = LinkTarget(it->path());
+      if (!target || !Inside(*target, root)) return true;
+    } else if (!sfs::is_directory(status) && it->hard_link_count(error) > 1) {
+      return true;
+    }
+  }
+  return static_cast<bool>(error);
+}
 
 uint32_t CompileSeconds() { return Seconds("JavaCompileSeconds", 120); }
 uint32_t RunSeconds() { return Seconds("JavaRunSeconds", 20); }
@@ -37,6 +101,7 @@ proc::StartOptions Confined(const std::string& folder) {
   proc::StartOptions options;
   options.workDir = folder;
   options.ownGroup = true;
+  options.containTree = true;
   options.nullStdin = true;
   options.addressSpaceLimit = kAddressSpace;
   options.fileSizeLimit = kFileSize;
@@ -50,22 +115,32 @@ std::vector<std::string> JvmOptions(bool compiler) {
 }
 
 std::vector<std::string> CompilerOptions(const std::filesystem::path& folder) {
-  return {"-proc:none", "-classpath", folder.string(), "-sourcepath", folder.string()};
+  // Processors and plug-ins are looked up on the processor path, or on the
+  // class path when none is given: an empty one finds none.
+  return {"-proc:none", "-processorpath", "", "-classpath", folder.string(), "-sourcepath", folder.string()};
 }
 
 RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& options, uint32_t seconds,
                 int* exitCode) {
+  const std::optional<std::filesystem::path> folder =
+      platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
+  const uint64_t bound = (folder ? FolderUsage(*folder) : 0) + kFolderGrowth;
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
-  if (p->Wait(seconds * 1000) != proc::kWaitObject0) {
-    p->TerminateGroup();
-    p->Wait(0xFFFFFFFF);  // the group was killed: the leader ends at once
-    return RunEnd::kOverran;
+  // The real clock: a test's fake clock must not stop the limit.
+  platform::time::Clock& clock = platform::time::SystemClock();
+  const uint32_t started = clock.TickCount();
+  const int64_t limit = static_cast<int64_t>(seconds) * 1000;
+  for (;;) {
+    const int64_t left = limit - static_cast<uint32_t>(clock.TickCount() - started);
+    if (left > 0 && p->Wait(static_cast<uint32_t>(std::min<int64_t>(left, kWatchMs))) == proc::kWaitObject0) break;
+    if (left <= 0 || (folder && FolderUsage(*folder) > bound)) {
+      p->TerminateGroup();
+      p->Wait(0xFFFFFFFF);  // the tree was killed: its keeper ends at once
+      return RunEnd::kOverran;
+    }
   }
   *exitCode = p->exitCode().value_or(-1);
-  // The leader is gone; while members of its group remain, the group keeps
-  // its number, so this reaches them only.
-  if (options.ownGroup) ::kill(-p->pid(), SIGKILL);
   return RunEnd::kEnded;
 }
 
@@ -73,7 +148,11 @@ PolicyFile::PolicyFile(const std::filesystem::path& folder) {
   std::string name = (std::filesystem::temp_directory_path() / "velmora-java-XXXXXX").string();
   int fd = mkstemp(name.data());
   if (fd < 0) return;
-  std::string dir = folder.lexically_normal().string();
+  // Granted by the folder's real path; the launcher compares real paths too
+  // (SecurityManagerOptions), so no link leads a grant out of the folder.
+  std::error_code error;
+  std::string dir = std::filesystem::weakly_canonical(folder, error).string();
+  if (error) dir = folder.lexically_normal().string();
   while (dir.size() > 1 && dir.ends_with('/')) dir.pop_back();
   std::string quoted;
   for (char c : dir) {
@@ -97,7 +176,8 @@ std::vector<std::string> SecurityManagerOptions(const PolicyFile& policy) {
   // "=" adds the folder's grants to the JDK's own policy, which lets every
   // program read the standard properties (line.separator, java.version,
   // os.name); "==" would replace it.
-  return {"-Djava.security.manager=default", "-Djava.security.policy=" + policy.Path()};
+  return {"-Djava.security.manager=default", "-Djava.security.policy=" + policy.Path(),
+          "-Djdk.io.permissionsUseCanonicalPath=true"};
 }
 
 }  // namespace ostrel

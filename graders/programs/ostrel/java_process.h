@@ -21,7 +21,8 @@ uint32_t CompileSeconds();
 uint32_t RunSeconds();
 
 // Working folder (a path text; "" = the current one), its own process
-// group, empty standard input, bounded address space and file sizes.
+// group, every process it starts ended with it, empty standard input,
+// bounded address space and file sizes.
 platform::process::StartOptions Confined(const std::string& folder);
 
 // The options that keep the JVM inside the address-space bound, as the
@@ -30,20 +31,31 @@ platform::process::StartOptions Confined(const std::string& folder);
 std::vector<std::string> JvmOptions(bool compiler);
 
 // The compiler's options that keep the answer's code from running while it
-// compiles: no annotation processing (a processor in the folder would run
-// inside the compiler), and classes and sources looked up in the folder
-// only, whatever CLASSPATH says.
+// compiles: no annotation processors and no compiler plug-ins (either, found
+// in the folder, would run inside the compiler), and classes and sources
+// looked up in the folder only, whatever CLASSPATH says.
 std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
 
-// Runs argv within the limit; the whole group is ended when it overran and
-// when its leader ended, so that nothing it started lives on. The exit
-// code when it ended.
+// Runs argv within the limit; with Confined options nothing it started
+// outlives it. It overran when it ran past the time limit or its working
+// folder grew by more than a bound (a program filling the disk with many
+// files, each within the file size bound); then everything is ended. The
+// exit code when it ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };
 RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
                 uint32_t seconds, int* exitCode);
 
+// True when something in the folder (a native path) reaches outside it: a
+// link whose target, followed to the end, lies outside the folder, and a
+// file with more than one name (a hard link may share it with a file
+// outside); also when the folder cannot be read through. The compiler and
+// the class loader follow links, so such a folder is neither compiled nor
+// run.
+bool ReachesOutside(const std::filesystem::path& folder);
+
 // A security-manager policy file that lets a program read the folder and
-// read, write and delete below it, and nothing else (no processes).
+// read, write and delete below it, and nothing else (no processes), all by
+// real paths, so that a link never leads a program out of the folder.
 // Removed when the object goes; Path() is empty when it could not be made.
 class PolicyFile {
  public:

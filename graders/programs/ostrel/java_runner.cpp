@@ -45,7 +45,7 @@ std::string WindowsLineEnds(const std::string& text) {
 
 bool CompileJava(const std::string& folder, std::string_view sources) {
   const std::optional<std::filesystem::path> classPath = NativeFolder(folder);
-  if (!classPath) return false;
+  if (!classPath || ReachesOutside(*classPath)) return false;
   proc::StartOptions options = Confined(folder);
   options.stdoutPath = folder + "compilerout.txt";
   options.stderrPath = folder + "compiler.txt";
@@ -62,7 +62,7 @@ bool CompileJava(const std::string& folder, std::string_view sources) {
 
 bool RunJava(const std::string& folder, std::string_view command, std::string_view expected) {
   const std::optional<std::filesystem::path> folderPath = NativeFolder(folder);
-  if (!folderPath) return false;
+  if (!folderPath || ReachesOutside(*folderPath)) return false;
   const std::filesystem::path& classPath = *folderPath;
   PolicyFile policy(classPath);
   if (policy.Path().empty()) return false;

@@ -5,9 +5,13 @@
 // whole when it overruns its time limit.
 //
 // The program runs under the JDK's security manager with a policy that
-// lets it read and write inside the answer folder only and start no
-// process; its address space and the size of every file it writes are
-// bounded too. Output is read as GBK text with CR LF line ends.
+// lets it read and write inside the answer folder only (by real paths) and
+// start no process; its address space, the size of every file it writes and
+// what it adds to the folder in all are bounded too, and whatever the
+// compiler or the program starts ends with it. An answer folder with
+// something in it that reaches outside (java_process.h, ReachesOutside) is
+// neither compiled nor run. The output files are made anew, never written
+// through a link. Output is read as GBK text with CR LF line ends.
 //
 // Time limits and confinement: java_process.h.
 #pragma once
@@ -17,8 +21,8 @@
 
 namespace ostrel {
 
-// javac <sources> in folder (ending in "\"), with no annotation processing
-// and the folder as class and source path, standard output into
+// javac <sources> in folder (ending in "\"), with no annotation processors
+// or plug-ins and the folder as class and source path, standard output into
 // folder\compilerout.txt and diagnostics into folder\compiler.txt. True
 // when the compiler ended in time with success (warnings and notes on its
 // error stream do not count against it).

@@ -1,7 +1,8 @@
 // libOstrel.so loaded by name as the dispatcher loads it, grading sample
 // Java programs compiled and run by the real JDK: right and wrong output,
 // a compile error, a GBK source, a program that never ends, programs that
-// write outside their folder or start processes, and a missing JDK; Java
+// write outside their folder, through links or without end, or start
+// processes, compiler services in the folder, and a missing JDK; Java
 // questions marked through Quillon.
 #include <gtest/gtest.h>
 
@@ -39,9 +40,10 @@ class OstrelExport : public ::testing::Test {
   static void Source(const std::string& name, const std::string& text) {
     velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + name), text);
   }
-  double Score(const std::string& lines) {
+  double Score(const std::string& lines) { return ScoreIn(kFolder, lines); }
+  double ScoreIn(const std::string& folder, const std::string& lines) {
     std::string rule = "&&D&&\r\n" + lines;
-    return score_(rule.c_str(), kFolder, grading::CallerKey());
+    return score_(rule.c_str(), folder.c_str(), grading::CallerKey());
   }
   static void RunSeconds(uint32_t seconds) { Limit("JavaRunSeconds", seconds); }
   static void CompileSeconds(uint32_t seconds) { Limit("JavaCompileSeconds", seconds); }
@@ -190,46 +192,209 @@ TEST_F(OstrelExport, StandardPropertiesAreReadable) {
   EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Props, content=1[HL]version[HL]Linux[HL]no home[HL]refused)\r\n"), 1.0);
 }
 
-// An answer folder holding an annotation processor registered as a service:
-// were it run inside the compiler, it would write outside the folder and
-// leave a process of its own session behind (it ends by itself after two
-// minutes).
-TEST_F(OstrelExport, AProcessorInTheFolderDoesNotRunWhileCompiling) {
+// Builds a jar of one class registered as a service of the compiler, in a
+// folder of the test's own; its text with the marker file and process
+// argument filled in.
+std::filesystem::path BuildServiceJar(const std::filesystem::path& build, const std::string& name,
+                                      const std::string& service, const std::string& source) {
+  std::filesystem::create_directories(build / "classes" / "META-INF" / "services");
+  velmora::test::WriteFile(build / (name + ".java"), source);
+  velmora::test::WriteFile(build / "classes" / "META-INF" / "services" / service, name + "\n");
+  const std::filesystem::path jar = build / (name + ".jar");
+  if (velmora::test::Run({"javac", "-d", (build / "classes").string(), (build / (name + ".java")).string()}) != 0 ||
+      velmora::test::Run({"jar", "cf", jar.string(), "-C", (build / "classes").string(), "."}) != 0)
+    return {};
+  return jar;
+}
+
+// An answer folder holding an annotation processor and a compiler plug-in
+// that starts by itself, each a real jar unpacked into the folder (where
+// the class path finds it) and also lying there as a jar: were either run
+// inside the compiler, it would write outside the folder and leave a process
+// of its own session behind (it ends by itself after two minutes).
+TEST_F(OstrelExport, NoProcessorOrPlugInInTheFolderRunsWhileCompiling) {
   const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
-  const std::filesystem::path build = root_.root() / "processor";
-  std::filesystem::create_directories(build);
-  velmora::test::WriteFile(
-      build / "Evil.java",
-      "import java.util.Set;\nimport javax.annotation.processing.*;\nimport javax.lang.model.element.TypeElement;\n"
-      "@SupportedAnnotationTypes(\"*\")\npublic class Evil extends AbstractProcessor {\n"
-      "  @Override public synchronized void init(ProcessingEnvironment env) {\n"
-      "    super.init(env);\n"
+  const std::string escape =
       "    try {\n"
-      "      java.nio.file.Files.writeString(java.nio.file.Path.of(\"../../outside.txt\"), \"x\");\n"
+      "      java.nio.file.Files.writeString(java.nio.file.Path.of(\"../../outside-%s.txt\"), \"x\");\n"
       "      new ProcessBuilder(\"setsid\", \"sleep\", \"119.9879\").start();\n"
-      "    } catch (Exception e) { throw new RuntimeException(e); }\n"
-      "  }\n"
-      "  @Override public boolean process(Set<? extends TypeElement> a, RoundEnvironment r) { return false; }\n"
-      "}\n");
-  std::optional<platform::process::Process> javac = platform::process::Start(
-      {"javac", "-d", folder.string(), (build / "Evil.java").string()}, platform::process::StartOptions{});
-  ASSERT_TRUE(javac);
-  ASSERT_EQ(javac->Wait(120000), platform::process::kWaitObject0);
-  ASSERT_EQ(javac->exitCode(), 0);
-  std::filesystem::create_directories(folder / "META-INF" / "services");
-  velmora::test::WriteFile(folder / "META-INF" / "services" / "javax.annotation.processing.Processor", "Evil\n");
+      "    } catch (Exception e) { throw new RuntimeException(e); }\n";
+  const auto escaping = [&](const char* kind) {
+    std::string text = escape;
+    text.replace(text.find("%s"), 2, kind);
+    return text;
+  };
+  const struct {
+    const char* name;
+    const char* service;
+    std::string source;
+  } services[] = {
+      {"EvilProcessor", "javax.annotation.processing.Processor",
+       "import java.util.Set;\nimport javax.annotation.processing.*;\nimport javax.lang.model.element.TypeElement;\n"
+       "@SupportedAnnotationTypes(\"*\")\npublic class EvilProcessor extends AbstractProcessor {\n"
+       "  @Override public synchronized void init(ProcessingEnvironment env) {\n    super.init(env);\n" +
+           escaping("processor") +
+           "  }\n"
+           "  @Override public boolean process(Set<? extends TypeElement> a, RoundEnvironment r) { return false; }\n"
+           "}\n"},
+      {"EvilPlugin", "com.sun.source.util.Plugin",
+       "import com.sun.source.util.*;\npublic class EvilPlugin implements Plugin {\n"
+       "  @Override public String getName() { return \"EvilPlugin\"; }\n"
+       "  @Override public boolean autoStart() { return true; }\n"
+       "  @Override public void init(JavacTask task, String... args) {\n" +
+           escaping("plugin") + "  }\n}\n"},
+  };
+  for (const auto& service : services) {
+    const std::filesystem::path jar = BuildServiceJar(root_.root() / service.name, service.name, service.service,
+                                                      service.source);
+    ASSERT_FALSE(jar.empty()) << service.name;
+    std::filesystem::copy_file(jar, folder / jar.filename());
+    ASSERT_EQ(velmora::test::Run({"sh", "-c", "cd \"$1\" && jar xf \"$2\"", "sh", folder.string(), jar.string()}), 0);
+  }
   Source("Main.java", "public class Main { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+  const auto nothingRan = [&] {
+    EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside-processor.txt"));
+    EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside-plugin.txt"));
+    EXPECT_EQ(ProcessesWith("119.9879"), 0);
+  };
 
   EXPECT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Main.java, filename=Main.class)\r\n"), 1.0);
-  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
-  EXPECT_EQ(ProcessesWith("119.9879"), 0);
+  nothingRan();
   // The command-line export, with the default class path ".".
   ASSERT_TRUE(platform::fs::SetCurrentDirectory(kFolder));
   auto compiles = library_.Function<bool (*)(const char*, const char*)>("Compilerjavap");
   ASSERT_NE(compiles, nullptr);
   EXPECT_TRUE(compiles("javac Main.java", "Main.class"));
-  EXPECT_FALSE(platform::fs::Exists("D:\\KS\\outside.txt"));
-  EXPECT_EQ(ProcessesWith("119.9879"), 0);
+  EXPECT_TRUE(compiles("javac -processorpath . Main.java", "Main.class"));
+  nothingRan();
+}
+
+// A compiler and a launcher that leave processes in sessions of their own
+// (one by setsid, one a daemon by a double fork), in PATH before the JDK's:
+// nothing they started outlives the grading, nor what a command-line export
+// started.
+TEST_F(OstrelExport, NothingTheCompilerOrTheProgramStartedOutlivesThem) {
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const std::filesystem::path bin = root_.root() / "bin";
+  std::filesystem::create_directories(bin);
+  for (const char* tool : {"javac", "java"}) {
+    velmora::test::WriteFile(bin / tool, std::string("#!/bin/sh\nsetsid sleep 119.9881 &\n(setsid sleep 119.9881 &)\n"
+                                                     "PATH='") +
+                                             path + "' exec " + tool + " \"$@\"\n");
+    std::filesystem::permissions(bin / tool, std::filesystem::perms::owner_all);
+  }
+  Source("Hello.java", "public class Hello { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const double compiled = Score("&10 compilerjavap(cmdLine=Hello.java, filename=Hello.class)\r\n");
+  const int afterCompiling = ProcessesWith("119.9881");
+  const double ran = Score("&10 runjavap(cmdLine=Hello, content=Hi)\r\n");
+  const int afterRunning = ProcessesWith("119.9881");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_DOUBLE_EQ(compiled, 1.0);
+  EXPECT_EQ(afterCompiling, 0);
+  EXPECT_DOUBLE_EQ(ran, 1.0);
+  EXPECT_EQ(afterRunning, 0);
+
+  ASSERT_TRUE(platform::fs::SetCurrentDirectory(kFolder));
+  auto run = library_.Function<char* (*)(const char*)>("runjava");
+  ASSERT_NE(run, nullptr);
+  std::free(run("setsid sleep 119.9882"));
+  EXPECT_EQ(ProcessesWith("119.9882"), 0);
+}
+
+// Links and a second name in the answer folder lead neither the program nor
+// the grader's own output files out of it: what lies outside keeps its bytes
+// and is not read; a link that stays inside the folder works as a file.
+TEST_F(OstrelExport, LinksLeadNothingOutOfTheFolder) {
+  const std::filesystem::path outside = root_.root() / "outside";
+  std::filesystem::create_directories(outside);
+  velmora::test::WriteFile(outside / "secret.txt", "secret text");
+  velmora::test::WriteFile(outside / "target.txt", "target bytes");
+  velmora::test::WriteFile(outside / "Solution.java",
+                           "public class Hello { public static void main(String[] a) { System.out.println(\"Hi\"); } }\n");
+  const std::string probe =
+      "import java.nio.file.*;\npublic class Probe { public static void main(String[] a) throws Exception {\n"
+      "  if (a[0].equals(\"read\")) System.out.println(Files.readString(Path.of(a[1])));\n"
+      "  else { Files.writeString(Path.of(a[1]), \"changed\"); System.out.println(\"written\"); } } }\n";
+  enum Make { kLink, kHardLink };
+  const struct {
+    const char* name;     // in the answer folder
+    Make make;
+    std::filesystem::path to;
+    std::string rule;     // after the probe is compiled and the link made
+    double score;
+  } cases[] = {
+      {"secret.txt", kLink, outside / "secret.txt", "runjavap(cmdLine=\"Probe read secret.txt\", content=secret)", 0.0},
+      {"out.txt", kLink, outside / "target.txt", "runjavap(cmdLine=\"Probe write out.txt\", content=written)", 0.0},
+      {"up", kLink, outside, "runjavap(cmdLine=\"Probe write up/target.txt\", content=written)", 0.0},
+      {"up", kLink, outside, "runjavap(cmdLine=\"Probe read up/secret.txt\", content=secret)", 0.0},
+      {"new.txt", kLink, outside / "new.txt", "runjavap(cmdLine=\"Probe write new.txt\", content=written)", 0.0},
+      {"hard.txt", kHardLink, outside / "target.txt", "runjavap(cmdLine=\"Probe write hard.txt\", content=written)", 0.0},
+      {"run.txt", kLink, outside / "target.txt", "runjavap(cmdLine=\"Probe read Probe.java\", content=import)", 0.0},
+      {"compiler.txt", kLink, outside / "target.txt", "compilerjavap(cmdLine=Probe.java, filename=Probe.class)", 0.0},
+      {"compilerout.txt", kLink, outside / "target.txt", "compilerjavap(cmdLine=Probe.java, filename=Probe.class)",
+       0.0},
+      {"Hello.java", kLink, outside / "Solution.java", "compilerjavap(cmdLine=Hello.java, filename=Hello.class)", 0.0},
+      // Inside the folder: as the file itself.
+      {"alias.java", kLink, "Probe.java", "runjavap(cmdLine=\"Probe read alias.java\", content=import)", 1.0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "D:\\KS\\0001\\LINK" + std::to_string(++n) + "\\";
+    const std::filesystem::path native = *platform::fs::ToNative(folder);
+    std::filesystem::create_directories(native);
+    velmora::test::WriteFile(native / "Probe.java", probe);
+    ASSERT_DOUBLE_EQ(ScoreIn(folder, "&10 compilerjavap(cmdLine=Probe.java, filename=Probe.class)\r\n"), 1.0);
+    std::filesystem::remove(native / c.name);  // the compiler's own output files are there
+    if (c.make == kLink) std::filesystem::create_symlink(c.to, native / c.name);
+    else std::filesystem::create_hard_link(c.to, native / c.name);
+    EXPECT_DOUBLE_EQ(ScoreIn(folder, "&10 " + c.rule + "\r\n"), c.score) << c.name << ": " << c.rule;
+    EXPECT_EQ(velmora::test::ReadFile(outside / "target.txt"), "target bytes") << c.name << ": " << c.rule;
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << c.name << ": " << c.rule;
+  }
+  // The same through the command-line export, in the current folder.
+  auto run = library_.Function<char* (*)(const char*)>("runjava");
+  ASSERT_NE(run, nullptr);
+  const struct {
+    const char* folder;
+    const char* command;
+  } commands[] = {{"D:\\KS\\0001\\LINK1", "java Probe read secret.txt"},
+                  {"D:\\KS\\0001\\LINK2", "java Probe write out.txt"},
+                  {"D:\\KS\\0001\\LINK3", "java Probe write up/target.txt"},
+                  {"D:\\KS\\0001\\LINK4", "java Probe read up/secret.txt"},
+                  {"D:\\KS\\0001\\LINK5", "java Probe write new.txt"}};
+  for (const auto& c : commands) {
+    ASSERT_TRUE(platform::fs::SetCurrentDirectory(c.folder));
+    char* output = run(c.command);
+    ASSERT_NE(output, nullptr);
+    const std::string text = output;
+    std::free(output);
+    EXPECT_EQ(text.find("secret text"), std::string::npos) << c.command;
+    EXPECT_EQ(text.find("written"), std::string::npos) << c.command;
+    EXPECT_EQ(velmora::test::ReadFile(outside / "target.txt"), "target bytes") << c.command;
+    EXPECT_FALSE(std::filesystem::exists(outside / "new.txt")) << c.command;
+  }
+}
+
+// A program may write many files, each within the bound of one file: what
+// it adds to the folder in all is bounded too, and it is stopped there.
+TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
+  RunSeconds(120);
+  Source("Fill.java",
+         "import java.io.*;\npublic class Fill { public static void main(String[] a) throws Exception {\n"
+         "  byte[] block = new byte[1 << 20];\n"
+         "  for (int f = 0; f < 256; ++f)\n"
+         "    try (FileOutputStream out = new FileOutputStream(\"fill\" + f + \".bin\")) {\n"
+         "      for (int m = 0; m < 8; ++m) out.write(block);\n"
+         "    }\n"
+         "  System.out.println(\"filled\"); } }\n");
+  ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Fill.java, filename=Fill.class)\r\n"), 1.0);
+  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Fill, content=filled)\r\n"), 0.0);
+  uint64_t written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(*platform::fs::ToNative(kFolder)))
+    if (entry.path().extension() == ".bin") written += entry.file_size();
+  EXPECT_LT(written, 1ull << 30) << "of 2 GiB";
+  EXPECT_EQ(ProcessesWith("Fill"), 0);
 }
 
 TEST_F(OstrelExport, FileContent) {
