@@ -25,7 +25,7 @@ constexpr const char* kBlockElements[] = {
 
 // Elements whose content is no rendered text.
 constexpr const char* kHiddenElements[] = {"HEAD", "SCRIPT", "STYLE", "TITLE", "NOSCRIPT", "NOFRAMES",
-                                           "TEXTAREA", "OBJECT", "IFRAME"};
+                                           "NOEMBED", "TEXTAREA", "OBJECT", "IFRAME"};
 
 // Elements whose content is read as text and written as it is (no entity
 // escapes).
@@ -145,6 +145,11 @@ class TextBuilder {
 
 bool IsVoidElement(std::string_view upperTag) { return IsOneOf(upperTag, kVoidElements); }
 
+bool IsFormControl(std::string_view upperTag) {
+  static constexpr const char* kControls[] = {"INPUT", "SELECT", "TEXTAREA", "BUTTON", "OBJECT", "FIELDSET"};
+  return IsOneOf(upperTag, kControls);
+}
+
 bool HtmlDocumentModel::IsElement(NodeId id) const {
   return id >= 0 && static_cast<size_t>(id) < nodes.size() && node(id).kind == NodeKind::kElement;
 }
@@ -166,6 +171,37 @@ void HtmlDocumentModel::Index() {
     order_[static_cast<size_t>(id)] = static_cast<int32_t>(all_.size());
     all_.push_back(id);
     for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back(*it);
+  }
+  // Children come after their parent in document order: resolve from the
+  // end, so that a chain of nested elements costs one step each.
+  textSource_.assign(nodes.size(), kNoNode);
+  for (auto it = all_.rbegin(); it != all_.rend(); ++it) {
+    NodeId id = *it;
+    textSource_[static_cast<size_t>(id)] = id;
+    const HtmlNode& n = node(id);
+    if (IsOneOf(n.tag, kBlockElements) || IsOneOf(n.tag, kHiddenElements) || n.tag == "PRE" || n.tag == "XMP" ||
+        n.tag == "LISTING" || n.tag == "PLAINTEXT" || n.tag == "TD" || n.tag == "TH")
+      continue;
+    NodeId only = kNoNode;
+    bool alone = true;
+    for (NodeId c : n.children) {
+      const HtmlNode& k = node(c);
+      if (k.kind == NodeKind::kComment) continue;
+      if (k.kind == NodeKind::kText) {
+        for (char b : k.text) alone = alone && IsBlankByte(b);
+      } else {
+        alone = alone && only == kNoNode;
+        only = c;
+      }
+      if (!alone) break;
+    }
+    // Blanks at either end of a text are no text; a block child's breaks
+    // at its ends are trimmed as well.
+    if (!alone || only == kNoNode) continue;
+    const HtmlNode& o = node(only);
+    if (IsOneOf(o.tag, kHiddenElements) || o.tag == "BR" || o.tag == "TD" || o.tag == "TH" || o.tag == "PLAINTEXT")
+      continue;
+    textSource_[static_cast<size_t>(id)] = textSource_[static_cast<size_t>(only)];
   }
 }
 
@@ -230,6 +266,12 @@ std::string HtmlDocumentModel::Title() const {
 
 std::string HtmlDocumentModel::InnerText(NodeId id) const {
   if (!IsElement(id)) return {};
+  if (static_cast<size_t>(id) < textSource_.size() && textSource_[static_cast<size_t>(id)] != kNoNode)
+    id = textSource_[static_cast<size_t>(id)];
+  return InnerTextOf(id);
+}
+
+std::string HtmlDocumentModel::InnerTextOf(NodeId id) const {
   // A frame shows another page: what the page writes inside it is no text.
   if (node(id).tag == "IFRAME") return {};
   TextBuilder b;
@@ -383,19 +425,27 @@ std::vector<NodeId> HtmlDocumentModel::RowCells(NodeId row) const {
   return cells;
 }
 
+NodeId HtmlDocumentModel::FormOwner(NodeId control) const {
+  if (const std::string* named = Attribute(control, "form")) {
+    for (NodeId id : all_)
+      if (const std::string* v = Attribute(id, "id"); v && *v == *named) return IsTag(id, "FORM") ? id : kNoNode;
+    return kNoNode;
+  }
+  if (node(control).form != kNoNode) return node(control).form;
+  for (NodeId p = node(control).parent; p != kNoNode; p = node(p).parent)
+    if (IsTag(p, "FORM")) return p;
+  return kNoNode;
+}
+
 std::vector<NodeId> HtmlDocumentModel::FormElements(NodeId form) const {
   std::vector<NodeId> out;
-  if (!IsElement(form)) return out;
-  std::vector<NodeId> stack(node(form).children.rbegin(), node(form).children.rend());
-  while (!stack.empty()) {
-    NodeId c = stack.back();
-    stack.pop_back();
-    const HtmlNode& n = node(c);
-    if (n.kind != NodeKind::kElement || n.tag == "FORM") continue;
-    if (n.tag == "INPUT" || n.tag == "SELECT" || n.tag == "TEXTAREA" || n.tag == "BUTTON" || n.tag == "OBJECT" ||
-        n.tag == "FIELDSET")
-      out.push_back(c);
-    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) stack.push_back(*it);
+  if (!IsTag(form, "FORM")) return out;
+  for (NodeId id : all_) {
+    const HtmlNode& n = node(id);
+    if (!IsFormControl(n.tag)) continue;
+    if (const std::string* type = Attribute(id, "type"); n.tag == "INPUT" && type && text::EqualsNoCase(*type, "image"))
+      continue;
+    if (FormOwner(id) == form) out.push_back(id);
   }
   return out;
 }

@@ -41,6 +41,9 @@ struct HtmlNode {
   std::string text;  // texts and comments
   NodeId parent = kNoNode;
   std::vector<NodeId> children;
+  // A form control: the FORM the parser gave it (kNoNode: its nearest
+  // FORM ancestor, if any).
+  NodeId form = kNoNode;
 };
 
 class HtmlDocumentModel {
@@ -92,7 +95,12 @@ class HtmlDocumentModel {
   // A row's TD and TH cells.
   std::vector<NodeId> RowCells(NodeId row) const;
   // A form's controls in document order (INPUT, SELECT, TEXTAREA, BUTTON,
-  // OBJECT, FIELDSET), never a nested form's.
+  // OBJECT, FIELDSET; no image button): those whose form owner it is: the
+  // form named by their form attribute, else the form open where the page
+  // wrote them (a form inside a TABLE owns the cells' controls), else their
+  // nearest FORM ancestor.
+  //
+  // (The loader records the open form.)
   std::vector<NodeId> FormElements(NodeId form) const;
   // A SELECT's OPTION elements.
   std::vector<NodeId> SelectOptions(NodeId select) const;
@@ -103,8 +111,13 @@ class HtmlDocumentModel {
 
  private:
   void AppendMarkup(NodeId id, bool withSelf, std::string& out) const;
+  NodeId FormOwner(NodeId control) const;
+  std::string InnerTextOf(NodeId id) const;
   std::vector<NodeId> all_;
-  std::vector<int32_t> order_;  // node id -> place in all_, -1 for non-elements
+  std::vector<int32_t> order_;
+  // The element whose text an element's text is (itself, or the one
+  // element it holds when nothing else of it shows): nested FONTs share one.
+  std::vector<NodeId> textSource_;  // node id -> place in all_, -1 for non-elements
 };
 
 // Reads the page. Fails (nullopt, *why set) only for a page too large to
@@ -115,6 +128,9 @@ std::optional<HtmlDocumentModel> LoadHtml(std::string_view bytes, std::string* w
 // mark, else the charset of a META tag in the first 4 KiB (GB2312 and GBK
 // read as GBK, an unknown name as GBK), else "GBK".
 std::string DetectCharset(std::string_view bytes);
+
+// Elements a form lists among its controls (INPUT, SELECT, ...).
+bool IsFormControl(std::string_view upperTag);
 
 // Elements that have no end tag (BR, IMG, INPUT, ...).
 bool IsVoidElement(std::string_view upperTag);

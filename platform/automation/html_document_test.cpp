@@ -116,6 +116,19 @@ TEST(HtmlDocument, TheTreesBrowsersBuild) {
       {"nothing of a deep page is dropped",
        Repeated("<font size=2>", 260) + "<p>a</p><table><tr><td>b</table>",
        nullptr, "TD", "TR", 0},
+      {"an XML declaration before the doctype is a comment: still quirks mode",
+       "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+       "<html><body><p align=center><table><tr><td>x</table></p></body></html>",
+       "HTML HEAD BODY P TABLE TBODY TR TD", "TABLE", "P", 0},
+      {"NOSCRIPT content is text, as with scripting on",
+       "<p>a</p><noscript><p>need script<img src=a.gif></noscript><img src=b.gif>",
+       "HTML HEAD BODY P NOSCRIPT IMG", "IMG", "BODY", 2},
+      {"a NOSCRIPT in the head stays there",
+       "<head><noscript><link rel=stylesheet href=a.css></noscript><title>t</title></head><p>x",
+       "HTML HEAD NOSCRIPT TITLE BODY P", "NOSCRIPT", "HEAD", 0},
+      {"ISINDEX is one element of its own, no form built around it",
+       "<p>a</p><isindex prompt=\"search\">b", "HTML HEAD BODY P ISINDEX", "ISINDEX", "BODY", 1},
       {"the content of NOFRAMES and IFRAME is text",
        "<p>a</p><noframes><body><p>no frames</p></body></noframes><iframe src=x.htm><p>old</p></iframe><p>b",
        "HTML HEAD BODY P NOFRAMES IFRAME P", "P", "BODY", 0},
@@ -174,11 +187,59 @@ TEST(HtmlDocument, AFormKeepsItsLastText) {
       {"<form>x</FORM>", "<FORM>x</FORM>"},
       {"<form><p>a<input>b</p>c</form>d", "<FORM><P>a<INPUT>b</P>c</FORM>d"},
       {"<div><form>a<br>b &amp;&#x41;\r\n</form >c</div>", "<DIV><FORM>a<BR>b &amp;A\n</FORM>c</DIV>"},
+      {"<form><input name=x>\r\n  last\r\n</form>", "<FORM><INPUT name=x>\n  last\n</FORM>"},
+      {"<form>price < 100</form>", "<FORM>price &lt; 100</FORM>"},
+      {"<form><input></form>note</form>", "<FORM><INPUT></FORM>note"},
+      {"<form>a<script>var s = '</form>';</script>b</form>c",
+       "<FORM>a<SCRIPT>var s = '</form>';</SCRIPT>b</FORM>c"},
   };
   for (const Case& c : cases) {
     HtmlDocumentModel doc = Load(c.page);
     EXPECT_EQ(doc.InnerHtml(doc.Body()), c.markup) << c.page;
   }
+}
+
+TEST(HtmlDocument, AFormOwnsTheControlsWrittenWhileItWasOpen) {
+  struct Case {
+    const char* what;
+    const char* page;
+    const char* controls;  // the names of the first FORM's controls
+  } cases[] = {
+      {"a form written inside a table", "<table><form name=f><tr><td><input name=a></td><td><select name=b></select>"
+       "</td></tr><tr><td><textarea name=c></textarea><button name=d>go</button></td></tr></form></table>", "a b c d"},
+      {"a form opened in one cell and closed in the next",
+       "<table><tr><td><form><input name=a></td><td><input name=b></form><input name=c></td></tr></table>", "a b"},
+      {"controls after the form's end tag are not its own", "<form><input name=a></form><input name=b>", "a"},
+      {"a control inside the form after its end tag is still its own",
+       "<form><div><input name=a></form><input name=b></div><input name=c>", "a b"},
+      {"the form attribute names the owner", "<form id=f><input name=a form=g></form><input name=b form=f>", "b"},
+      {"a form attribute naming no form gives no owner", "<form><input name=a form=nothing><input name=b></form>", "b"},
+      {"image buttons are not listed", "<form><input type=image name=a><input name=b></form>", "b"},
+      {"a second form start tag inside an open form is ignored",
+       "<form><input name=a><form><input name=b></form><input name=c>", "a b"},
+  };
+  for (const Case& c : cases) {
+    HtmlDocumentModel doc = Load(c.page);
+    std::string names;
+    for (NodeId id : doc.FormElements(First(doc, "FORM"))) {
+      const std::string* name = doc.Attribute(id, "name");
+      names += (names.empty() ? "" : " ") + (name ? *name : std::string("?"));
+    }
+    EXPECT_EQ(names, c.controls) << c.what;
+  }
+}
+
+TEST(HtmlDocument, HiddenContentIsNoText) {
+  HtmlDocumentModel doc = Load("<font>music<noembed>no plug-in</noembed></font><p>a<noscript>b</noscript>c");
+  EXPECT_EQ(doc.InnerText(First(doc, "FONT")), "music");
+  EXPECT_EQ(doc.InnerText(doc.Body()), "music\r\nac");
+  // Nested elements that hold one element share its text.
+  doc = Load("<font face=a>\r\n<font face=b> <!-- x --> <b>bold</b> </font></font><font><p>x</p> </font>");
+  std::vector<NodeId> fonts = doc.DescendantsByTag(doc.Body(), "FONT");
+  ASSERT_EQ(fonts.size(), 3u);
+  EXPECT_EQ(doc.InnerText(fonts[0]), "bold");
+  EXPECT_EQ(doc.InnerText(fonts[1]), "bold");
+  EXPECT_EQ(doc.InnerText(fonts[2]), "x");
 }
 
 TEST(HtmlDocument, CharacterSets) {
@@ -226,14 +287,43 @@ TEST(HtmlDocument, BadInputNeverBreaksTheReader) {
   // Every walk over the tree copes with the depth.
   EXPECT_FALSE(doc.OuterHtml(doc.root).empty());
   EXPECT_EQ(doc.InnerText(doc.root), "x");
-  // Unclosed and stray tags, attributes without end, binary bytes.
-  for (std::string page : {std::string("<table><tr><td><table><tr><td>"), std::string("</p></div></td><x y=\"z"),
-                           std::string("<a href='x"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-                           std::string("<!--"), std::string("<![CDATA[ x"), std::string("<?xml version='1.0'?><a/>")}) {
-    HtmlDocumentModel d = Load(page);
+  // Unclosed and stray tags, attributes without end, binary bytes: each
+  // keeps what a browser keeps of it (its elements, its text).
+  struct Bad {
+    std::string page;
+    const char* tags;
+    const char* text;  // the BODY's
+  } bad[] = {
+      {"<table><tr><td><table><tr><td>", "HTML HEAD BODY TABLE TBODY TR TD TABLE TBODY TR TD", ""},
+      {"</p></div></td><x y=\"z", "HTML HEAD BODY", ""},  // end tags before any content are ignored
+      {"a</p></div>b<x y=z>c", "HTML HEAD BODY P X", "a\r\nbc"},
+      {"<a href='x", "HTML HEAD BODY", ""},
+      {"<a href=x>link<b>bold", "HTML HEAD BODY A B", "linkbold"},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "HTML HEAD BODY", nullptr},
+      {"<!--", "HTML HEAD BODY", ""},
+      {"x<!-- never closed <p>y", "HTML HEAD BODY", "x"},
+      {"<![CDATA[ x", "HTML HEAD BODY", ""},
+      {"<?xml version='1.0'?><a/>t", "HTML HEAD BODY A", "t"},
+      {"<p>a<script>if (a < b) document.write('<p>')", "HTML HEAD BODY P SCRIPT", "a"},
+      {"<p>a<noscript><p>b", "HTML HEAD BODY P NOSCRIPT", "a"},
+      {"<p>a<textarea>b", "HTML HEAD BODY P TEXTAREA", "a"},
+  };
+  for (const Bad& b : bad) {
+    HtmlDocumentModel d = Load(b.page);
     EXPECT_EQ(d.node(d.root).tag, "HTML");
-    EXPECT_NE(d.Body(), kNoNode);
+    EXPECT_EQ(Tags(d), b.tags) << b.page;
+    if (b.text) {
+      EXPECT_EQ(d.InnerText(d.Body()), b.text) << b.page;
+    } else {
+      EXPECT_NE(d.InnerText(d.Body()).find("NG"), std::string::npos);
+      EXPECT_NE(d.InnerText(d.Body()).find("IHDR"), std::string::npos);
+    }
   }
+  // What a page cut inside a raw text or comment wrote is kept as its text.
+  HtmlDocumentModel cut = Load("<p>a<script>var x = 1;");
+  EXPECT_EQ(cut.InnerHtml(First(cut, "SCRIPT")), "var x = 1;");
+  cut = Load("<p>a<noscript><img src=x.gif>");
+  EXPECT_EQ(cut.InnerHtml(First(cut, "NOSCRIPT")), "<img src=x.gif>");
 }
 
 TEST(HtmlDocument, TextAsTheOldBrowserRendersIt) {

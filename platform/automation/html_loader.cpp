@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <algorithm>
 
 #include "platform/automation/html_document.h"
 #include "platform/text/text.h"
@@ -173,6 +175,121 @@ class Arena {
   size_t used_ = 0;
 };
 
+
+// What the page's own markup says that Gumbo does not keep: the places of
+// the "</form>" end tags (the parser's form pointer is cleared there), and
+// the rewrites that make Gumbo build what a browser with scripting builds.
+struct SourceMarks {
+  std::vector<size_t> formEnds;          // offsets of "</form" end tags
+  std::unordered_set<size_t> noscripts;  // NOSCRIPT start tags read as NOFRAMES
+  std::unordered_set<size_t> markers;    // comments the loader added
+};
+
+constexpr std::string_view kFlushMarker = "<!---->";
+constexpr char kIsindexName[] = "isinde\0";  // no page writes a NUL here
+
+bool IsTagNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '/' || c == '>'; }
+
+bool NameIs(std::string_view s, size_t at, std::string_view lowerName) {
+  return s.size() - at >= lowerName.size() && text::EqualsNoCase(s.substr(at, lowerName.size()), lowerName) &&
+         (at + lowerName.size() == s.size() || IsTagNameEnd(s[at + lowerName.size()]));
+}
+
+// The end of the tag whose name ends at i: past its '>', attribute values
+// in quotes skipped as the tokenizer skips them.
+size_t TagEnd(std::string_view s, size_t i) {
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == '>') return i + 1;
+    if (c == '=') {
+      ++i;
+      while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '\f')) ++i;
+      if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+        size_t close = s.find(s[i], i + 1);
+        if (close == std::string_view::npos) return s.size();
+        i = close + 1;
+      }
+      continue;
+    }
+    ++i;
+  }
+  return s.size();
+}
+
+// Reads the page's markup as the tokenizer does in its data state (tags,
+// comments, raw text of SCRIPT, STYLE, ...) and writes it out with:
+// NOSCRIPT as NOFRAMES (both are raw text in head and body, as NOSCRIPT is
+// with scripting on), ISINDEX under a name Gumbo does not know (it keeps it
+// one element instead of building a form), and an empty comment before
+// every "</form>" (Gumbo places a form's last text after it is closed,
+// unless another token comes first).
+std::string MarkSource(std::string_view in, SourceMarks& marks) {
+  static constexpr std::string_view kRawText[] = {"script", "style", "xmp", "iframe", "noembed",
+                                                  "noframes", "noscript", "textarea", "title"};
+  std::string out;
+  out.reserve(in.size() + in.size() / 64);
+  size_t i = 0;
+  auto copyTo = [&](size_t end) {
+    out.append(in.substr(i, end - i));
+    i = end;
+  };
+  while (i < in.size()) {
+    size_t lt = in.find('<', i);
+    if (lt == std::string_view::npos || lt + 1 >= in.size()) break;
+    copyTo(lt);
+    char c = in[lt + 1];
+    if (in.compare(lt, 4, "<!--") == 0) {
+      size_t end = in.find("-->", lt + 4);
+      if (in.compare(lt + 4, 1, ">") == 0) end = lt + 2;
+      else if (in.compare(lt + 4, 2, "->") == 0) end = lt + 3;
+      copyTo(end == std::string_view::npos ? in.size() : end + 3);
+      continue;
+    }
+    bool endTag = c == '/';
+    size_t name = lt + (endTag ? 2 : 1);
+    if (name >= in.size() || !std::isalpha(static_cast<unsigned char>(in[name]))) {
+      if (c == '!' || c == '?' || (endTag && name < in.size() && in[name] != '>')) {
+        size_t end = in.find('>', lt);  // a bogus comment
+        copyTo(end == std::string_view::npos ? in.size() : end + 1);
+      } else {
+        copyTo(lt + 1);
+      }
+      continue;
+    }
+    size_t nameEnd = name;
+    while (nameEnd < in.size() && !IsTagNameEnd(in[nameEnd])) ++nameEnd;
+    std::string tag = text::LowerAscii(in.substr(name, nameEnd - name));
+    if (endTag && tag == "form") {
+      marks.markers.insert(out.size());
+      out += kFlushMarker;
+      marks.formEnds.push_back(out.size());
+    }
+    if (tag == "noscript") {
+      if (!endTag) marks.noscripts.insert(out.size());
+      out.append(in.substr(lt, name - lt));
+      out += "noframes";
+      i = nameEnd;
+    } else if (tag == "isindex") {
+      out.append(in.substr(lt, name - lt));
+      out.append(kIsindexName, sizeof kIsindexName - 1);
+      i = nameEnd;
+    }
+    copyTo(TagEnd(in, nameEnd));
+    if (endTag) continue;
+    if (tag == "plaintext") break;
+    for (std::string_view raw : kRawText) {
+      if (tag != raw) continue;
+      // The content runs to the first end tag of the same name.
+      size_t at = i;
+      while ((at = in.find("</", at)) != std::string_view::npos && !NameIs(in, at + 2, raw)) at += 2;
+      copyTo(at == std::string_view::npos ? in.size() : at);
+      break;
+    }
+  }
+  copyTo(in.size());
+  return out;
+}
+
 // The element's tag name in upper case: the standard name of a known
 // element, else the name as the page wrote it ("O:P" for Word's o:p).
 std::string TagName(const GumboElement& e) {
@@ -180,13 +297,14 @@ std::string TagName(const GumboElement& e) {
   GumboStringPiece name = e.original_tag;
   gumbo_tag_from_original_text(&name);
   if (!name.data || name.length == 0) return "UNKNOWN";
+  if (std::string_view(name.data, name.length) == std::string_view(kIsindexName, sizeof kIsindexName - 1))
+    return "ISINDEX";
   return text::UpperAscii(ModelText(std::string_view(name.data, name.length), false));
 }
 
 class TreeBuilder {
  public:
-  TreeBuilder(HtmlDocumentModel& doc, std::string_view source, const GumboOptions& options)
-      : doc_(doc), source_(source), options_(options) {}
+  TreeBuilder(HtmlDocumentModel& doc, const SourceMarks& marks) : doc_(doc), marks_(marks) {}
 
   NodeId Add(HtmlNode n, NodeId parent) {
     NodeId id = static_cast<NodeId>(doc_.nodes.size());
@@ -206,28 +324,10 @@ class TreeBuilder {
     struct Item {
       const GumboNode* node;
       NodeId parent;
-      const std::string* text = nullptr;  // a text of the page's own, with no node
     };
     std::vector<Item> stack;
-    // Gumbo takes a FORM off its stack at "</form>" before it places the
-    // text still pending, so the form's last text lands in the text right
-    // after the form. The part of that text that the page wrote before
-    // "</form>" goes back inside.
-    std::unordered_map<const GumboNode*, std::string> formTail;   // form -> its last text
-    std::unordered_map<const GumboNode*, size_t> textSkip;        // text -> bytes that moved
-    auto pushChildren = [&](const GumboNode* owner, const GumboVector& kids, NodeId parent) {
-      for (unsigned i = 0; i + 1 < kids.length; ++i) {
-        const GumboNode* form = static_cast<const GumboNode*>(kids.data[i]);
-        const GumboNode* next = static_cast<const GumboNode*>(kids.data[i + 1]);
-        if (form->type != GUMBO_NODE_ELEMENT || form->v.element.tag != GUMBO_TAG_FORM ||
-            (next->type != GUMBO_NODE_TEXT && next->type != GUMBO_NODE_WHITESPACE))
-          continue;
-        std::string inside = TextBeforeFormEnd(next);
-        if (inside.empty() || std::string_view(next->v.text.text).substr(0, inside.size()) != inside) continue;
-        textSkip[next] = inside.size();
-        formTail[form] = std::move(inside);
-      }
-      if (auto tail = formTail.find(owner); tail != formTail.end()) stack.push_back({nullptr, parent, &tail->second});
+    std::vector<std::pair<size_t, NodeId>> forms, controls;  // source offset, node
+    auto pushChildren = [&](const GumboVector& kids, NodeId parent) {
       for (unsigned i = kids.length; i-- > 0;) stack.push_back({static_cast<const GumboNode*>(kids.data[i]), parent});
     };
     const GumboNode* htmlElement = nullptr;
@@ -240,35 +340,36 @@ class TreeBuilder {
     }
     if (htmlElement) {
       AddAttributes(root, htmlElement->v.element.attributes);
-      pushChildren(htmlElement, htmlElement->v.element.children, root);
+      pushChildren(htmlElement->v.element.children, root);
     }
     while (!stack.empty()) {
       Item item = stack.back();
       stack.pop_back();
       const GumboNode* src = item.node;
-      if (!src) {
-        AddText(*item.text, item.parent);
-        continue;
-      }
       switch (src->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
+          const GumboElement& e = src->v.element;
+          const bool written = e.original_tag.length > 0;  // not implied by the parser
           HtmlNode n;
-          n.tag = TagName(src->v.element);
+          n.tag = TagName(e);
+          if (written && n.tag == "NOFRAMES" && marks_.noscripts.count(e.start_pos.offset)) n.tag = "NOSCRIPT";
           NodeId id = Add(std::move(n), item.parent);
-          AddAttributes(id, src->v.element.attributes);
-          pushChildren(src, src->v.element.children, id);
+          AddAttributes(id, e.attributes);
+          if (written && e.tag == GUMBO_TAG_FORM) forms.push_back({e.start_pos.offset, id});
+          if (written && IsFormControl(doc_.node(id).tag)) controls.push_back({e.start_pos.offset, id});
+          pushChildren(e.children, id);
           break;
         }
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA: {
           std::string_view t = src->v.text.text;
-          if (auto skip = textSkip.find(src); skip != textSkip.end()) t.remove_prefix(skip->second);
           if (!t.empty()) AddText(t, item.parent);
           break;
         }
         case GUMBO_NODE_COMMENT: {
+          if (marks_.markers.count(src->v.text.start_pos.offset)) break;
           HtmlNode n;
           n.kind = NodeKind::kComment;
           n.text = ModelText(src->v.text.text, false);
@@ -280,6 +381,7 @@ class TreeBuilder {
       }
     }
     EnsureHeadAndBody(root);
+    AssociateForms(forms, controls);
   }
 
  private:
@@ -297,31 +399,20 @@ class TreeBuilder {
     }
   }
 
-  // The start of a text that the page wrote right before a "</form>" (as
-  // the parser reads it: entities resolved, line breaks as LF), or "".
-  std::string TextBeforeFormEnd(const GumboNode* text) const {
-    size_t from = text->v.text.start_pos.offset;
-    if (from >= source_.size()) return {};
-    size_t lt = source_.find('<', from);
-    if (lt == std::string_view::npos || source_.size() - lt < 6 ||
-        !text::EqualsNoCase(source_.substr(lt, 6), "</form"))
-      return {};
-    std::string_view raw = source_.substr(from, lt - from);
-    if (raw.empty()) return {};
-    GumboOutput* parsed = gumbo_parse_with_options(&options_, raw.data(), raw.size());
-    std::string out;
-    const GumboNode* root = parsed ? parsed->root : nullptr;
-    if (!root) return {};
-    const GumboVector& top = root->v.element.children;
-    for (unsigned i = 0; i < top.length; ++i) {
-      const GumboNode* section = static_cast<const GumboNode*>(top.data[i]);
-      if (section->type != GUMBO_NODE_ELEMENT || section->v.element.tag != GUMBO_TAG_BODY) continue;
-      for (unsigned k = 0; k < section->v.element.children.length; ++k) {
-        const GumboNode* n = static_cast<const GumboNode*>(section->v.element.children.data[k]);
-        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE) out += n->v.text.text;
-      }
+  // The parser's form element pointer: set at a FORM start tag, cleared at
+  // the next "</form>" end tag; a control written while it is set belongs
+  // to that form wherever the tree put it (a FORM inside a TABLE is empty).
+  void AssociateForms(std::vector<std::pair<size_t, NodeId>>& forms,
+                      const std::vector<std::pair<size_t, NodeId>>& controls) {
+    std::sort(forms.begin(), forms.end());
+    for (const auto& [at, control] : controls) {
+      auto form = std::upper_bound(forms.begin(), forms.end(), std::make_pair(at, kNoNode));
+      if (form == forms.begin()) continue;
+      --form;
+      auto cleared = std::upper_bound(marks_.formEnds.begin(), marks_.formEnds.end(), form->first);
+      if (cleared != marks_.formEnds.end() && *cleared <= at) continue;
+      doc_.nodes[static_cast<size_t>(control)].form = form->second;
     }
-    return out;
   }
 
   void AddAttributes(NodeId id, const GumboVector& attributes) {
@@ -356,8 +447,7 @@ class TreeBuilder {
   }
 
   HtmlDocumentModel& doc_;
-  std::string_view source_;  // the text the parser read
-  const GumboOptions& options_;
+  const SourceMarks& marks_;
 };
 
 // The old browser built every page's tree as quirks mode does (a TABLE
@@ -369,10 +459,19 @@ void ForceQuirksMode(std::string& utf8) {
   while (true) {
     while (i < utf8.size() && (utf8[i] == ' ' || utf8[i] == '\t' || utf8[i] == '\r' || utf8[i] == '\n' || utf8[i] == '\f'))
       ++i;
-    if (utf8.compare(i, 4, "<!--") != 0) break;
-    size_t end = utf8.find("-->", i + 4);
+    // Comments, and an XML declaration (a bogus comment to the browser).
+    size_t end;
+    if (utf8.compare(i, 4, "<!--") == 0) {
+      end = utf8.find("-->", i + 4);
+      if (end != std::string::npos) end += 3;
+    } else if (utf8.compare(i, 2, "<?") == 0) {
+      end = utf8.find('>', i + 2);
+      if (end != std::string::npos) end += 1;
+    } else {
+      break;
+    }
     if (end == std::string::npos) return;
-    i = end + 3;
+    i = end;
   }
   if (utf8.size() - i < 9 || !text::EqualsNoCase(std::string_view(utf8).substr(i, 9), "<!doctype")) return;
   size_t end = utf8.find('>', i);
@@ -402,6 +501,8 @@ std::optional<HtmlDocumentModel> LoadHtml(std::string_view bytes, std::string* w
     return std::nullopt;
   }
   ForceQuirksMode(utf8);
+  SourceMarks marks;
+  utf8 = MarkSource(utf8, marks);
   Arena arena;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::Allocate;
@@ -410,7 +511,7 @@ std::optional<HtmlDocumentModel> LoadHtml(std::string_view bytes, std::string* w
   options.max_errors = 0;  // the page's syntax errors are nobody's business
   // The whole tree lives in the arena: no gumbo_destroy_output.
   GumboOutput* parsed = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
-  TreeBuilder(doc, utf8, options).Copy(parsed ? parsed->document : nullptr);
+  TreeBuilder(doc, marks).Copy(parsed ? parsed->document : nullptr);
   doc.Index();
   return doc;
 }

@@ -29,6 +29,7 @@ struct Page {
   HtmlDocumentModel model;
   std::string path;  // Windows path of the file
   std::string url;
+  std::string base;  // the first BASE element's address, resolved ("" for none)
   std::string mimeType;
   // The document's all collection and its tags lists, made once: a check
   // asks for them again for every element it tests.
@@ -59,7 +60,7 @@ std::string ResolveAddress(const std::string& pagePath, const std::string& ref) 
   while (a < r.size() && static_cast<unsigned char>(r[a]) <= ' ') ++a;
   r.erase(0, a);
   while (!r.empty() && static_cast<unsigned char>(r.back()) <= ' ') r.pop_back();
-  if (r.empty()) return {};
+  if (r.empty()) return FileUrl(pagePath);  // the page itself
   // A scheme of two letters or more (a single letter is a drive).
   size_t colon = r.find(':');
   size_t firstSlash = r.find_first_of("/\\");
@@ -94,6 +95,62 @@ std::string ResolveAddress(const std::string& pagePath, const std::string& ref) 
   std::string result;
   for (size_t i = 0; i < out.size(); ++i) result += (i ? "/" : "") + out[i];
   return "file:///" + result;
+}
+
+// Removes "." and ".." segments from a path that starts with '/'.
+std::string WithoutDotSegments(const std::string& path) {
+  std::vector<std::string> out;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = std::min(path.find('/', start), path.size());
+    std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!out.empty()) out.pop_back();
+      if (end == path.size()) out.emplace_back();
+    } else if (part == ".") {
+      if (end == path.size()) out.emplace_back();
+    } else {
+      out.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& part : out) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+// The address of ref on the page: against the page's BASE when it names
+// one, else against the page's own file.
+std::string ResolveOnPage(const Page& page, const std::string& ref) {
+  if (page.base.empty() || text::EqualsNoCase(page.base.substr(0, 5), "file:"))
+    return ResolveAddress(page.base.empty() ? page.path : PathOfAddress(page.base), ref);
+  std::string r = ref;
+  while (!r.empty() && static_cast<unsigned char>(r.front()) <= ' ') r.erase(0, 1);
+  while (!r.empty() && static_cast<unsigned char>(r.back()) <= ' ') r.pop_back();
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  size_t colon = r.find(':');
+  if (colon != std::string::npos && colon > 1 && r.find_first_of("/?#") > colon) return r;
+  // A web address: scheme://host/path?query#fragment.
+  const std::string& b = page.base;
+  size_t hostAt = b.find("://");
+  hostAt = hostAt == std::string::npos ? 0 : hostAt + 3;
+  size_t pathAt = std::min(b.find_first_of("/?#", hostAt), b.size());
+  std::string origin = b.substr(0, pathAt);
+  std::string withoutFragment = b.substr(0, b.find('#'));
+  if (r.empty()) return withoutFragment;
+  if (r[0] == '#') return withoutFragment + r;
+  if (r[0] == '?') return withoutFragment.substr(0, withoutFragment.find('?')) + r;
+  if (r.compare(0, 2, "//") == 0) return b.substr(0, b.find(':') + 1) + r;
+  size_t tailAt = std::min(r.find_first_of("?#"), r.size());
+  std::string path = r.substr(0, tailAt);
+  if (path.empty() || path[0] != '/') {
+    std::string basePath = withoutFragment.substr(pathAt);
+    basePath = basePath.substr(0, basePath.find('?'));
+    size_t slash = basePath.rfind('/');
+    path = (slash == std::string::npos ? "/" : basePath.substr(0, slash + 1)) + path;
+  }
+  return origin + WithoutDotSegments(path) + r.substr(tailAt);
 }
 
 std::mutex& PictureReaderMutex() {
@@ -450,7 +507,7 @@ class ElementObject : public Object {
       }
       case Kind::kBool: return v != nullptr;
       case Kind::kColour: return v ? html::NormaliseColour(*v) : std::string();
-      case Kind::kAddress: return v ? ResolveAddress(page_->path, *v) : std::string();
+      case Kind::kAddress: return v ? ResolveOnPage(*page_, *v) : std::string();
       case Kind::kNumber:
         if (!v && page_->model.IsTag(id_, "IMG") && (std::string_view(r.property) == "width" ||
                                                      std::string_view(r.property) == "height"))
@@ -470,7 +527,7 @@ class ElementObject : public Object {
     std::optional<std::pair<int32_t, int32_t>> natural;
     {
       std::lock_guard<std::mutex> lock(PictureReaderMutex());
-      if (src && PictureReader()) natural = PictureReader()(PathOfAddress(ResolveAddress(page_->path, *src)));
+      if (src && PictureReader()) natural = PictureReader()(PathOfAddress(ResolveOnPage(*page_, *src)));
     }
     if (!natural || natural->first <= 0 || natural->second <= 0) return 0;
     const std::string* other = page_->model.Attribute(id_, width ? "height" : "width");
@@ -541,6 +598,11 @@ PagePtr MakePage(std::string_view bytes, const std::string& path) {
   page->model = std::move(*model);
   page->path = path;
   page->url = FileUrl(path);
+  for (NodeId id : page->model.AllElements())
+    if (const std::string* href = page->model.IsTag(id, "BASE") ? page->model.Attribute(id, "href") : nullptr) {
+      page->base = ResolveAddress(path, *href);
+      break;
+    }
   page->mimeType = MimeTypeOf(path, bytes);
   page->all = std::make_shared<const std::vector<NodeId>>(page->model.AllElements());
   return page;

@@ -96,6 +96,35 @@ TEST(InternetExplorer, CollectionsAndItems) {
   EXPECT_EQ(ErrorOf([&] { p->put("id", Variant("x")); }), kErrorMemberNotFound);
 }
 
+TEST(InternetExplorer, AddressesStartFromThePagesBase) {
+  struct Case {
+    const char* base;  // the BASE element's href, or null
+    const char* ref;
+    const char* address;  // as a browser resolves it (URL standard)
+  } cases[] = {
+      {nullptr, "", "file:///C:/KS/0001/WEB/index.htm"},
+      {nullptr, " ", "file:///C:/KS/0001/WEB/index.htm"},
+      {"../img/", "a.gif", "file:///C:/KS/0001/img/a.gif"},
+      {"file:///D:/site/sub/page.htm", "../b.htm#top", "file:///D:/site/b.htm#top"},
+      {"file:///D:/site/sub/page.htm", "", "file:///D:/site/sub/page.htm"},
+      {"http://www.example.com/a/b/c.htm?q=1", "d.htm", "http://www.example.com/a/b/d.htm"},
+      {"http://www.example.com/a/b/c.htm?q=1", "../../../x/./y.htm?z#f", "http://www.example.com/x/y.htm?z#f"},
+      {"http://www.example.com/a/b/c.htm?q=1", "/top.htm", "http://www.example.com/top.htm"},
+      {"http://www.example.com/a/b/c.htm?q=1#s", "#f", "http://www.example.com/a/b/c.htm?q=1#f"},
+      {"http://www.example.com/a/b/c.htm?q=1", "?r=2", "http://www.example.com/a/b/c.htm?r=2"},
+      {"http://www.example.com/a/", "", "http://www.example.com/a/"},
+      {"http://www.example.com/a/", "mailto:x@example.com", "mailto:x@example.com"},
+      {"http://www.example.com", "b.htm", "http://www.example.com/b.htm"},
+  };
+  for (const Case& c : cases) {
+    std::string page = c.base ? std::string("<head><base href=\"") + c.base + "\"></head>" : std::string();
+    page += std::string("<a href=\"") + c.ref + "\">l</a><img src=\"" + c.ref + "\">";
+    ObjectPtr doc = Doc(page, "C:\\KS\\0001\\WEB\\index.htm");
+    EXPECT_EQ(Tag(doc, "A")->get("href").ToText(), c.address) << (c.base ? c.base : "") << " " << c.ref;
+    EXPECT_EQ(Tag(doc, "IMG")->get("src").ToText(), c.address) << (c.base ? c.base : "") << " " << c.ref;
+  }
+}
+
 TEST(InternetExplorer, PropertiesWithTheBrowsersTypesAndDefaults) {
   ObjectPtr doc = Doc(
       "<body text=red link=lime><table border=1 width=80% cellspacing=0 bgcolor=Blue><tr><td colspan=2 nowrap>x"

@@ -96,7 +96,9 @@ std::pair<int, int> CWebPageMarker::FindTextRun(const std::vector<std::string>& 
   if (n == 0) return {-1, -1};
   // Each text without its blanks, once. Joining those is the same as
   // removing the blanks of the joined texts unless a double-byte character
-  // or a CR LF could run across two texts; such lists take the long way.
+  // or a CR LF could run across two texts (a text ending in a lead byte or
+  // a CR); such lists take the long way. A CR LF inside one text is one
+  // character, wherever it is.
   std::string joined;
   std::vector<size_t> offset(static_cast<size_t>(n) + 1, 0);
   bool separable = true;
@@ -105,7 +107,7 @@ std::pair<int, int> CWebPageMarker::FindTextRun(const std::vector<std::string>& 
     const char* p = t.c_str();
     const char* end = p + t.size();
     while (p < end) {
-      if (*p == '\r' || (static_cast<unsigned char>(*p) >= 0x80 && p + 1 >= end)) {
+      if ((*p == '\r' || static_cast<unsigned char>(*p) >= 0x80) && p + 1 >= end) {
         separable = false;
         break;
       }

@@ -39,11 +39,18 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// One paragraph of n bold pieces.
-std::string BoldPage(int n) {
+// One paragraph of n bold pieces, one holding a line break if asked.
+std::string BoldPage(int n, bool lineBreak) {
   std::string page = "<html><body><p>";
-  for (int i = 0; i < n; ++i) page += "<b>字" + std::to_string(i % 10) + "</b>";
+  for (int i = 0; i < n; ++i) page += "<b>字" + std::string(lineBreak && i == n / 2 ? "<br>" : "") + std::to_string(i % 10) + "</b>";
   return page + "</p></body></html>\r\n";
+}
+
+// n FONTs never closed, then a paragraph inside the innermost.
+std::string NestedFontPage(int n) {
+  std::string page = "<html><body>";
+  for (int i = 0; i < n; ++i) page += "<font face=宋体>\r\n";
+  return page + "<p>段落文字</p></body></html>\r\n";
 }
 
 }  // namespace
@@ -80,18 +87,34 @@ int main(int argc, char** argv) {
   std::printf("grade (open + 3 table lines over 1,000 tables): %.3f s, result %.4f\n", grade, result);
 
   bool boldOk = true;
+  for (bool lineBreak : {false, true}) {
+    for (int n : {4000, 20000}) {
+      const std::string bold = BoldPage(n, lineBreak);
+      platform::fs::WriteFileAtomic("D:\\KS\\0001\\WEB1\\bold.htm", bold);
+      start = std::chrono::steady_clock::now();
+      platform::automation::html::LoadHtml(bold);
+      double read = Seconds(start);
+      start = std::chrono::steady_clock::now();
+      CWebPageMarker engine;
+      double r =
+          engine.MarkRules("打开(bold.htm)\r\n&1 R::段落(序号=0) 字体(加粗=false)\r\n", "D:\\KS\\0001\\WEB1", "");
+      double font = Seconds(start);
+      std::printf("paragraph of %d B%s: parse %.3f s (reference), open + font line %.3f s, result %.4f\n", n,
+                  lineBreak ? " with a <br>" : "", read, font, r);
+      boldOk = boldOk && r > 0.99;
+    }
+  }
   for (int n : {4000, 20000}) {
-    const std::string bold = BoldPage(n);
-    platform::fs::WriteFileAtomic("D:\\KS\\0001\\WEB1\\bold.htm", bold);
+    const std::string nested = NestedFontPage(n);
+    platform::fs::WriteFileAtomic("D:\\KS\\0001\\WEB1\\font.htm", nested);
     start = std::chrono::steady_clock::now();
-    platform::automation::html::LoadHtml(bold);
+    platform::automation::html::LoadHtml(nested);
     double read = Seconds(start);
     start = std::chrono::steady_clock::now();
     CWebPageMarker engine;
-    double r = engine.MarkRules("打开(bold.htm)\r\n&1 R::段落(序号=0) 字体(加粗=false)\r\n", "D:\\KS\\0001\\WEB1", "");
+    double r = engine.MarkRules("打开(font.htm)\r\n&1 R::段落(序号=0) 字体(字体==宋体)\r\n", "D:\\KS\\0001\\WEB1", "");
     double font = Seconds(start);
-    std::printf("paragraph of %d B: parse %.3f s (reference), open + font line %.3f s, result %.4f\n", n, read, font,
-                r);
+    std::printf("%d nested FONTs: parse %.3f s (reference), open + font line %.3f s, result %.4f\n", n, read, font, r);
     boldOk = boldOk && r > 0.99;
   }
   platform::time::SetClock(nullptr);
