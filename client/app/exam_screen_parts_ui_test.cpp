@@ -36,6 +36,7 @@
 #include "client/examscreen/screen/question_start.h"
 #include "client/servers/servers_testing.h"
 #include "platform/controlhost/register_server.h"
+#include "platform/desktop/desktop_apps.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/qt/window_timer.h"
@@ -279,18 +280,22 @@ class ScreenPartsTest : public velmora::test::ExamScreenSuite {
 };
 
 // Start mode '2': the programs of the kinds from the App Paths; a kind
-// whose program is not installed cannot be started.
+// whose program is not installed, and has no stand-in, cannot be started.
 TEST_F(ScreenPartsTest, TheProgramOfEachKindComesFromItsAppPaths) {
   EXPECT_STREQ(Question(1).programPath, "C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE");
   EXPECT_EQ(Question(1).launchable, 1);
   EXPECT_STREQ(Question(2).programPath, "C:\\Office\\WINWORD.exe");
   EXPECT_STREQ(Question(2).documentPath, "D:\\KS\\WORD\\letter.doc");
   EXPECT_EQ(Question(2).launchable, 1);
-  EXPECT_STREQ(Question(3).programPath, "");
-  EXPECT_EQ(Question(3).launchable, 0);
+  // Excel has no App Paths entry: its Linux stand-in starts in its name,
+  // and where the desktop has none the kind cannot be started.
+  const bool standIn =
+      !platform::desktop::ProgramName(platform::desktop::RoleOfWindowsProgram("EXCEL.exe")).empty();
+  EXPECT_STREQ(Question(3).programPath, standIn ? "EXCEL.exe" : "");
+  EXPECT_EQ(Question(3).launchable, standIn ? 1 : 0);
 
   Select(3);
-  EXPECT_FALSE(Screen().button(velmora::examscreen::IDC_QUIZ_START)->isEnabled());
+  EXPECT_EQ(Screen().button(velmora::examscreen::IDC_QUIZ_START)->isEnabled(), standIn);
 
   const win::WindowId word = win::Fake().Add("letter.doc - Microsoft Word", "OpusApp");
   Select(2);

@@ -304,7 +304,8 @@ TEST_F(FtpServerTest, LftpListGetAndContinuedPut) {
 }
 
 // Links below the home folder lead nowhere outside it: Python's ftplib can
-// neither read nor write through them; a link to a file inside still reads.
+// neither read nor write through them. The home lies on a drive, where the
+// file layer opens no link at all, so a link to a file inside is refused too.
 TEST_F(FtpServerTest, LinksBelowTheHomeNeverLeadOutside) {
   const auto home = root_.drive('c') / "ftp";
   WriteFile(root_.drive('c') / "secret.txt", "outside secret");
@@ -327,7 +328,7 @@ TEST_F(FtpServerTest, LinksBelowTheHomeNeverLeadOutside) {
             "cwd-updir 550\n"
             "size-link 550\n"
             "dele-through-updir 550\n"
-            "retr-inside-link ok hello world\n"
+            "retr-inside-link 550\n"
             "stor-plain ok \n");
   EXPECT_EQ(ReadFile(root_.drive('c') / "secret.txt"), "outside secret");
   EXPECT_FALSE(std::filesystem::exists(root_.drive('c') / "x"));

@@ -116,7 +116,7 @@ TEST_F(Presentation, SlidesShapesAndText) {
   EXPECT_EQ(ErrorOf([&] { At(slide, {kShapes, -3}); }), kErrorBadIndex);
 
   ObjectPtr transition = slide->get(2005).ToObject();
-  EXPECT_EQ(transition->get(2006).ToInt32(), 1793);  // ppEffectFade
+  EXPECT_EQ(transition->get(2006).ToInt32(), 3849);  // a cross-fade: ppEffectFadeSmoothly
   EXPECT_EQ(transition->get(2010).ToInt32(), 1);     // ppTransitionSpeedSlow
   EXPECT_EQ(transition->get(2003).ToInt32(), msoTrue);
 
@@ -125,7 +125,7 @@ TEST_F(Presentation, SlidesShapesAndText) {
   EXPECT_EQ(page2->get(2009).ToInt32(), slide->get(2009).ToInt32() + 1);  // SlideID
   EXPECT_EQ(page2->get(2021).ToInt32(), msoFalse);  // its own background
   EXPECT_EQ(At(page2, {2007, kFill, kForeColor, kRgb}).ToInt32(), 0xFFFF);  // yellow
-  EXPECT_EQ(At(slide, {2005, 2006}).ToInt32(), 1793);
+  EXPECT_EQ(At(slide, {2005, 2006}).ToInt32(), 3849);
   EXPECT_EQ(At(page2, {2005, 2006}).ToInt32(), 0);  // no transition
   ObjectPtr ellipse = At(page2, {kShapes, -1}).ToObject();
   EXPECT_EQ(ellipse->get(101).ToInt32(), 9);  // msoShapeOval
