@@ -2,7 +2,7 @@
 // tests/fixtures/feltran/*.rtf, converted by LibreOffice from the .docx
 // beside them, which make_fixtures.py builds: the expected grids are those
 // of the source documents) and from the forms Word writes, as the RTF
-// specification gives them: tables nested in cells (\itap, \nestcell,
+// format documents them: tables nested in cells (\itap, \nestcell,
 // \nestrow, \nesttableprops, \nonesttables) and merged cells (\clmgf and
 // \clmrg across, \clvmgf and \clvmrg down, and a cell wider than the grid
 // column beneath it).
