@@ -15,7 +15,7 @@ namespace {
 constexpr char kNoBreakSpace = '\x01';
 
 constexpr const char* kVoidElements[] = {"AREA", "BASE", "BASEFONT", "BGSOUND", "BR", "COL", "EMBED", "FRAME",
-                                         "HR", "IMG", "INPUT", "ISINDEX", "KEYGEN", "LINK", "META", "PARAM",
+                                         "HR", "IMG", "INPUT", "KEYGEN", "LINK", "META", "PARAM",
                                          "SOURCE", "TRACK", "WBR"};
 
 constexpr const char* kBlockElements[] = {

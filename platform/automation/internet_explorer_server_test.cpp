@@ -217,9 +217,9 @@ std::string Squeezed(const std::string& gbk) {
 // The facts the Chromium probe prints, read from our document through its
 // automation members (the element list's attributes from the model, which
 // the automation members reflect).
-std::string OurFacts(std::string_view bytes) {
+std::string OurFacts(std::string_view bytes, const std::string& name) {
   std::optional<html::HtmlDocumentModel> model = html::LoadHtml(bytes);
-  ObjectPtr doc = DocumentFromBytes(bytes, "C:\\KS\\page.htm");
+  ObjectPtr doc = DocumentFromBytes(bytes, "C:\\KS\\" + name);
   ObjectPtr all = doc->get("all").ToObject();
   const int32_t n = all->get("length").ToInt32();
   std::vector<ObjectPtr> els;
@@ -471,7 +471,8 @@ TEST(InternetExplorerAgainstChromium, EditorMadePages) {
   const char* const pages[] = {"forms.htm",        "tables.htm",      "fonts.htm",         "gbk.htm",
                                "layers.htm",       "tree-bgsound.htm", "tree-cells.htm",    "word.htm",
                                "tree-ptable.htm",  "tree-deep.htm",    "tree-noframes.htm", "frameset.htm",
-                               "iframes.htm",      "stray-p.htm"};
+                               "iframes.htm",      "stray-p.htm",      "form-table.htm",    "hidden.htm",
+                               "open-script.htm",  "open-comment.htm"};
   // The pages in the GBK bytes the editors saved, all read by one run of
   // the peer.
   std::vector<std::string> command = {velmora::test::Python(),
@@ -507,7 +508,7 @@ TEST(InternetExplorerAgainstChromium, EditorMadePages) {
   ASSERT_EQ(chromiumFacts.size(), std::size(pages));
   for (size_t p = 0; p < std::size(pages); ++p) {
     const char* name = pages[p];
-    std::string ours = OurFacts(bytes[p]);
+    std::string ours = OurFacts(bytes[p], name);
     // Line by line, so that a difference names its fact.
     const std::vector<std::string> tags = ElementTags(ours);
     std::istringstream a(ours), b(chromiumFacts[p]);

@@ -149,6 +149,9 @@ TEST_F(FontCheckTest, TextRuns) {
       {{"a\r", "\nb", "a", "b"}, "ab"},                       // CR LF across two texts
       {{"\r\n  a", "b", "\r\n c"}, "ab"},
       {{"abc", "abc", "x"}, ""},
+      {{"a", "b\r\nc", "d\r\n", "\ne"}, "bc"},          // a line break inside one text (BR)
+      {{"a", "b\r\nc", "d", "e"}, "b\r\ncd"},
+      {{"\xD6\xD0\r\n\xCE\xC4", "\r", "\n1"}, "\xCE\xC4\r\n1"},
   };
   for (const auto& l : lists) {
     CQbxStringLinkQueue q;

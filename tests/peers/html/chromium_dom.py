@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A real browser's document object model of a page: headless Chromium.
 
-Loads the page (a copy with a probe script added) in Debian's
-chromium with --dump-dom and prints what the probe read, one fact a line:
+Loads the page unmodified in Debian's chromium (headless, scripting on),
+driven over its DevTools pipe; once the page is loaded, a probe runs in
+it (Runtime.evaluate) and prints what it read, one fact a line:
 
   EL i TAG name=value ...   every element of document.all in order
   PARENT i TAG p PTAG       element i's parent: its place p in document.all
@@ -31,25 +32,22 @@ Usage: chromium_dom.py PAGE...
 With more than one page, each page's facts follow a line "PAGE path".
 """
 import concurrent.futures
-import html
+import json
 import os
-import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
-PROBE = r"""<script id="velmora-probe">
-document.addEventListener('DOMContentLoaded', function () {
+PROBE = r"""(function () {
   function esc(s) { return String(s).replace(/\\/g, '\\\\').replace(/\t/g, '\\t').replace(/\n/g, '\\n').replace(/\r/g, '\\r'); }
   function hex(rgb) {
     var m = rgb.match(/\d+/g);
     if (!m) return rgb;
     return '#' + m.slice(0, 3).map(function (x) { return ('0' + parseInt(x, 10).toString(16)).slice(-2); }).join('');
   }
-  // The probe leaves the document before it looks.
-  var me = document.getElementById('velmora-probe');
-  me.parentNode.removeChild(me);
   var out = [], els = [], all = document.all;
   for (var i = 0; i < all.length; i++) els.push(all[i]);
   els.forEach(function (e, i) {
@@ -105,39 +103,103 @@ document.addEventListener('DOMContentLoaded', function () {
     if (e.hasAttribute('style') && (e.style.position == 'absolute' || e.style.position == 'fixed'))
       out.push(['BOX', i, e.offsetLeft, e.offsetTop, e.clientWidth, e.clientHeight].join('\t'));
   });
-  var pre = document.createElement('pre');
-  pre.id = 'velmora-facts';
-  pre.textContent = out.join('\n');
-  document.documentElement.appendChild(pre);
-});
-</script>
+  return out.join('\n');
+})()
 """
+
+
+PLACE_PIPE = "import os, sys; os.dup2(int(sys.argv[1]), 3); os.dup2(int(sys.argv[2]), 4); os.execv(sys.argv[3], sys.argv[3:])"
+
+
+class Pipe:
+    """Chromium's DevTools pipe: JSON messages ended by a NUL byte, commands
+    on the browser's descriptor 3, answers and events on its descriptor 4."""
+
+    def __init__(self, browser, profile):
+        to_browser, self.write_end = os.pipe()
+        self.read_end, from_browser = os.pipe()
+        # The browser finds the pipe on descriptors 3 and 4: a small
+        # program puts it there and becomes the browser.
+        command = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                   "--remote-debugging-pipe", "--user-data-dir=" + profile, "about:blank"]
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", PLACE_PIPE, str(to_browser), str(from_browser)] + command,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.environ.get("CHROMIUM_LOG", os.devnull), "ab"),
+            pass_fds=(to_browser, from_browser))
+        os.close(to_browser)
+        os.close(from_browser)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+
+    def message(self, deadline):
+        while b"\0" not in self.buffer:
+            ready, _, _ = select.select([self.read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                raise TimeoutError("chromium did not answer")
+            chunk = os.read(self.read_end, 65536)
+            if not chunk:
+                raise EOFError("chromium closed its pipe")
+            self.buffer += chunk
+        raw, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(raw.decode("utf-8"))
+
+    def call(self, method, params=None, session=None, deadline=None):
+        self.next_id += 1
+        command = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            command["sessionId"] = session
+        os.write(self.write_end, json.dumps(command).encode("utf-8") + b"\0")
+        deadline = deadline or time.monotonic() + 120
+        while True:
+            m = self.message(deadline)
+            if m.get("id") == self.next_id:
+                if "error" in m:
+                    raise RuntimeError("%s: %s" % (method, m["error"]))
+                return m.get("result", {})
+            self.events.append(m)
+
+    def wait_event(self, method, session, deadline):
+        while True:
+            for i, m in enumerate(self.events):
+                if m.get("method") == method and m.get("sessionId") == session:
+                    del self.events[i]
+                    return m
+            self.events.append(self.message(deadline))
+
+    def close(self):
+        try:
+            self.call("Browser.close", deadline=time.monotonic() + 10)
+        except (OSError, EOFError, TimeoutError, RuntimeError):
+            pass
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.write_end)
+        os.close(self.read_end)
 
 
 def facts(browser, page_file):
     """The probe's facts of one page, or None."""
-    with open(page_file, "rb") as f:
-        page = f.read()
     with tempfile.TemporaryDirectory() as work:
-        path = os.path.join(work, "page.htm")
-        # The probe goes at the end of the page; a frameset page ignores
-        # anything after its frameset, so there it goes before it (into
-        # the HEAD) and looks once the page is read.
-        probe = PROBE.encode("ascii")
-        frameset = page.lower().find(b"<frameset")
-        if frameset >= 0:
-            page = page[:frameset] + probe + page[frameset:]
-        else:
-            page = page + probe
-        with open(path, "wb") as f:
-            f.write(page)
-        run = subprocess.run(
-            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--user-data-dir=" + os.path.join(work, "profile"), "--dump-dom", "file://" + path],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-    dom = run.stdout.decode("utf-8", errors="replace")
-    m = re.search(r'<pre id="velmora-facts">(.*?)</pre>', dom, re.S)
-    return html.unescape(m.group(1)) + "\n" if m else None
+        pipe = Pipe(browser, os.path.join(work, "profile"))
+        try:
+            deadline = time.monotonic() + 120
+            target = pipe.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+            session = pipe.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+            pipe.call("Page.enable", session=session)
+            pipe.call("Page.navigate", {"url": "file://" + os.path.abspath(page_file)}, session=session)
+            pipe.wait_event("Page.loadEventFired", session, deadline)
+            result = pipe.call("Runtime.evaluate", {"expression": PROBE, "returnByValue": True}, session=session)
+        except (OSError, EOFError, TimeoutError, RuntimeError, KeyError) as e:
+            sys.stderr.write("%s: %s\n" % (page_file, e))
+            return None
+        finally:
+            pipe.close()
+    value = result.get("result", {}).get("value")
+    return value + "\n" if isinstance(value, str) else None
 
 
 def main():
