@@ -88,7 +88,7 @@ TEST_F(RecollectionTest, AKillWhilePackingLeavesNoCutArchiveAndTheNextPackClears
 
   std::mt19937 random(1210);
   int kills = 0, cutShort = 0;
-  for (int round = 0; round < 400 && kills < 100; ++round) {
+  for (int round = 0; round < 800 && kills < 200; ++round) {
     fsys::remove(pb_ / "0001.HLC");  // the server asks again for an archive that is missing
     child = StartRecollection();
     ASSERT_GT(child, 0);
@@ -110,7 +110,7 @@ TEST_F(RecollectionTest, AKillWhilePackingLeavesNoCutArchiveAndTheNextPackClears
     // killed pack's own two files.
     ASSERT_LE(Leftovers().size(), 2u);
   }
-  EXPECT_GE(kills, 100);
+  EXPECT_GE(kills, 200);
   EXPECT_GT(cutShort, 0) << "no kill fell into the packing";
 
   // The next re-collection packs whole and leaves nothing else behind; a

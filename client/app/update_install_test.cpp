@@ -134,7 +134,7 @@ TEST_F(UpdateInstallTest, AKilledInstallIsUndoneOrCompletedAtTheNextStart) {
   // whole (inside the unpack and the writes too).
   std::mt19937 random(104);
   int kills = 0, oldAfter = 0, newAfter = 0;
-  for (int round = 0; kills < 100 && round < 400; ++round) {
+  for (int round = 0; kills < 200 && round < 800; ++round) {
     Reset();
     const bool atStep = round % 4 != 3;
     const int killAt = static_cast<int>(random() % steps) + 1;
@@ -166,7 +166,7 @@ TEST_F(UpdateInstallTest, AKilledInstallIsUndoneOrCompletedAtTheNextStart) {
     // Recovered once, the next start finds nothing to do.
     EXPECT_EQ(RecoverInterruptedUpdate(kFolder), RecoveryResult::kNothing);
   }
-  EXPECT_GE(kills, 100);
+  EXPECT_GE(kills, 200);
   EXPECT_GT(oldAfter, 0);
   EXPECT_GT(newAfter, 0);
 }
