@@ -59,6 +59,21 @@ bool Answered(const QuestionRecord& qr, size_t slots, uint8_t key) {
 // A question text as a C text: it ends at its first NUL.
 std::string CText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
+// The value of a plain decimal text (digits and at most one point), or
+// nullopt for anything else, so that a damaged score is not shown as 0.
+std::optional<double> DecimalValue(std::string_view text) {
+  if (text.empty() || text == ".") return std::nullopt;
+  bool point = false;
+  for (char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  return ParseDouble(text);
+}
+
 }  // namespace
 
 bool CExamPaper::Open(int key, const std::string& folder) { return SetFolder(folder) && GetKey(key); }
@@ -525,8 +540,7 @@ bool CExamPaper::SetChoiceQuizResult(int category, int question, const std::stri
 bool CExamPaper::GetListBlanks(int category, int question, std::vector<ListBlank>* blanks) {
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;
-  if (r.type != kCategoryChoiceFillIn && (r.type < kCategoryFillIn || r.type > kCategoryNetwork))
-    return Fail("试卷文件损坏无法读取试题类型！in GetListBlanks");
+  if (!IsFillInCategory(r.type)) return Fail("试卷文件损坏无法读取试题类型！in GetListBlanks");
   fs::File file;
   QuestionRecord qr;
   if (!OpenChoiceRecord(r, question, false, file, nullptr, &qr)) return false;
@@ -542,8 +556,7 @@ bool CExamPaper::GetListBlanks(int category, int question, std::vector<ListBlank
 bool CExamPaper::SetListBlankAnswer(int category, int question, int blank, uint8_t value) {
   SysMenuRecord r;
   if (!GetSysmenu(category, &r)) return false;
-  if (r.type != kCategoryChoiceFillIn && (r.type < kCategoryFillIn || r.type > kCategoryNetwork))
-    return Fail("试卷文件损坏无法读取试题类型！in SetListBlankAnswer");
+  if (!IsFillInCategory(r.type)) return Fail("试卷文件损坏无法读取试题类型！in SetListBlankAnswer");
   fs::File file;
   QuestionRecord qr;
   int64_t at = 0;
@@ -580,6 +593,36 @@ bool CExamPaper::GetChoiceQuizRMark(int category, int question, std::string* out
   }
   std::string text = factor.empty() ? score : FormatFixed(ParseDouble(score) * ParseDouble(factor), 5, 2);
   if (out) *out = text;
+  return true;
+}
+
+bool CExamPaper::GetFillInQuizRMark(int category, int question, std::string* out) {
+  SysMenuRecord r;
+  if (!GetSysmenu(category, &r)) return false;
+  if (r.type == kCategoryNone) return Fail("指定的试题不存在！in GetFillInQuizRMark");
+  if (!IsFillInCategory(r.type)) return Fail("试卷文件损坏无法读取试题类型！in GetFillInQuizRMark");
+  std::string g;
+  if (!GetQuestion_Info(category, question, 'G', &g)) return false;
+  // The factor is read as the marking reads it: blanks and line breaks
+  // anywhere in it do not count.
+  std::string factor = CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(g));
+  std::erase_if(factor, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+
+  fs::File file;
+  QuestionRecord qr;
+  if (!OpenChoiceRecord(r, question, false, file, nullptr, &qr)) return false;
+  const size_t blanks = std::min<size_t>(qr.slotCount(), kAnswerSlots);
+  if (blanks == 0) return Fail("试题空数错误！in GetFillInQuizRMark");
+  std::optional<double> score = DecimalValue(CQbxDataConvert::TrimRight(CQbxDataConvert::TrimLeft(qr.scoreText())));
+  if (!score) return Fail("试题分值错误！in GetFillInQuizRMark");
+  double perBlank = *score;
+  if (!factor.empty()) {
+    std::optional<double> times = DecimalValue(factor);
+    if (!times) return Fail("试题分值系数错误！in GetFillInQuizRMark");
+    // The marking keeps the scaled score as a text of nine characters.
+    perBlank = ParseDouble(FormatFixed(*score * *times, 0, 6).substr(0, 9));
+  }
+  if (out) *out = FormatFixed(perBlank * static_cast<double>(blanks), 5, 2);
   return true;
 }
 

@@ -81,6 +81,12 @@ class CExamPaper {
   // The score text, times section G ("%5.2f") when G is not empty; types
   // 0, 1, 3 and 4 only (fill-in lists show none).
   bool GetChoiceQuizRMark(int category, int question, std::string* out);
+  // Fill-in lists (types 2, 5 to 7): the question's full score as the
+  // marking counts it, "%5.2f": the score text (that of one blank) times
+  // section G when G is not empty, times the slot count (at most ten).
+  // Fails on other types, on a slot count of 0 and on a score or factor
+  // that is not a decimal text.
+  bool GetFillInQuizRMark(int category, int question, std::string* out);
   bool SetKSHEAD(const KSHEAD& head);
   bool GetKSHEAD(KSHEAD* head);
 

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.clear();
       paper.GetChoiceQuizResult(c, q, &out);
       paper.GetChoiceQuizRMark(c, q, &out);
+      paper.GetFillInQuizRMark(c, q, &out);
     }
   }
   return 0;

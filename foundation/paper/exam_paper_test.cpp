@@ -310,6 +310,74 @@ TEST_F(ExamPaperTest, ScoreTexts) {
   EXPECT_EQ(paper_.GetLastErrorText(), "试卷文件损坏无法读取试题类型 in GetQuestion_Info");
 }
 
+// A fill-in question's full score as the marking counts it: one blank's
+// score text, times section G (blanks inside it ignored, the product kept
+// to nine characters), times the slot count (at most ten).
+TEST_F(ExamPaperTest, FillInScoreTexts) {
+  auto fill = [](std::string text, std::string score, int blanks) {
+    PaperQuestion q = Question(std::move(text), std::move(score), "TK");
+    q.blanks.assign(static_cast<size_t>(blanks), PaperBlank{"[HL]x[/HL]", ""});
+    return q;
+  };
+  PaperQuestion noSlots = fill("t", "2", 1);
+  noSlots.slotCount = 0;
+  PaperDescription p;
+  p.categories = {
+      {"填空题", 5, 0, "", {fill("t", "2", 3), fill("t&&G&&\r\n1.5", "2", 1), fill("t&&G&&\r\n 1 .5 \r\n", "4", 2),
+                            fill("t&&G&&\r\n1", "123456.789", 1), noSlots, fill("t", "abc", 1), fill("t", "", 1),
+                            fill("t&&G&&\r\nx", "2", 1)}},
+      {"选择填空题", 2, 0, "", {Question("t", "1.5", "XT", "ABCD")}},
+      {"编程题填空", 6, 0, "", {fill("t", "0.5", 2)}},
+      {"网络应用题", 7, 0, "", {fill("t", "10", 1)}},
+      {"单项选择题", 0, 0, "", {Question("t", "2", "DX", "A")}},
+      {"Word操作题", 4, 2, "", {Question("t", "10", "WD")}},
+  };
+  std::string error;
+  ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, native_, &error)) << error;
+
+  struct Case {
+    const char* name;
+    int category, question;
+    const char* score;  // nullptr: fails with text
+    const char* text;
+  } cases[] = {
+      {"three blanks of 2", 0, 0, " 6.00", nullptr},
+      {"one blank of 2, G 1.5", 0, 1, " 3.00", nullptr},
+      {"two blanks of 4, G 1.5 written with blanks", 0, 2, "12.00", nullptr},
+      {"scaled score cut to nine characters", 0, 3, "123456.78", nullptr},
+      {"choice fill-in, four slots of 1.5", 1, 0, " 6.00", nullptr},
+      {"programming fill-in, two blanks of 0.5", 2, 0, " 1.00", nullptr},
+      {"network application, one blank of 10", 3, 0, "10.00", nullptr},
+      {"slot count 0", 0, 4, nullptr, "试题空数错误！in GetFillInQuizRMark"},
+      {"score text not a number", 0, 5, nullptr, "试题分值错误！in GetFillInQuizRMark"},
+      {"empty score text", 0, 6, nullptr, "试题分值错误！in GetFillInQuizRMark"},
+      {"G not a number", 0, 7, nullptr, "试题分值系数错误！in GetFillInQuizRMark"},
+      {"question beyond the list", 0, 8, nullptr, "调用ReadQuestionData读取试卷信息失败 in GetQuestion_Info"},
+      {"single choice", 4, 0, nullptr, "试卷文件损坏无法读取试题类型！in GetFillInQuizRMark"},
+      {"operation question", 5, 0, nullptr, "试卷文件损坏无法读取试题类型！in GetFillInQuizRMark"},
+      {"no category", 6, 0, nullptr, "指定的试题不存在！in GetFillInQuizRMark"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string score = "unchanged";
+    EXPECT_EQ(paper_.GetFillInQuizRMark(c.category, c.question, &score), c.score != nullptr);
+    EXPECT_EQ(score, c.score ? c.score : "unchanged");
+    if (c.text) EXPECT_EQ(paper_.GetLastErrorText(), c.text);
+  }
+  // The choice reader still refuses fill-in lists; it serves the others.
+  for (int category : {0, 1, 2, 3}) EXPECT_FALSE(paper_.GetChoiceQuizRMark(category, 0, &error)) << category;
+  ASSERT_TRUE(paper_.GetChoiceQuizRMark(4, 0, &error));
+  EXPECT_EQ(error, "2");
+
+  // A slot count beyond the ten slots counts ten, as in the marking.
+  std::string kssj = Bytes("KSSJ.TTS");
+  kssj[RecordAt(0, 0) + 8] = static_cast<char>(200);
+  velmora::test::WriteFile(native_ / "KSSJ.TTS", kssj);
+  std::string score;
+  ASSERT_TRUE(paper_.GetFillInQuizRMark(0, 0, &score));
+  EXPECT_EQ(score, "20.00");
+}
+
 TEST_F(ExamPaperTest, HeadRecord) {
   KSHEAD head;
   std::memset(&head, 'q', sizeof head);

@@ -12,6 +12,10 @@ bool IsListCategory(int32_t type) {
          (type >= kCategoryFillIn && type <= kCategoryNetwork);
 }
 
+bool IsFillInCategory(int32_t type) {
+  return type == kCategoryChoiceFillIn || (type >= kCategoryFillIn && type <= kCategoryNetwork);
+}
+
 void ScrambleBytes(void* data, size_t size, uint8_t key) {
   auto* p = static_cast<uint8_t*>(data);
   for (size_t i = 0; i < size; ++i) p[i] ^= key;

@@ -41,6 +41,9 @@ constexpr int32_t kKindChineseInput = 1;
 
 // True for the category types whose block is a question list.
 bool IsListCategory(int32_t type);
+// True for the fill-in lists (choice fill-in, fill-in, programming fill-in,
+// network application): questions of one or more blanks.
+bool IsFillInCategory(int32_t type);
 
 // XORs every byte of the range with key.
 void ScrambleBytes(void* data, size_t size, uint8_t key);

@@ -211,8 +211,8 @@ TEST_F(ExamScreenTest, OpensAPaperWithFillInsAndAnOperationBetweenLists) {
   const char* drawers[] = {"单项选择题", "填空题", "选择填空题", "操作题"};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(platform::ui::ToGbk(panel->button(i)->text()), drawers[i]) << i;
   EXPECT_EQ(panel->tree(0)->topLevelItemCount(), 2);
-  // Fill-in lists show no score.
-  EXPECT_EQ(platform::ui::ToGbk(panel->tree(1)->topLevelItem(0)->text(0)), "   第  1 题         分");
+  // The fill-in question's one blank of score 1.
+  EXPECT_EQ(platform::ui::ToGbk(panel->tree(1)->topLevelItem(0)->text(0)), "   第  1 题     1.00分");
   Drain();
 
   panel->button(1)->click();
@@ -256,6 +256,52 @@ TEST_F(ExamScreenTest, OpensAPaperWithFillInsAndAnOperationBetweenLists) {
             0)
       << out;
   EXPECT_EQ(out, "[('2', '0', 'TK1', 'HLFill')] 5\n");
+}
+
+// The navigation rows of fill-in questions show the whole question's score:
+// one blank's score text times section G, times the blanks; a choice
+// question keeps its score text; a question whose blanks cannot be counted
+// shows no score.
+TEST_F(ExamScreenTest, FillInRowsShowTheWholeQuestionsScore) {
+  velmora::test::PaperDescription p;
+  p.candidateId = "0001";
+  auto fill = [](std::string text, std::string tag, std::string score, int blanks) {
+    velmora::test::PaperQuestion q = Q(std::move(text), std::move(tag));
+    q.score = std::move(score);
+    q.blanks.assign(static_cast<size_t>(blanks), velmora::test::PaperBlank{"[HL]x[/HL]", ""});
+    return q;
+  };
+  velmora::test::PaperQuestion noSlots = fill("gap", "TK3", "2", 1);
+  noSlots.slotCount = 0;
+  velmora::test::PaperQuestion choiceFill = Q("pick", "XT1", "AB");
+  choiceFill.score = "1.5";
+  velmora::test::PaperQuestion single = Q("one&&H&&\r\nA\r\nB", "DX1", "A");
+  single.score = "2";
+  p.categories = {{"单项选择题", 0, 0, "2", {single}},
+                  {"填空题", 5, 0, "8", {fill("three gaps", "TK1", "2", 3), fill("gap&&G&&\r\n1.5", "TK2", "2", 1), noSlots}},
+                  {"选择填空题", 2, 0, "3", {choiceFill}}};
+  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
+  WritePaper(p);
+  auto screen = Open();
+  ASSERT_TRUE(opened_);
+  EXPECT_TRUE(messages_.empty());
+  Drain();
+  CQuestionNavPanel* panel = screen->navPanel();
+  ASSERT_EQ(panel->count(), 3);
+  struct Row {
+    int drawer, row;
+    const char* text;
+  } rows[] = {
+      {0, 0, "   第  1 题        2分"},
+      {1, 0, "   第  1 题     6.00分"},  // 3 blanks of 2
+      {1, 1, "   第  2 题     3.00分"},  // 1 blank of 2, G 1.5
+      {1, 2, "   第  3 题         分"},  // slot count 0
+      {2, 0, "   第  1 题     3.00分"},  // 2 blanks of 1.5
+  };
+  for (const Row& r : rows) {
+    ASSERT_LT(r.row, panel->tree(r.drawer)->topLevelItemCount()) << r.drawer;
+    EXPECT_EQ(platform::ui::ToGbk(panel->tree(r.drawer)->topLevelItem(r.row)->text(0)), r.text) << r.drawer << r.row;
+  }
 }
 
 TEST_F(ExamScreenTest, MissingPaperFilesCloseWith3010Once) {

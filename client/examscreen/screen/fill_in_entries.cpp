@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "client/examscreen/screen/question_list.h"
+#include "foundation/paper/paper_records.h"
 #include "grading/dispatcher/id_string_file.h"
 #include "platform/qt/qt_text.h"
 
@@ -18,11 +19,6 @@ namespace {
 constexpr int kCandidateIdOffset = 1000;  // the candidate's text of blank ID n is stored under n + 1000
 constexpr uint8_t kBlankByte = ' ';
 constexpr uint8_t kFilledByte = 'Y';
-
-bool IsFillInList(int type) {
-  return type == foundation::kCategoryChoiceFillIn ||
-         (type >= foundation::kCategoryFillIn && type <= foundation::kCategoryNetwork);
-}
 
 }  // namespace
 
@@ -64,7 +60,7 @@ void CFillInEntries::ShowQuestion(foundation::CExamPaper* paper, const ExamQuest
   question_ = question;
   listFile_ = listFile;
   std::vector<foundation::CExamPaper::ListBlank> blanks;
-  if (!paper || !IsFillInList(question.categoryType) ||
+  if (!paper || !foundation::IsFillInCategory(question.categoryType) ||
       !paper->GetListBlanks(question.categoryIndex, question.questionIndex, &blanks) || blanks.empty()) {
     hide();
     return;

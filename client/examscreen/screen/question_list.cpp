@@ -35,13 +35,14 @@ std::string ListLine(int number, const std::string& score) {
   return "   第 " + digits + " 题    " + buffer + "分";
 }
 
-// Category types whose questions show no score text.
-bool HidesScore(int type) { return type == 2 || (type >= 5 && type <= 7); }
-
+// A question whose score cannot be read shows none.
 std::string ScoreText(foundation::CExamPaper& paper, int category, int question, int type) {
   std::string score;
-  if (!HidesScore(type)) paper.GetChoiceQuizRMark(category, question, &score);
-  return score;
+  // A fill-in question's record holds the score of one blank; its row
+  // shows the whole question's.
+  bool read = foundation::IsFillInCategory(type) ? paper.GetFillInQuizRMark(category, question, &score)
+                                                 : paper.GetChoiceQuizRMark(category, question, &score);
+  return read ? score : std::string();
 }
 
 std::string Section(foundation::CExamPaper& paper, int category, int question, char key) {

@@ -97,7 +97,7 @@ TEST_F(QuestionListTest, ListsAndOperationsFormGroups) {
 
 // Operation questions share the last group wherever they stand in the
 // paper, so no list shares its group with them; a list without questions
-// has no group; fill-in lists are listed like the others, without scores.
+// has no group; fill-in lists are listed like the others.
 TEST_F(QuestionListTest, OperationsShareTheLastGroupWhereverTheyStand) {
   PaperDescription p;
   PaperQuestion fill = Q("gap ____", "TK1");
@@ -122,7 +122,7 @@ TEST_F(QuestionListTest, OperationsShareTheLastGroupWhereverTheyStand) {
     EXPECT_EQ(list_[n].groupCount, 4);
   }
   EXPECT_EQ(list_[3].categoryType, 5);
-  EXPECT_EQ(std::string(list_[3].displayText), "   第  1 题         分");
+  EXPECT_EQ(std::string(list_[3].displayText), "   第  1 题     2.00分");
   EXPECT_EQ(FindQuestion(list_, 0, 1), &list_[2]);  // not the operation question
 }
 
