@@ -9,7 +9,6 @@
 // the X server) the screen has its own 1366 x 768 back. The pictures are
 // left in the build folder (exam_display_mode_*.png).
 #include <QApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -138,7 +137,7 @@ TEST_F(ExamScreenDisplayModeTest, TheExamScreenCoversTheExamModeAndTheScreenGets
   ASSERT_TRUE(screen.button(velmora::examscreen::IDC_LEAVE)->isVisible());
   ASSERT_TRUE(velmora::test::ClickAt(Centre(screen.button(velmora::examscreen::IDC_LEAVE))));
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return !exits_.empty(); })) << asked;
-  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(asked, "执行“关闭”将不交卷，并直接退出考试。\r\n确认：退出\r\n返回：继续答题");
   EXPECT_EQ(exits_, std::vector<int>{400000}) << "a practice left without a hand-in";
   EXPECT_TRUE(screen.windowGone());
   EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1366x768");
