@@ -22,7 +22,7 @@ PACKAGES=(
   chromium
   chrony socat
   unrtf libgumbo-dev
-  xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy
+  xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm
   xdg-utils mousepad mtpaint
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil

@@ -25,6 +25,7 @@
 
 #include "client/app/answer_entry_dlg.h"
 #include "client/app/client_main_dlg.h"
+#include "client/app/practice_testutil.h"
 #include "client/app/machine_layers.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/practice_start.h"
@@ -74,11 +75,8 @@ const std::string kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App
 
 // Runs the independent writer of the shared blocks (launch record or text).
 void WriteBlock(const std::string& name, const std::string& mode, const std::vector<std::string>& fields) {
-  std::vector<std::string> argv{Python(), (SourceDir() / "tests/peers/launch/launch_record_writer.py").string(),
-                                platform::shm::PosixName(name), mode};
-  for (const std::string& f : fields) argv.push_back(platform::text::GbkToUtf8(f).value());
   std::string out;
-  ASSERT_EQ(velmora::test::Run(argv, &out), 0) << out;
+  ASSERT_TRUE(testutil::WriteLaunchBlock(name, mode, fields, &out)) << out;
 }
 
 velmora::test::PaperQuestion Q(std::string text) {

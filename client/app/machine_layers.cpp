@@ -1,10 +1,43 @@
 #include "client/app/machine_layers.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
 #include <cstdio>
 
 #include "platform/desktop/display_mode.h"
 
 namespace client {
+
+namespace {
+
+// How long the toolkit may take to hear of a mode the server has taken.
+constexpr int kScreenNoticeMs = 5000;
+
+// The toolkit learns the screen's new size from the server's notice, some
+// time after the mode has changed; the windows opened next are placed by
+// what it knows then. Events other than the user's are processed meanwhile.
+void AwaitScreenSize(int width, int height) {
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto taken = [&] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->size() == QSize(width, height);
+  };
+  if (taken()) return;
+  QEventLoop loop;
+  const QDeadlineTimer deadline(kScreenNoticeMs);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (taken() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start(10);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
 
 bool RecordingDisplay::TestMode(int width, int height) { return !refuse && width > 0 && height > 0; }
 
@@ -35,7 +68,9 @@ bool ServerDisplay::TestMode(int width, int height) {
 
 bool ServerDisplay::ApplyMode(int width, int height) {
   if (!ServerChangesModes()) return RecordingDisplay::ApplyMode(width, height);
-  return platform::desktop::SetMode({width, height});
+  if (!platform::desktop::SetMode({width, height})) return false;
+  AwaitScreenSize(width, height);
+  return true;
 }
 
 void RecordingPower::Request(enum Request request) {

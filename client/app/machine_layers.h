@@ -45,7 +45,9 @@ class RecordingDisplay : public DisplayModes {
 };
 
 // The X server's display modes (platform/desktop/display_mode.h) where it
-// can change them; elsewhere the recording above.
+// can change them; elsewhere the recording above. A mode applied is taken
+// once the application's screen has the new size too (or a few seconds have
+// passed), so the next window is placed on the new screen.
 class ServerDisplay : public RecordingDisplay {
  public:
   using RecordingDisplay::RecordingDisplay;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "client/app/client_main_dlg.h"
+#include "client/app/practice_testutil.h"
 #include "client/app/login_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/app/start_mode.h"
@@ -45,13 +46,8 @@ std::vector<std::string> ShellFields(const std::string& folder) {
 
 // Writes the launch block with the Python writer; its plain text.
 std::string WriteLaunchBlock(const std::string& mode, const std::vector<std::string>& fields) {
-  std::vector<std::string> argv{velmora::test::Python(),
-                                (velmora::test::SourceDir() / "tests/peers/launch/launch_record_writer.py").string(),
-                                platform::shm::PosixName(kLaunchShareName), mode};
-  // Arguments travel as UTF-8; the writer stores GBK.
-  for (const std::string& f : fields) argv.push_back(platform::text::GbkToUtf8(f).value());
   std::string out;
-  EXPECT_EQ(velmora::test::Run(argv, &out), 0) << out;
+  EXPECT_TRUE(testutil::WriteLaunchBlock(kLaunchShareName, mode, fields, &out)) << out;
   return out;
 }
 
@@ -148,19 +144,6 @@ TEST(ReviewDataTest, FieldsKeyAndShortData) {
 // ---------------------------------------------------------------------------
 // The main dialog in modes 200 and 300.
 
-velmora::test::PaperDescription SmallPaper() {
-  velmora::test::PaperDescription p;
-  p.candidateId = "2010010001";
-  velmora::test::PaperQuestion q;
-  q.text = "{\\rtf1 first}&&H&&\r\nA\r\nB";
-  q.tag = "DX1";
-  q.standard = "B";
-  velmora::test::PaperCategory choice{"单项选择题", 0, 0, "2", {q}};
-  p.categories = {choice};
-  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
-  return p;
-}
-
 class StartWithoutServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -171,7 +154,7 @@ class StartWithoutServerTest : public ::testing::Test {
     platform::fs::SetSystemRoot(root_.root());
     previousTimers_ = platform::ui::SetTimerSource(&timers_);
     std::string error;
-    ASSERT_TRUE(velmora::test::WritePaperFolder(SmallPaper(), kKey, root_.drive('D') / "KS", &error)) << error;
+    ASSERT_TRUE(velmora::test::WritePaperFolder(testutil::SmallPaper(), kKey, root_.drive('D') / "KS", &error)) << error;
     dialog_ = std::make_unique<CClientMainDlg>();
     dialog_->SetDisplay(&display_);
     dialog_->SetExitFunction([this](int code) { exits_.push_back(code); });

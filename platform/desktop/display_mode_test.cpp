@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "tests/testkit/temp_root.h"
@@ -16,13 +15,7 @@
 namespace platform::desktop {
 namespace {
 
-// The screen's current size as xrandr prints it.
-std::string XrandrCurrent() {
-  std::string out;
-  if (velmora::test::Run({"xrandr", "--current"}, &out) != 0) return "xrandr failed";
-  std::smatch m;
-  return std::regex_search(out, m, std::regex("current (\\d+) x (\\d+)")) ? m[1].str() + "x" + m[2].str() : out;
-}
+using velmora::test::XrandrCurrentSize;
 
 class DisplayModeTest : public ::testing::Test {
  protected:
@@ -42,18 +35,18 @@ TEST_F(DisplayModeTest, AWideScreenTakesTheExamModeAndGetsItsOwnBack) {
   ASSERT_TRUE(server.running()) << "Xorg with the dummy driver did not start";
   setenv("DISPLAY", server.display().c_str(), 1);
   ASSERT_TRUE(CanChangeMode());
-  ASSERT_EQ(XrandrCurrent(), "1366x768");
+  ASSERT_EQ(XrandrCurrentSize(), "1366x768");
   EXPECT_EQ(CurrentScreenSize(), (ScreenSize{1366, 768}));
   EXPECT_TRUE(OffersMode({1024, 768}));
   EXPECT_FALSE(OffersMode({1440, 900}));
 
   ASSERT_TRUE(SetMode({1024, 768}));
-  EXPECT_EQ(XrandrCurrent(), "1024x768");
+  EXPECT_EQ(XrandrCurrentSize(), "1024x768");
   EXPECT_EQ(CurrentScreenSize(), (ScreenSize{1024, 768}));
   ASSERT_TRUE(SetMode({1366, 768}));
-  EXPECT_EQ(XrandrCurrent(), "1366x768");
+  EXPECT_EQ(XrandrCurrentSize(), "1366x768");
   EXPECT_FALSE(SetMode({1440, 900}));
-  EXPECT_EQ(XrandrCurrent(), "1366x768");
+  EXPECT_EQ(XrandrCurrentSize(), "1366x768");
 }
 
 TEST_F(DisplayModeTest, XvfbOffersOnlyItsOwnSize) {
@@ -63,7 +56,7 @@ TEST_F(DisplayModeTest, XvfbOffersOnlyItsOwnSize) {
   EXPECT_EQ(CurrentScreenSize(), (ScreenSize{1366, 768}));
   EXPECT_FALSE(OffersMode({1024, 768}));
   EXPECT_FALSE(SetMode({1024, 768}));
-  EXPECT_EQ(XrandrCurrent(), "1366x768");
+  EXPECT_EQ(XrandrCurrentSize(), "1366x768");
 }
 
 TEST_F(DisplayModeTest, WithoutADisplayNothingChanges) {

@@ -23,7 +23,12 @@ class QtAppEnvironment : public ::testing::Environment {
  public:
   explicit QtAppEnvironment(QtScreen screen) : screen_(screen) {}
   void SetUp() override {
-    if (screen_ != QtScreen::kOffscreen) {
+    if (screen_ == QtScreen::kWideXorg) {
+      xorg_ = std::make_unique<DummyXorgServer>(540, 30, std::vector<std::string>{"1366x768", "1024x768"});
+      ASSERT_TRUE(xorg_->running()) << "Xorg with the dummy driver did not start";
+      setenv("DISPLAY", xorg_->display().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else if (screen_ != QtScreen::kOffscreen) {
       xvfb_ = std::make_unique<XvfbServer>(200, 40);
       ASSERT_TRUE(xvfb_->running()) << "no Xvfb display could be started";
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
@@ -38,11 +43,13 @@ class QtAppEnvironment : public ::testing::Environment {
     delete g_app;
     g_app = nullptr;
     xvfb_.reset();
+    xorg_.reset();
   }
 
  private:
   QtScreen screen_;
   std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<DummyXorgServer> xorg_;
   int argc_ = 1;
   char name_[16] = "velmora-test";
   char* argv_[2] = {name_, nullptr};

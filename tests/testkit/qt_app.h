@@ -4,7 +4,8 @@
 //   static const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 // The application is made before the first test and deleted after the last
 // (and, for kXvfb, on a display of its own Xvfb server that is stopped
-// after the application is gone). The Chinese fonts are installed.
+// after the application is gone; kWideXorg likewise with Xorg). The Chinese
+// fonts are installed.
 #pragma once
 
 #include <QApplication>
@@ -14,7 +15,9 @@ namespace velmora::test {
 // kXvfb and kXvfbExam: an Xvfb display of the exam computers' screen,
 // 1024 x 768 (kXvfbExam names the tests that look at windows as the
 // programs place them on it).
-enum class QtScreen { kOffscreen, kXvfb, kXvfbExam };
+// kWideXorg: Xorg's dummy driver with a 1366 x 768 screen whose output also
+// offers 1024 x 768 through RandR, as a wide exam computer (run as root).
+enum class QtScreen { kOffscreen, kXvfb, kXvfbExam, kWideXorg };
 
 bool UseQtApp(QtScreen screen);
 

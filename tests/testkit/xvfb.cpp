@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
 namespace velmora::test {
@@ -124,6 +126,13 @@ DummyXorgServer::~DummyXorgServer() {
   server_.reset();
   std::error_code ec;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::string XrandrCurrentSize() {
+  std::string out;
+  if (Run({"xrandr", "--current"}, &out) != 0) return "xrandr failed: " + out;
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("current (\\d+) x (\\d+)")) ? m[1].str() + "x" + m[2].str() : out;
 }
 
 }  // namespace velmora::test

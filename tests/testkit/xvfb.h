@@ -55,4 +55,8 @@ class DummyXorgServer {
   std::optional<XvfbServer> server_;
 };
 
+// The current size of $DISPLAY's screen as xrandr prints it ("1366x768"),
+// or what xrandr said when it printed none.
+std::string XrandrCurrentSize();
+
 }  // namespace velmora::test
