@@ -6,8 +6,9 @@
 # velmora_tests(<dir> LIBS <libs...>)
 #   one GoogleTest program per *_test.cpp of the folder (tests labelled
 #   LABELS, default the first folder of the path), linked with the
-#   given libraries, built into the program folder (so that libraries are
-#   found there as in the product) and run by CTest. DEPENDS names targets
+#   given libraries and the test programs' sanitizer settings, built
+#   into the program folder (so that libraries are found there as in the
+#   product) and run by CTest. DEPENDS names targets
 #   the tests load or start (built first). RESOURCE_LOCK names a lock the
 #   tests hold while they run (CTest runs no two holders at once). The folder's fuzz targets
 #   (*_fuzz.cpp, cmake/VelmoraFuzz.cmake) are linked with FUZZ_LIBS, or
@@ -38,6 +39,9 @@ set(VELMORA_PROGRAM_FOLDER
     # the dispatcher and the graders it loads by kind
     Quillon Lumbrel Ambrel Kindral Nuvrek Paivel Vostrel Hestlor Pravell Tabrel Brindlex Calvone Dabrel
     Nolvex Ostrel Posvelt Drassik Grivel Kelvane Orvel)
+
+# The sanitizer settings every test program starts with.
+add_library(velmora_sanitizer_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/testkit/sanitizer_defaults.cpp)
 
 function(velmora_sources out)
   cmake_parse_arguments(A "" "DIR" "" ${ARGN})
@@ -76,7 +80,7 @@ function(velmora_tests)
     get_filename_component(stem ${t} NAME_WE)
     set(exe ${A_PREFIX}_${stem})
     add_executable(${exe} ${t})
-    target_link_libraries(${exe} PRIVATE ${A_LIBS} velmora_testkit GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE ${A_LIBS} velmora_testkit GTest::gtest_main GTest::gmock velmora_sanitizer_defaults)
     if(A_DEPENDS)
       add_dependencies(${exe} ${A_DEPENDS})
     endif()

@@ -53,24 +53,14 @@ export VELMORA_REQUIRE_DB=1
 
 export QT_QPA_PLATFORM=offscreen
 # Leaks fail their test; the suppressions name outside libraries only.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# LeakSanitizer's record of dynamic TLS is off for the programs the tests
+# start as well (tests/testkit/sanitizer_defaults.cpp says why).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step "Tests with $jobs jobs"
 cd "$build"
 status=0
-log=$svc/ctest.log
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
-# LeakSanitizer's own tracer now and then dies at a test program's exit,
-# reading a dynamic TLS range it recorded for a thread (libraries and Qt
-# plugins loaded at run time): the test passed and no leak was looked at.
-# Only then are the failed tests run once more. Not recording those ranges
-# (intercept_tls_get_addr=0) ends the crash but loses them as roots: objects
-# held only there are then reported as leaks.
-if [ "$status" != 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-  echo "==> LeakSanitizer's tracer failed; the failed tests once more"
-  status=0
-  ctest --output-on-failure --timeout 600 --rerun-failed || status=$?
-fi
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@" || status=$?
 printf '==> done in %ds\n' $((SECONDS - started))
 exit "$status"

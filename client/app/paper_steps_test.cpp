@@ -31,6 +31,7 @@
 #include "tests/peers/paper/paper_struct_dump.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ TEST_F(PaperStepsTest, LoginFetchesChecksAndHandsThePaperToTheExamScreen) {
   for (const ExamQuestionItem& item : screen_->questions()) categories.insert(item.categoryIndex);
   EXPECT_EQ(categories, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(screen_->questions().size(), 4u);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return screen_->questionSelected(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return screen_->questionSelected(); }, velmora::test::kEventWaitMs));
 
   // Leaving a question writes its trace row; the files notice goes out
   // only after ten seconds at an operation question.

@@ -3,6 +3,7 @@
 // (remade with VELMORA_UPDATE_GOLDEN=1 and looked at before they are kept).
 #include <QApplication>
 #include <QCursor>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/screenshot.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -38,11 +40,19 @@ class PanelShots : public ::testing::Test {
     platform::time::SetClock(nullptr);
     platform::ui::SetTimerSource(previousTimers_);
   }
-  static void Settle() {
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  // The window is on the screen and the display server has answered every
+  // request made so far: a late answer to an earlier move or resize would
+  // lay the panel out again after the picture was taken.
+  static void Settle(QWidget* window) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, velmora::test::kEventWaitMs));
+    ASSERT_TRUE(velmora::test::WaitFor([window] {
+      const QRect before = window->geometry();
+      QGuiApplication::sync();
+      return window->geometry() == before;
+    }));
   }
   static void Check(QWidget* window, const char* golden) {
-    Settle();
+    Settle(window);
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(velmora::test::MatchesGolden(shot, std::string("client/examscreen/screen/golden/") + golden + ".png",
                                              0.03, 12));

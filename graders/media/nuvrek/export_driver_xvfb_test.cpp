@@ -77,7 +77,7 @@ class StandInKeyboard : public ExportKeyboard {
 
 TEST(ExportDriverOnXvfb, StartsTheStandInDrivesTheExportAndTheGraderMarksIt) {
   if (!fsys::exists(WindowPeer()) || !fsys::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb or X client";
-  velmora::test::XvfbServer server(140);
+  velmora::test::XvfbServer server(300);
   ASSERT_TRUE(server.running());
   ::setenv("DISPLAY", server.display().c_str(), 1);  // the stand-in's display
   win::X11Backend x11(server.display());
