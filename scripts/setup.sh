@@ -23,7 +23,7 @@ PACKAGES=(
   chrony socat
   unrtf libgumbo-dev
   xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm
-  xdg-utils mousepad mtpaint
+  xdg-utils mousepad mtpaint pcmanfm
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
   libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui unoconv

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/desktop/desktop_icons.h"
 #include "platform/desktop/x11_key_grab.h"
 #include "platform/shm/shm.h"
 #include "platform/windows/windows.h"
@@ -135,7 +136,8 @@ bool CTamsorLL::LowLevelKeyboardProc(const tamsor::KeyEventInfo& event) {
 
 int CTamsorLL::HideDesktopIcons(int hide) {
   win::WindowId progman = win::FindWindow("Progman", nullptr);
-  if (!progman) return 0;
+  // An X desktop draws its icons in desktop windows of its own.
+  if (!progman) return desktop::SetDesktopWindowsShown(hide == 0) > 0 ? 1 : 0;
   auto child = [](win::WindowId parent, const char* className) -> win::WindowId {
     for (win::WindowId id : win::Children(parent))
       if (auto info = win::Describe(id); info && info->className == className) return id;

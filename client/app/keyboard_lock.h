@@ -50,6 +50,8 @@ class CTamsorLL {
   static int DisableAllKeys(int disable, int beep);
   // Hides the desktop's icon list, or shows the list, its view and the
   // desktop window again; 0 when one of the three windows is missing.
+  // Without that desktop, the X desktop's own windows are hidden or shown
+  // (platform/desktop/desktop_icons.h); 0 when there are none.
   static int HideDesktopIcons(int hide);
 
   // The hook procedure as a decision over the shared values.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/windows/windows.h"
 #include "tests/testkit/qt_app.h"
@@ -183,7 +184,12 @@ TEST(KeyLockDesktopTest, DesktopIcons) {
   namespace win = platform::windows;
   win::Backend* previous = win::SetBackend(&win::Fake());
   win::Fake().Clear();
+  // Without the Windows desktop the X desktop is asked; there is none.
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display ? display : "";
+  unsetenv("DISPLAY");
   EXPECT_EQ(CTamsorLL::HideDesktopIcons(1), 0);  // no desktop
+  if (!savedDisplay.empty()) setenv("DISPLAY", savedDisplay.c_str(), 1);
   win::WindowId progman = win::Fake().Add("Program Manager", "Progman");
   win::WindowId view = win::Fake().AddChild(progman, "", "SHELLDLL_DefView");
   EXPECT_EQ(CTamsorLL::HideDesktopIcons(1), 0);  // no icon list

@@ -1,0 +1,40 @@
+// Windows of another X client for tests of desktop windows: a desktop
+// window as a file manager's desktop mode makes it (full screen,
+// _NET_WM_WINDOW_TYPE_DESKTOP, mapped), ordinary windows beside it, and a
+// desktop window inside a frame as a reparenting window manager holds it.
+// The windows live as long as the object. Their map state is read by
+// xwininfo, a reader of its own.
+#pragma once
+
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace velmora::test {
+
+class DesktopClient {
+ public:
+  explicit DesktopClient(const std::string& display);
+  ~DesktopClient();
+  DesktopClient(const DesktopClient&) = delete;
+  DesktopClient& operator=(const DesktopClient&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  // A mapped window of the whole screen whose window type is the EWMH
+  // type named (e.g. "_NET_WM_WINDOW_TYPE_DESKTOP"); "" for no type. With
+  // framed, it is the mapped child of a mapped frame window without a type.
+  // Its id, 0 on failure; the server has it when this returns.
+  unsigned long Make(const std::string& type, bool framed = false);
+
+ private:
+  ::Display* display_ = nullptr;
+};
+
+// The map state xwininfo reads for the window on $DISPLAY: "IsViewable",
+// "IsUnMapped", "IsUnviewable", or "" when xwininfo fails.
+std::string MapState(unsigned long window);
+// Waits (the test bound) until the window's map state is `state`; true
+// when it is.
+bool WaitForMapState(unsigned long window, const std::string& state);
+
+}  // namespace velmora::test
