@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,18 +121,23 @@ class PacedClock : public platform::time::FakeClock {
 
 TEST_F(ExportDriverTest, ProgramThatEndsAtOnceIsNotWaitedFor) {
   exam_.WritePiece(true);
-  InstallProgram("exit 3");
+  const std::filesystem::path started =
+      std::filesystem::path(::testing::TempDir()) / ("export-driver-started-" + std::to_string(getpid()));
+  std::filesystem::remove(started);
+  InstallProgram("echo started > '" + started.string() + "'; exit 3");
   StandInKeyboard keys([] {});
   SetExportKeyboard(&keys);
   PacedClock paced;
   platform::time::SetClock(&paced);
   // The rounds stop when the program is seen to have ended, long before the
-  // 240 of a program that never shows its window.
+  // 240 of a program that never shows its window; it may have ended before
+  // the first round looked, so no wait at all is as good.
   EXPECT_FALSE(RunAuthwareExport(AuthwareExam::kAnswerFolder, "aw.a7p"));
   platform::time::SetClock(&clock_);
-  EXPECT_GT(paced.slept(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(started)) << "the program was never started";
   EXPECT_LE(paced.slept(), 100u * 500);
   EXPECT_TRUE(keys.keys.empty());
+  std::filesystem::remove(started);
 }
 
 // Without a keyboard nothing is started and nothing waited for.
