@@ -26,7 +26,7 @@ PACKAGES=(
   xdg-utils mousepad mtpaint pcmanfm
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
-  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-impress-nogui unoconv
+  libreoffice-calc libreoffice-writer libreoffice-impress unoconv
   mdbtools mdbtools-dev
 )
 
