@@ -4,6 +4,7 @@
 #include "foundation/rules/rule_script_line.h"
 #include "graders/programs/calvone/vb_script.h"
 #include "grading/support/grader_text.h"
+#include "platform/registry/registry.h"
 #include "platform/text/blank_text.h"
 #include "platform/text/text.h"
 
@@ -15,7 +16,7 @@ class InterpreterEngine : public ScriptEngine {
  public:
   bool Available() const override { return true; }
   bool Run(const std::string& code, VBScriptObject& host, std::string& errorLine) override {
-    return RunVbScript(code, host, errorLine);
+    return RunVbScript(code, host, errorLine, ScriptRunTime());
   }
 };
 
@@ -25,6 +26,15 @@ ScriptEngine* g_Engine = nullptr;
 }  // namespace
 
 void VBScriptObject::Print(int32_t value) { m_Output += std::to_string(value) + "\r\n"; }
+
+std::chrono::seconds ScriptRunTime() {
+  namespace reg = platform::registry;
+  uint32_t seconds = 0;
+  if (reg::GetDword(reg::HKEY_LOCAL_MACHINE, kGraderSettingsKey, "VBScriptRunSeconds", &seconds) != reg::kOk ||
+      seconds == 0)
+    return kRunTime;
+  return std::chrono::seconds{seconds};
+}
 
 ScriptEngine* SetScriptEngine(ScriptEngine* engine) {
   ScriptEngine* previous = g_Engine;

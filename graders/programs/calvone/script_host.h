@@ -3,11 +3,12 @@
 // method collects the output, and compares the output with the rule.
 //
 // The engine is an interface: the default is Calvone's own interpreter of
-// the scripting subset the questions use (vb_script.h); tests install
-// fakes, and an unavailable engine gives "Call Ole Error!" as a failed
-// set-up does.
+// the scripting subset the questions use (vb_script.h), with the time limit
+// of the grader settings; tests install fakes, and an unavailable engine
+// gives "Call Ole Error!" as a failed set-up does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,12 @@ class ScriptEngine {
   // the failing source line and the result is false.
   virtual bool Run(const std::string& code, VBScriptObject& host, std::string& errorLine) = 0;
 };
+
+// HKEY_LOCAL_MACHINE key of the graders' settings, whose DWORD
+// "VBScriptRunSeconds" is the interpreter's time limit per run (default and
+// 0: kRunTime of vb_script.h).
+inline constexpr const char kGraderSettingsKey[] = "Software\\Velmora\\Graders";
+std::chrono::seconds ScriptRunTime();
 
 // The engine RunScript uses; null restores the built-in interpreter.
 // Returns the previous one (null for the built-in).

@@ -1,12 +1,14 @@
 // The built-in functions on texts, numbers, conversions, arrays and types.
 #include "graders/programs/calvone/vb_builtins.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "graders/programs/calvone/vb_deadline.h"
 #include "platform/text/text.h"
 
 namespace calvone::vbs {
@@ -46,27 +48,60 @@ bool TextMode(const Args& a, size_t i) {
   return mode != 0;
 }
 
-// The byte offset of each character start (and the end).
-std::vector<size_t> CharStarts(std::string_view s) {
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < s.size();) {
-    starts.push_back(i);
-    i += platform::text::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-  }
-  starts.push_back(s.size());
-  return starts;
+// The byte where the character after the one at byte i starts.
+size_t NextChar(std::string_view s, size_t i) {
+  return i + (platform::text::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1);
 }
+
+// Whether needle stands in hay at byte p; the bytes it may compare count as
+// work.
+bool MatchAt(std::string_view hay, size_t p, std::string_view needle) {
+  Work(std::min(needle.size(), hay.size() - p) + 1);
+  return hay.compare(p, needle.size(), needle) == 0;
+}
+
+// A text and a text to find in it, upper-cased for a text comparison.
+struct Search {
+  Search(const std::string& s, const std::string& what, bool text) : hay(s), needle(what) {
+    if (!text) return;
+    upperHay = Upper(s);
+    upperNeedle = Upper(what);
+    hay = upperHay;
+    needle = upperNeedle;
+  }
+  std::string upperHay, upperNeedle;
+  std::string_view hay, needle;
+};
 
 // 1-based character position of the first match of what in s at or after
 // character from (1-based), 0 when none.
 int64_t FindChars(const std::string& s, const std::string& what, int64_t from, bool text) {
-  const std::string hay = text ? Upper(s) : s, needle = text ? Upper(what) : what;
-  const std::vector<size_t> starts = CharStarts(hay);
-  for (size_t k = static_cast<size_t>(from - 1); k + 1 < starts.size(); ++k) {
-    if (hay.compare(starts[k], needle.size(), needle) == 0) return static_cast<int64_t>(k) + 1;
+  const Search search(s, what, text);
+  int64_t k = 1;
+  for (size_t p = 0; p < search.hay.size(); p = NextChar(search.hay, p), ++k) {
+    if (k >= from && MatchAt(search.hay, p, search.needle)) return k;
   }
   return 0;
 }
+
+// Values gathered for a new array, their slots charged as the list grows
+// (and held until the list goes, past the array's own charge).
+class Gathered {
+ public:
+  void Add(Value v) {
+    if (m_Items.size() == m_Items.capacity()) {
+      const size_t more = std::max<size_t>(16, m_Items.capacity() * 2);
+      m_Charge.Add(more * sizeof(Value));
+      m_Items.reserve(more);
+    }
+    m_Items.push_back(std::move(v));
+  }
+  Value ToArray() { return MakeArray(std::move(m_Items)); }
+
+ private:
+  BudgetCharge m_Charge;
+  std::vector<Value> m_Items;
+};
 
 Value Sub(const std::string& s, int64_t fromChar, int64_t count) {
   const size_t begin = CharOffset(s, fromChar);
@@ -156,15 +191,13 @@ Value InStrRev(BuiltinState&, Args& a) {
   if (start == -1) start = chars;
   if (what.empty()) return Value::Long(static_cast<double>(start));
   if (start > chars) return Value::Long(0);
-  const bool text = TextMode(a, 3);
-  const std::string hay = text ? Upper(s) : s, needle = text ? Upper(what) : what;
-  const std::vector<size_t> starts = CharStarts(hay);
-  const size_t limit = starts[static_cast<size_t>(start)];  // the match ends by here
-  for (size_t k = static_cast<size_t>(start); k-- > 0;) {
-    if (starts[k] + needle.size() <= limit && hay.compare(starts[k], needle.size(), needle) == 0)
-      return Value::Long(static_cast<double>(k + 1));
+  const Search search(s, what, TextMode(a, 3));
+  const size_t limit = CharOffset(search.hay, start);  // the match ends by here
+  int64_t last = 0, k = 1;
+  for (size_t p = 0; p + search.needle.size() <= limit; p = NextChar(search.hay, p), ++k) {
+    if (MatchAt(search.hay, p, search.needle)) last = k;
   }
-  return Value::Long(0);
+  return Value::Long(static_cast<double>(last));
 }
 
 Value Replace(BuiltinState&, Args& a) {
@@ -178,18 +211,16 @@ Value Replace(BuiltinState&, Args& a) {
   // The result starts at start, as VBScript's does.
   const std::string rest = s.substr(CharOffset(s, start - 1));
   if (find.empty() || count == 0) return Value::String(rest);
-  const std::string hay = text ? Upper(rest) : rest, needle = text ? Upper(find) : find;
-  const std::vector<size_t> starts = CharStarts(rest);
+  const Search search(rest, find, text);
   std::string out;
   int64_t done = 0;
   size_t copied = 0;
-  for (size_t k = 0; k + 1 < starts.size() && (count < 0 || done < count); ++k) {
-    const size_t p = starts[k];
-    if (p < copied || hay.compare(p, needle.size(), needle) != 0) continue;
+  for (size_t p = 0; p < rest.size() && (count < 0 || done < count); p = NextChar(rest, p)) {
+    if (p < copied || !MatchAt(search.hay, p, search.needle)) continue;
     Room(static_cast<double>(out.size()) + (p - copied) + with.size());
     out.append(rest, copied, p - copied);
     out += with;
-    copied = p + needle.size();
+    copied = p + search.needle.size();
     ++done;
   }
   Room(static_cast<double>(out.size()) + (rest.size() - copied));
@@ -219,6 +250,7 @@ Value StringOf(BuiltinState&, Args& a) {
     unit = CharOfCode(Whole(a[1]) % 256);
   }
   Room(static_cast<double>(n) * static_cast<double>(unit.size()));
+  if (unit.size() == 1) return Value::String(std::string(static_cast<size_t>(n), unit[0]));
   std::string out;
   out.reserve(static_cast<size_t>(n) * unit.size());
   for (int64_t i = 0; i < n; ++i) out += unit;
@@ -228,9 +260,14 @@ Value StringOf(BuiltinState&, Args& a) {
 Value StrReverse(BuiltinState&, Args& a) {
   if (a[0].IsNull()) Raise(err::kInvalidNull);
   const std::string s = ToText(a[0]);
-  const std::vector<size_t> starts = CharStarts(s);
-  std::string out;
-  for (size_t k = starts.size() - 1; k-- > 0;) out.append(s, starts[k], starts[k + 1] - starts[k]);
+  // Each character (a GBK pair kept together) goes to the mirrored place.
+  std::string out(s.size(), '\0');
+  for (size_t p = 0; p < s.size();) {
+    const size_t next = NextChar(s, p);
+    std::copy(s.begin() + static_cast<ptrdiff_t>(p), s.begin() + static_cast<ptrdiff_t>(next),
+              out.begin() + static_cast<ptrdiff_t>(s.size() - next));
+    p = next;
+  }
   return Value::String(std::move(out));
 }
 
@@ -439,22 +476,22 @@ Value Split(BuiltinState&, Args& a) {
   const int64_t count = Has(a, 2) ? Whole(a[2]) : -1;
   if (count < -1) Raise(err::kInvalidCall);
   const bool text = TextMode(a, 3);
-  std::vector<Value> parts;
   if (s.empty() || count == 0) return MakeArray({});
   if (delimiter.empty()) return MakeArray({Value::String(s)});
-  const std::string hay = text ? Upper(s) : s, needle = text ? Upper(delimiter) : delimiter;
-  const std::vector<size_t> starts = CharStarts(s);
+  const Search search(s, delimiter, text);
+  // Each part is charged as it is made, so that a text of a million
+  // delimiters runs out of memory early instead of after the fact.
+  Gathered parts;
+  int64_t made = 0;
   size_t from = 0;
-  for (size_t k = 0; k + 1 < starts.size(); ++k) {
-    const size_t p = starts[k];
-    if (p < from || (count > 0 && static_cast<int64_t>(parts.size()) >= count - 1)) continue;
-    if (hay.compare(p, needle.size(), needle) != 0) continue;
-    parts.push_back(Value::String(s.substr(from, p - from)));
-    from = p + needle.size();
+  for (size_t p = 0; p < s.size() && (count < 0 || made < count - 1); p = NextChar(s, p)) {
+    if (p < from || !MatchAt(search.hay, p, search.needle)) continue;
+    parts.Add(Value::String(s.substr(from, p - from)));
+    ++made;
+    from = p + search.needle.size();
   }
-  parts.push_back(Value::String(s.substr(from)));
-  if (MemoryBudget* budget = CurrentBudget()) budget->Room(parts.size() * sizeof(Value));
-  return MakeArray(std::move(parts));
+  parts.Add(Value::String(s.substr(from)));
+  return parts.ToArray();
 }
 
 Value Join(BuiltinState&, Args& a) {
@@ -462,6 +499,7 @@ Value Join(BuiltinState&, Args& a) {
   const std::string delimiter = Has(a, 1) ? ToText(a[1]) : " ";
   std::string out;
   for (size_t i = 0; i < array.items.size(); ++i) {
+    Work(1);
     const std::string item = array.items[i].IsNull() ? std::string() : ToText(array.items[i]);
     Room(static_cast<double>(out.size()) + item.size() + delimiter.size());
     if (i) out += delimiter;
@@ -476,13 +514,14 @@ Value Filter(BuiltinState&, Args& a) {
   const std::string what = ToText(a[1]);
   const bool include = Has(a, 2) ? ToBool(a[2]) : true;
   const bool text = TextMode(a, 3);
-  std::vector<Value> kept;
+  Gathered kept;
   for (const Value& item : array.items) {
+    Work(1);
     const std::string s = ToText(item);
     const bool found = what.empty() || FindChars(s, what, 1, text) > 0;
-    if (found == include) kept.push_back(Value::String(s));
+    if (found == include) kept.Add(Value::String(s));
   }
-  return MakeArray(std::move(kept));
+  return kept.ToArray();
 }
 
 Value CreateObject(BuiltinState&, Args&) { Raise(429); }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string code = CutCodeText(file);
   VBScriptObject host;
   std::string error;
-  RunVbScript(code, host, error, 20000);
-  RunVbScript(file, host, error, 20000);
+  // A short time limit keeps endless loops from stalling the fuzzer.
+  RunVbScript(code, host, error, std::chrono::milliseconds(50));
+  RunVbScript(file, host, error, std::chrono::milliseconds(50));
   return 0;
 }

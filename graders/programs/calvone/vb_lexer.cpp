@@ -38,8 +38,12 @@ Value NumberLiteral(const std::string& digits, int line) {
 
 }  // namespace
 
-std::vector<Token> Tokenize(const std::string& text, int line) {
+std::vector<Token> Tokenize(const std::string& text, int line, BudgetCharge* charge) {
   std::vector<Token> tokens;
+  const auto keep = [&](Token t) {
+    if (charge) charge->Add(kTokenBytes + t.text.size());
+    tokens.push_back(std::move(t));
+  };
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -63,14 +67,13 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
         }
         s += text[i++];
       }
-      Token t{Token::kConstant, {}, Value::String(s)};
-      tokens.push_back(std::move(t));
+      keep({Token::kConstant, {}, Value::String(s)});
     } else if (c == '#') {
       const size_t end = text.find('#', i + 1);
       if (end == std::string::npos) throw VbSyntaxError{line};
       const std::optional<double> date = TextDate(std::string_view(text).substr(i + 1, end - i - 1));
       if (!date) throw VbSyntaxError{line};
-      tokens.push_back({Token::kConstant, {}, Value::Make(VType::kDate, *date)});
+      keep({Token::kConstant, {}, Value::Make(VType::kDate, *date)});
       i = end + 1;
     } else if (IsDigit(c) || (c == '.' && i + 1 < text.size() && IsDigit(text[i + 1]))) {
       size_t j = i;
@@ -87,7 +90,7 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
       }
       const std::string number = text.substr(i, j - i);
       i = j;
-      tokens.push_back({Token::kConstant, number, NumberLiteral(number, line)});
+      keep({Token::kConstant, number, NumberLiteral(number, line)});
     } else if (RadixAt(text, i)) {
       size_t end = i + 2;
       while (end < text.size() && IsHexDigit(text[end])) ++end;
@@ -95,7 +98,7 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
       const std::optional<double> n = TextNumber(std::string_view(text).substr(i, end - i));
       if (!n) throw VbSyntaxError{line};  // overflow, or 8 or 9 in an octal number
       const bool isLong = text[end - 1] == '&' || *n < INT16_MIN || *n > INT16_MAX;
-      tokens.push_back({Token::kConstant, text.substr(i, end - i), isLong ? Value::Long(*n) : Value::Integer(*n)});
+      keep({Token::kConstant, text.substr(i, end - i), isLong ? Value::Long(*n) : Value::Integer(*n)});
       i = end;
     } else if (IsNameStart(c)) {
       size_t j = i;
@@ -103,7 +106,7 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
       std::string name = platform::text::UpperAscii(text.substr(i, j - i));
       i = j;
       if (name == "REM" && (tokens.empty() || tokens.back().text == ":")) break;
-      tokens.push_back({Token::kName, name, {}});
+      keep({Token::kName, name, {}});
     } else {
       static const char* const kTwo[] = {"<>", "<=", ">=", "=<", "=>"};
       std::string op(1, c);
@@ -114,7 +117,7 @@ std::vector<Token> Tokenize(const std::string& text, int line) {
       i += op.size();
       if (op == "=<") op = "<=";
       if (op == "=>") op = ">=";
-      tokens.push_back({Token::kOperator, op, {}});
+      keep({Token::kOperator, op, {}});
     }
   }
   return tokens;

@@ -17,7 +17,13 @@ struct Token {
   Value value;       // constants
 };
 
+// What a token takes while the program is parsed: the token in its line's
+// list and in the list it is moved to, with their spare room.
+constexpr size_t kTokenBytes = 4 * sizeof(Token);
+
 // Throws VbSyntaxError{line} on a character or literal VBScript refuses.
-std::vector<Token> Tokenize(const std::string& text, int line);
+// Each token is charged to charge (when given) as it is made, kTokenBytes
+// and its text; error 7 when that is past the budget.
+std::vector<Token> Tokenize(const std::string& text, int line, BudgetCharge* charge = nullptr);
 
 }  // namespace calvone::vbs

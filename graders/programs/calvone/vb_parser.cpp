@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <set>
 
+#include "graders/programs/calvone/vb_deadline.h"
 #include "graders/programs/calvone/vb_lexer.h"
 #include "graders/programs/calvone/vb_syntax.h"
 
@@ -12,6 +13,11 @@ namespace calvone::vbs {
 namespace {
 
 constexpr int kMaxNesting = 200;  // expression and block depth
+
+// What a node of the tree takes: the node, its names and its list of
+// operands, and the allocator's headers.
+constexpr size_t kExprBytes = sizeof(Expr) + 64;
+constexpr size_t kStatementBytes = sizeof(Statement) + 64;
 
 struct LogicalLine {
   std::vector<Token> tokens;
@@ -69,8 +75,31 @@ const std::set<std::string> kReserved = {
 class Parser {
  public:
   explicit Parser(const std::vector<std::string>& physical) {
+    try {
+      Read(physical);
+    } catch (const VbError& e) {
+      // A literal the lexer cannot hold, or no room for the tokens.
+      throw VbSyntaxError{m_Line, e.number};
+    }
+  }
+
+  Program Parse() try {
+    m_Scope = &m_Program.globals;
+    m_Names = &m_GlobalNames;
+    m_Program.body = ParseBlock({});
+    if (m_Index < m_Lines.size()) throw VbSyntaxError{m_Lines[m_Index].line};
+    return std::move(m_Program);
+  } catch (const VbError& e) {
+    throw VbSyntaxError{m_Line, e.number};  // no room for the tree
+  }
+
+ private:
+  // The physical lines as logical lines: continuations joined, statements
+  // split at ":".
+  void Read(const std::vector<std::string>& physical) {
     for (size_t i = 0; i < physical.size(); ++i) {
       const int first = static_cast<int>(i);
+      m_Line = first;
       std::string text = physical[i];
       // " _" at the end continues the line.
       auto continues = [](const std::string& t) {
@@ -82,38 +111,42 @@ class Parser {
         text += " " + physical[++i];
       }
       if (continues(text)) throw VbSyntaxError{first};
-      Split(Tokenize(text, first), first);
+      Work(text.size() + 1);
+      Split(Tokenize(text, first, &m_TokenCharge), first);
     }
   }
 
-  Program Parse() {
-    m_Scope = &m_Program.globals;
-    m_Names = &m_GlobalNames;
-    m_Program.body = ParseBlock({});
-    if (m_Index < m_Lines.size()) throw VbSyntaxError{m_Lines[m_Index].line};
-    return std::move(m_Program);
-  }
-
- private:
-  // Statements end at ":" except in a one-line If, which keeps the rest.
-  void Split(const std::vector<Token>& tokens, int line) {
+  // Statements end at ":" except in a one-line If ("If … Then" and more on
+  // the line), which keeps the rest.
+  void Split(std::vector<Token> tokens, int line) {
     LogicalLine current{{}, line};
-    for (const Token& t : tokens) {
-      if (t.kind == Token::kOperator && t.text == ":" && !IsOneLineIf(current.tokens)) {
-        if (!current.tokens.empty()) m_Lines.push_back(std::move(current));
+    bool afterThen = false, oneLineIf = false;
+    const auto keep = [&] {
+      m_TokenCharge.Add(2 * sizeof(LogicalLine));
+      m_Lines.push_back(std::move(current));
+    };
+    for (Token& t : tokens) {
+      if (t.kind == Token::kOperator && t.text == ":" && !oneLineIf) {
+        if (!current.tokens.empty()) keep();
         current = {{}, line};
+        afterThen = false;
         continue;
       }
-      current.tokens.push_back(t);
+      oneLineIf = oneLineIf || afterThen;
+      afterThen = afterThen || (t.kind == Token::kName && t.text == "THEN" && !current.tokens.empty() &&
+                                current.tokens[0].kind == Token::kName && current.tokens[0].text == "IF");
+      current.tokens.push_back(std::move(t));
     }
-    if (!current.tokens.empty()) m_Lines.push_back(std::move(current));
+    if (!current.tokens.empty()) keep();
   }
-  static bool IsOneLineIf(const std::vector<Token>& tokens) {
-    if (tokens.empty() || tokens[0].kind != Token::kName || tokens[0].text != "IF") return false;
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-      if (tokens[i].kind == Token::kName && tokens[i].text == "THEN") return true;
-    }
-    return false;
+
+  ExprPtr NewExpr() {
+    m_Program.charge->Add(kExprBytes);
+    return std::make_unique<Expr>();
+  }
+  std::unique_ptr<Statement> NewStatement() {
+    m_Program.charge->Add(kStatementBytes);
+    return std::make_unique<Statement>();
   }
 
   struct Guard {
@@ -149,17 +182,21 @@ class Parser {
   // The next line, which closes the block opened at openLine.
   const LogicalLine& Closing(int openLine) {
     if (m_Index >= m_Lines.size()) throw VbSyntaxError{openLine};
+    m_Line = m_Lines[m_Index].line;
     return m_Lines[m_Index++];
   }
 
   void Declare(const std::string& name, int line) {
     if (kReserved.count(name) || !m_Names->insert(name).second) throw VbSyntaxError{line};
+    m_Program.charge->Add(sizeof(Declaration) + 2 * name.size() + 96);  // the declaration and the name's entry
   }
 
   std::unique_ptr<Statement> ParseStatement() {
     const LogicalLine& l = m_Lines[m_Index++];
+    m_Line = l.line;
+    Work(1);
     Cursor c{l.tokens, 0, l.line};
-    auto s = std::make_unique<Statement>();
+    auto s = NewStatement();
     s->line = l.line;
     if (c.IsWord("OPTION")) {
       c.Word("OPTION");
@@ -253,6 +290,7 @@ class Parser {
 
   std::unique_ptr<Statement> ParseProcedure(Cursor& c) {
     c.Expect(!m_Procedure && m_BlockDepth == 0);
+    m_Program.charge->Add(sizeof(Procedure) + 64);
     auto p = std::make_unique<Procedure>();
     p->isFunction = c.IsWord("FUNCTION");
     ++c.pos;
@@ -323,7 +361,7 @@ class Parser {
           ++c.pos;
           continue;
         }
-        auto inner = std::make_unique<Statement>();
+        auto inner = NewStatement();
         inner->line = s->line;
         if (c.IsWord("IF")) {
           // A nested one-line If takes the rest of the line.
@@ -380,29 +418,7 @@ class Parser {
         clause.isElse = sawElse = true;
       } else {
         for (;;) {
-          CaseTest test;
-          if (e.Accept("IS")) {
-            test.kind = CaseTest::kIs;
-            static const std::pair<const char*, Op> kOps[] = {{"=", Op::kEq}, {"<>", Op::kNe}, {"<", Op::kLt},
-                                                               {">", Op::kGt}, {"<=", Op::kLe}, {">=", Op::kGe}};
-            bool found = false;
-            for (const auto& [text, op] : kOps) {
-              if (e.IsOp(text)) {
-                test.op = op;
-                found = true;
-              }
-            }
-            e.Expect(found);
-            ++e.pos;
-            test.a = ParseExpr(e);
-          } else {
-            test.a = ParseExpr(e);
-            if (e.Accept("TO")) {
-              test.kind = CaseTest::kRange;
-              test.b = ParseExpr(e);
-            }
-          }
-          clause.tests.push_back(std::move(test));
+          clause.tests.push_back(ParseExpr(e));
           if (!e.IsOp(",")) break;
           ++e.pos;
         }
@@ -619,8 +635,8 @@ class Parser {
 
   // --- Expressions, loosest first ------------------------------------------------
 
-  static ExprPtr NameExpr(const std::string& name) {
-    auto e = std::make_unique<Expr>();
+  ExprPtr NameExpr(const std::string& name) {
+    auto e = NewExpr();
     e->kind = Expr::kName;
     e->name = name;
     return e;
@@ -629,7 +645,7 @@ class Parser {
   // freeing the tree stays shallow.
   ExprPtr Binary(Op op, ExprPtr l, ExprPtr r, const char* word = "") {
     if (std::max(l->height, r->height) >= kMaxNesting * 5) throw VbSyntaxError{m_ExprLine};
-    auto e = std::make_unique<Expr>();
+    auto e = NewExpr();
     e->height = std::max(l->height, r->height) + 1;
     e->kind = Expr::kBinary;
     e->op = op;
@@ -646,7 +662,7 @@ class Parser {
       operand->constant = Negate(operand->constant);
       return operand;
     }
-    auto e = std::make_unique<Expr>();
+    auto e = NewExpr();
     e->height = operand->height + 1;
     e->kind = Expr::kUnary;
     e->name = op;
@@ -745,7 +761,7 @@ class Parser {
     c.Expect(t != nullptr);
     if (t->kind == Token::kConstant) {
       ++c.pos;
-      auto e = std::make_unique<Expr>();
+      auto e = NewExpr();
       e->constant = t->value;
       e->literal = true;
       return e;
@@ -758,7 +774,7 @@ class Parser {
       return inner;
     }
     const std::string name = c.Name();
-    auto e = std::make_unique<Expr>();
+    auto e = NewExpr();
     if (name == "TRUE" || name == "FALSE") {
       e->constant = Value::Boolean(name == "TRUE");
       return e;
@@ -789,8 +805,10 @@ class Parser {
     return e;
   }
 
+  BudgetCharge m_TokenCharge;  // the tokens, while they are parsed
   std::vector<LogicalLine> m_Lines;
   size_t m_Index = 0;
+  int m_Line = 0;  // the physical line being read
   int m_Depth = 0;
   int m_ExprLine = 0;
   int m_ForDepth = 0;    // enclosing For loops of the statement being parsed

@@ -1,12 +1,14 @@
 // The runtime: walks the parsed program with frames of variables, the Err
-// object, a step budget and a memory budget.
+// object, a deadline and a memory budget.
 #include "graders/programs/calvone/vb_script.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <map>
 #include <optional>
 
 #include "graders/programs/calvone/vb_builtins.h"
+#include "graders/programs/calvone/vb_deadline.h"
 #include "graders/programs/calvone/vb_syntax.h"
 #include "graders/programs/calvone/vb_value.h"
 
@@ -23,9 +25,6 @@ static_assert(kMaxStringBytes == kMaxTextBytes);
 constexpr int kMaxCallDepth = 150;
 constexpr int kMaxNesting = 2500;
 
-// The step budget ran out: ends the run, whatever On Error says.
-struct StepLimit {};
-
 [[noreturn]] void Raise(int number) { throw VbError{number}; }
 
 enum class Flow { kNormal, kExitFor, kExitDo, kExitProcedure };
@@ -37,16 +36,27 @@ struct Slot {
   Value& Get() { return ref ? *ref : value; }
 };
 
+// What one variable takes beside its name: the slot in the map's node and
+// the allocator's header.
+constexpr size_t kSlotBytes = sizeof(Slot) + 96;
+
 struct Frame {
   const Procedure* procedure = nullptr;  // null: the script level
   std::map<std::string, Slot> slots;
   bool resumeNext = false;
+  BudgetCharge charge;  // the slots
+  // The slot of the name, made (and charged) when it is new.
+  Slot& Add(const std::string& name) {
+    if (auto it = slots.find(name); it != slots.end()) return it->second;
+    charge.Add(kSlotBytes + name.size());
+    return slots[name];
+  }
 };
 
 class Machine {
  public:
-  Machine(const Program& program, VBScriptObject& host, long maxSteps, MemoryBudget& budget)
-      : m_Program(program), m_Host(host), m_StepsLeft(maxSteps), m_Budget(budget) {}
+  Machine(const Program& program, VBScriptObject& host, MemoryBudget& budget, Deadline& deadline)
+      : m_Program(program), m_Host(host), m_Budget(budget), m_Deadline(deadline) {}
 
   void Run() {
     m_Frame = &m_Global;
@@ -57,13 +67,11 @@ class Machine {
   int Line() const { return m_Line; }
 
  private:
-  void Step() {
-    if (--m_StepsLeft < 0) throw StepLimit{};
-  }
+  void Step() { m_Deadline.Work(1); }
 
   static void Declare(Frame& frame, const std::vector<Declaration>& declarations) {
     for (const Declaration& d : declarations) {
-      Slot& slot = frame.slots[d.name];
+      Slot& slot = frame.Add(d.name);
       if (d.dims.empty() && !d.dynamic) continue;
       auto array = std::make_shared<Array>();
       if (!d.dynamic) {
@@ -83,7 +91,7 @@ class Machine {
         flow = Execute(*s);
       } catch (const VbError& e) {
         if (!m_Frame->resumeNext) throw;
-        SetErr(e.number, e.description);
+        SetErr(e.number, e.description, e.source);
       }
       if (flow != Flow::kNormal) return flow;
     }
@@ -113,7 +121,7 @@ class Machine {
       case Statement::kCall: Eval(*s.exprs[0]); return Flow::kNormal;
       case Statement::kConst:
         for (size_t k = 0; k + 1 < s.exprs.size(); k += 2) {
-          Slot& slot = m_Frame->slots[s.exprs[k]->name];
+          Slot& slot = m_Frame->Add(s.exprs[k]->name);
           slot.value = Stored(Eval(*s.exprs[k + 1]));
           slot.constant = true;
         }
@@ -161,21 +169,10 @@ class Machine {
     const Value subject = Eval(*s.exprs[0]);
     for (const CaseClause& clause : s.cases) {
       bool hit = clause.isElse;
-      for (const CaseTest& test : clause.tests) {
+      for (const ExprPtr& test : clause.tests) {
         if (hit) break;
-        const Value a = Eval(*test.a);
-        const bool literal = test.a->kind == Expr::kConstant && test.a->literal;
-        if (test.kind == CaseTest::kRange) {
-          const Value b = Eval(*test.b);
-          const std::optional<int> low = Compare(subject, a, false, literal);
-          const std::optional<int> high =
-              Compare(subject, b, false, test.b->kind == Expr::kConstant && test.b->literal);
-          hit = low && high && *low >= 0 && *high <= 0;
-        } else {
-          const Op op = test.kind == CaseTest::kIs ? test.op : Op::kEq;
-          const Value r = Operate(op, subject, a, false, literal);
-          hit = !r.IsNull() && r.number != 0;
-        }
+        const Value r = Operate(Op::kEq, subject, Eval(*test), false, test->kind == Expr::kConstant && test->literal);
+        hit = !r.IsNull() && r.number != 0;
       }
       if (hit) return RunBlock(clause.body);
     }
@@ -289,7 +286,7 @@ class Machine {
     if (m_Program.optionExplicit && !declares) Raise(err::kUndefinedVariable);
     if (forWriting && (m_Program.procedures.count(name) || FindBuiltin(name) || NamedConstant(name)))
       Raise(err::kIllegalAssignment);
-    return m_Frame->slots[name].value;
+    return m_Frame->Add(name).value;
   }
 
   void Assign(const Expr& target, Value value, bool set) {
@@ -347,10 +344,10 @@ class Machine {
     return indexes;
   }
 
-  void SetErr(int number, const std::string& description) {
+  void SetErr(int number, const std::string& description, const std::string& source = "") {
     m_ErrNumber = number;
     m_ErrDescription = number == 0 ? "" : !description.empty() ? description : ErrorText(number);
-    m_ErrSource = number == 0 ? "" : "Microsoft VBScript runtime error";
+    m_ErrSource = number == 0 ? "" : !source.empty() ? source : "Microsoft VBScript runtime error";
   }
 
   // --- Expressions ----------------------------------------------------------------------
@@ -406,6 +403,7 @@ class Machine {
     if (e.name == "MYOBJECT" && !e.hasArgs) return Value::Object(VObject::kHost);
     if (e.name == "MSGBOX") {
       if (e.args.empty() || e.args.size() > 5) Raise(err::kArgumentCount);
+      const BudgetCharge held(ArgumentBytes(e));
       std::vector<Value> args = Arguments(e);
       m_Host.MsgBox(args[0].IsNull() ? std::string() : ToText(args[0]));
       return Value::Integer(1);
@@ -413,6 +411,7 @@ class Machine {
     if (const Builtin* b = FindBuiltin(e.name)) {
       const int n = static_cast<int>(e.args.size());
       if (n < b->minArgs || n > b->maxArgs) Raise(err::kArgumentCount);
+      const BudgetCharge held(ArgumentBytes(e));
       std::vector<Value> args = Arguments(e);
       return b->call(m_State, args);
     }
@@ -425,6 +424,9 @@ class Machine {
     return Value();
   }
 
+  // What the evaluated arguments of a call take while it runs (a call may
+  // wait for its arguments' calls, however deep the recursion).
+  static size_t ArgumentBytes(const Expr& e) { return e.args.size() * sizeof(Value); }
   std::vector<Value> Arguments(const Expr& e) {
     std::vector<Value> args;
     args.reserve(e.args.size());
@@ -440,9 +442,9 @@ class Machine {
         if (n != 1) Raise(err::kArgumentCount);
         const Value v = Eval(*e.args[0]);
         if (v.IsNull()) Raise(err::kTypeMismatch);
-        const std::string line = std::to_string(ToLong(v)) + "\r\n";
-        m_Budget.Charge(line.size());
-        m_Host.Print(ToLong(v));
+        const int32_t number = ToLong(v);
+        RoomForOutput(std::to_string(number).size() + 2);
+        m_Host.Print(number);
         return Value();
       }
       if (e.member == "MSGBOX") {
@@ -461,11 +463,13 @@ class Machine {
     }
     if (e.member == "RAISE") {
       if (n < 1 || n > 5) Raise(err::kArgumentCount);
+      const BudgetCharge held(ArgumentBytes(e));
       std::vector<Value> args = Arguments(e);
       const int32_t number = ToLong(args[0]);
       if (number <= 0 || number > 65535) Raise(err::kInvalidCall);
+      std::string source = n > 1 && !args[1].IsNull() ? ToText(args[1]) : std::string();
       std::string description = n > 2 && !args[2].IsNull() ? ToText(args[2]) : std::string();
-      throw VbError{number, description};
+      throw VbError{number, std::move(description), std::move(source)};
     }
     if (n) Raise(err::kArgumentCount);
     if (e.member == "NUMBER") return Value::Long(m_ErrNumber);
@@ -483,7 +487,7 @@ class Machine {
     frame.procedure = &p;
     for (size_t k = 0; k < p.params.size(); ++k) {
       const Expr& a = *call.args[k];
-      Slot& slot = frame.slots[p.params[k].name];
+      Slot& slot = frame.Add(p.params[k].name);
       // A variable named alone (not in parentheses) goes by reference.
       if (p.params[k].byRef && a.kind == Expr::kName && !a.hasArgs && !a.parenthesized) {
         Slot* target = Lookup(a.name);
@@ -499,7 +503,7 @@ class Machine {
       slot.value = Stored(Eval(a));
     }
     Declare(frame, p.locals);
-    if (p.isFunction) frame.slots[p.name];
+    if (p.isFunction) frame.Add(p.name);
     Frame* caller = m_Frame;
     const int line = m_Line;
     struct Restore {
@@ -517,10 +521,24 @@ class Machine {
     return p.isFunction ? frame.slots[p.name].value : Value();
   }
 
+  // The output grows by doubling, so it is charged by its room, with the
+  // old and the new room both while it grows.
+  void RoomForOutput(size_t more) {
+    std::string& output = m_Host.m_Output;
+    if (output.size() + more <= output.capacity()) return;
+    const size_t room = std::max(output.capacity() * 2, output.size() + more);
+    m_Budget.Room(room);
+    output.reserve(room);
+    m_Budget.Release(m_OutputCharged);
+    m_Budget.Charge(room);
+    m_OutputCharged = room;
+  }
+
   const Program& m_Program;
   VBScriptObject& m_Host;
-  long m_StepsLeft;
   MemoryBudget& m_Budget;
+  Deadline& m_Deadline;
+  size_t m_OutputCharged = 0;
   Frame m_Global;
   Frame* m_Frame = nullptr;
   int m_Depth = 0;    // procedure calls
@@ -533,32 +551,44 @@ class Machine {
 
 }  // namespace
 
-bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine, long maxSteps,
-                 int* errorNumber) {
-  const std::vector<std::string> lines = PhysicalLines(code);
+bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
+                 std::chrono::milliseconds timeLimit, int* errorNumber) {
   const int rounding = std::fegetround();
   std::fesetround(FE_TONEAREST);
+  MemoryBudget budget(kMaxScriptBytes);
+  const BudgetScope budgetScope(&budget);
+  Deadline deadline(Deadline::Clock::now() + timeLimit);
+  const DeadlineScope deadlineScope(&deadline);
+  std::vector<std::string> lines;
   int failedLine = -1, number = 0;
   try {
+    if (code.size() > kMaxCodeBytes) throw VbSyntaxError{0, err::kOutOfMemory};
+    // The lines are held for the error line: their bytes and their strings.
+    const BudgetCharge linesCharge(code.size() +
+                                   (static_cast<size_t>(std::count(code.begin(), code.end(), '\n')) + 1) *
+                                       sizeof(std::string));
+    lines = PhysicalLines(code);
     const Program program = ParseProgram(lines);
-    MemoryBudget budget(kMaxScriptBytes);
-    const BudgetScope scope(&budget);
-    Machine machine(program, host, maxSteps, budget);
+    Machine machine(program, host, budget, deadline);
     try {
       machine.Run();
     } catch (const VbError& e) {
       failedLine = machine.Line();
       number = e.number;
-    } catch (const StepLimit&) {
+    } catch (const TimeLimit&) {
       failedLine = machine.Line();
+      number = kTimeLimitNumber;
     }
   } catch (const VbSyntaxError& e) {
     failedLine = e.line;
-    number = kSyntaxErrorNumber;
+    number = e.number;
   } catch (const VbError& e) {
-    // A literal the lexer could not hold.
+    // No room for the lines.
     failedLine = 0;
     number = e.number;
+  } catch (const TimeLimit&) {
+    failedLine = 0;  // while it was being read
+    number = kTimeLimitNumber;
   }
   std::fesetround(rounding);
   if (errorNumber) *errorNumber = number;

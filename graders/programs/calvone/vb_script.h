@@ -4,17 +4,26 @@
 // ByVal, Exit, On Error Resume Next and Err, the Variant subtypes and the
 // function library), with the host object MyObject (PRINT and MsgBox).
 // Two things of the form's own language are read too: "As type" clauses
-// (ignored) and the counter after Next.
+// (ignored) and the counter after Next; nothing else of it (Select Case
+// takes a list of expressions, as VBScript's does, not "a To b" or "Is > x").
 //
 // A syntax error stops the run before anything runs; a run-time error not
 // trapped by On Error Resume Next stops it where it happens. Both make the
 // result false with errorLine holding the source line (and errorNumber,
-// when asked for, VBScript's error number; 1002 for a syntax error). So do
-// more than maxSteps executed steps, and memory past kMaxScriptBytes of
-// texts, arrays and output together (run-time error 7, "Out of memory");
-// one text longer than kMaxStringBytes is error 14, "Out of string space".
+// when asked for, VBScript's error number; 1002 for a syntax error). So do:
+// - running longer than timeLimit (wall clock, the work inside built-in
+//   functions included: vb_deadline.h): kTimeLimitNumber, the line being
+//   run; On Error does not trap it;
+// - memory past kMaxScriptBytes for everything the run holds (the parsed
+//   program, variables, texts with their overhead, arrays, output):
+//   run-time error 7, "Out of memory", raised before the memory is taken;
+//   code longer than kMaxCodeBytes is refused so, before it is read;
+// - one text longer than kMaxStringBytes: error 14, "Out of string space".
+// Beside the budget a run holds only the working copies of a built-in
+// function's texts (a few times kMaxStringBytes) and its call stack.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -22,12 +31,20 @@
 
 namespace calvone {
 
-constexpr long kMaxSteps = 2000000;
+// Ample time for an exam exercise that a real engine finishes in a second
+// or two (this interpreter runs such exercises in about 0.2 s on a PC), also
+// on a slow exam PC; short enough that a candidate at the hand-in waits
+// little for a script that never ends. The grader settings can change it
+// (script_host.h).
+constexpr std::chrono::seconds kRunTime{10};
 constexpr size_t kMaxStringBytes = size_t{4} << 20;
 constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+constexpr size_t kMaxCodeBytes = size_t{1} << 20;
 constexpr int kSyntaxErrorNumber = 1002;
+// Not a VBScript number: the host ended the run.
+constexpr int kTimeLimitNumber = -1;
 
 bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
-                 long maxSteps = kMaxSteps, int* errorNumber = nullptr);
+                 std::chrono::milliseconds timeLimit = kRunTime, int* errorNumber = nullptr);
 
 }  // namespace calvone

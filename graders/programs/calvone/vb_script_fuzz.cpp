@@ -1,4 +1,4 @@
-// Fuzz target: the script interpreter alone, with its own step limit, on
+// Fuzz target: the script interpreter alone, with a short time limit, on
 // the input as program text. The allocator is held to a few hundred
 // megabytes, so a script whose memory grows without bound (a string doubled
 // in a loop, an ever longer output) is found as a crash instead of running
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string code(velmora::fuzz::AsText(data, size));
   VBScriptObject host;
   std::string error;
-  RunVbScript(code, host, error);
+  RunVbScript(code, host, error, std::chrono::milliseconds(200));
   return 0;
 }

@@ -4,9 +4,16 @@
 // run-time error numbers), each marked by CheckResult with its expected
 // output; run-time and syntax errors score 0. Then the bound on a script's
 // memory, measured in a child process.
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,11 @@
 
 namespace calvone {
 namespace {
+
+// What a run stopped at its time limit may take past it (ms), and the
+// memory a run may hold beyond its budget.
+constexpr int kOverrun = 2000;
+constexpr size_t kMemoryMargin = size_t{48} << 20;
 
 // One program and the rows it prints ("|" between rows).
 struct Case {
@@ -112,11 +124,15 @@ TEST(VbScriptLanguage, ArraysAndLoops) {
        "f = Filter(Array(\"apple\", \"pear\", \"grape\"), \"ap\")\r\nMyObject.PRINT UBound(f)\r\n"
        "MyObject.PRINT UBound(Split(\"\"))",
        "3|9|1|-1"},
-      {"Select Case with lists, ranges and Is",
-       "For Each n In Array(1, 5, 7, 12, 20)\r\n  Select Case n\r\n    Case 1, 2\r\n      r = 1\r\n    Case 3 To 6\r\n"
-       "      r = 2\r\n    Case Is > 15\r\n      r = 4\r\n    Case 7, 8 To 10\r\n      r = 3\r\n    Case Else\r\n"
-       "      r = 9\r\n  End Select\r\n  MyObject.PRINT r\r\nNext",
-       "1|2|3|9|4"},
+      {"Select Case with lists",
+       "For Each n In Array(1, 5, 7, 12)\r\n  Select Case n\r\n    Case 1, 2\r\n      r = 1\r\n    Case 5\r\n"
+       "      r = 2\r\n    Case 6, 7, 8\r\n      r = 3\r\n    Case Else\r\n      r = 9\r\n  End Select\r\n"
+       "  MyObject.PRINT r\r\nNext",
+       "1|2|3|9"},
+      {"Select Case True for ranges",
+       "For Each n In Array(3, 15)\r\n  Select Case True\r\n    Case n > 10: MyObject.PRINT 2\r\n"
+       "    Case Else: MyObject.PRINT 1\r\n  End Select\r\nNext",
+       "1|2"},
       {"Select Case on texts", "Select Case \"b\"\r\nCase \"a\": MyObject.PRINT 1\r\nCase \"b\": MyObject.PRINT 2\r\nEnd Select",
        "2"},
       {"Do Until and Loop While",
@@ -126,6 +142,53 @@ TEST(VbScriptLanguage, ArraysAndLoops) {
       {"For counter after the loop", "For i = 1 To 10 Step 4\r\nNext\r\nMyObject.PRINT i", "13"},
   };
   ExpectMarked(cases);
+
+  // Visual Basic's "Case a To b" and "Case Is > x" are not VBScript: the
+  // script does not compile, so not even the line before them runs.
+  const char* const visualBasicCases[] = {"Case 3 To 10", "Case Is > 3"};
+  for (const char* clause : visualBasicCases) {
+    const std::string code = std::string("MyObject.PRINT 1\r\nSelect Case 5\r\n") + clause +
+                             "\r\n  MyObject.PRINT 2\r\nEnd Select";
+    VBScriptObject host;
+    std::string errorLine;
+    int number = 0;
+    EXPECT_FALSE(RunVbScript(code, host, errorLine, kRunTime, &number)) << clause;
+    EXPECT_EQ(errorLine, clause);
+    EXPECT_EQ(number, kSyntaxErrorNumber) << clause;
+    EXPECT_EQ(host.m_Output, "") << clause;
+    EXPECT_EQ(Check(code, "1|2"), 0.0) << clause;
+  }
+}
+
+// Exercises an exam sets, which a real engine finishes in a second or two,
+// run to their end: no count of steps stops them. The results are the
+// mathematics' own. How long they take against the time limit is the
+// benchmark's (bench/vb_script_bench.cpp); the sanitizers here slow the
+// interpreter many times over, so the limit is long.
+TEST(VbScriptLanguage, ExamExercisesFinish) {
+  const Case cases[] = {
+      {"perfect numbers below 1000",
+       "For n = 2 To 999\r\n  s = 0\r\n  For d = 1 To n - 1\r\n    If n Mod d = 0 Then s = s + d\r\n  Next\r\n"
+       "  If s = n Then MyObject.PRINT n\r\nNext",
+       "6|28|496"},
+      {"primes below 20000 by trial division",
+       "c = 0\r\nFor n = 2 To 19999\r\n  p = True\r\n  d = 2\r\n  Do While d * d <= n\r\n"
+       "    If n Mod d = 0 Then\r\n      p = False\r\n      Exit Do\r\n    End If\r\n    d = d + 1\r\n  Loop\r\n"
+       "  If p Then c = c + 1\r\nNext\r\nMyObject.PRINT c",
+       "2262"},
+      {"a loop of 600,000 rounds",
+       "c = 0\r\ns = 0\r\nFor i = 1 To 600000\r\n  c = c + 1\r\n  s = s + i Mod 7\r\nNext\r\nMyObject.PRINT c\r\n"
+       "MyObject.PRINT s",
+       "600000|1799997"},
+  };
+  for (const Case& c : cases) {
+    VBScriptObject host;
+    std::string errorLine;
+    EXPECT_TRUE(RunVbScript(c.code, host, errorLine, std::chrono::minutes(5))) << c.what << ": " << errorLine;
+    std::string rows = c.rows;
+    for (size_t p; (p = rows.find('|')) != std::string::npos;) rows.replace(p, 1, "\r\n");
+    EXPECT_EQ(host.m_Output, rows + "\r\n") << c.what;
+  }
 }
 
 TEST(VbScriptLanguage, Procedures) {
@@ -267,6 +330,11 @@ TEST(VbScriptLanguage, ErrorNumbers) {
        "a = Array(1)\r\nOn Error Resume Next\r\nFor i = 1 To 200000\r\n  a = Array(a)\r\n"
        "  If Err.Number <> 0 Then Exit For\r\nNext\r\nMyObject.PRINT Err.Number",
        "28"},
+      {"Err.Raise keeps its source and description",
+       "On Error Resume Next\r\nErr.Raise 5000, \"src\", \"custom\"\r\nMyObject.PRINT Err.Number\r\n"
+       "MyObject.PRINT Len(Err.Source)\r\nMyObject.PRINT Err.Source = \"src\"\r\n"
+       "MyObject.PRINT Err.Description = \"custom\"",
+       "5000|3|-1|-1"},
       {"deep recursion is out of stack space",
        "Function R(n)\r\n  R = R(n + 1)\r\nEnd Function\r\nOn Error Resume Next\r\nx = R(1)\r\nMyObject.PRINT Err.Number",
        "28"},
@@ -286,66 +354,185 @@ TEST(VbScriptLanguage, ErrorNumbers) {
   EXPECT_EQ(output, "");
 }
 
-// A script's texts, arrays and output together stay within the budget: the
-// script fails with error 7, "Out of memory", instead of growing. Run in a
-// child whose peak resident size is read back.
-struct ChildRun {
-  int errorNumber;   // the script's error number, -1 when it ran through, -2 when it died
-  long peakKBytes;   // the child's peak resident size
-};
-
-ChildRun RunInChild(const std::string& code) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {-3, 0};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeFds[0]);
+// Scripts that would run for days stop at their time limit, also when the
+// work is inside built-in functions (each statement below can take a second
+// or more): with the time-limit error, naming the line being run. The limit
+// is one second here; the claim is for any limit.
+TEST(VbScriptLanguage, HostileScriptsStopInTime) {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds limit(1000);
+  // What a stopped run may take past its limit: one look at the clock's
+  // worth of work, then freeing what it built; generous for a loaded
+  // machine under the sanitizers.
+  const std::chrono::milliseconds overrun(kOverrun);
+  const std::string big = "s = String(4194304, \"x\")\r\n";
+  struct HostileCase {
+    const char* what;
+    std::string code;
+    const char* line;  // the line being run; in a loop, its head or body
+  };
+  const HostileCase cases[] = {
+      {"Replace on 4 MiB in a loop", big + "For i = 1 To 1000000\r\n  t = Replace(s, \"x\", \"y\")\r\nNext",
+       "  t = Replace(s, \"x\", \"y\")"},
+      {"one InStr of 2 MiB in 4 MiB", big + "t = String(2097152, \"x\") & \"y\"\r\nn = InStr(s, t)", "n = InStr(s, t)"},
+      {"one InStrRev of 2 MiB in 4 MiB", big + "t = \"y\" & String(2097152, \"x\")\r\nn = InStrRev(s, t)",
+       "n = InStrRev(s, t)"},
+      {"Split in a loop", "s = String(100000, \",\")\r\nFor i = 1 To 1000000\r\n  a = Split(s, \",\")\r\nNext",
+       "  a = Split(s, \",\")"},
+      {"copies of 4 MiB in a loop", big + "For i = 1 To 1000000\r\n  t = s & \"\"\r\nNext", "  t = s & \"\""},
+      {"Len of 4 MiB in a loop", big + "For i = 1 To 100000000\r\n  n = Len(s)\r\nNext", "  n = Len(s)"},
+      {"Join in a loop", "ReDim a(1000000)\r\nFor i = 1 To 1000000\r\n  t = Join(a, \"\")\r\nNext",
+       "  t = Join(a, \"\")"},
+      {"an endless loop that traps its errors", "On Error Resume Next\r\nDo\r\n  x = 1 / 0\r\nLoop", "  x = 1 / 0"},
+  };
+  const auto loopHeads = [](const std::string& line) {
+    return line == "Do" || line.rfind("For i = 1 To ", 0) == 0;
+  };
+  for (const HostileCase& c : cases) {
     VBScriptObject host;
     std::string errorLine;
     int number = 0;
-    if (RunVbScript(code, host, errorLine, kMaxSteps, &number)) number = -1;
-    const ssize_t written = write(pipeFds[1], &number, sizeof number);
-    _exit(written == sizeof number ? 0 : 1);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(RunVbScript(c.code, host, errorLine, limit, &number)) << c.what;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_EQ(number, kTimeLimitNumber) << c.what;
+    EXPECT_TRUE(errorLine == c.line || loopHeads(errorLine)) << c.what << ": " << errorLine;
+    EXPECT_GE(took, limit) << c.what;
+    EXPECT_LT(took, limit + overrun) << c.what;
   }
-  close(pipeFds[1]);
-  int number = -2;
-  if (read(pipeFds[0], &number, sizeof number) != sizeof number) number = -2;
-  close(pipeFds[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  return {number, usage.ru_maxrss};
 }
+
+// A script's memory as a whole (its parsed program, variables, texts and
+// arrays with what each takes beside its bytes, output) stays within the
+// budget and a fixed margin (a built-in function's working copies, the
+// stack, the allocator's own): past the budget the script fails with error
+// 7, "Out of memory", instead of growing. Each case runs in a child that
+// starts this program afresh, runs the case alone and reports the peak
+// resident memory the run added. The child runs without the address
+// sanitizer's quarantine, which would hold freed memory an exam PC does not.
+constexpr const char* kProbeCase = "CALVONE_MEMORY_PROBE_CASE";
+constexpr int kProbeFd = 3;
 
 std::string FourMiBText() { return "s = \"x\"\r\nFor i = 1 To 22\r\n  s = s & s\r\nNext\r\n"; }
 
-std::string Repeated(const std::string& item, int times) {
+std::string Repeated(const std::string& item, int times, const char* between = ", ") {
   std::string out;
-  for (int i = 0; i < times; ++i) out += (i ? ", " : "") + item;
+  for (int i = 0; i < times; ++i) out += (i ? between : "") + item;
   return out;
 }
 
-TEST(VbScriptLanguage, MemoryIsBounded) {
-  const long kBoundKBytes = 1024 * 1024;  // far below the 2.4 GB of 600 copies
-  struct MemoryCase {
-    const char* what;
-    std::string code;
-    int errorNumber;
-  };
-  const MemoryCase cases[] = {
+// lines of "x = 1 + 1 + …" with terms terms each.
+std::string LongSums(int lines, int terms) {
+  const std::string line = "x = " + Repeated("1", terms, " + ") + "\r\n";
+  std::string out;
+  for (int i = 0; i < lines; ++i) out += line;
+  return out;
+}
+
+// A function with locals locals that calls itself depth times.
+std::string DeepFrames(int locals, int depth) {
+  std::string names;
+  for (int i = 0; i < locals; ++i) names += (i ? ", v" : "v") + std::to_string(i);
+  return "Function F(n)\r\n  Dim " + names + "\r\n  If n > 0 Then F = F(n - 1)\r\nEnd Function\r\nx = F(" +
+         std::to_string(depth) + ")";
+}
+
+struct MemoryCase {
+  const char* what;
+  std::string code;
+  int errorNumber;
+};
+
+std::vector<MemoryCase> MemoryCases() {
+  return {
       {"an unknown name is refused before its arguments are made",
        FourMiBText() + "x = NoSuch(" + Repeated("s & \"\"", 600) + ")", 13},
       {"a wrong argument count is refused before the arguments are made",
        FourMiBText() + "x = Len(" + Repeated("s & \"\"", 600) + ")", 450},
       {"texts held at once are bounded", FourMiBText() + "x = Array(" + Repeated("s & \"\"", 600) + ")", 7},
       {"arrays are bounded", "ReDim a(100000000)", 7},
-      {"texts in an array are bounded",
-       FourMiBText() + "ReDim a(600)\r\nFor i = 0 To 600\r\n  a(i) = s & \"\"\r\nNext", 7},
+      {"texts in an array are bounded", FourMiBText() + "ReDim a(600)\r\nFor i = 0 To 600\r\n  a(i) = s & \"\"\r\nNext",
+       7},
+      {"small texts count what each takes",
+       "ReDim a(1000000)\r\nFor i = 0 To 1000000\r\n  a(i) = \"x\" & i\r\nNext", 7},
+      {"Split counts each part as it makes it", "s = String(4194303, \",\")\r\na = Split(s, \",\")", 7},
+      {"variables of calls count", DeepFrames(8000, 140), 7},
+      {"code past the longest program is refused", LongSums(20000, 100), 7},
+      {"the parsed program counts", LongSums(2500, 100), 7},
   };
-  for (const MemoryCase& c : cases) {
-    const ChildRun run = RunInChild(c.code);
-    EXPECT_EQ(run.errorNumber, c.errorNumber) << c.what;
-    EXPECT_LT(run.peakKBytes, kBoundKBytes) << c.what;
+}
+
+// The child's side: runs the case named in the environment and reports
+// "<error number> <KiB added>" on kProbeFd.
+TEST(VbScriptLanguage, DISABLED_MemoryProbe) {
+  const char* index = std::getenv(kProbeCase);
+  ASSERT_NE(index, nullptr);
+  const MemoryCase c = MemoryCases().at(std::stoul(index));
+  const auto statusKBytes = [](const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    }
+    return -1L;
+  };
+  // Forget the peak so far (the test program's own start), and measure
+  // from here.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = statusKBytes("VmRSS:");
+  VBScriptObject host;
+  std::string errorLine;
+  int number = 0;
+  if (RunVbScript(c.code, host, errorLine, kRunTime, &number)) number = 0;
+  const long peak = statusKBytes("VmHWM:");
+  const std::string report = std::to_string(number) + " " + std::to_string(peak - before);
+  ASSERT_EQ(write(kProbeFd, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+}
+
+struct ProbeResult {
+  int errorNumber = -1;
+  long addedKBytes = -1;
+};
+
+ProbeResult Probe(size_t index) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                  ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], kProbeFd);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    setenv("ASAN_OPTIONS", asanOptions.c_str() + std::strlen("ASAN_OPTIONS="), 1);
+    setenv(kProbeCase, std::to_string(index).c_str(), 1);
+    execl(self.c_str(), self.c_str(), "--gtest_filter=VbScriptLanguage.DISABLED_MemoryProbe",
+          "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string report;
+  char buffer[64];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProbeResult result;
+  if (std::sscanf(report.c_str(), "%d %ld", &result.errorNumber, &result.addedKBytes) != 2) return {};
+  return result;
+}
+
+TEST(VbScriptLanguage, MemoryIsBounded) {
+  const long boundKBytes = static_cast<long>((kMaxScriptBytes + kMemoryMargin) / 1024);
+  const std::vector<MemoryCase> cases = MemoryCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ProbeResult run = Probe(i);
+    EXPECT_EQ(run.errorNumber, cases[i].errorNumber) << cases[i].what;
+    EXPECT_GT(run.addedKBytes, 0) << cases[i].what;
+    EXPECT_LT(run.addedKBytes, boundKBytes) << cases[i].what;
+    std::printf("%-60s %6ld KiB\n", cases[i].what, run.addedKBytes);
   }
 }
 

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "foundation/rules/rule_script_line.h"
 #include "graders/programs/calvone/script_host.h"
+#include "platform/registry/registry.h"
+#include "tests/testkit/temp_root.h"
 
 namespace calvone {
 namespace {
@@ -93,18 +98,22 @@ TEST(VbScript, ErrorsNameTheLine) {
 }
 
 TEST(VbScript, EndlessLoopsAndDeepNestingStop) {
+  const std::chrono::milliseconds shortLimit(200);
   const char* endless[] = {"Do\r\nLoop", "While 1\r\nWend", "For i = 1 To 2 Step 0\r\nNext",
-                           "Do While True\r\n x = x + 1\r\nLoop"};
+                           "Do While True\r\n x = x + 1\r\nLoop",
+                           "On Error Resume Next\r\nDo\r\n x = 1 / 0\r\nLoop"};
   for (const char* code : endless) {
     VBScriptObject host;
     std::string error;
-    EXPECT_FALSE(RunVbScript(code, host, error, 20000)) << code;
+    int number = 0;
+    EXPECT_FALSE(RunVbScript(code, host, error, shortLimit, &number)) << code;
     EXPECT_FALSE(error.empty()) << code;
+    EXPECT_EQ(number, kTimeLimitNumber) << code;
   }
   // Loops that print for ever stop too, with what they printed so far.
   VBScriptObject host;
   std::string error;
-  EXPECT_FALSE(RunVbScript("Do\r\nMyObject.PRINT 1\r\nLoop", host, error, 1000));
+  EXPECT_FALSE(RunVbScript("Do\r\nMyObject.PRINT 1\r\nLoop", host, error, shortLimit));
   EXPECT_TRUE(error == "Do" || error == "MyObject.PRINT 1") << error;
   EXPECT_EQ(host.m_Output.substr(0, 6), "1\r\n1\r\n");
 
@@ -185,7 +194,7 @@ TEST(VbScript, StringsAndVariablesAreBounded) {
   int number = 0;
   EXPECT_TRUE(RunVbScript(many + "MyObject.PRINT Len(a14)", full, error)) << error;
   EXPECT_EQ(full.m_Output, "4194304\r\n4194304\r\n");
-  EXPECT_FALSE(RunVbScript(many + "a15 = s & \"\"\r\nMyObject.PRINT 1", full, error, kMaxSteps, &number));
+  EXPECT_FALSE(RunVbScript(many + "a15 = s & \"\"\r\nMyObject.PRINT 1", full, error, kRunTime, &number));
   EXPECT_EQ(error, "a15 = s & \"\"");
   EXPECT_EQ(number, 7);
   EXPECT_TRUE(RunVbScript(many + "a1 = \"\"\r\na15 = s & \"\"\r\n", full, error)) << error;
@@ -248,8 +257,34 @@ TEST(VbScriptHost, OutputCheckWithTheInterpreter) {
   std::string output, error;
   EXPECT_TRUE(RunScript(code, output, error));
   EXPECT_EQ(output, "1\r\n2\r\n3\r\n");
+}
+
+// The grader settings' "VBScriptRunSeconds" is the time limit of a run:
+// ten seconds without it, one second when it says one.
+TEST(VbScriptHost, TheTimeLimitIsASetting) {
+  namespace reg = platform::registry;
+  velmora::test::TempRoot root;
+  setenv("VELMORA_ROOT", root.root().c_str(), 1);
+  reg::ResetForTests();
+  EXPECT_EQ(ScriptRunTime(), std::chrono::seconds(10));
+  reg::HKEY key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "Software\\Velmora\\Graders", 0, reg::KEY_ALL_ACCESS, &key),
+            reg::kOk);
+  ASSERT_EQ(reg::SetDword(key, "VBScriptRunSeconds", 1), reg::kOk);
+  reg::CloseKey(key);
+
+  using Clock = std::chrono::steady_clock;
+  std::string output, error;
+  const Clock::time_point start = Clock::now();
   EXPECT_FALSE(RunScript("Do\r\nLoop\r\n", output, error));
+  const Clock::duration took = Clock::now() - start;
   EXPECT_EQ(error, "Line:Do");
+  EXPECT_GE(took, std::chrono::seconds(1));
+  // What a stopped run may take past its limit on a loaded machine under
+  // the sanitizers (milliseconds on an exam PC).
+  EXPECT_LT(took, std::chrono::seconds(3));
+  unsetenv("VELMORA_ROOT");
+  reg::ResetForTests();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The script interpreter's syntax tree: expressions, statements,
 // procedures and the program, as the parser builds them and the runtime
-// walks them. Names are upper-cased (VBScript ignores case).
+// walks them. Names are upper-cased (VBScript ignores case). The parser
+// charges what it holds to the current MemoryBudget: the tokens while it
+// parses, the tree while the program lives.
 #pragma once
 
 #include <map>
@@ -12,10 +14,12 @@
 
 namespace calvone::vbs {
 
-// A syntax error: nothing of the script runs. line is the 0-based
-// physical line.
+// The script cannot be compiled, so nothing of it runs: line is the
+// 0-based physical line, number VBScript's error number (1002 syntax
+// error; 7 when the program is too big for the budget).
 struct VbSyntaxError {
   int line;
+  int number = 1002;
 };
 
 struct Expr;
@@ -43,15 +47,11 @@ struct Expr {
 struct Statement;
 using Block = std::vector<std::unique_ptr<Statement>>;
 
-// One "Case" of a Select Case: its tests (an expression, a range "a To b",
-// or "Is op expr"), none for Case Else.
-struct CaseTest {
-  enum Kind { kEqual, kRange, kIs } kind = kEqual;
-  Op op = Op::kEq;
-  ExprPtr a, b;
-};
+// One "Case" of a Select Case: the expressions compared with the subject
+// (VBScript has neither Visual Basic's ranges "a To b" nor "Is op x"), none
+// for Case Else.
 struct CaseClause {
-  std::vector<CaseTest> tests;
+  std::vector<ExprPtr> tests;
   bool isElse = false;
   Block body;
 };
@@ -101,10 +101,11 @@ struct Program {
   std::vector<Declaration> globals;
   std::map<std::string, std::unique_ptr<Procedure>> procedures;
   Block body;
+  std::unique_ptr<BudgetCharge> charge = std::make_unique<BudgetCharge>();  // the tree
 };
 
 // Parses the code (lines split at LF, a CR before it dropped); throws
-// VbSyntaxError.
+// VbSyntaxError, and TimeLimit past the run's deadline.
 Program ParseProgram(const std::vector<std::string>& physicalLines);
 std::vector<std::string> PhysicalLines(const std::string& code);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "graders/programs/calvone/vb_dates.h"
+#include "graders/programs/calvone/vb_deadline.h"
 #include "platform/text/text.h"
 
 namespace calvone::vbs {
@@ -62,10 +63,11 @@ BudgetScope::~BudgetScope() { t_Budget = m_Previous; }
 MemoryBudget* CurrentBudget() { return t_Budget; }
 
 Text::Text(std::string s) : bytes(std::move(s)), budget(t_Budget) {
-  if (budget) budget->Charge(bytes.size());
+  Work(bytes.size());
+  if (budget) budget->Charge(bytes.size() + kTextOverhead);
 }
 Text::~Text() {
-  if (budget) budget->Release(bytes.size());
+  if (budget) budget->Release(bytes.size() + kTextOverhead);
 }
 
 Value Value::String(std::string s) {
@@ -78,7 +80,10 @@ Value Value::String(std::string s) {
 
 const std::string& Value::Str() const {
   static const std::string kNone;
-  return text ? text->bytes : kNone;
+  if (!text) return kNone;
+  // Whoever reads a text may go through all of it.
+  Work(text->bytes.size());
+  return text->bytes;
 }
 
 bool Value::IsNumeric() const {
@@ -105,11 +110,13 @@ void Array::Resize(const std::vector<int64_t>& uppers, bool preserve) {
   const double bytes = count * sizeof(Value);
   if (budget) {
     if (bytes > 1e15) Raise(err::kOutOfMemory);
-    budget->Room(static_cast<size_t>(bytes) > charged ? static_cast<size_t>(bytes) - charged : 0);
+    // The old elements live until the new ones are made.
+    budget->Room(static_cast<size_t>(bytes));
   } else if (bytes > 1e12) {
     Raise(err::kOutOfMemory);
   }
   const size_t n = static_cast<size_t>(count);
+  Work(n);
   std::vector<Value> fresh(n);
   if (preserve && !upper.empty()) {
     // Only the last dimension may change; the rest of the layout stays.
@@ -149,6 +156,7 @@ void Array::Put(const std::vector<int64_t>& indexes, Value v) {
 std::shared_ptr<Array> Array::Copy() const {
   auto copy = std::make_shared<Array>();
   if (!upper.empty()) copy->Resize(upper, false);
+  Work(items.size());
   for (size_t i = 0; i < items.size(); ++i) copy->items[i] = items[i];
   copy->nesting = nesting;
   return copy;

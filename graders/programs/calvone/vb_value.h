@@ -4,9 +4,12 @@
 // conversions between them, the operators with VBScript's result types
 // (Integer overflowing to Long, Long to Double) and its run-time errors.
 //
-// Texts and arrays are charged to the run's MemoryBudget while they live;
-// a charge past the budget is run-time error 7, "Out of memory", raised
-// before the memory is taken. Conversions and operators throw VbError.
+// Texts and arrays are charged to the run's MemoryBudget while they live,
+// with what each takes beside its bytes or elements; a charge past the
+// budget is run-time error 7, "Out of memory", raised before the memory is
+// taken. Making a text or an array and reading a text count as work against
+// the run's deadline (vb_deadline.h). Conversions and operators throw
+// VbError.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,7 @@ namespace calvone::vbs {
 struct VbError {
   int number;
   std::string description = {};  // Err.Raise's own text; empty: ErrorText(number)
+  std::string source = {};       // Err.Raise's own source; empty: the runtime's
 };
 // The text VBScript gives a run-time error (Err.Description).
 std::string ErrorText(int number);
@@ -34,7 +38,8 @@ constexpr int kInvalidCall = 5, kOverflow = 6, kOutOfMemory = 7, kSubscript = 9,
               kNotCollection = 451, kUndefinedVariable = 500, kIllegalAssignment = 501;
 }
 
-// The bytes of text and array slots a run holds at once.
+// The bytes a run holds at once: its parsed program, variables, texts,
+// array slots and output.
 class MemoryBudget {
  public:
   explicit MemoryBudget(size_t cap) : m_Cap(cap) {}
@@ -62,6 +67,33 @@ class BudgetScope {
   MemoryBudget* m_Previous;
 };
 MemoryBudget* CurrentBudget();
+
+// n bytes charged to the current budget (if any) while the object lives:
+// what a routine holds for a while outside texts and arrays. Error 7 when
+// they do not fit.
+class BudgetCharge {
+ public:
+  BudgetCharge() : m_Budget(CurrentBudget()) {}
+  explicit BudgetCharge(size_t n) : BudgetCharge() { Add(n); }
+  ~BudgetCharge() {
+    if (m_Budget) m_Budget->Release(m_Charged);
+  }
+  BudgetCharge(const BudgetCharge&) = delete;
+  BudgetCharge& operator=(const BudgetCharge&) = delete;
+  void Add(size_t n) {
+    if (m_Budget) m_Budget->Charge(n);
+    m_Charged += n;
+  }
+
+ private:
+  MemoryBudget* m_Budget;
+  size_t m_Charged = 0;
+};
+
+// What a text or an array takes beside its bytes or element slots: the
+// object, its shared count and the allocator's headers.
+constexpr size_t kTextOverhead = 96;
+constexpr size_t kArrayOverhead = 160;
 
 // The longest single text (VBScript's "Out of string space" beyond it).
 constexpr size_t kMaxTextBytes = size_t{4} << 20;
@@ -149,8 +181,9 @@ struct Array {
   std::vector<Value> items;
   bool fixed = false;  // declared with its bounds (Dim a(3)): ReDim refuses it
   int nesting = 1;     // arrays inside arrays, at most
-  size_t charged = 0;
+  size_t charged = 0;  // the element slots
   MemoryBudget* budget;
+  BudgetCharge overhead{kArrayOverhead};
 };
 
 constexpr int kMaxArrayNesting = 100;

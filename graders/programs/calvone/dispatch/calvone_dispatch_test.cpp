@@ -6,6 +6,7 @@
 #include "graders/programs/calvone/calvone_testkit.h"
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
 
 namespace calvone {
 namespace {
@@ -78,6 +79,14 @@ TEST_F(CalvoneThroughQuillon, EachRuleLinePassesAndFails) {
 }
 
 TEST_F(CalvoneThroughQuillon, ScriptErrorsAndEndlessCodeScoreZero) {
+  // The grader settings' time limit holds through the dispatcher: one
+  // second for the endless loop instead of the default ten.
+  namespace reg = platform::registry;
+  reg::HKEY key = 0;
+  ASSERT_EQ(reg::CreateKey(reg::HKEY_LOCAL_MACHINE, "Software\\Velmora\\Graders", 0, reg::KEY_ALL_ACCESS, &key),
+            reg::kOk);
+  ASSERT_EQ(reg::SetDword(key, "VBScriptRunSeconds", 1), reg::kOk);
+  reg::CloseKey(key);
   Answer(test::Form("For i = 1 To 3", "For i = 1 To 3 Step 0"));
   EXPECT_EQ(Grade("CheckResult(CircleCount=3)"), 0.0);
   Answer(test::Form("MyObject.PRINT i", "MyObject.PRINT i / 0"));
