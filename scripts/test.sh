@@ -58,6 +58,15 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Outside reference data (published coders' vectors and programs, sample
+# Access databases) is not in the clone; tests that need it skip when it
+# is absent, and CTest lists them as not run.
+export VELMORA_TESTDATA=${VELMORA_TESTDATA:-$(dirname "$top")/shared/testdata}
+if [ -d "$VELMORA_TESTDATA" ]; then
+  echo "==> reference data: $VELMORA_TESTDATA"
+else
+  echo "==> no reference data at $VELMORA_TESTDATA: the tests that need it are skipped" >&2
+fi
 step "Tests with $jobs jobs"
 cd "$build"
 status=0

@@ -11,6 +11,7 @@
 #include "base/tirrel/qbx_directory_queue.h"
 #include "platform/fs/fs.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/temp_root.h"
 
 namespace fsys = std::filesystem;
@@ -113,7 +114,8 @@ TEST_F(Archive, PacksTheTreeInTheArchiveLayout) {
 }
 
 TEST_F(Archive, FileBlocksAreThePublishedCoderOutput) {
-  fsys::path vectors = velmora::test::SourceDir().parent_path() / "shared" / "testdata" / "lzhuf";
+  VELMORA_NEEDS_REFERENCE_DATA("lzhuf");
+  fsys::path vectors = velmora::test::ReferenceDataDir() / "lzhuf";
   WriteFile(c_ / "v" / "gbk.txt", ReadFile(vectors / "gbk_text_5000.in"));
   ASSERT_TRUE(CQbxCompress::HLCompress("C:\\v.qbx", "C:\\v\\gbk.txt", "C:\\v", 0));
   std::string file = ReadFile(c_ / "v.qbx");

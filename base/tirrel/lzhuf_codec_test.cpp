@@ -11,6 +11,7 @@
 
 #include "base/tirrel/qbx_ctrl_vc.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/reference_programs.h"
 #include "tests/testkit/temp_root.h"
 
@@ -20,7 +21,7 @@ using velmora::test::WriteFile;
 
 namespace {
 
-fs::path VectorDir() { return velmora::test::SourceDir().parent_path() / "shared" / "testdata" / "lzhuf"; }
+fs::path VectorDir() { return velmora::test::ReferenceDataDir() / "lzhuf"; }
 
 class LzhufCodec : public ::testing::Test {
  protected:
@@ -73,7 +74,7 @@ class LzhufCodec : public ::testing::Test {
 TEST_F(LzhufCodec, ReproducesThePublishedStreamsByteForByte) {
   const char* names[] = {"empty", "one_byte_A", "two_bytes_AB", "a_x60", "a_x61", "pattern7_4096",
                          "gbk_text_5000", "random_100k", "text_random_100k", "mixed_300k"};
-  ASSERT_TRUE(fs::exists(VectorDir())) << VectorDir();
+  VELMORA_NEEDS_REFERENCE_DATA("lzhuf");
   for (const char* name : names) {
     SCOPED_TRACE(name);
     std::string input = ReadFile(VectorDir() / (std::string(name) + ".in"));

@@ -21,9 +21,11 @@ int Base64Value(unsigned char c) {
   return -1;
 }
 
-int UpperHexValue(unsigned char c) {
+// Senders write the digits of "=XX" in either case.
+int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
@@ -107,9 +109,9 @@ std::string CBase64Coder::Decode(std::string_view in) const {
   unsigned bits = 0;
   int count = 0;
   for (char ch : in) {
-    if (ch == '\r' || ch == '\n') continue;
+    if (ch == '=') break;  // the fill: the data has ended
     int v = Base64Value(static_cast<unsigned char>(ch));
-    if (v < 0) break;
+    if (v < 0) continue;  // line ends, blanks and other strays carry nothing
     bits = (bits << 6) | static_cast<unsigned>(v);
     count += 6;
     if (count >= 8) {
@@ -176,16 +178,17 @@ std::string CQuotedPrintableCoder::Decode(std::string_view in) const {
       continue;
     }
     if (i + 2 < in.size()) {
-      int h = UpperHexValue(static_cast<unsigned char>(in[i + 1]));
-      int l = UpperHexValue(static_cast<unsigned char>(in[i + 2]));
+      int h = HexValue(static_cast<unsigned char>(in[i + 1]));
+      int l = HexValue(static_cast<unsigned char>(in[i + 2]));
       if (h >= 0 && l >= 0) {
         out += static_cast<char>(h * 16 + l);
         i += 2;
         continue;
       }
     }
-    if (i + 2 < in.size() && in[i + 1] == '\r' && in[i + 2] == '\n') {
-      i += 2;  // soft line break
+    // A soft line break, with any line end.
+    if (i + 1 < in.size() && (in[i + 1] == '\r' || in[i + 1] == '\n')) {
+      i += in[i + 1] == '\r' && i + 2 < in.size() && in[i + 2] == '\n' ? 2 : 1;
       continue;
     }
     if (i + 1 < in.size()) out += in[++i];  // "=" before anything else is dropped

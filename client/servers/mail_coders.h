@@ -57,7 +57,8 @@ class CBase64Coder : public CTransferCoder {
   // Standard alphabet with "=" fill; CR LF after every 76 characters and at
   // the end of a non-empty last line when line breaks are on.
   std::string Encode(std::string_view in) const override;
-  // Skips CR and LF; stops at the first character outside the alphabet.
+  // Passes over characters outside the alphabet (line ends, blanks);
+  // stops at the "=" fill.
   std::string Decode(std::string_view in) const override;
 
  private:
@@ -69,8 +70,8 @@ class CQuotedPrintableCoder : public CTransferCoder {
   size_t MaxEncodedLength(size_t n) const override;
   size_t MaxDecodedLength(size_t n) const override { return n; }
   std::string Encode(std::string_view in) const override;
-  // "=XX" (digits 0-9 and A-F only) to a byte, "=" CR LF removed, "=" before
-  // anything else dropped.
+  // "=XX" (hexadecimal digits in either case) to a byte, "=" and a line end
+  // (CR LF, LF or CR) removed, "=" before anything else dropped.
   std::string Decode(std::string_view in) const override;
 };
 

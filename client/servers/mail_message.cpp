@@ -11,6 +11,32 @@ namespace {
 
 bool IsSpace(char c) { return (HeaderCharClass(static_cast<unsigned char>(c)) & kCharSpace) != 0; }
 
+// Mails come with any line end: CR LF, a lone LF or a lone CR.
+size_t FindLineEnd(std::string_view t, size_t from) { return t.find_first_of("\r\n", from); }
+
+// The length of the line end at i (2 for CR LF), 0 when none is there.
+size_t LineEndLength(std::string_view t, size_t i) {
+  if (i >= t.size()) return 0;
+  if (t[i] == '\r') return i + 1 < t.size() && t[i + 1] == '\n' ? 2 : 1;
+  return t[i] == '\n' ? 1 : 0;
+}
+
+// The length of the line end that ends just before i, 0 when none does.
+size_t LineEndBefore(std::string_view t, size_t i) {
+  if (i == 0 || i > t.size() || (t[i - 1] != '\r' && t[i - 1] != '\n')) return 0;
+  return i >= 2 && t[i - 2] == '\r' && t[i - 1] == '\n' ? 2 : 1;
+}
+
+// A header field's first line: a name of printable characters other than
+// the colon, then the colon.
+bool IsFieldLine(std::string_view line) {
+  for (char c : line) {
+    if (c == ':') return true;
+    if (c < '!' || c > '~') return false;
+  }
+  return false;
+}
+
 int CopyOut(const std::string& text, char* buffer, int size) {
   if (!buffer || size < 0) return 0;
   size_t n = std::min(text.size(), static_cast<size_t>(size));
@@ -30,12 +56,12 @@ int CMailField::Parse(const char* text, int length) {
   std::string_view t(text, static_cast<size_t>(length));
   size_t pos = 0;
   while (pos < t.size() && IsSpace(t[pos])) {
-    if (t[pos] == '\r') return 0;
-    size_t eol = t.find("\r\n", pos);
+    if (t[pos] == '\r' || t[pos] == '\n') return 0;
+    size_t eol = FindLineEnd(t, pos);
     if (eol == std::string_view::npos) return 0;
-    pos = eol + 2;
+    pos = eol + LineEndLength(t, eol);
   }
-  size_t lineEnd = t.find_first_of("\r\n", pos);
+  size_t lineEnd = FindLineEnd(t, pos);
   if (lineEnd == std::string_view::npos) lineEnd = t.size();
   size_t colon = t.find(':', pos);
   size_t valueStart = pos;
@@ -44,19 +70,24 @@ int CMailField::Parse(const char* text, int length) {
     valueStart = colon + 1;
     while (valueStart < t.size() && (t[valueStart] == ' ' || t[valueStart] == '\t')) ++valueStart;
   }
+  // A field cut off by the end of the text runs to that end.
   size_t end = valueStart;
   for (;;) {
-    end = t.find("\r\n", end);
-    if (end == std::string_view::npos) return 0;
-    if (end + 2 < t.size() && (t[end + 2] == ' ' || t[end + 2] == '\t')) {
-      end += 2;
+    end = FindLineEnd(t, end);
+    if (end == std::string_view::npos) {
+      end = t.size();
+      break;
+    }
+    const size_t next = end + LineEndLength(t, end);
+    if (next < t.size() && (t[next] == ' ' || t[next] == '\t')) {
+      end = next;
       continue;
     }
     break;
   }
   auto coder = CreateFieldCoder(m_Name);
   m_Value = coder->Decode(t.substr(valueStart, end - valueStart), m_Charset);
-  return static_cast<int>(end + 2);
+  return static_cast<int>(end + LineEndLength(t, end));
 }
 
 bool CMailField::ParameterText(std::string_view attribute, std::string& value) const {
@@ -115,15 +146,33 @@ int CMailField::Write(char* buffer, int size) const {
 void CMailHeader::Reset() { m_Fields.clear(); }
 
 int CMailHeader::Parse(const char* text, int length) {
-  int pos = 0;
-  while (pos < length && text[pos] != '\r') {
-    CMailField field;
-    int used = field.Parse(text + pos, length - pos);
-    if (used <= 0) return used;
-    m_Fields.push_back(std::move(field));
-    pos += used;
+  if (!text || length <= 0) return 0;
+  const std::string_view t(text, static_cast<size_t>(length));
+  // The fields end at the empty line. A line without a field name before
+  // the last field line is kept as a field without a name; after it, such
+  // a line begins the body: its sender left out the empty line.
+  size_t lastField = std::string_view::npos;
+  for (size_t p = 0; p < t.size() && LineEndLength(t, p) == 0;) {
+    const size_t e = std::min(FindLineEnd(t, p), t.size());
+    if (IsFieldLine(t.substr(p, e - p))) lastField = p;
+    p = e + LineEndLength(t, e);
   }
-  return pos + 2;
+  size_t pos = 0;
+  while (pos < t.size()) {
+    if (size_t eol = LineEndLength(t, pos)) return static_cast<int>(pos + eol);
+    const size_t lineEnd = std::min(FindLineEnd(t, pos), t.size());
+    if (t[pos] == ' ' || t[pos] == '\t') {  // a continuation with no field before it
+      pos = lineEnd + LineEndLength(t, lineEnd);
+      continue;
+    }
+    if (!IsFieldLine(t.substr(pos, lineEnd - pos)) && (lastField == std::string_view::npos || pos > lastField)) break;
+    CMailField field;
+    int used = field.Parse(text + pos, length - static_cast<int>(pos));
+    if (used <= 0) break;
+    m_Fields.push_back(std::move(field));
+    pos += static_cast<size_t>(used);
+  }
+  return static_cast<int>(pos);
 }
 
 std::string CMailHeader::HeaderText() const {
@@ -200,16 +249,18 @@ int CMailPart::Parse(const char* text, int length) { return ParseAt(text, length
 
 namespace {
 
-// The next delimiter line at or after from: CR LF "--" boundary, an
-// optional "--" (the close delimiter), optional blanks and the line's end.
-// Only a whole line delimits: "--b10" for "b1", or "--b1--" followed by
-// more text, is a line of the part.
-size_t FindDelimiterLine(std::string_view t, std::string_view delimiter, size_t from) {
-  for (size_t f = t.find(delimiter, from); f != std::string_view::npos; f = t.find(delimiter, f + 1)) {
-    size_t after = f + delimiter.size();
+// The next delimiter line at or after from: at the start of a line, "--"
+// boundary, an optional "--" (the close delimiter), optional blanks and
+// the line's end (any kind) or the text's end. Only a whole line delimits:
+// "--b10" for "b1", or "--b1--" followed by more text, is a line of the
+// part. Returns the position of its "--".
+size_t FindDelimiterLine(std::string_view t, std::string_view dashBoundary, size_t from) {
+  for (size_t f = t.find(dashBoundary, from); f != std::string_view::npos; f = t.find(dashBoundary, f + 1)) {
+    if (f > 0 && t[f - 1] != '\r' && t[f - 1] != '\n') continue;
+    size_t after = f + dashBoundary.size();
     if (t.compare(after, 2, "--") == 0) after += 2;
     while (after < t.size() && (t[after] == ' ' || t[after] == '\t')) ++after;
-    if (after == t.size() || t.compare(after, 2, "\r\n") == 0) return f;
+    if (after == t.size() || t[after] == '\r' || t[after] == '\n') return f;
   }
   return std::string_view::npos;
 }
@@ -218,8 +269,10 @@ size_t FindDelimiterLine(std::string_view t, std::string_view delimiter, size_t 
 
 int CMailPart::ParseAt(const char* text, int length, int depth) {
   if (!text || length <= 0) return 0;
+  // Without an empty line the header runs as far as its fields do; the
+  // rest is the body.
   int headerLength = CMailHeader::Parse(text, length);
-  if (headerLength < 1) return headerLength;
+  if (headerLength < 0) return headerLength;
   m_Content.clear();
   m_Parts.clear();
   m_Split = false;
@@ -227,16 +280,15 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
   const size_t body = std::min(static_cast<size_t>(headerLength), t.size());
 
   std::string boundary = MediaTypeIndex() == kMediaMultipart && depth < kMaxPartDepth ? BoundaryText() : "";
-  const std::string delimiter = "\r\n--" + boundary;
+  const std::string dashBoundary = "--" + boundary;
   size_t ownEnd = t.size();
   size_t next = std::string_view::npos;  // the "--" of the first delimiter
   if (!boundary.empty()) {
-    // From 2 bytes before the body, so that the empty line's CR LF can
-    // begin a delimiter.
-    size_t found = FindDelimiterLine(t, delimiter, body >= 2 ? body - 2 : 0);
+    // The preamble keeps the line end before the first delimiter.
+    size_t found = FindDelimiterLine(t, dashBoundary, body);
     if (found != std::string_view::npos) {
-      ownEnd = std::max(found + 2, body);
-      next = found + 2;
+      ownEnd = found;
+      next = found;
     }
   }
   if (ownEnd > body) {
@@ -249,29 +301,27 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
   m_Split = true;
   size_t pos = next;
   while (pos < t.size()) {
-    // pos is at "--boundary"; the delimiter line ends at its CR LF.
-    size_t after = pos + 2 + boundary.size();
-    if (t.compare(after, 2, "--") == 0) {
-      size_t eol = t.find("\r\n", after);
-      return static_cast<int>(eol == std::string_view::npos ? t.size() : eol + 2);
-    }
-    size_t eol = t.find("\r\n", after);
+    // pos is at "--boundary"; the delimiter line ends at its line end.
+    size_t after = pos + dashBoundary.size();
+    size_t eol = FindLineEnd(t, after);
+    if (t.compare(after, 2, "--") == 0)
+      return static_cast<int>(eol == std::string_view::npos ? t.size() : eol + LineEndLength(t, eol));
     if (eol == std::string_view::npos) break;
-    size_t start = eol + 2;
-    // From the delimiter line's own CR LF, so that an empty part is seen.
-    size_t found = FindDelimiterLine(t, delimiter, start - 2);
-    // A delimiter line right after this one (its CR LF is this line's own)
-    // leaves no part between them; an empty line between is an empty part.
-    if (found != std::string_view::npos && found < start) {
-      pos = found + 2;
+    size_t start = eol + LineEndLength(t, eol);
+    size_t found = FindDelimiterLine(t, dashBoundary, start);
+    // A delimiter line right after this one leaves no part between them;
+    // an empty line between is an empty part.
+    if (found == start) {
+      pos = found;
       continue;
     }
-    size_t end = found == std::string_view::npos ? t.size() : found;
+    // The line end before a delimiter belongs to the delimiter.
+    size_t end = found == std::string_view::npos ? t.size() : std::max(start, found - LineEndBefore(t, found));
     std::string_view range = t.substr(start, end - start);
     if (range.empty()) {
       if (found == std::string_view::npos) break;
       AddPart("text");
-      pos = found + 2;
+      pos = found;
       continue;
     }
 
@@ -284,7 +334,7 @@ int CMailPart::ParseAt(const char* text, int length, int depth) {
       return r;
     }
     if (found == std::string_view::npos) break;
-    pos = found + 2;
+    pos = found;
   }
   return length;
 }

@@ -1,17 +1,22 @@
 // The MIME reader of the simulated mail servers: a mail as header fields and
 // a tree of body parts with decoded contents.
 //
-// Lines end in CR LF. A header field runs to the first CR LF that is not
-// followed by a blank or a tab (folded lines stay in the value); its value
-// is stored after the field coder of its name decoded encoded words. A
+// Lines end in CR LF, a lone LF or a lone CR, mixed as senders write them.
+// A header field runs to the first line end that is not followed by a
+// blank or a tab (folded lines stay in the value), or to the end of a text
+// cut off inside it; its value is stored after the field coder of its name
+// decoded encoded words. The header ends at an empty line; a line that is
+// no field ("name:") is a field without a name when a field follows it
+// before that, else it begins the body (its sender left out the empty line). A
 // multipart part's children are found by its delimiter lines: a whole line
 // of "--" boundary, for the close delimiter "--" boundary "--", then
-// optional blanks (RFC 2046). An empty line between two delimiter lines is
-// an empty part (no fields, no content); a part that fails to load is
-// dropped and its error returned, a truncated multipart is taken as far as
-// it goes. Parsing never throws and never reads outside the given text;
-// multiparts nested deeper than kMaxPartDepth are kept unparsed as leaves
-// holding their text, as is a multipart without a boundary or a delimiter.
+// optional blanks (RFC 2046); the line end before a delimiter belongs to
+// it. An empty line between two delimiter lines is an empty part (no
+// fields, no content); a truncated multipart is taken as far as it goes.
+// Parsing never throws, never fails on a non-empty text and never reads
+// outside the given text; multiparts nested deeper than kMaxPartDepth are
+// kept unparsed as leaves holding their text, as is a multipart without a
+// boundary or a delimiter.
 #pragma once
 
 #include <memory>
@@ -27,7 +32,8 @@ class CMailField {
   std::string m_Value;    // after field decoding
   std::string m_Charset;  // of the first encoded word, or empty
 
-  // Bytes consumed (through the field's CR LF), 0 on failure.
+  // Bytes consumed (through the field's line end), 0 when the text is empty
+  // or begins with a line end (the header has ended).
   int Parse(const char* text, int length);
   // The value of a parameter ("; attribute=value"); false when absent.
   bool ParameterText(std::string_view attribute, std::string& value) const;
@@ -55,7 +61,7 @@ class CMailHeader {
   virtual void Reset();
   virtual int WrittenLength() const;
   virtual int Write(char* buffer, int size) const;
-  // Bytes consumed including the empty line, or the failing field's result.
+  // Bytes consumed including the empty line: where the body begins.
   virtual int Parse(const char* text, int length);
 
   const CMailField* LookupField(std::string_view name) const;
@@ -83,7 +89,7 @@ class CMailPart : public CMailHeader {
   // Bytes written, -1 for a multipart part without a boundary; a buffer that
   // is too small ends the output early.
   int Write(char* buffer, int size) const override;
-  // Bytes consumed, or 0 / a negative error.
+  // Bytes consumed, 0 for an empty text.
   int Parse(const char* text, int length) override;
 
   std::string_view ContentBytes() const { return m_Content; }

@@ -95,6 +95,35 @@ const char* const kMails[] = {
     "Content-Type: text/html\r\n\r\n<p>x</p>\r\n--b1\r\nContent-Type: text/plain\r\n\r\n--b1--\r\n",
 };
 
+// What real senders write beyond the CR LF rule book: each must lose
+// nothing Python's reader keeps.
+std::vector<std::string> LooseMails() {
+  const std::string mixed =
+      "Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\npre\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+      "one\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>two</p>\r\n--b\r\nContent-Type: application/octet-stream; "
+      "name=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAEC\r\n--b--\r\n";
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string out = mixed;
+    for (size_t p = out.find(from); p != std::string::npos; p = out.find(from, p + to.size())) out.replace(p, from.size(), to);
+    return out;
+  };
+  return {
+      replaced("\r\n", "\n"),                                  // every line ends in LF (Unix senders)
+      replaced("\r\n", "\r"),                                  // in CR (old Macintosh senders)
+      replaced("one\r\n--b\r\n", "one\r\n--b\n"),              // one delimiter line ends in LF alone
+      replaced("text/plain\r\n\r\none\r\n", "text/plain\r\n"),  // a header runs into the next delimiter
+      replaced("text/plain\r\n\r\none", "text/plain\r\none"),     // a header without its empty line
+      mixed.substr(0, mixed.find("name=") + 2),                 // cut off inside a part's header
+      "Subject: s\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD REVG\tR0hJ\r\n",
+      "Subject: s\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "caf=c3=a9 =3d=3D end=\r\nx\r\n",
+      "Subject: s\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\nbreak\n",
+      "From a@b.c Mon Jan  1 2024\r\nSubject: s\r\n\r\nbody\r\n",  // a mailbox's envelope line
+      "Subject: no end",
+      "=?x?B?",  // no header at all: all body
+  };
+}
+
 // Multiparts nested `levels` deep (boundaries of one width), a text and an
 // attachment at the bottom.
 std::string NestedMail(int levels) {
@@ -116,6 +145,7 @@ TEST(MailMessage, AgreesWithPythonEmailPackage) {
   std::vector<std::string> mails(std::begin(kMails), std::end(kMails));
   // As deep as parts are read (the bottom multipart at the limit's depth).
   mails.push_back(NestedMail(CMailPart::kMaxPartDepth - 1));
+  for (std::string& loose : LooseMails()) mails.push_back(std::move(loose));
   for (const std::string& text : mails) {
     const char* mail = text.c_str();
     auto path = root.root() / ("mail" + std::to_string(i++) + ".eml");
@@ -142,11 +172,10 @@ TEST(MailMessage, FieldsParametersAndMediaTypes) {
 }
 
 TEST(MailCoders, DeparturesFromTheRfcsKept) {
-  // Lower-case hex is not decoded; "_" stays in Q words.
-  EXPECT_EQ(CQuotedPrintableCoder().Decode("=3D=3d"), "=3d");
+  // "_" stays in Q words.
   std::string cs;
   EXPECT_EQ(CFieldValueCoder().Decode("=?utf-8?Q?a_b?=", cs), "a_b");
-  // Base64 stops at the first character outside the alphabet.
+  // Base64 ends at the "=" fill (Python's reader goes on after it).
   EXPECT_EQ(CBase64Coder().Decode("QUJD\r\nREVG=QUJD"), "ABCDEF");
 }
 
@@ -219,16 +248,17 @@ TEST(MailMessage, BrokenStructuresGivePartialResults) {
     std::vector<std::string> records;
   };
   const Case cases[] = {
-      // A header field without CR LF fails; the mail is an empty text leaf.
-      {"Subject: no end", 0, 1, {"MAIL_TEXT:\r\n"}},
-      {"=?x?B?", 0, 1, {"MAIL_TEXT:\r\n"}},
+      // A header field cut off by the end of the text runs to that end; a
+      // text that is no field is body.
+      {"Subject: no end", 15, 1, {"MAIL_SUBJECT:no end\r\n", "MAIL_TEXT:\r\n"}},
+      {"=?x?B?", 6, 1, {"MAIL_TEXT:=?x?B?\r\n"}},
       // A truncated multipart is taken as far as it goes.
       {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ncut", 81, 1,
        {"MAIL_TEXT:cut\r\n"}},
       // A multipart without a boundary has no parts: it is a leaf itself.
       {"Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\n", 48, 1, {}},
-      // A part that fails to load is dropped and its error returned.
-      {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1", 0, 0, {}},
+      // A part cut off inside its header keeps the fields it has.
+      {"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nX-No-End: 1", 61, 1, {"MAIL_TEXT:\r\n"}},
       // An empty header and body.
       {"\r\n", 2, 1, {"MAIL_TEXT:\r\n"}},
   };

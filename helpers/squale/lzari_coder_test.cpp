@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/reference_programs.h"
 #include "tests/testkit/temp_root.h"
 
@@ -16,7 +17,7 @@ using velmora::test::ReadFile;
 using velmora::test::WriteFile;
 
 // Vectors made with the published 1989 program (see its README).
-fsys::path VectorFolder() { return velmora::test::SourceDir().parent_path() / "shared/testdata/lzari"; }
+fsys::path VectorFolder() { return velmora::test::ReferenceDataDir() / "lzari"; }
 
 class LzariCoderTest : public ::testing::Test {
  protected:
@@ -42,7 +43,7 @@ class LzariCoderTest : public ::testing::Test {
 TEST_F(LzariCoderTest, ReproducesEveryReferenceVector) {
   const char* kNames[] = {"empty",         "one_byte_A",  "two_bytes_AB",     "a_x60",     "a_x61",
                           "pattern7_4096", "gbk_text_5000", "random_100k", "text_random_100k", "mixed_300k"};
-  ASSERT_TRUE(fsys::exists(VectorFolder() / "empty.out")) << VectorFolder();
+  VELMORA_NEEDS_REFERENCE_DATA("lzari");
   for (const char* name : kNames) {
     std::string input = ReadFile(VectorFolder() / (std::string(name) + ".in"));
     std::string coded = ReadFile(VectorFolder() / (std::string(name) + ".out"));
@@ -115,6 +116,7 @@ TEST_F(LzariCoderTest, MatchesThePublishedProgramOnPaperLikeData) {
 }
 
 TEST_F(LzariCoderTest, CutCodeIsAReadError) {
+  VELMORA_NEEDS_REFERENCE_DATA("lzari");
   std::string code = ReadFile(VectorFolder() / "text_random_100k.out");
   ASSERT_GT(code.size(), 1000u);
   std::string back;

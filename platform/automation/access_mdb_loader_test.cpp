@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/text/text.h"
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::automation::access {
@@ -23,7 +24,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-fsys::path Mdb(const char* name) { return velmora::test::SourceDir().parent_path() / "shared/testdata/mdb" / name; }
+fsys::path Mdb(const char* name) { return velmora::test::ReferenceDataDir() / "mdb" / name; }
 
 std::string Command(const std::vector<std::string>& argv) {
   std::string out;
@@ -81,6 +82,7 @@ std::vector<std::string> ListedTables(const char* file, std::vector<std::string>
 
 class RealFile : public ::testing::TestWithParam<const char*> {
  protected:
+  void SetUp() override { VELMORA_NEEDS_REFERENCE_DATA("mdb"); }
   // Each table of the model with the name mdbtools knows it by.
   std::vector<std::pair<std::string, const TableModel*>> Tables() {
     const DatabaseModel& db = Load(GetParam());
@@ -108,6 +110,7 @@ TEST_P(RealFile, TablesAndQueriesAreThoseTheCommandsList) {
 // Names are GBK: a character outside it reads "?", as Python's GBK codec
 // gives it with errors="replace" ("Umsätze" in nwind.mdb).
 TEST(AccessMdbLoader, NamesOutsideGbkReadAsQuestionMarks) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("nwind.mdb");
   std::vector<std::string> ours;
   for (const TableModel& t : db.tables) ours.push_back(t.name);
@@ -292,6 +295,7 @@ std::multiset<std::string> ControlsOf(const DesignModel& d) {
 // reader under test: every control it lists is a control the design holds,
 // with the same type, and no other.
 TEST(AccessMdbLoader, StoredDesignsHoldTheControlsTheirTypeInfoLists) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("ASampleDatabase.accdb");
   const std::vector<std::string> lines = Lines(
       Command({"mdb-export", "-Q", "-d", "\x1f", "-b", "hex", Mdb("ASampleDatabase.accdb").string(), "MSysAccessStorage"}));
@@ -379,6 +383,7 @@ TEST(AccessMdbLoader, StoredDesignsHoldTheControlsTheirTypeInfoLists) {
 // sources, formats, status bar texts and the captions of labels. The first form is stored in the
 // older layout (0x13), "frmGSTCalculations" in the newer one (0x14).
 TEST(AccessMdbLoader, StoredDesignsReadAsTheirStreamsShow) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("ASampleDatabase.accdb");
   struct Design {
     bool report;
@@ -452,6 +457,7 @@ TEST(AccessMdbLoader, StoredDesignsReadAsTheirStreamsShow) {
 }
 
 TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   // The rows say which years they hold.
   const TableModel& t = Load("DateTestDatabase.mdb").tables.at(0);
   ASSERT_GE(t.records.size(), 4u);
@@ -463,6 +469,7 @@ TEST(AccessMdbLoader, DatesOutsideWhatMdbtoolsPrintsAreReadFromTheStoredNumber) 
 }
 
 TEST(AccessMdbLoader, QueriesCarryTheirStoredSqlAndProperties) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("nwind.mdb");
   // The stored definition rows as mdb-export prints them: every column
   // expression, table and condition of a query appears in its SQL.
@@ -555,6 +562,7 @@ std::vector<std::string> TopLevelItems(const std::string& list) {
 // TOP. (It prints no columns for some queries, and a crosstab as a
 // select: those are left out.)
 TEST(AccessMdbLoader, QueriesHoldWhatMdbQueriesPrints) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   int compared = 0;
   for (const char* file : {"nwind.mdb", "ASampleDatabase.accdb"}) {
     for (const QueryModel& q : Load(file).queries) {
@@ -611,6 +619,7 @@ TEST(AccessMdbLoader, QueriesHoldWhatMdbQueriesPrints) {
 // queries too; CCur makes a currency, and what cannot be known (Year()) is
 // no type at all rather than Text.
 TEST(AccessMdbLoader, QueryFieldsTakeTheTypesOfTheirSources) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("nwind.mdb");
   const auto field = [&](const char* query, const char* name) -> std::pair<int32_t, int32_t> {
     for (const QueryModel& q : db.queries) {
@@ -648,6 +657,7 @@ TEST(AccessMdbLoader, QueryFieldsTakeTheTypesOfTheirSources) {
 }
 
 TEST(AccessMdbLoader, TableAndFieldPropertiesAreThoseMdbPropPrints) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   const DatabaseModel& db = Load("nwind.mdb");
   const TableModel* shippers = nullptr;
   for (const TableModel& t : db.tables)
@@ -734,6 +744,7 @@ TEST(AccessMdbLoader, MalformedDesignStreamsCannotBeRead) {
 }
 
 TEST(AccessMdbLoader, BadFilesAreRefusedWithoutACrash) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   velmora::test::TempRoot root;
   fsys::path dir = root.root() / "bad";
   fsys::create_directories(dir);

@@ -591,9 +591,13 @@ void ReadPictureFormat(const Node* blip, const Context& c, ShapeModel& s) {
 // its preset number (the application's effect numbers: 2 fly, 22 wipe ...)
 // and subtype. Subtypes of directions are the sides the effect comes from
 // (1 top, 2 right, 4 bottom, 8 left, corners as sums), 10 and 5 the
-// horizontal and vertical orientation, 16 and 32 in and out, a wheel's its
-// number of spokes. -2 for what the old model has no number for.
-int32_t EntranceEffect(int preset, int sub) {
+// horizontal and vertical orientation, 16 and 32 in and out (a zoom adds
+// 256 for "slightly", 512 for "from the screen centre" and the bottom bit
+// for "from the screen bottom"), a wheel's its number of spokes. Flash
+// once has no subtype: its speed is its length in milliseconds, read as
+// the application's fast (up to 1.5 s), medium (up to 2.5 s) or slow.
+// -2 for what the old model has no number for.
+int32_t EntranceEffect(int preset, int sub, double lengthMs) {
   constexpr int32_t kNone = -2;
   // Left, top, right, bottom, top-left, top-right, bottom-left, bottom-right.
   static constexpr int kFrom[] = {8, 1, 2, 4, 9, 3, 12, 6};
@@ -617,6 +621,7 @@ int32_t EntranceEffect(int preset, int sub) {
     case 8: return inOut(kNone, 3846);                            // diamond
     case 9: return 1537;                                          // dissolve in
     case 10: return 1793;                                         // fade
+    case 11: return lengthMs <= 1500 ? 3841 : lengthMs <= 2500 ? 3842 : 3843;  // flash once
     case 12: return from({3337, 3340, 3339, 3338});               // peek in
     case 13: return inOut(kNone, 3851);                           // plus
     case 14: return sub == 5 ? 2306 : 2305;                       // random bars
@@ -624,11 +629,23 @@ int32_t EntranceEffect(int preset, int sub) {
     case 16:                                                      // split
       return sub == 42 ? 3585 : sub == 26 ? 3586 : sub == 37 ? 3587 : sub == 21 ? 3588 : kNone;
     case 17: return sub == 10 ? 3351 : from({3352, 3353, 3354, 3355});  // stretch
+    case 18:  // strips: left down, left up, right down, right up
+      return sub == 12 ? 2567 : sub == 9 ? 2565 : sub == 6 ? 2568 : sub == 3 ? 2566 : kNone;
     case 19: return 3356;                                               // swivel
     case 20: return 3856;                                               // wedge
     case 21:                                                            // wheel
       return sub >= 1 && sub <= 4 ? 3856 + sub : sub == 8 ? 3861 : kNone;
     case 22: return from({2819, 2820, 2817, 2818});  // wipe: from the left is the old wipe right
+    case 23:                                         // zoom
+      switch (sub) {
+        case 16: return 3345;   // in
+        case 272: return 3346;  // in slightly
+        case 32: return 3347;   // out
+        case 288: return 3348;  // out slightly
+        case 528: return 3349;  // in from the screen centre
+        case 36: return 3350;   // out from the screen bottom
+        default: return kNone;
+      }
     case 24: return 513;                             // random effects
     default: return kNone;
   }
@@ -686,7 +703,9 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
     a.animate = true;
     a.animationOrder = ++order;
     a.advanceMode = AttrOr(ctn, "nodeType", "clickEffect") == "clickEffect" ? 1 : 2;
-    a.entryEffect = EntranceEffect(preset, sub);
+    double lengthMs = 0;  // the longest step of the effect
+    for (Node* step : Descendants(ctn, "cTn")) lengthMs = std::max(lengthMs, AttrNumber(step, "dur", 0));
+    a.entryEffect = EntranceEffect(preset, sub, lengthMs);
   }
 }
 

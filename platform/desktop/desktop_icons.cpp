@@ -7,12 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/desktop/x11_error_trap.h"
+
 namespace platform::desktop {
 
 namespace {
-
-// A window may vanish between listing and use; its errors are expected.
-int IgnoreWindowError(Display*, XErrorEvent*) { return 0; }
 
 struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -54,7 +53,8 @@ int SetDesktopWindowsShown(bool shown) {
   const Atom typeProperty = XInternAtom(d, "_NET_WM_WINDOW_TYPE", True);
   const Atom desktopType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", True);
   if (typeProperty == None || desktopType == None) return 0;
-  auto* previous = XSetErrorHandler(IgnoreWindowError);
+  // A window may vanish between listing and use; its errors are expected.
+  X11ErrorTrap trap(d);
   int found = 0;
   for (int screen = 0; screen < ScreenCount(d); ++screen) {
     std::vector<Window> desktops;
@@ -74,8 +74,6 @@ int SetDesktopWindowsShown(bool shown) {
     }
     found += static_cast<int>(desktops.size());
   }
-  XSync(d, False);
-  XSetErrorHandler(previous);
   return found;
 }
 

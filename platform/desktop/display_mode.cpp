@@ -5,19 +5,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+
+#include "platform/desktop/x11_error_trap.h"
 
 namespace platform::desktop {
 
 namespace {
-
-// X errors of the calls below are remembered, not fatal.
-std::mutex g_errorMutex;
-bool g_failed = false;
-int OnError(Display*, XErrorEvent*) {
-  g_failed = true;
-  return 0;
-}
 
 struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -95,9 +88,8 @@ class Session {
     };
     const int mmWidth = mm(size.width, now.width, DisplayWidthMM(d, screen));
     const int mmHeight = mm(size.height, now.height, DisplayHeightMM(d, screen));
-    std::lock_guard lock(g_errorMutex);
-    g_failed = false;
-    auto* previous = XSetErrorHandler(OnError);
+    // X errors of these calls are remembered, not fatal.
+    X11ErrorTrap trap(d);
     XGrabServer(d);
     // The screen first grows to hold the new mode, the CRTC takes it, then
     // the screen shrinks to it.
@@ -108,9 +100,7 @@ class Session {
     if (status == RRSetConfigSuccess && !(outer == size))
       XRRSetScreenSize(d, root_, size.width, size.height, mmWidth, mmHeight);
     XUngrabServer(d);
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return status == RRSetConfigSuccess && !g_failed;
+    return status == RRSetConfigSuccess && trap.Errors() == 0;
   }
 
  private:

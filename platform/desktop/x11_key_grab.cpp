@@ -12,12 +12,17 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/desktop/x11_error_trap.h"
+
 namespace platform::desktop {
 
 namespace {
 
 constexpr int kRereadMs = 250;
-constexpr auto kApplyBound = std::chrono::seconds(30);
+// Update runs on the GUI thread: an X server that does not answer (held by
+// another client's server grab) must not freeze the exam screen. Past the
+// bound the thread applies the rule once it can.
+constexpr auto kApplyBound = std::chrono::seconds(2);
 constexpr KeySym kTaskKeys[] = {XK_Escape, XK_Tab, XK_Super_L, XK_Super_R};
 
 GrabKey KeyOfSym(KeySym sym) {
@@ -30,9 +35,6 @@ GrabKey KeyOfSym(KeySym sym) {
     default: return GrabKey::kOther;
   }
 }
-
-// Another client's grab of a key (BadAccess) is not an error here.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
@@ -76,7 +78,8 @@ class X11KeyGrab::Grabber {
   // Takes the grab from one mode to another; the mode actually held.
   KeyGrabRule::Mode SetGrab(KeyGrabRule::Mode from, KeyGrabRule::Mode to) {
     Window root = DefaultRootWindow(display_);
-    auto* previous = XSetErrorHandler(IgnoreXError);
+    // Another client's grab of a key (BadAccess) is not an error here.
+    X11ErrorTrap trap(display_);
     if (from == KeyGrabRule::kWholeKeyboard) XUngrabKeyboard(display_, CurrentTime);
     if (from == KeyGrabRule::kTaskKeys || to == KeyGrabRule::kTaskKeys) {
       for (KeySym sym : kTaskKeys) {
@@ -93,8 +96,6 @@ class X11KeyGrab::Grabber {
         XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
       held = KeyGrabRule::kNone;  // another client holds the keyboard: tried again at the next re-read
     }
-    XSync(display_, False);
-    XSetErrorHandler(previous);
     return held;
   }
 

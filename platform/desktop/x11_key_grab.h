@@ -43,7 +43,8 @@ class X11KeyGrab {
   X11KeyGrab& operator=(const X11KeyGrab&) = delete;
 
   // Brings the grab in line with the rule now and returns once the X
-  // server has it; true when keys are grabbed after the call. The
+  // server has it, or after 2 s at most (the thread goes on trying); true
+  // when keys are grabbed after the call. The
   // connection to $DISPLAY is opened on the first call that wants a grab;
   // without a display nothing is grabbed.
   bool Update();

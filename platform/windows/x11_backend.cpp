@@ -7,25 +7,25 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <optional>
+
+#include "platform/desktop/x11_error_trap.h"
 #include "platform/text/text.h"
 
 namespace platform::windows {
 namespace {
 
 // Windows vanish between listing and use: their errors are expected and
-// must not end the process, so each call runs with a silent error handler.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
+// must not end the process, so each call runs under an error trap.
 class Connection {
  public:
   explicit Connection(const std::string& name)
       : display_(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
-    if (display_ != nullptr) previous_ = XSetErrorHandler(IgnoreXError);
+    if (display_ != nullptr) trap_.emplace(display_);
   }
   ~Connection() {
     if (display_ == nullptr) return;
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
+    trap_.reset();
     XCloseDisplay(display_);
   }
   Connection(const Connection&) = delete;
@@ -36,7 +36,7 @@ class Connection {
 
  private:
   Display* display_;
-  XErrorHandler previous_ = nullptr;
+  std::optional<platform::desktop::X11ErrorTrap> trap_;
 };
 
 // A property as raw items; false when the window does not have it.

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/temp_root.h"
 
 namespace velmora::test {
@@ -9,7 +10,7 @@ namespace velmora::test {
 namespace fsys = std::filesystem;
 
 fsys::path BuildReferenceProgram(const std::string& name, const fsys::path& folder, std::string* why) {
-  const fsys::path source = SourceDir().parent_path() / "shared" / "testdata" / "reference" / (name + ".c");
+  const fsys::path source = ReferenceDataDir() / "reference" / (name + ".c");
   if (!fsys::exists(source)) {
     *why = "no reference source " + source.string();
     return {};

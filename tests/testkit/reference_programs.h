@@ -1,5 +1,5 @@
 // The published 1989 LZARI and LZHUF programs, built from the reference C
-// sources beside the checkout (shared/testdata/reference) into a test's own
+// sources of the outside reference data (reference/, reference_data.h) into a test's own
 // folder, for cross-checks on more inputs than the stored vectors.
 #pragma once
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "platform/desktop/x11_error_trap.h"
 #include "tests/testkit/temp_root.h"
 
 namespace velmora::test {
@@ -57,18 +58,13 @@ std::vector<std::string> KeyReceiver::Type(const std::string& combo) {
 }
 
 bool KeyReceiver::CanGrabEscape() {
-  static bool failed;
-  failed = false;
-  auto* previous = XSetErrorHandler([](::Display*, XErrorEvent* e) {
-    if (e->error_code == BadAccess) failed = true;
-    return 0;
-  });
+  // The process's key grab thread swaps the error handler too: one trap
+  // at a time.
+  platform::desktop::X11ErrorTrap trap(display_);
   const KeyCode code = XKeysymToKeycode(display_, XK_Escape);
   XGrabKey(display_, code, AnyModifier, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-  XSync(display_, False);
+  const bool failed = trap.Errors() > 0 && trap.LastErrorCode() == BadAccess;
   XUngrabKey(display_, code, AnyModifier, DefaultRootWindow(display_));
-  XSync(display_, False);
-  XSetErrorHandler(previous);
   return !failed;
 }
 

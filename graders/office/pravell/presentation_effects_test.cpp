@@ -87,7 +87,8 @@ const Effect kTransitions[] = {
 
 // Slide by slide as in animations.fodp (effects the old settings have no
 // value for are left out); the comment gives LibreOffice's preset and the
-// number and subtype it writes.
+// number and subtype it writes. A flash once's speed is its length, as the
+// application's speeds name them (fast 1 s, medium 2 s, slow 3 s).
 const Effect kEntrances[] = {
     {1, "3844", "3332"},                        // appear: 1
     {2, "从左侧飞入", "从右侧飞入"},            // fly-in from-left: 2, 8
@@ -129,6 +130,10 @@ const Effect kEntrances[] = {
     {41, "从上部伸展", "从下部伸展"},           // from-top: 1
     {42, "从右侧伸展", "从左侧伸展"},           // from-right: 2
     {43, "从下部伸展", "从上部伸展"},           // from-bottom: 4
+    {44, "阶梯状向左下展开", "阶梯状向下左展开"},  // diagonal-squares left-to-bottom: 18, 12
+    {59, "阶梯状向左上展开", "阶梯状向上左展开"},  // left-to-top: 9
+    {60, "阶梯状向右下展开", "阶梯状向下右展开"},  // right-to-bottom: 6
+    {61, "阶梯状向右上展开", "阶梯状向上右展开"},  // right-to-top: 3
     {45, "回旋", "螺旋"},                       // swivel: 19
     {46, "3856", "3851"},                       // wedge: 20
     {47, "3857", "3858"},                       // wheel: 21, 1
@@ -140,6 +145,15 @@ const Effect kEntrances[] = {
     {53, "向下擦除", "向上擦除"},               // from-top: 1
     {54, "向左擦除", "向右擦除"},               // from-right: 2
     {55, "向上擦除", "向下擦除"},               // from-bottom: 4
+    {56, "缩小", "放大"},                       // zoom in: 23, 16
+    {57, "放大", "缩小"},                       // out: 32
+    {62, "从屏幕中心放大", "缩小"},             // in-from-screen-center: 528 (512 + in)
+    {63, "轻微缩小", "缩小"},                   // in-slightly: 272 (256 + in)
+    {64, "从屏幕底部缩小", "放大"},             // out-from-screen-center: 36 (out + bottom)
+    {65, "轻微放大", "放大"},                   // out-slightly: 288 (256 + out)
+    {66, "快速闪烁", "中速闪烁"},               // flash-once, 1 s: 11, no subtype
+    {67, "中速闪烁", "慢速闪烁"},               // 2 s
+    {68, "慢速闪烁", "中速闪烁"},               // 3 s
     {58, "随机", "溶解"},                       // random: 24
 };
 
@@ -151,6 +165,7 @@ class PresentationEffects : public PresentationTest {
     WriteFixture("transitions.pptx", fixtures + "/transitions.fodp");
     WriteFixture("transitions.ppt", fixtures + "/transitions.fodp");
     WriteFixture("animations.pptx", fixtures + "/animations.fodp");
+    WriteFixture("animations.ppt", fixtures + "/animations.fodp");
   }
 
   static std::string TransitionLine(int slide, const char* effect) {
@@ -172,6 +187,25 @@ class PresentationEffects : public PresentationTest {
             << Utf8(text) << "\n" << Utf8(log);
       }
   }
+
+  // All lines in one run (a conversion each would take minutes), each
+  // worth a hundredth of the marks, so that every line counts: the marks
+  // are the lines met, in hundredths.
+  void ExpectAllAtOnce(const char* file, const Effect* begin, const Effect* end,
+                       std::string (*line)(int, const char*), int leftOut = 0) {
+    std::string passes = std::string("OPENFILE ") + file + "\r\n", fails = passes;
+    int lines = 0;
+    for (const Effect* e = begin; e != end; ++e) {
+      if (e->slide == leftOut) continue;
+      passes += "&0.1 " + line(e->slide, e->passes) + "\r\n";
+      fails += "&0.1 " + line(e->slide, e->fails) + "\r\n";
+      ++lines;
+    }
+    ASSERT_LE(lines, 100);
+    std::string log;
+    EXPECT_NEAR(Grade(passes, &log), lines / 100.0, 1e-9) << Utf8(log);
+    EXPECT_NEAR(Grade(fails, &log), 0.0, 1e-9) << Utf8(log);
+  }
 };
 
 TEST_F(PresentationEffects, TransitionsReadAsTheirElementsSay) {
@@ -181,24 +215,22 @@ TEST_F(PresentationEffects, TransitionsReadAsTheirElementsSay) {
 
 // The legacy file keeps each transition as its kind and direction; read
 // through LibreOffice, every one but the cut through black (which
-// LibreOffice does not write into that format) reads as in the pptx. One
-// run of all lines: a conversion each would take minutes.
+// LibreOffice does not write into that format) reads as in the pptx.
 TEST_F(PresentationEffects, LegacyTransitionsReadTheSame) {
   PutFixture("transitions.ppt", "answer.ppt");
-  std::string passes = "OPENFILE answer.ppt\r\n", fails = passes;
-  for (const Effect& e : kTransitions) {
-    if (e.slide == 3) continue;
-    passes += "&1 " + TransitionLine(e.slide, e.passes) + "\r\n";
-    fails += "&1 " + TransitionLine(e.slide, e.fails) + "\r\n";
-  }
-  std::string log;
-  EXPECT_NEAR(Grade(passes, &log), 1.0, 1e-9) << Utf8(log);
-  EXPECT_NEAR(Grade(fails, &log), 0.0, 1e-9) << Utf8(log);
+  ExpectAllAtOnce("answer.ppt", std::begin(kTransitions), std::end(kTransitions), TransitionLine, 3);
 }
 
 TEST_F(PresentationEffects, EntranceEffectsReadAsTheirPresetsSay) {
   PutFixture("animations.pptx", "answer.pptx");
   ExpectEach("answer.pptx", std::begin(kEntrances), std::end(kEntrances), EntranceLine);
+}
+
+// The legacy file keeps the effects in LibreOffice's own timing record;
+// read through LibreOffice they are those of the pptx.
+TEST_F(PresentationEffects, LegacyEntranceEffectsReadTheSame) {
+  PutFixture("animations.ppt", "answer.ppt");
+  ExpectAllAtOnce("answer.ppt", std::begin(kEntrances), std::end(kEntrances), EntranceLine);
 }
 
 }  // namespace

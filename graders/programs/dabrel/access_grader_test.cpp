@@ -33,6 +33,7 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 TEST(AccessGrader, TableAndRecordRulesOnRealFiles) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   RunCases({
       {"nwind.mdb", "RANGE::TABLE(name=Shippers)->markrecord(count=3)", 1.0},
@@ -79,6 +80,7 @@ TEST(AccessGrader, TableAndRecordRulesOnRealFiles) {
 }
 
 TEST(AccessGrader, QueryRulesOnRealFiles) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   RunCases({
       {"nwind.mdb", "RANGE::QUERY(\"name=Products by Category\")->RANGE::FIELD(name=ProductName)->marksourcefield(表=Products, 排序=升序)", 1.0},
@@ -99,6 +101,7 @@ TEST(AccessGrader, QueryRulesOnRealFiles) {
 }
 
 TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   // The Access 97 file holds forms and reports of these names (their
   // catalogue rows, see access_mdb_loader_test.cpp), but their designs are
@@ -129,6 +132,7 @@ TEST(AccessGrader, FormsAndReportsOfARealFileCannotBeRead) {
 // properties (widths, colours, fonts, effects, section heights) find no
 // property and score 0.
 TEST(AccessGrader, FormAndReportRulesOnARealFile) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   const char* db = "ASampleDatabase.accdb";
   RunCases({
@@ -176,6 +180,7 @@ TEST(AccessGrader, FormAndReportRulesOnARealFile) {
 }
 
 TEST(AccessGrader, AnApplicationWithoutItsCommandObject) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   test::InstallDesigns();
   // The database opens, but forms, reports and queries cannot be opened in
@@ -189,6 +194,7 @@ TEST(AccessGrader, AnApplicationWithoutItsCommandObject) {
 }
 
 TEST(AccessGrader, FormReportSectionAndControlRules) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   test::InstallDesigns();
   const char* db = "DateTestDatabase.mdb";
@@ -230,6 +236,7 @@ TEST(AccessGrader, FormReportSectionAndControlRules) {
 }
 
 TEST(AccessGrader, GroupsCapAndClosing) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   const std::string open = "opendatabase nwind.mdb\r\n";
   const std::string good = "RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n";
@@ -258,6 +265,7 @@ TEST(AccessGrader, GroupsCapAndClosing) {
 }
 
 TEST(AccessGrader, DatabasesThatCannotBeOpened) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   const std::string good = "&5 RANGE::TABLE(name=Shippers)->markrecord(count=3)\r\n";
   // A missing file: that line 0, the next ends the grading with 0.0.
@@ -295,6 +303,7 @@ TEST(AccessGrader, DatabasesThatCannotBeOpened) {
 // Links a candidate made in the answer folder to a database outside it, and
 // a pipe: the database cannot be opened, and nothing outside is read.
 TEST(AccessGrader, DatabasesBehindLinksOrPipesCannotBeOpened) {
+  VELMORA_NEEDS_REFERENCE_DATA("mdb");
   AccessExam exam;
   const std::filesystem::path answer = std::filesystem::path(AccessExam::Native("nwind.mdb")).parent_path();
   velmora::test::OutsideFile outside(answer.parent_path() / "outside" / "theirs.mdb",

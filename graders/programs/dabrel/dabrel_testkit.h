@@ -1,5 +1,5 @@
 // Test support for the Access grader: an answer folder on a fresh system
-// root holding copies of the real database files of the shared test data,
+// root holding copies of the sample databases of the outside reference data,
 // grading runs of rule texts, and a design source with one form and one
 // report for the design checks (no reader here understands stored
 // designs).
@@ -14,13 +14,16 @@
 #include "grading/support/caller_key.h"
 #include "platform/automation/access_model.h"
 #include "platform/fs/fs.h"
+#include "tests/testkit/reference_data.h"
 #include "tests/testkit/temp_root.h"
 
 namespace dabrel::test {
 
 namespace access = platform::automation::access;
 
-inline std::filesystem::path MdbFolder() { return velmora::test::SourceDir().parent_path() / "shared/testdata/mdb"; }
+// The sample databases of the outside reference data; a test that builds an
+// AccessExam first skips without them (VELMORA_NEEDS_REFERENCE_DATA("mdb")).
+inline std::filesystem::path MdbFolder() { return velmora::test::ReferenceDataDir() / "mdb"; }
 
 class AccessExam {
  public:
