@@ -48,7 +48,7 @@ TEST(CountBlank, HalfAndFullWidthMarks) {
       {"()", 0},
       {"(A)(B)(C)", 3},
       {"((A))", 1},
-      {"\xA3\xA8 Z \xA3\xA9 and (b) and (Q)", 2},  // the Part's example: 2
+      {"\xA3\xA8 Z \xA3\xA9 and (b) and (Q)", 2},  // a full-width mark with spaces, a small letter, a plain mark
       {"\xD6\xD0(A)\xD6\xD0", 1},
       {"(\xA3\xC1)", 0},  // a full-width letter is no mark
       {"(A", 0},
