@@ -237,6 +237,25 @@ TEST(RtfTables, WrittenTablesReadBack) {
   }
 }
 
+// Tables three levels deep, with text around each inner table, come back
+// from the writer as they were.
+TEST(RtfTables, NestedTablesWrittenAndReadBack) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\pard before\\par\\trowd\\cellx5000\\cellx8000\\pard\\intbl o\\par"
+      "\\pard\\intbl\\itap2 m\\par\\pard\\intbl\\itap3 i\\nestcell j\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+      "\\pard\\intbl\\itap2 n\\nestcell p\\nestcell{\\*\\nesttableprops\\trowd\\cellx3000\\cellx4000\\nestrow}"
+      "{\\nonesttables\\par}\\pard\\intbl\\itap2\\nestcell q\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\cellx3000\\cellx4000\\nestrow}{\\nonesttables\\par}"
+      "\\pard\\intbl after\\cell r\\cell\\row\\pard end\\par}";
+  const std::string expected = "before / [1x2: o / [2x2: m / [1x2: i | j] / n | p |  | q] / after | r] / end";
+  auto doc = Load(rtf);
+  ASSERT_EQ(Body(*doc).toStdString(), expected);
+  const std::string written = feltran::rtf::Write(*doc);
+  EXPECT_EQ(Body(*Load(written)).toStdString(), expected) << written;
+  EXPECT_NE(written.find("\\itap3"), std::string::npos);
+}
+
 // The saved block merge as LibreOffice takes it (converted to a Word
 // document and read with python-docx): the block is the second cell of
 // the first row, over two grid columns, starting a merge down; the first

@@ -74,6 +74,12 @@ TEST(TableRtf, CellEdgesDivide8748) {
   EXPECT_NE(seven.find("\\cellx1249\\"), std::string::npos);
   EXPECT_NE(seven.find("\\cellx8743\\pard"), std::string::npos);
   EXPECT_EQ(seven.find("\\cellx8748"), std::string::npos);
+  // A table for a cell divides the width it is given.
+  const std::string inCell = TableRtf(3, 1, 2700);
+  EXPECT_NE(inCell.find("\\cellx900\\"), std::string::npos);
+  EXPECT_NE(inCell.find("\\cellx1800\\"), std::string::npos);
+  EXPECT_NE(inCell.find("\\cellx2700\\pard"), std::string::npos);
+  EXPECT_EQ(inCell.find("\\cellx2916"), std::string::npos);
 }
 
 }  // namespace
