@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "controls/feltran/rtf_code_page.h"
@@ -91,12 +92,15 @@ struct TableLevel {
   std::vector<CellDef> placedBy;  // the definition the row's cells were placed by
   std::vector<Span> placed;       // the grid columns of the row's cells so far
   std::vector<CellDef> lastRow;   // the definition of the row before
-  // Cells merged down whose merge waits for the end of the run of rows
-  // that continue them: merging once per run, not once per row, keeps a
-  // tall merge linear (Qt's merge goes over every row it covers).
+  // Cells merged down, over the rows top to bottom so far. Qt's merge goes
+  // over every row it covers and moves every cell after the ones it takes
+  // out: the rows of a run are merged in pieces while they are the table's
+  // last (from piece on), and the pieces into one when the run ends, so
+  // that a tall merge stays linear.
   struct Down {
     Span columns;
     int top = 0, bottom = 0;
+    int piece = 0;  // the first row not merged into a piece yet
   };
   std::vector<Down> down;
 };
@@ -498,16 +502,24 @@ class Reader {
     for (const Tall& t : tall) Merge(table, t.row, t.column, t.rows, t.columns);
   }
 
-  // Merges the cells of the runs merged down so far (each also when it goes
-  // on below); forget: the runs are over.
-  void MergeDown(TableLevel& lv, bool forget) {
-    for (const TableLevel::Down& d : lv.down) {
-      const QTextTableCell top = lv.table->cellAt(d.top, d.columns.first);
-      if (top.rowSpan() < d.bottom - d.top + 1)
-        Merge(lv.table, d.top, d.columns.first, d.bottom - d.top + 1, d.columns.last - d.columns.first + 1);
+  // Merges the rows of runs merged down not yet merged into a piece.
+  void MergePieces(QTextTable* table, std::span<TableLevel::Down> runs) {
+    for (TableLevel::Down& d : runs) {
+      if (d.bottom > d.piece) Merge(table, d.piece, d.columns.first, d.bottom - d.piece + 1, Width(d.columns));
+      d.piece = d.bottom + 1;
     }
-    if (forget) lv.down.clear();
   }
+
+  // Merges runs merged down over all the rows they have so far (a run may
+  // go on below and be merged again).
+  void MergeDown(QTextTable* table, std::span<TableLevel::Down> runs) {
+    MergePieces(table, runs);
+    for (const TableLevel::Down& d : runs)
+      if (table->cellAt(d.top, d.columns.first).rowSpan() < d.bottom - d.top + 1)
+        Merge(table, d.top, d.columns.first, d.bottom - d.top + 1, Width(d.columns));
+  }
+
+  static int Width(const Span& span) { return span.last - span.first + 1; }
 
   // Places the cursor in the current cell of the table at level (1 the
   // outermost), making the table or starting its next row as needed.
@@ -537,7 +549,10 @@ class Reader {
       // spare ones go when the table ends; Qt's removal is quadratic in the
       // rows removed at once), so that loading stays linear in the rows.
       ++lv.row;
-      if (lv.row >= lv.table->rows()) lv.table->appendRows(std::clamp(lv.table->rows(), 1, kRowBatch));
+      if (lv.row >= lv.table->rows()) {
+        MergePieces(lv.table, lv.down);
+        lv.table->appendRows(std::clamp(lv.table->rows(), 1, kRowBatch));
+      }
       lv.cell = 0;
       lv.placed.clear();
       lv.rowEnded = lv.cellPlaced = lv.nextRowDefined = false;
@@ -628,7 +643,7 @@ class Reader {
       // now takes both parts.
       const int column = int(k);
       lv.edges.insert(lv.edges.begin() + column, c.edge);
-      MergeDown(lv, false);
+      MergeDown(lv.table, lv.down);
       InsertColumns(lv.table, column + 1, 1);
       for (int r = 0; r < lv.row; ++r) {
         const QTextTableCell cell = lv.table->cellAt(r, column);
@@ -744,18 +759,13 @@ class Reader {
       const QTextTableCell above = table->cellAt(lv.row - 1, span.first);
       if (above.column() != span.first || above.columnSpan() != span.last - span.first + 1) continue;
       MoveContent(table->cellAt(lv.row, span.first), above);
-      lv.down.push_back({span, above.row(), lv.row});
+      lv.down.push_back({span, above.row(), lv.row, above.row()});
     }
     // Runs that this row does not continue are over.
     const auto over = std::partition(lv.down.begin(), lv.down.end(),
                                      [&](const TableLevel::Down& d) { return d.bottom == lv.row; });
-    if (over != lv.down.end()) {
-      std::vector<TableLevel::Down> ended(over, lv.down.end());
-      lv.down.erase(over, lv.down.end());
-      std::swap(ended, lv.down);
-      MergeDown(lv, true);
-      lv.down = std::move(ended);
-    }
+    MergeDown(table, {over, lv.down.end()});
+    lv.down.erase(over, lv.down.end());
     lv.lastRow = lv.placedBy;
     SetWidths(lv);
     lv.rowEnded = true;
@@ -809,7 +819,7 @@ class Reader {
     while (int(levels_.size()) > keep) {
       TableLevel& lv = levels_.back();
       QTextTable* table = lv.table;
-      MergeDown(lv, true);
+      MergeDown(table, lv.down);
       if (table->rows() > lv.row + 1) table->removeRows(lv.row + 1, table->rows() - lv.row - 1);
       cursor_ = table->lastCursorPosition();
       cursor_.movePosition(QTextCursor::NextBlock);

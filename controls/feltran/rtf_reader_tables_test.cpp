@@ -133,9 +133,9 @@ TEST(RtfTables, TallMergesCostLinearWork) {
       EXPECT_EQ(table->cellAt(rows - 1, 0).row(), rows - run);
       EXPECT_EQ(table->cellAt(rows - 1, 2).rowSpan(), c.both ? run : 1);
       EXPECT_EQ(CellText(table, rows - 1, 1), QString::number(rows - 1));
-      // Each merged column's rows once (merging every row again from the
-      // top of its cell goes over rows × rows / 2).
-      EXPECT_LE(result.mergeRows, (c.both ? 2 : 1) * rows) << rows << " rows";
+      // Each merged column's rows at most twice (merging every row again
+      // from the top of its cell goes over rows × rows / 2).
+      EXPECT_LE(result.mergeRows, 2 * (c.both ? 2 : 1) * rows) << rows << " rows";
     }
   }
 }

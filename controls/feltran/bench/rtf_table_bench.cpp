@@ -6,7 +6,8 @@
 // linearly when the time per row stays flat as the rows double. Then tall
 // merges alone: tables of 8,000 to 32,000 rows whose first cell is merged
 // down the whole table, beside the same texts as paragraphs, with the rows
-// that merging went over.
+// that merging went over. With the argument "tall" only the tall merges
+// run.
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -80,9 +81,11 @@ double LoadMs(const std::string& rtf, int* tableRows, int* firstSpan = nullptr, 
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  std::printf("%8s %12s %14s %18s %16s %12s %14s\n", "rows", "table ms", "us per row", "paragraphs ms", "us per row",
+  const bool tallOnly = argc > 1 && std::string(argv[1]) == "tall";
+  if (!tallOnly) std::printf("%8s %12s %14s %18s %16s %12s %14s\n", "rows", "table ms", "us per row", "paragraphs ms", "us per row",
               "merged ms", "us per row");
   for (int rows : {2500, 5000, 10000, 20000}) {
+    if (tallOnly) break;
     int tableRows = 0, mergedRows = 0, none = 0, span = 0;
     const double table = LoadMs(Table(rows), &tableRows);
     const double paragraphs = LoadMs(Paragraphs(rows), &none);
