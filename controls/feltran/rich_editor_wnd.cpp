@@ -1,5 +1,6 @@
 #include "controls/feltran/rich_editor_wnd.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -82,6 +84,27 @@ int AlignmentCommand(Qt::Alignment a) {
   if (a & Qt::AlignRight) return CRichEditorWnd::kCmdAlignRight;
   if (a & Qt::AlignJustify) return 0;
   return CRichEditorWnd::kCmdAlignLeft;
+}
+
+// The width of a table inserted at the cursor: the page's text width in
+// the body; in a table's cell the cell's width less the gap RTF keeps on
+// either side of a cell's text, so that the new table fits in its cell
+// instead of widening the table around it past the edit's edge.
+int InsertedTableTwips(const QTextCursor& cursor, int columns) {
+  constexpr int kPageTwips = 8748, kCellGapTwips = 108;
+  QTextTable* table = cursor.currentTable();
+  if (!table) return kPageTwips;
+  const QTextTableCell cell = table->cellAt(cursor);
+  const QList<QTextLength> widths = table->format().columnWidthConstraints();
+  double pixels = 0;
+  for (int c = cell.column(); c < cell.column() + cell.columnSpan(); ++c) {
+    if (c < widths.size() && widths[c].type() == QTextLength::FixedLength) {
+      pixels += widths[c].rawValue();
+    } else if (QAbstractTextDocumentLayout* layout = cursor.document()->documentLayout()) {
+      pixels += layout->frameBoundingRect(table).width() / std::max(1, table->columns());
+    }
+  }
+  return std::max(TwipsOf(pixels) - 2 * kCellGapTwips, columns * int(rtf::kTwipsPerPixel));
 }
 
 }  // namespace
@@ -674,7 +697,7 @@ void CRichEditorWnd::CmdInsertTable() {
   const auto size = CurrentEditorDialogs().AskTableSize(3, 2);
   if (!size || size->first < 1 || size->first > 200 || size->second < 1 || size->second > 200) return;
   QTextCursor cursor = edit_->textCursor();
-  rtf::Read(TableRtf(size->first, size->second), cursor);
+  rtf::Read(TableRtf(size->first, size->second, InsertedTableTwips(cursor, size->first)), cursor);
   edit_->setTextCursor(cursor);
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "controls/feltran/rtf_code_page.h"
@@ -91,6 +92,17 @@ struct TableLevel {
   std::vector<CellDef> placedBy;  // the definition the row's cells were placed by
   std::vector<Span> placed;       // the grid columns of the row's cells so far
   std::vector<CellDef> lastRow;   // the definition of the row before
+  // Cells merged down, over the rows top to bottom so far. Qt's merge goes
+  // over every row it covers and moves every cell after the ones it takes
+  // out: the rows of a run are merged in pieces while they are the table's
+  // last (from piece on), and the pieces into one when the run ends, so
+  // that a tall merge stays linear.
+  struct Down {
+    Span columns;
+    int top = 0, bottom = 0;
+    int piece = 0;  // the first row not merged into a piece yet
+  };
+  std::vector<Down> down;
 };
 
 struct FontEntry {
@@ -184,6 +196,7 @@ class Reader {
     ApplyBlockFormat();
     cursor_.endEditBlock();
     result.warning = warning_;
+    result.mergeRows = mergeRows_;
     return result;
   }
 
@@ -462,6 +475,52 @@ class Reader {
     return Top().nestProps ? std::clamp(Top().para.depth, 2, kMaxNesting) : 1;
   }
 
+  void Merge(QTextTable* table, int row, int column, int rows, int columns) {
+    mergeRows_ += rows;
+    table->mergeCells(row, column, rows, columns);
+  }
+
+  // Qt puts the cells of a column added after the last one before, not
+  // after, a cell of the last column that spans rows: such cells are split
+  // for the insertion and merged again.
+  void InsertColumns(QTextTable* table, int position, int count) {
+    struct Tall {
+      int row, column, rows, columns;
+    };
+    std::vector<Tall> tall;
+    if (position >= table->columns()) {
+      const int last = table->columns() - 1;
+      for (int r = 0; r < table->rows(); ++r) {
+        const QTextTableCell cell = table->cellAt(r, last);
+        if (cell.row() != r || cell.rowSpan() < 2) continue;
+        tall.push_back({r, cell.column(), cell.rowSpan(), cell.columnSpan()});
+        r += cell.rowSpan() - 1;
+      }
+    }
+    for (const Tall& t : tall) table->splitCell(t.row, t.column, 1, t.columns);
+    table->insertColumns(position, count);
+    for (const Tall& t : tall) Merge(table, t.row, t.column, t.rows, t.columns);
+  }
+
+  // Merges the rows of runs merged down not yet merged into a piece.
+  void MergePieces(QTextTable* table, std::span<TableLevel::Down> runs) {
+    for (TableLevel::Down& d : runs) {
+      if (d.bottom > d.piece) Merge(table, d.piece, d.columns.first, d.bottom - d.piece + 1, Width(d.columns));
+      d.piece = d.bottom + 1;
+    }
+  }
+
+  // Merges runs merged down over all the rows they have so far (a run may
+  // go on below and be merged again).
+  void MergeDown(QTextTable* table, std::span<TableLevel::Down> runs) {
+    MergePieces(table, runs);
+    for (const TableLevel::Down& d : runs)
+      if (table->cellAt(d.top, d.columns.first).rowSpan() < d.bottom - d.top + 1)
+        Merge(table, d.top, d.columns.first, d.bottom - d.top + 1, Width(d.columns));
+  }
+
+  static int Width(const Span& span) { return span.last - span.first + 1; }
+
   // Places the cursor in the current cell of the table at level (1 the
   // outermost), making the table or starting its next row as needed.
   void EnsureCell(int level) {
@@ -490,7 +549,10 @@ class Reader {
       // spare ones go when the table ends; Qt's removal is quadratic in the
       // rows removed at once), so that loading stays linear in the rows.
       ++lv.row;
-      if (lv.row >= lv.table->rows()) lv.table->appendRows(std::clamp(lv.table->rows(), 1, kRowBatch));
+      if (lv.row >= lv.table->rows()) {
+        MergePieces(lv.table, lv.down);
+        lv.table->appendRows(std::clamp(lv.table->rows(), 1, kRowBatch));
+      }
       lv.cell = 0;
       lv.placed.clear();
       lv.rowEnded = lv.cellPlaced = lv.nextRowDefined = false;
@@ -536,7 +598,7 @@ class Reader {
       }
     if (first >= columns) {
       if (columns >= kMaxColumns) return {columns - 1, columns - 1};
-      lv.table->appendColumns(first - columns + 1);
+      InsertColumns(lv.table, columns, first - columns + 1);
       while (int(lv.edges.size()) <= first) lv.edges.push_back(lv.edges.back() + 1440);
     }
     return {first, first};
@@ -562,7 +624,7 @@ class Reader {
       lv.provisional = false;
       const size_t columns = lv.edges.size();
       lv.edges = GridEdges(def);
-      if (lv.edges.size() > columns) lv.table->appendColumns(int(lv.edges.size() - columns));
+      if (lv.edges.size() > columns) InsertColumns(lv.table, int(columns), int(lv.edges.size() - columns));
       while (lv.edges.size() < columns) lv.edges.push_back(lv.edges.back() + 1440);
       return;
     }
@@ -573,7 +635,7 @@ class Reader {
       if (lv.edges.size() >= size_t(kMaxColumns)) return;
       if (k == lv.edges.size()) {
         lv.edges.push_back(c.edge);
-        lv.table->appendColumns(1);
+        InsertColumns(lv.table, lv.table->columns(), 1);
         continue;
       }
       // Column k is split at the new edge: its right part becomes column
@@ -581,17 +643,20 @@ class Reader {
       // now takes both parts.
       const int column = int(k);
       lv.edges.insert(lv.edges.begin() + column, c.edge);
-      lv.table->insertColumns(column + 1, 1);
+      MergeDown(lv.table, lv.down);
+      InsertColumns(lv.table, column + 1, 1);
       for (int r = 0; r < lv.row; ++r) {
         const QTextTableCell cell = lv.table->cellAt(r, column);
         if (cell.row() == r && cell.column() + cell.columnSpan() - 1 == column)
-          lv.table->mergeCells(r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+          Merge(lv.table, r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
       }
-      for (Span& span : lv.placed) {
-        if (span.last < 0) continue;
+      const auto widen = [column](Span& span) {
+        if (span.last < 0) return;
         if (span.first > column) ++span.first, ++span.last;
         else if (span.last >= column) ++span.last;
-      }
+      };
+      for (Span& span : lv.placed) widen(span);
+      for (TableLevel::Down& d : lv.down) widen(d.columns);
     }
   }
 
@@ -681,13 +746,26 @@ class Reader {
     }
     for (size_t i = 0; i < cells.size(); ++i) {
       const Span span = cells[i];
-      if (span.last > span.first) table->mergeCells(lv.row, span.first, 1, span.last - span.first + 1);
+      if (span.last > span.first) Merge(table, lv.row, span.first, 1, span.last - span.first + 1);
       if (!up[i] || lv.row == 0) continue;
+      const auto run = std::find_if(lv.down.begin(), lv.down.end(), [&](const TableLevel::Down& d) {
+        return d.columns == span && d.bottom == lv.row - 1;
+      });
+      if (run != lv.down.end()) {
+        MoveContent(table->cellAt(lv.row, span.first), table->cellAt(run->top, span.first));
+        run->bottom = lv.row;
+        continue;
+      }
       const QTextTableCell above = table->cellAt(lv.row - 1, span.first);
       if (above.column() != span.first || above.columnSpan() != span.last - span.first + 1) continue;
       MoveContent(table->cellAt(lv.row, span.first), above);
-      table->mergeCells(above.row(), span.first, lv.row - above.row() + 1, above.columnSpan());
+      lv.down.push_back({span, above.row(), lv.row, above.row()});
     }
+    // Runs that this row does not continue are over.
+    const auto over = std::partition(lv.down.begin(), lv.down.end(),
+                                     [&](const TableLevel::Down& d) { return d.bottom == lv.row; });
+    MergeDown(table, {over, lv.down.end()});
+    lv.down.erase(over, lv.down.end());
     lv.lastRow = lv.placedBy;
     SetWidths(lv);
     lv.rowEnded = true;
@@ -741,6 +819,7 @@ class Reader {
     while (int(levels_.size()) > keep) {
       TableLevel& lv = levels_.back();
       QTextTable* table = lv.table;
+      MergeDown(table, lv.down);
       if (table->rows() > lv.row + 1) table->removeRows(lv.row + 1, table->rows() - lv.row - 1);
       cursor_ = table->lastCursorPosition();
       cursor_.movePosition(QTextCursor::NextBlock);
@@ -1117,6 +1196,7 @@ class Reader {
   bool blockPending_ = false;
   Picture picture_;
   std::string warning_;
+  long long mergeRows_ = 0;
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ namespace feltran::rtf {
 struct ReadResult {
   bool wasRtf = true;   // false: inserted as plain text
   std::string warning;  // empty when the RTF was well formed
+  // The table rows that merging cells went over, all merges together (a
+  // merge goes over every row it covers): linear in the rows read.
+  long long mergeRows = 0;
 };
 
 // Inserts the RTF at the cursor (replacing its selection) and leaves the

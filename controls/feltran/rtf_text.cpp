@@ -55,8 +55,8 @@ int CountBlank(std::string_view plainGbk) {
   return count;
 }
 
-std::string TableRtf(int columns, int rows) {
-  const int w = 8748 / columns;
+std::string TableRtf(int columns, int rows, int width) {
+  const int w = width / columns;
   std::string rtf =
       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
       "{\\f1\\fswiss\\fcharset0 Arial;}}{\\*\\generator Msftedit 5.41.15.1503;}\\viewkind4\\uc1";

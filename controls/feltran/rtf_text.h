@@ -18,7 +18,8 @@ std::string AppendRtf(std::string_view drtf, std::string_view srtf);
 int CountBlank(std::string_view plainGbk);
 
 // The RTF of an empty table with `columns` × `rows` bordered cells whose
-// right edges divide 8748 twips evenly (integer division).
-std::string TableRtf(int columns, int rows);
+// right edges divide `width` twips evenly (integer division): 8748, the
+// page's text width, for a table in the body.
+std::string TableRtf(int columns, int rows, int width = 8748);
 
 }  // namespace feltran

@@ -48,7 +48,7 @@ TEST(CountBlank, HalfAndFullWidthMarks) {
       {"()", 0},
       {"(A)(B)(C)", 3},
       {"((A))", 1},
-      {"\xA3\xA8 Z \xA3\xA9 and (b) and (Q)", 2},  // the Part's example: 2
+      {"\xA3\xA8 Z \xA3\xA9 and (b) and (Q)", 2},  // a full-width mark with spaces, a small letter, a plain mark
       {"\xD6\xD0(A)\xD6\xD0", 1},
       {"(\xA3\xC1)", 0},  // a full-width letter is no mark
       {"(A", 0},
@@ -74,6 +74,12 @@ TEST(TableRtf, CellEdgesDivide8748) {
   EXPECT_NE(seven.find("\\cellx1249\\"), std::string::npos);
   EXPECT_NE(seven.find("\\cellx8743\\pard"), std::string::npos);
   EXPECT_EQ(seven.find("\\cellx8748"), std::string::npos);
+  // A table for a cell divides the width it is given.
+  const std::string inCell = TableRtf(3, 1, 2700);
+  EXPECT_NE(inCell.find("\\cellx900\\"), std::string::npos);
+  EXPECT_NE(inCell.find("\\cellx1800\\"), std::string::npos);
+  EXPECT_NE(inCell.find("\\cellx2700\\pard"), std::string::npos);
+  EXPECT_EQ(inCell.find("\\cellx2916"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ namespace {
 
 constexpr char kDefaultFont[] = "Times New Roman";
 constexpr char kHex[] = "0123456789abcdef";
+// Tables nested deeper than this are written at this level (the reader's
+// limit).
+constexpr int kMaxTableLevel = 16;
 
 int Twips(double pixels) { return int(std::lround(pixels * kTwipsPerPixel)); }
 
@@ -84,11 +87,11 @@ class Writer {
     FontIndex(kDefaultFont);
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
       if (const QTextFrame* child = it.currentFrame()) {
-        if (const auto* table = qobject_cast<const QTextTable*>(child)) WriteTable(table);
+        if (const auto* table = qobject_cast<const QTextTable*>(child)) WriteTable(table, 1);
         else WriteNestedFrame(child);
       } else {
         const QTextBlock block = it.currentBlock();
-        WriteParagraphHead(block, false);
+        WriteParagraphHead(block, 0);
         WriteRuns(block);
         // Also before a table: readers such as LibreOffice otherwise take
         // the paragraph into the table's first cell.
@@ -100,13 +103,20 @@ class Writer {
   void WriteNestedFrame(const QTextFrame* frame) {
     for (auto it = frame->begin(); !it.atEnd(); ++it)
       if (!it.currentFrame()) {
-        WriteParagraphHead(it.currentBlock(), false);
+        WriteParagraphHead(it.currentBlock(), 0);
         WriteRuns(it.currentBlock());
         body_ += "\\par\r\n";
       }
   }
 
-  void WriteTable(const QTextTable* table) {
+  // A table at a nesting level (1 in the body, 2 in a cell of a level-1
+  // table, ...). Merged cells as Word writes them: a cell over several
+  // columns is one wide cell, one over several rows starts with \clvmgf and
+  // goes on in the rows below as empty \clvmrg cells. A nested table's
+  // rows are its cells' paragraphs at \itapN, each cell ending with
+  // \nestcell, then the row's definition in {\*\nesttableprops ...
+  // \nestrow} and {\nonesttables\par} for readers without nested tables.
+  void WriteTable(const QTextTable* table, int level) {
     const int columns = table->columns();
     std::vector<long long> edges;
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
@@ -117,61 +127,86 @@ class Writer {
       edges.push_back(x);
     }
     for (int r = 0; r < table->rows(); ++r) {
-      body_ +=
+      std::string definition =
           "\\trowd\\trgaph108\\trleft8\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 \\trbrdrr\\brdrs\\brdrw10 "
           "\\trbrdrb\\brdrs\\brdrw10 \\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\r\n";
-      // Merged cells as Word writes them: a cell over several columns is
-      // one wide cell, one over several rows starts with \clvmgf and goes
-      // on in the rows below as empty \clvmrg cells.
       std::vector<QTextTableCell> cells;
       for (int c = 0; c < columns; ++c) {
         const QTextTableCell cell = table->cellAt(r, c);
         if (cell.column() != c) continue;
         cells.push_back(cell);
         const int last = std::min(columns, c + std::max(1, cell.columnSpan())) - 1;
-        body_ += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs";
-        if (cell.row() < r) body_ += "\\clvmrg";
-        else if (cell.rowSpan() > 1) body_ += "\\clvmgf";
-        body_ += "\\cellx" + std::to_string(edges[size_t(last)]);
+        definition += "\\clbrdrl\\brdrw10\\brdrs\\clbrdrt\\brdrw10\\brdrs\\clbrdrr\\brdrw10\\brdrs\\clbrdrb\\brdrw10\\brdrs";
+        if (cell.row() < r) definition += "\\clvmrg";
+        else if (cell.rowSpan() > 1) definition += "\\clvmgf";
+        definition += "\\cellx" + std::to_string(edges[size_t(last)]);
       }
+      if (level == 1) body_ += definition;
       for (const QTextTableCell& cell : cells) {
-        bool first = true;
-        if (cell.row() == r) WriteCellContent(cell.begin(), first);
-        if (first) body_ += "\\pard\\intbl";
-        body_ += "\\cell ";
+        bool holdsTable = false;
+        if (cell.row() == r) holdsTable = WriteCellContent(cell.begin(), level);
+        else WriteEmptyParagraph(level);
+        body_ += level == 1 ? "\\cell " : "\\nestcell ";
+        // After a cell that held a table the row is defined again, as
+        // LibreOffice writes it: its reader otherwise keeps the inner
+        // table's definition for the rest of the row.
+        if (holdsTable && level == 1) body_ += definition;
       }
-      body_ += "\\row\r\n";
+      if (level == 1) body_ += "\\row\r\n";
+      else body_ += "{\\*\\nesttableprops " + definition + "\\nestrow}{\\nonesttables\\par}\r\n";
     }
-    body_ += "\\pard ";
+    if (level == 1) body_ += "\\pard ";
   }
 
-  // The paragraphs of a table cell. A table inside the cell is written as
-  // the paragraphs of its cells, row by row: its text stays, its grid goes.
-  void WriteCellContent(QTextFrame::iterator it, bool& first) {
+  // The paragraph head of a paragraph in a cell of a table at the level.
+  void WriteEmptyParagraph(int level) {
+    body_ += "\\pard\\intbl";
+    if (level > 1) body_ += "\\itap" + std::to_string(level);
+    body_ += ' ';
+  }
+
+  // The paragraphs and tables of a cell of a table at the level; true when
+  // the cell holds a table. A cell's last paragraph ends with the cell's
+  // mark, the others with \par; the empty paragraph before a table at the
+  // cell's start is left out (the table starts the cell).
+  bool WriteCellContent(QTextFrame::iterator it, int level) {
+    bool open = false, holdsTable = false;
+    WriteCellItems(it, level, open, holdsTable);
+    if (!open) WriteEmptyParagraph(level);
+    return holdsTable;
+  }
+
+  // open: a paragraph is written and not ended yet.
+  void WriteCellItems(QTextFrame::iterator it, int level, bool& open, bool& holdsTable) {
     for (; !it.atEnd(); ++it) {
       if (const QTextFrame* child = it.currentFrame()) {
         if (const auto* inner = qobject_cast<const QTextTable*>(child)) {
-          for (int r = 0; r < inner->rows(); ++r)
-            for (int c = 0; c < inner->columns(); ++c) {
-              const QTextTableCell cell = inner->cellAt(r, c);
-              if (cell.row() == r && cell.column() == c) WriteCellContent(cell.begin(), first);
-            }
+          if (open) body_ += "\\par\r\n";
+          open = false;
+          WriteTable(inner, std::min(level + 1, kMaxTableLevel));
+          holdsTable = true;
         } else {
-          WriteCellContent(child->begin(), first);
+          WriteCellItems(child->begin(), level, open, holdsTable);
         }
         continue;
       }
-      if (!first) body_ += "\\par\r\n";
-      first = false;
-      WriteParagraphHead(it.currentBlock(), true);
-      WriteRuns(it.currentBlock());
+      const QTextBlock block = it.currentBlock();
+      QTextFrame::iterator next = it;
+      ++next;
+      if (!holdsTable && !open && block.length() <= 1 && !next.atEnd() && next.currentFrame()) continue;
+      if (open) body_ += "\\par\r\n";
+      WriteParagraphHead(block, level);
+      WriteRuns(block);
+      open = true;
     }
   }
 
-  void WriteParagraphHead(const QTextBlock& block, bool inTable) {
+  // level: 0 in the body, else the nesting level of the paragraph's cell.
+  void WriteParagraphHead(const QTextBlock& block, int level) {
     const QTextBlockFormat f = block.blockFormat();
     body_ += "\\pard";
-    if (inTable) body_ += "\\intbl";
+    if (level > 0) body_ += "\\intbl";
+    if (level > 1) body_ += "\\itap" + std::to_string(level);
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignHCenter) body_ += "\\qc";
     else if (a & Qt::AlignRight) body_ += "\\qr";

@@ -5,9 +5,15 @@
 // is read from the RTF the editor writes: the control words of the text's
 // run and of its paragraph (RTF's own words: \b, \i, \ul, \super, \sub,
 // \qc, \qr, \pnlvlblt). A shot of the screen is left beside the test
-// program as toolbar_clicks.png.
+// program as toolbar_clicks.png. A table put into a cell with the table
+// button is saved as a nested table, in the form the RTF format's
+// documentation gives for Word's nested tables (RTF 1.9.1, "Nested
+// Tables": the inner cells' paragraphs at \itap2, each ending with
+// \nestcell, each inner row ending with {\*\nesttableprops \trowd ...
+// \cellxN ... \nestrow}{\nonesttables \par}), and LibreOffice reads it so.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QRegularExpression>
@@ -16,12 +22,17 @@
 #include <QTextBlock>
 #include <QToolBar>
 
+#include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
+#include "controls/feltran/editor_testutil.h"
 #include "controls/feltran/format_toolbar.h"
 #include "controls/feltran/rich_editor_wnd.h"
+#include "controls/feltran/rtf_testutil.h"
 #include "platform/fs/fs.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -221,6 +232,131 @@ TEST_F(ToolbarClicks, AlignmentAndBulletsOfTheParagraph) {
   rtf = editor_.GetRtfText();
   EXPECT_EQ(Words(rtf).count("pnlvlblt"), 0u) << rtf;
   EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdBullets));
+}
+
+// The first table inside a cell, or null.
+QTextTable* TableIn(const QTextTableCell& cell) {
+  for (auto it = cell.begin(); !it.atEnd(); ++it)
+    if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) return table;
+  return nullptr;
+}
+
+TEST_F(ToolbarClicks, TableInACellIsSavedAsANestedTable) {
+  using feltran::test::CellText;
+  feltran::test::ScriptedDialogs dialogs;
+  dialogs.tableSizes = {std::pair{3, 2}, std::pair{3, 2}};
+  editor_.SetPlainText("");
+  QTextDocument* doc = editor_.edit()->document();
+  std::vector<std::string> args = Move(TextPoint(0));
+  args.push_back("click");
+  args.push_back("1");
+  X(args);
+  ClickButton(CRichEditorWnd::kCmdInsertTable);
+  QTextTable* outer = feltran::test::FirstTable(*doc);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(outer->rows(), 2);
+  ASSERT_EQ(outer->columns(), 3);
+  const QRectF outerBefore = doc->documentLayout()->frameBoundingRect(outer);
+
+  // Into the first cell with the mouse, the table button again.
+  const auto clickAt = [&](int position) {
+    std::vector<std::string> a = Move(TextPoint(position));
+    a.push_back("click");
+    a.push_back("1");
+    X(a);
+    ASSERT_TRUE(Until([&] { return editor_.edit()->textCursor().position() == position; }));
+  };
+  clickAt(outer->cellAt(0, 0).firstCursorPosition().position());
+  ClickButton(CRichEditorWnd::kCmdInsertTable);
+  QTextTable* inner = TableIn(outer->cellAt(0, 0));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->rows(), 2);
+  ASSERT_EQ(inner->columns(), 3);
+  // The candidate types into the inner cells and into an outer one.
+  const auto type = [&](QTextTable* table, int r, int c, const std::string& text) {
+    clickAt(table->cellAt(r, c).firstCursorPosition().position());
+    X({"type", "--delay", "20", text});
+    ASSERT_TRUE(Until([&] { return CellText(table, r, c) == QString::fromStdString(text); })) << text;
+  };
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) type(inner, r, c, "n" + std::to_string(r + 1) + std::to_string(c + 1));
+  type(outer, 1, 2, "outer");
+
+  // The inner table fits its cell: the outer table keeps its width, within
+  // the edit.
+  const QRectF outerAfter = doc->documentLayout()->frameBoundingRect(outer);
+  EXPECT_NEAR(outerAfter.width(), outerBefore.width(), 0.5);
+  EXPECT_LE(outerAfter.right(), editor_.edit()->viewport()->width());
+  editor_.edit()->viewport()->repaint();
+  QGuiApplication::sync();
+  const QImage shot = editor_.screen()->grabWindow(0, 0, 0, velmora::test::kScreenWidth, velmora::test::kScreenHeight).toImage();
+  shot.save(QString::fromStdString((platform::fs::ProgramFolder() / "nested_table.png").string()), "PNG");
+
+  // Saved with the file dialog, as the control's Save does.
+  velmora::test::TempRoot root;
+  const std::filesystem::path saved = root.root() / "answer.rtf";
+  dialogs.fileNames = {saved.string()};
+  std::string name;
+  ASSERT_TRUE(editor_.SaveRtfFile(name));
+  ASSERT_EQ(name, saved.string());
+  const std::string rtf = velmora::test::ReadFile(saved);
+  // Every inner row defined in its cell's own measure: no edge past the
+  // outer cell's width (its right edge, the outer row's first \cellx).
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(rtf, m, std::regex("\\\\cellx([0-9]+)"))) << rtf;
+  const int outerCell = std::stoi(m[1]);
+  int innerRows = 0;
+  static const std::regex nestRow("\\{\\\\\\*\\\\nesttableprops([^}]*)\\\\nestrow\\}\\{\\\\nonesttables ?\\\\par\\}");
+  for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), nestRow); it != std::sregex_iterator(); ++it) {
+    ++innerRows;
+    const std::string row = (*it)[1];
+    int edges = 0;
+    static const std::regex cellx("\\\\cellx([0-9]+)");
+    for (auto e = std::sregex_iterator(row.begin(), row.end(), cellx); e != std::sregex_iterator(); ++e) {
+      ++edges;
+      EXPECT_LE(std::stoi((*e)[1]), outerCell) << row;
+    }
+    EXPECT_EQ(edges, 3) << row;
+  }
+  EXPECT_EQ(innerRows, 2) << rtf;
+  EXPECT_NE(rtf.find("\\itap2"), std::string::npos);
+  EXPECT_NE(rtf.find("n23"), std::string::npos);
+
+  // Opened again: the inner table with the typed texts, in its cell.
+  editor_.ClearText();
+  dialogs.fileNames = {saved.string()};
+  name.clear();
+  ASSERT_TRUE(editor_.LoadRtfFile(name));
+  outer = feltran::test::FirstTable(*doc);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->rows(), 2);
+  EXPECT_EQ(outer->columns(), 3);
+  EXPECT_EQ(CellText(outer, 1, 2), "outer");
+  inner = TableIn(outer->cellAt(0, 0));
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->rows(), 2);
+  ASSERT_EQ(inner->columns(), 3);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(CellText(inner, r, c), QStringLiteral("n%1%2").arg(r + 1).arg(c + 1));
+
+  // LibreOffice reads the saved file with the same inner table (as a Word
+  // document, read with python-docx).
+  if (!std::filesystem::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  std::string output;
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(saved, "docx", root.root() / "lo", &output), 0) << output;
+  static constexpr char kInner[] =
+      "import docx, sys\n"
+      "outer = docx.Document(sys.argv[1]).tables[0]\n"
+      "print(len(outer.rows), len(outer.columns), outer.cell(1, 2).text)\n"
+      "for inner in outer.cell(0, 0).tables:\n"
+      "    for row in inner.rows:\n"
+      "        print(' '.join(cell.text for cell in row.cells))\n";
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c", kInner, (root.root() / "lo/answer.docx").string()},
+                               &output),
+            0)
+      << output;
+  EXPECT_EQ(output, "2 3 outer\nn11 n12 n13\nn21 n22 n23\n");
 }
 
 }  // namespace
