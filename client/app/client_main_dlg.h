@@ -202,6 +202,9 @@ class CClientMainDlg : public QDialog {
   std::unique_ptr<QMenu> BuildTrayMenu() const;
 
   bool SendFileRequest(const FileRequest& request);
+  // The file requests end with the login, and the update's with its notice.
+  void EndLoginFileRequests();
+  void EndUpdateFileRequest();
   bool OnRequestFile(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   bool OnHandUp(const char* examineeId);
   void OnMissingFile(const char* text);

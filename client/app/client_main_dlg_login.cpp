@@ -29,6 +29,7 @@ void CClientMainDlg::ShowLoginDialog() {
 }
 
 void CClientMainDlg::CloseLogin() {
+  EndLoginFileRequests();
   if (auto* login = dynamic_cast<CLoginDlg*>(loginDialog_.data()); login && !login->isHidden()) login->Close(0);
   if (loginDialog_) delete loginDialog_.data();
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <optional>
 
 #include "client/app/client_main_dlg.h"
 #include "client/db/exam_site_db.h"
@@ -25,6 +26,8 @@ bool CClientMainDlg::OpenServerLink() {
   serverLink_.SetServer(false);
   serverLink_.SetSmartAddressing(false);
   DisconnectFromServer();
+  // The requests of an earlier connection are not answered on this one.
+  serverLink_.ClearReceiveGrants();
   if (!serverLink_.ConnectTo(serverAddress_.c_str(), serverPort_.c_str(), AF_INET, SOCK_STREAM) ||
       !serverLink_.StartWithKeepAlive())
     return false;
@@ -103,23 +106,55 @@ bool CClientMainDlg::LoadTestSettings() {
   return ok;
 }
 
+namespace {
+
+// The one file a request brings, as the client will use it: the paper
+// archive and the update pack are named by the request; the photo is the
+// candidate's picture in the exam folder; the saved paper of a moved
+// candidate is his paper file. None when the request cannot name a file.
+std::optional<std::string> RequestedFile(const FileRequest& request) {
+  switch (request.kind) {
+    case kFilePaper: return request.target;
+    case kFilePhoto:
+      if (!IsPlainCandidateId(request.source)) return std::nullopt;
+      return platform::fs::JoinPath(request.target, request.source + ".JPG");
+    case kFileSavedPaper: return platform::fs::JoinPath(request.target, "KSSJ.TTS");
+    case kFileUpdatePack: return platform::fs::JoinPath(request.target, request.source);
+    default: return std::nullopt;
+  }
+}
+
+bool IsLoginKind(int kind) { return kind == kFilePaper || kind == kFilePhoto || kind == kFileSavedPaper; }
+
+}  // namespace
+
 bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   const std::string text = FileRequestText(request);
-  // The answer may only be what this request names: the paper archive and
-  // the update pack are one file each (the pack is checked before anything
-  // of it reaches the program folder); the photo and a saved paper come
-  // into the exam folder, never into the program folder.
-  CSocketChannel::ReceiveGrant grant{request.kind, request.target, false};
-  if (request.kind == kFileUpdatePack)
-    grant.target = platform::fs::WithSeparator(request.target) + request.source;
-  else if (request.kind != kFilePaper)
-    grant.below = true;
-  if (!text.empty()) {
-    serverLink_.SetKeptOutFolders({programFolder_});
-    serverLink_.AllowReceive(std::move(grant));
-  }
-  return !text.empty() && serverLink_.SendCommand(text.size(), text.data(), "1303");
+  const std::optional<std::string> file = RequestedFile(request);
+  if (text.empty() || !file) return false;
+  // The answer may only be the one file the request names, once, and only
+  // while the request stands. The login asks for one file at a time: its
+  // next request ends the one before. A file of the login comes into a
+  // freshly emptied exam folder and replaces nothing there, except the
+  // moved candidate's paper file, which replaces the new paper's. Nothing
+  // comes into the program folder but the update pack (checked whole
+  // before anything of it is installed).
+  if (IsLoginKind(request.kind)) EndLoginFileRequests();
+  CSocketChannel::ReceiveGrant grant{request.kind, *file};
+  grant.replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
+  grant.keptOutToo = request.kind == kFileUpdatePack;
+  serverLink_.SetKeptOutFolders({programFolder_});
+  serverLink_.AllowReceive(std::move(grant));
+  if (serverLink_.SendCommand(text.size(), text.data(), "1303")) return true;
+  serverLink_.WithdrawReceive(request.kind);
+  return false;
 }
+
+void CClientMainDlg::EndLoginFileRequests() {
+  for (int kind : {kFilePaper, kFilePhoto, kFileSavedPaper}) serverLink_.WithdrawReceive(kind);
+}
+
+void CClientMainDlg::EndUpdateFileRequest() { serverLink_.WithdrawReceive(kFileUpdatePack); }
 
 bool CClientMainDlg::OnRequestFile(uint32_t id, ui::WParam wParam, ui::LParam lParam) {
   const char* idText = reinterpret_cast<const char*>(wParam);
@@ -150,6 +185,10 @@ bool CClientMainDlg::OnHandUp(const char* examineeId) {
 
 void CClientMainDlg::OnMissingFile(const char* text) {
   const std::string upper = platform::text::UpperAscii(text ? text : "");
+  // The server has not got the file: that request has ended.
+  if (upper.find("FILE_PHOT_ERROR") != std::string::npos) serverLink_.WithdrawReceive(kFilePhoto);
+  else if (upper.find("FILE_TEST_ERROR") != std::string::npos) serverLink_.WithdrawReceive(kFilePaper);
+  else if (upper.find("FILE_ANWS_ERROR") != std::string::npos) serverLink_.WithdrawReceive(kFileSavedPaper);
   if (upper.find("FILE_PHOT_ERROR") != std::string::npos) {
     if (loginDialog_) ui::MessageBus::Post(ui::MessageBus::HandleOf(loginDialog_.data()), 0x40e, 1, 0);
   } else if (upper.find("FILE_TEST_ERROR") != std::string::npos) {

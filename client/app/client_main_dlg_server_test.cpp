@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
 #include "client/app/client_main_dlg.h"
 #include "client/app/message_box_dlg.h"
 #include "client/link/client_messages.h"
@@ -229,8 +234,55 @@ class MainDlgReceiveTest : public MainDlgServerTest {
   }
   std::string Library() { return velmora::test::ReadFile(program_ / "libSquale.so"); }
 
+  // The exam folder of the site's settings (one elective module).
+  void UseExamFolder(const std::string& text) {
+    EnvRuleInfo settings{};
+    std::snprintf(settings.PaperFolder, sizeof settings.PaperFolder, "%s", text.c_str());
+    settings.EnvValue21 = 1;
+    dialog_->SetTestSettings(settings);
+  }
+  // A request of the login, sent as the login sends it; true once the
+  // server has it.
+  bool Ask(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
+    const size_t from = peer_.EventCount();
+    if (dialog_->OnMessage(message, wParam, lParam) != 1) return false;
+    return peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from).has_value();
+  }
+  static uintptr_t Id(const char* text) { return reinterpret_cast<uintptr_t>(text); }
+  // Every entry below a folder, links not followed: a file with its bytes,
+  // a link with what it points to.
+  static std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string name = e.path().lexically_relative(folder).string();
+      if (e.is_symlink()) all[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+      else if (e.is_regular_file()) all[name] = velmora::test::ReadFile(e.path());
+      else all[name + "/"] = "";
+    }
+    return all;
+  }
+
   std::filesystem::path previousProgram_, program_;
   int frames_ = 0;
+};
+
+// Stands in for the login dialog: keeps the messages the main dialog posts
+// to it (0x40e photo, 0x402 paper, 0x405 saved paper; wParam 1 received).
+struct LoginStandIn {
+  LoginStandIn() {
+    platform::ui::MessageBus::Attach(&window, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam) {
+      got.emplace_back(id, w);
+      return 0;
+    });
+  }
+  ~LoginStandIn() { platform::ui::MessageBus::Detach(platform::ui::MessageBus::HandleOf(&window)); }
+  size_t Count(uint32_t id) const { return std::count(got.begin(), got.end(), std::make_pair(id, uintptr_t{1})); }
+  // Waits until the n-th such message came; the ones before it came first.
+  bool WaitFor(uint32_t id, size_t n) {
+    return QTest::qWaitFor([&] { return Count(id) >= n; }, velmora::test::kEventWaitMs);
+  }
+  QDialog window;
+  std::vector<std::pair<uint32_t, uintptr_t>> got;
 };
 
 // An update request lets in its pack alone: a frame of its kind, or of
@@ -281,6 +333,142 @@ TEST_F(MainDlgReceiveTest, PaperAndPhotoRequestsLetInWhatTheyName) {
   SendFile("6002", "C:\\0001.jpg", "photo");
   EXPECT_EQ(Library(), "the library");
   EXPECT_EQ(velmora::test::ReadFile(root_.drive('c') / "0001.jpg"), "photo");
+}
+
+// A candidate's links inside the exam folder lead nowhere while the photo
+// request stands: not to the program folder (under its own name or another
+// case of it), not through a link to "/", neither replacing the archive
+// library nor adding one.
+TEST_F(MainDlgReceiveTest, LinksInTheExamFolderLeadNoFileOut) {
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  std::filesystem::create_directories(exam / "WIN1");
+  std::filesystem::create_directory_symlink(program_, exam / "WIN1" / "lnk");
+  std::filesystem::create_directory_symlink(program_, exam / "WIN1" / "Prog");
+  std::filesystem::create_directory_symlink("/", exam / "WIN1" / "top");
+  const auto program = Contents(program_);
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1001")));
+  const std::string viaTop = "D:\\EXAM\\KS\\WIN1\\top\\" + program_.relative_path().string();
+  for (const std::string& target :
+       {std::string("D:\\EXAM\\KS\\WIN1\\lnk\\libSquale.so"), std::string("D:\\EXAM\\KS\\WIN1\\lnk\\libVelmoraNew.so"),
+        std::string("D:\\EXAM\\KS\\WIN1\\PROG\\libSquale.so"), viaTop + "\\libSquale.so",
+        viaTop + "\\libVelmoraNew.so"})
+    SendFile("6002", target, "\x7f" "ELF from the server");
+  // The photo itself still comes; the refused files were no photo.
+  SendFile("6002", "D:\\EXAM\\KS\\1001.JPG", "photo");
+  ASSERT_TRUE(login.WaitFor(0x40e, 1));
+  EXPECT_EQ(login.Count(0x40e), 1u);
+  EXPECT_EQ(Contents(program_), program);
+  EXPECT_EQ(velmora::test::ReadFile(exam / "1001.JPG"), "photo");
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// The file a request names, reached through a link a candidate put in its
+// path (the exam folder itself, under another case of its name, or a link
+// to "/" on the way), is refused: it lands neither in the program folder
+// nor in any other folder the link leads to.
+TEST_F(MainDlgReceiveTest, ARequestedFileIsNeverWrittenThroughALink) {
+  const std::filesystem::path elsewhere = root_.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  const std::string viaTop = "D:\\EXAM\\top\\" + program_.relative_path().string();
+  struct Case {
+    const char* what;
+    std::string examFolder;
+    const char* link;  // below D:\EXAM
+    std::filesystem::path to;
+    std::filesystem::path lands;
+  } cases[] = {
+      {"the exam folder a link to the program folder", "D:\\EXAM\\KS", "KS", program_, program_ / "1001.JPG"},
+      {"a link of another case", "D:\\EXAM\\KS", "ks", program_, program_ / "1001.JPG"},
+      {"a link to / on the way", viaTop, "top", "/", program_ / "1001.JPG"},
+      {"the exam folder a link elsewhere", "D:\\EXAM\\KS", "KS", elsewhere, elsewhere / "1001.JPG"},
+  };
+  const auto program = Contents(program_);
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_.drive('d') / "EXAM");
+    std::filesystem::create_directories(root_.drive('d') / "EXAM");
+    std::filesystem::create_directory_symlink(c.to, root_.drive('d') / "EXAM" / c.link);
+    UseExamFolder(c.examFolder);
+    ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1001")));
+    SendFile("6002", c.examFolder + "\\1001.JPG", "photo");
+    EXPECT_FALSE(std::filesystem::exists(c.lands));
+    EXPECT_EQ(Contents(program_), program);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  }
+  // A real exam folder: the photo comes, the only one the login heard of.
+  std::filesystem::remove_all(root_.drive('d') / "EXAM");
+  std::filesystem::create_directories(root_.drive('d') / "EXAM" / "KS");
+  UseExamFolder("D:\\EXAM\\KS");
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1001")));
+  SendFile("6002", "D:\\EXAM\\KS\\1001.JPG", "photo");
+  ASSERT_TRUE(login.WaitFor(0x40e, 1));
+  EXPECT_EQ(login.Count(0x40e), 1u);
+  EXPECT_EQ(velmora::test::ReadFile(root_.drive('d') / "EXAM" / "KS" / "1001.JPG"), "photo");
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// A request lets in the one file it names, once, while it stands, and that
+// file replaces no answer of the candidate: neither the paper archive, the
+// paper file nor an answer document is overwritten, under any kind or any
+// case of its name. Only a moved candidate's saved paper replaces the
+// paper file (that of the new paper).
+TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  velmora::test::WriteFile(exam / "SUBTEST.0001.HLC", "the paper");
+  velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
+  velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "a document");
+  const std::string hostile = "from the server";
+  const char* answers[] = {"D:\\EXAM\\KS\\SUBTEST.0001.HLC", "D:\\EXAM\\KS\\subtest.0001.hlc", "D:\\EXAM\\KS\\KSSJ.TTS",
+                           "D:\\EXAM\\KS\\WIN1\\answer.doc", "D:\\EXAM\\KS\\WIN1\\new.doc"};
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+
+  // The photo request: its photo once, nothing else.
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1001")));
+  for (const char* target : answers) SendFile("6002", target, hostile);
+  SendFile("6002", "D:\\EXAM\\KS\\1001.JPG", "photo");
+  ASSERT_TRUE(login.WaitFor(0x40e, 1));
+  SendFile("6002", "D:\\EXAM\\KS\\1001.JPG", hostile);
+  for (const char* target : answers) SendFile("6002", target, hostile);
+  // A request that ended without its file: the server had none (the login
+  // hears it apart), or the login closed.
+  EXPECT_EQ(login.Count(0x40e), 1u);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1002")));
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_MISSING_FILE, Id("FILE_PHOT_ERROR"), 0), 1);
+  SendFile("6002", "D:\\EXAM\\KS\\1002.JPG", hostile);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("1003")));
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CLOSE_ALL, 0, 0), 1);
+  SendFile("6002", "D:\\EXAM\\KS\\1003.JPG", hostile);
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+
+  // The paper request: an archive already there stays as it is.
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PAPER, 1, 0));
+  for (const char* target : answers) SendFile("6001", target, hostile);
+  // The saved paper: the paper file alone, which it replaces.
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  for (const char* target : {answers[0], answers[3], answers[4]}) SendFile("6003", target, hostile);
+  SendFile("6003", "D:\\EXAM\\KS\\KSSJ.TTS", "the saved paper");
+  ASSERT_TRUE(login.WaitFor(0x405, 1));
+  SendFile("6003", "D:\\EXAM\\KS\\KSSJ.TTS", hostile);
+
+  const std::map<std::string, std::string> expected = {
+      {"1001.JPG", "photo"},
+      {"KSSJ.TTS", "the saved paper"},
+      {"SUBTEST.0001.HLC", "the paper"},
+      {"WIN1/", ""},
+      {"WIN1/answer.doc", "a document"},
+  };
+  EXPECT_EQ(Contents(exam), expected);
+  EXPECT_EQ(login.Count(0x402), 0u);
+  EXPECT_EQ(login.Count(0x405), 1u);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ bool CClientMainDlg::RequestUpdatePack(const std::string& version) {
 }
 
 void CClientMainDlg::CloseUpdateNotice() {
+  EndUpdateFileRequest();
   if (auto* notice = dynamic_cast<CUpdateDownloadDlg*>(updateNotice_.data())) notice->Close();
   if (updateNotice_) delete updateNotice_.data();
 }

@@ -1,10 +1,8 @@
 // The whole-file transfers of CSocketChannel: a "FILE" header frame, then
 // exactly `length` content bytes on the same stream.
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +10,7 @@
 #include "client/link/socket_channel.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
+#include "platform/fs/staged_file.h"
 
 namespace client {
 
@@ -41,45 +40,6 @@ bool SameComponent(std::string_view a, std::string_view b) {
 // Percent of done in total, whole, without overflow.
 int Percent(uint64_t done, uint64_t total) { return total ? static_cast<int>(done * 100 / total) : 100; }
 
-struct Temp {
-  std::filesystem::path target, temp;
-  int fd = -1;
-};
-
-// Opens a temporary file beside the target; the target is replaced only
-// when the content is complete.
-bool OpenBeside(std::string_view target, Temp& t) {
-  if (platform::fs::EndsWithSeparator(target)) return false;
-  auto native = platform::fs::ToNative(target);
-  if (!native || native->filename().empty()) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(*native, ec)) return false;
-  t.target = *native;
-  t.temp = native->parent_path() / ("." + native->filename().string() + ".velmora-part");
-  t.fd = ::open(t.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  return t.fd >= 0;
-}
-
-bool Finish(Temp& t, bool complete) {
-  if (t.fd < 0) return false;
-  bool ok = ::close(t.fd) == 0 && complete;
-  t.fd = -1;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(t.temp, t.target, ec);
-  if (!ok || ec) std::filesystem::remove(t.temp, ec);
-  return ok && !ec;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 }  // namespace
 
 bool CSocketChannel::MakeFolders(std::string_view path) {
@@ -88,8 +48,6 @@ bool CSocketChannel::MakeFolders(std::string_view path) {
   std::string prefix(path.substr(0, last + 1));
   return platform::fs::IsDirectory(prefix) || platform::fs::CreateDirectories(prefix);
 }
-
-bool CSocketChannel::DeleteFolderTree(std::string_view path) { return platform::fs::RemoveTree(path); }
 
 std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, std::string_view target) const {
   if (!IsAbsoluteText(target)) return std::nullopt;
@@ -118,6 +76,19 @@ std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, s
   return std::nullopt;
 }
 
+bool CSocketChannel::InKeptOutFolder(const platform::fs::StagedFile& file) const {
+  std::vector<std::string> folders;
+  {
+    std::lock_guard lock(grantsMutex_);
+    folders = keptOut_;
+  }
+  for (const std::string& folder : folders) {
+    const auto native = platform::fs::ToNative(folder);
+    if (native && file.IsWithin(*native)) return true;
+  }
+  return false;
+}
+
 void CSocketChannel::Withdraw(const ReceiveGrant& grant) {
   std::lock_guard lock(grantsMutex_);
   std::erase_if(grants_, [&](const ReceiveGrant& g) {
@@ -141,16 +112,18 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   const bool allowed = grant.has_value();
   if (allowed && platform::fs::LastSeparator(h.target) > 0 && platform::fs::LastSeparator(h.target) != std::string::npos)
     MakeFolders(h.target);
-  if (allowed && platform::fs::GetAttributes(h.target) == platform::fs::kAttrDirectory) {
-    if (length == 0) {
-      OnNotify(kNoticeReceived, 100, h.kind);
-      receiving_ = false;
-      return;
-    }
-    DeleteFolderTree(h.target);
+  // A folder header only confirms a folder; no file ever replaces one.
+  if (allowed && length == 0 && platform::fs::GetAttributes(h.target) == platform::fs::kAttrDirectory) {
+    if (!grant->below) Withdraw(*grant);
+    OnNotify(kNoticeReceived, 100, h.kind);
+    receiving_ = false;
+    return;
   }
-  Temp file;
-  const bool open = allowed && OpenBeside(h.target, file);
+  // The file is written in the folder its path really reaches (never
+  // through a link a candidate made) and only where the grant may put it.
+  platform::fs::StagedFile file;
+  const bool open = allowed && file.Open(h.target) && (grant->keptOutToo || !InKeptOutFolder(file));
+  if (!open) file.Discard();
   bool complete = true;
   if (length > 0) {
     OnNotify(kNoticeProgress, 0, 0);
@@ -170,7 +143,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
         ssize_t more = ::recv(fd_.load(), buffer.data() + got, want - got, MSG_DONTWAIT);
         if (more > 0) got += static_cast<size_t>(more);
       }
-      if (open && !writeFailed && !WriteAll(file.fd, buffer.data(), got)) writeFailed = true;
+      if (open && !writeFailed && !file.Write(buffer.data(), got)) writeFailed = true;
       received += got;
       int percent = Percent(received, length);
       if (percent > reported) {
@@ -180,8 +153,8 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
     }
     complete = complete && !writeFailed;
   }
-  const bool done = open && Finish(file, complete);
-  if (!done && open) Finish(file, false);
+  const bool done = open && complete && file.Commit(grant->replace);
+  file.Discard();
   if (done && !grant->below) Withdraw(*grant);
   if (done)
     OnNotify(kNoticeReceived, 100, h.kind);

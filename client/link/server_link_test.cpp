@@ -117,8 +117,9 @@ class ServerLinkTest : public ::testing::Test {
     inbox_ = root_.root() / "inbox";
     fs::create_directories(inbox_);
     link_.SetOwner(recorder_.Poster());
-    // Every kind these tests send may land anywhere below the inbox.
-    for (int kind : {0, 6001, 6003, 6004}) link_.AllowReceive({kind, NativeText(inbox_), true});
+    // Every kind these tests send may land anywhere below the inbox, and
+    // replace a file there.
+    for (int kind : {0, 6001, 6003, 6004}) link_.AllowReceive({kind, NativeText(inbox_), true, true});
     ASSERT_TRUE(link_.ConnectTo("127.0.0.1", std::to_string(server_.tcpPort()).c_str(), AF_INET, SOCK_STREAM));
     ASSERT_TRUE(server_.WaitEvent("connected"));
   }
@@ -454,7 +455,9 @@ TEST_F(ServerLinkTest, AnEarlierFileStaysWhenTheTransferFails) {
   EXPECT_FALSE(link_.IsReceivingFile());
 }
 
-TEST_F(ServerLinkTest, AnExistingFolderIsConfirmedOrReplaced) {
+// A folder header confirms an existing folder; a file of its name never
+// replaces it (nor anything in it).
+TEST_F(ServerLinkTest, AnExistingFolderIsConfirmedNeverReplaced) {
   ASSERT_TRUE(link_.StartWatch());
   fs::create_directories(inbox_ / "was" / "inner");
   WriteBytes(inbox_ / "was" / "inner" / "x", "x");
@@ -472,8 +475,8 @@ TEST_F(ServerLinkTest, AnExistingFolderIsConfirmedOrReplaced) {
   size_t posted = recorder_.Count();
   ASSERT_TRUE(server_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
                               " source=" + NativeText(source)));
-  ASSERT_TRUE(recorder_.WaitEvent(kNoticeReceived, posted));
-  EXPECT_EQ(velmora::test::ReadFile(inbox_ / "was"), "now a file");
+  ASSERT_TRUE(recorder_.WaitEvent(kNoticeReceiveFailed, posted));
+  EXPECT_EQ(velmora::test::ReadFile(inbox_ / "was" / "inner" / "x"), "x");
 }
 
 TEST_F(ServerLinkTest, ScrlHeadersArriveWithKindZero) {

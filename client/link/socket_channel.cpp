@@ -52,6 +52,11 @@ void CSocketChannel::AllowReceive(ReceiveGrant grant) {
   grants_.push_back(std::move(grant));
 }
 
+void CSocketChannel::WithdrawReceive(int kind) {
+  std::lock_guard lock(grantsMutex_);
+  std::erase_if(grants_, [&](const ReceiveGrant& g) { return g.kind == kind; });
+}
+
 void CSocketChannel::ClearReceiveGrants() {
   std::lock_guard lock(grantsMutex_);
   grants_.clear();

@@ -10,9 +10,12 @@
 // once, or a folder, any file below it except in the folders kept out. Any
 // other file, a target holding "." or "..", or a granted folder itself is
 // refused, its content read off the connection and notice 10 raised. A
-// file arrives beside its target and replaces it only when complete. A sender that stalls in the middle of
-// a file meets the stall limit. Threads stop cooperatively: Stop asks them
-// to end and joins them.
+// file arrives beside its target in the folder its path really reaches (no
+// link a candidate made on the way, platform/fs/staged_file.h) and replaces
+// nothing unless its grant says so, never a folder; it never lands in or
+// below a folder kept out, whatever its text says, unless its grant lets it
+// in there. A sender that stalls in the middle of a file meets the stall
+// limit. Threads stop cooperatively: Stop asks them to end and joins them.
 //
 // Handlers run on the watch thread (OnDataReceived, OnEvent, receiving
 // notices) or on the caller's thread (sending notices). A derived class
@@ -35,6 +38,10 @@
 
 #include "client/link/socket_address.h"
 #include "platform/time/clock.h"
+
+namespace platform::fs {
+class StagedFile;
+}
 
 namespace client {
 
@@ -93,27 +100,32 @@ class CSocketChannel {
 
   // What a file request lets in: FILE frames of `kind` naming `target`
   // (a path text), or, when `below` is set, naming a file below the folder
-  // `target`.
+  // `target`. `replace`: the file may replace an existing file of its name
+  // (never a folder, nor a read-only file). `keptOutToo`: it may land in a
+  // folder kept out.
   struct ReceiveGrant {
     int kind = 0;
     std::string target;
     bool below = false;
+    bool replace = false;
+    bool keptOutToo = false;
   };
   // Replaces the grant of the same kind. A grant of one file is withdrawn
   // once that file has arrived.
   void AllowReceive(ReceiveGrant grant);
+  // Withdraws the grant of the kind (its request has ended).
+  void WithdrawReceive(int kind);
   void ClearReceiveGrants();
-  // Folders a folder grant never reaches into (path texts); a grant of one
-  // file there still lets that file in.
+  // Folders no received file reaches into (path texts, compared with the
+  // folder a file's path really reaches), unless its grant says so.
   void SetKeptOutFolders(std::vector<std::string> folders);
   // Longest wait for the next bytes of a frame or file that has begun.
   void SetStallLimit(uint32_t ms) { stallLimitMs_ = ms; }
   // The port broadcasts go to ("2013").
   void SetBroadcastService(std::string service) { broadcastService_ = std::move(service); }
 
-  // Folder helpers of the transfers (path texts).
+  // Creates the missing folders of a path text up to its last separator.
   static bool MakeFolders(std::string_view path);
-  static bool DeleteFolderTree(std::string_view path);
 
  protected:
   virtual void OnDataReceived(const char* buffer, int length) { (void)buffer, (void)length; }
@@ -137,6 +149,8 @@ class CSocketChannel {
   // The grant that lets a file of this kind in at the target, if any.
   std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;
   void Withdraw(const ReceiveGrant& grant);
+  // The folder the file goes to is, or lies below, a folder kept out.
+  bool InKeptOutFolder(const platform::fs::StagedFile& file) const;
   // Reads exactly size bytes of a begun frame or file; false when the peer
   // closes, errs, stalls past the limit, or the channel stops.
   bool ReadExactly(char* buffer, size_t size);
