@@ -84,8 +84,12 @@ int OpenNative(const fsys::path& native, int flags, mode_t mode) {
   return openat(parent.fd, parent.name.c_str(), flags | parent.NoFollow(), mode);
 }
 
-int OpenEntry(const fsys::path& native) {
-  int fd = OpenNative(native, O_PATH | O_CLOEXEC);
+namespace {
+
+// The O_PATH descriptor of the entry the parent names, never of a link below
+// a drive (-1, ELOOP).
+int OpenEntryAt(const Parent& parent) {
+  const int fd = openat(parent.fd, parent.name.c_str(), O_PATH | O_CLOEXEC | parent.NoFollow());
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISLNK(st.st_mode)) {
@@ -94,6 +98,23 @@ int OpenEntry(const fsys::path& native) {
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int OpenEntry(const fsys::path& native) {
+  Parent parent;
+  return OpenParent(native, parent) ? OpenEntryAt(parent) : -1;
+}
+
+int OpenEntryToChange(const fsys::path& native) {
+  Parent parent;
+  if (!OpenParent(native, parent)) return -1;
+  const int fd = OpenEntryAt(parent);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !IsShared(parent, st)) return fd;
+  close(fd);
+  return ReplaceShared(parent, true);
 }
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
