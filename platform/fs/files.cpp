@@ -77,14 +77,15 @@ int CommitTemporary(int fd, int dir, const char* temp, const char* target, std::
   return 0;
 }
 
-// Deeper trees are not removed: each level holds a descriptor open.
+// Folders nested deeper below a removed one are refused: each level holds
+// a descriptor open.
 constexpr int kMaxTreeDepth = 256;
 
 // Removes everything in the open folder, each entry reached through its
 // folder's descriptor: a link goes itself, never what it leads to. False
 // with errno at the first entry that cannot go.
 bool RemoveContents(int folder, int depth) {
-  if (depth >= kMaxTreeDepth) return errno = ELOOP, false;
+  if (depth > kMaxTreeDepth) return errno = ELOOP, false;
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
   if (!dir) {
