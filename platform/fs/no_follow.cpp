@@ -78,17 +78,9 @@ bool OpenParent(const fsys::path& native, Parent& parent) {
   return parent.fd >= 0;
 }
 
-int OpenNative(const fsys::path& native, int flags, mode_t mode) {
+int OpenEntryToChange(const fsys::path& native) {
   Parent parent;
   if (!OpenParent(native, parent)) return -1;
-  return openat(parent.fd, parent.name.c_str(), flags | parent.NoFollow(), mode);
-}
-
-namespace {
-
-// The O_PATH descriptor of the entry the parent names, never of a link below
-// a drive (-1, ELOOP).
-int OpenEntryAt(const Parent& parent) {
   const int fd = openat(parent.fd, parent.name.c_str(), O_PATH | O_CLOEXEC | parent.NoFollow());
   if (fd < 0) return -1;
   struct stat st;
@@ -97,22 +89,7 @@ int OpenEntryAt(const Parent& parent) {
     errno = ELOOP;
     return -1;
   }
-  return fd;
-}
-
-}  // namespace
-
-int OpenEntry(const fsys::path& native) {
-  Parent parent;
-  return OpenParent(native, parent) ? OpenEntryAt(parent) : -1;
-}
-
-int OpenEntryToChange(const fsys::path& native) {
-  Parent parent;
-  if (!OpenParent(native, parent)) return -1;
-  const int fd = OpenEntryAt(parent);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0 || !IsShared(parent, st)) return fd;
+  if (!IsShared(parent, st)) return fd;
   close(fd);
   return ReplaceShared(parent, true);
 }
