@@ -276,6 +276,8 @@ bool CFileListArchive::CopyOpenMember(int fd, std::string_view path, fs::File& p
     copied += n;
   }
   source.Close();
+  // Refused for a file with a second name: its bytes are packed, and the
+  // shared file keeps its mode and attributes.
   fs::SetOpenFileAttributes(fd, fs::kAttrNormal);
   if (deleteSources_ == 1) packed_.emplace_back(std::string(path), false);
   return true;

@@ -11,6 +11,7 @@
 #include "platform/fs/fs.h"
 #include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/hex_text.h"
+#include "tests/testkit/outside_file.h"
 #include "tests/testkit/temp_root.h"
 
 namespace squale {
@@ -175,6 +176,30 @@ TEST_F(FileListArchiveTest, SourcesAreDeletedOnlyWhenAsked) {
   archive.DeletePackedSources();
   EXPECT_TRUE(fsys::is_directory(root_.root() / "P"));
   EXPECT_TRUE(helpers::FolderTree(root_.root() / "P").empty());
+}
+
+// A file with a second name elsewhere is packed as it is: its bytes go into
+// the pack and nothing of the shared file changes, while a file of the
+// folder's own has its read-only mark cleared as before.
+TEST_F(FileListArchiveTest, AHardLinkedFileIsPackedAndLeftAsItIs) {
+  velmora::test::OutsideFile shared(root_.root() / "outside" / "kept.txt", "kept text", 0444);
+  Put("P/own.txt", "own");
+  fsys::permissions(root_.root() / "P" / "own.txt", fsys::perms(0444));
+  fsys::create_hard_link(shared.path(), root_.root() / "P" / "hard.txt");
+  CFileListArchive archive(P("p.cmb"));
+  archive.SetDeleteSources(1);
+  ASSERT_TRUE(archive.PackList({P("P")}, P("p.cmb")));
+  EXPECT_TRUE(shared.Unchanged());
+  EXPECT_EQ(fsys::status(root_.root() / "P" / "own.txt").permissions() & fsys::perms::owner_write,
+            fsys::perms::owner_write);
+  ASSERT_TRUE(Unpack(P("p.cmb"), 201, P("out"), "P"));
+  EXPECT_EQ(helpers::FolderTree(root_.root() / "out"),
+            (std::map<std::string, std::string>{
+                {"P", "/"}, {"P/hard.txt", "kept text"}, {"P/own.txt", "own"}}));
+  // The read-only second name is not the packer's to delete.
+  archive.DeletePackedSources();
+  EXPECT_EQ(helpers::FolderTree(root_.root() / "P"), (std::map<std::string, std::string>{{"hard.txt", "kept text"}}));
+  EXPECT_TRUE(shared.Unchanged());
 }
 
 TEST_F(FileListArchiveTest, ModeRules) {

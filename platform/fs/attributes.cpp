@@ -149,8 +149,8 @@ bool SetAttributes(std::string_view path, uint32_t attributes) {
   auto native = ToNative(path);
   if (!native) return false;
   // The changes reach the entry itself through its descriptor: below a
-  // drive never a link's target.
-  const int fd = detail::OpenEntry(*native);
+  // drive never a link's target, nor a file shared with another name.
+  const int fd = detail::OpenEntryToChange(*native);
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   const bool ok = SetEntryAttributes(fd, attributes, *native);
   close(fd);
@@ -160,6 +160,8 @@ bool SetAttributes(std::string_view path, uint32_t attributes) {
 bool SetOpenFileAttributes(int fd, uint32_t attributes) {
   struct stat st;
   if (fstat(fd, &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  // A descriptor has no name to give a file of its own.
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) return detail::Fail(kErrorAccessDenied);
   uint32_t stored = attributes & kStoredBits;
   if (S_ISDIR(st.st_mode)) {
     stored |= attributes & kAttrReadOnly;
@@ -226,7 +228,7 @@ bool SetFileTimes(std::string_view path, const FileTimes& times) {
   fill(ts[0], times.lastAccess);
   fill(ts[1], times.lastWrite);
   // Linux has no call to set a birth time; the creation field is dropped.
-  const int fd = detail::OpenEntry(*native);
+  const int fd = detail::OpenEntryToChange(*native);
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   const int set = utimensat(AT_FDCWD, detail::FdPath(fd).c_str(), ts, 0);
   const int err = errno;

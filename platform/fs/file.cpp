@@ -87,8 +87,8 @@ bool AcquireShareLocks(int fd, uint32_t access, uint32_t share) {
   return false;
 }
 
-bool ShareRefused(const fsys::path& native, uint32_t what) {
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+bool ShareRefused(const Parent& parent, uint32_t what) {
+  int fd = openat(parent.fd, parent.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | parent.NoFollow());
   if (fd < 0) return false;
   bool refused = ((what & kShareWrite) && OthersHold(fd, kDeniesWrite)) ||
                  ((what & kShareDelete) && OthersHold(fd, kDeniesDelete));
@@ -134,8 +134,10 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
   if (!native) return false;
 
   // Below a drive a link is never opened through: a creating open replaces
-  // it with a new file, any other open fails.
+  // it with a new file, any other open fails. A file with a second name is
+  // read as it is, but written only once the name has a file of its own.
   const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
+  const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
   detail::Parent parent;
   if (!detail::OpenParent(*native, parent)) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   const int noFollow = parent.NoFollow();
@@ -155,8 +157,16 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
 
   int flags = OpenFlags(access, disposition) | noFollow;
   int fd = -1;
-  bool created = false;
-  if (creates) {
+  bool created = false, replaced = false;
+  if (existed && detail::IsShared(parent, st) && ((access & kAccessWrite) || truncates)) {
+    // The opens of the shared file decide as they would for it.
+    const int old = openat(parent.fd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const bool shares = old < 0 || detail::AcquireShareLocks(old, access, share);
+    if (old >= 0) close(old);
+    if (!shares) return detail::Fail(kErrorSharingViolation);
+    fd = detail::ReplaceShared(parent, !truncates);
+    replaced = true;
+  } else if (creates) {
     // Try to create first so that we know whether the file was there.
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
       fd = openat(parent.fd, name, flags | O_CREAT | O_EXCL, 0666);
@@ -191,7 +201,7 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
     return detail::Fail(kErrorSharingViolation);
   }
   // Truncate only once the share modes allow this open.
-  if (!created && (disposition == kCreateAlways || disposition == kTruncateExisting) && ftruncate(fd, 0) != 0) {
+  if (!created && !replaced && truncates && ftruncate(fd, 0) != 0) {
     int err = errno;
     close(fd);
     return detail::Fail(detail::ErrorFromErrno(err, *native));

@@ -2,14 +2,10 @@
 // whole-file reads and atomic writes.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/fs/fs_internal.h"
 #include "platform/fs/write_leftovers.h"
@@ -81,6 +77,46 @@ int CommitTemporary(int fd, int dir, const char* temp, const char* target, std::
   return 0;
 }
 
+// Folders nested deeper below a removed one are refused: each level holds
+// a descriptor open.
+constexpr int kMaxTreeDepth = 256;
+
+// Removes everything in the open folder, each entry reached through its
+// folder's descriptor: a link goes itself, never what it leads to. False
+// with errno at the first entry that cannot go.
+bool RemoveContents(int folder, int depth) {
+  if (depth > kMaxTreeDepth) return errno = ELOOP, false;
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) return false;
+      const bool emptied = RemoveContents(sub, depth + 1);
+      const int err = errno;
+      close(sub);
+      if (!emptied) return errno = err, false;
+    }
+    if (unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Exists(std::string_view path) {
@@ -135,9 +171,10 @@ bool RemoveDirectory(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return false;
   if (detail::IsRoot(*native)) return detail::Fail(kErrorAccessDenied);
-  if (rmdir(native->c_str()) != 0) {
+  detail::Parent parent;
+  if (!detail::OpenParent(*native, parent) || unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR) != 0) {
     int err = errno;
-    if (err == ENOTDIR) return detail::Fail(kErrorDirectory);
+    if (err == ENOTDIR && parent.fd >= 0) return detail::Fail(kErrorDirectory);
     if (err == EEXIST) err = ENOTEMPTY;
     return detail::Fail(detail::ErrorFromErrno(err, *native));
   }
@@ -145,29 +182,44 @@ bool RemoveDirectory(std::string_view path) {
 }
 
 bool RemoveTree(std::string_view path) {
-  fsys::path native;
-  struct stat st;
-  if (!StatPath(path, native, st)) return false;
+  auto native = ToNative(path);
+  if (!native) return false;
   // A drive (or the file system's root) is never removed as a whole.
-  if (detail::IsRoot(native)) return detail::Fail(kErrorAccessDenied);
+  if (detail::IsRoot(*native)) return detail::Fail(kErrorAccessDenied);
+  detail::Parent parent;
+  struct stat st;
+  if (!detail::OpenParent(*native, parent) || fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  // A link standing for a folder goes itself.
+  if (S_ISLNK(st.st_mode)) {
+    if (unlinkat(parent.fd, parent.name.c_str(), 0) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+    return Succeed();
+  }
   if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
-  std::error_code ec;
-  fsys::remove_all(native, ec);
-  if (ec) return detail::Fail(detail::ErrorFromErrno(ec.value(), native));
+  const int folder = openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  const bool emptied = RemoveContents(folder, 0);
+  const int err = errno;
+  close(folder);
+  if (!emptied) return detail::Fail(detail::ErrorFromErrno(err, *native));
+  if (unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, *native));
   return Succeed();
 }
 
 bool DeleteFile(std::string_view path) {
   auto native = ToNative(path);
   if (!native) return false;
+  detail::Parent parent;
   struct stat st;
-  if (lstat(native->c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  if (!detail::OpenParent(*native, parent) || fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, *native));
   if (S_ISDIR(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (S_ISREG(st.st_mode)) {
     if (detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
-    if (detail::ShareRefused(*native, kShareDelete)) return detail::Fail(kErrorSharingViolation);
+    if (detail::ShareRefused(parent, kShareDelete)) return detail::Fail(kErrorSharingViolation);
   }
-  if (unlink(native->c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  if (unlinkat(parent.fd, parent.name.c_str(), 0) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   return Succeed();
 }
 
@@ -200,7 +252,8 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
     // A half copy is worth nothing and would pass for the file.
     uint32_t error = LastError();
     target.Close();
-    unlink(toNative->c_str());
+    detail::Parent parent;
+    if (detail::OpenParent(*toNative, parent)) unlinkat(parent.fd, parent.name.c_str(), 0);
     return detail::Fail(error);
   }
   // The copy keeps the source's attributes and last write time.
@@ -212,45 +265,49 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {
-  fsys::path source;
+  auto source = ToNative(from);
+  if (!source) return false;
+  detail::Parent src;
   struct stat st;
-  auto n = ToNative(from);
-  if (!n) return false;
-  source = *n;
-  if (lstat(source.c_str(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, source));
+  if (!detail::OpenParent(*source, src) || fstatat(src.fd, src.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return detail::Fail(detail::ErrorFromErrno(errno, *source));
   auto toName = detail::Resolve(to);
   auto target = ToNative(to);
   if (!toName || !target) return false;
-  if (toName->parts.empty() || detail::IsRoot(source)) return detail::Fail(kErrorAccessDenied);
+  if (toName->parts.empty() || detail::IsRoot(*source)) return detail::Fail(kErrorAccessDenied);
+  detail::Parent dst;
+  if (!detail::OpenParent(*target, dst))
+    return detail::Fail(errno == ENOENT ? kErrorPathNotFound : detail::ErrorFromErrno(errno, *target));
 
   struct stat tst;
-  if (lstat(target->c_str(), &tst) == 0) {
+  if (fstatat(dst.fd, dst.name.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) {
     // The same entry under another case: rename to the spelling given.
     auto last = text::GbkToUtf8(toName->parts.back());
     if (!last) return detail::Fail(kErrorInvalidName);
-    bool sameEntry = tst.st_dev == st.st_dev && tst.st_ino == st.st_ino &&
-                     target->parent_path() == source.parent_path() &&
-                     detail::EqualsAsciiNoCase(source.filename().string(), *last);
+    struct stat srcFolder, dstFolder;
+    bool sameEntry = tst.st_dev == st.st_dev && tst.st_ino == st.st_ino && fstat(src.fd, &srcFolder) == 0 &&
+                     fstat(dst.fd, &dstFolder) == 0 && srcFolder.st_dev == dstFolder.st_dev &&
+                     srcFolder.st_ino == dstFolder.st_ino && detail::EqualsAsciiNoCase(src.name, *last);
     if (!sameEntry) return detail::Fail(kErrorAlreadyExists);
-    *target = target->parent_path() / *last;
-    if (*target == source) return Succeed();
-    if (rename(source.c_str(), target->c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *target));
+    if (*last == src.name) return Succeed();
+    if (renameat(src.fd, src.name.c_str(), dst.fd, last->c_str()) != 0)
+      return detail::Fail(detail::ErrorFromErrno(errno, *target));
     return Succeed();
   }
-  if (S_ISREG(st.st_mode) && detail::ShareRefused(source, kShareDelete)) return detail::Fail(kErrorSharingViolation);
+  if (S_ISREG(st.st_mode) && detail::ShareRefused(src, kShareDelete)) return detail::Fail(kErrorSharingViolation);
 
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) return Succeed();
+  if (renameat2(src.fd, src.name.c_str(), dst.fd, dst.name.c_str(), RENAME_NOREPLACE) == 0) return Succeed();
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // A file system without RENAME_NOREPLACE: the check above must do.
-    if (rename(source.c_str(), target->c_str()) == 0) return Succeed();
+    if (renameat(src.fd, src.name.c_str(), dst.fd, dst.name.c_str()) == 0) return Succeed();
     err = errno;
   }
   if (err == EEXIST) return detail::Fail(kErrorAlreadyExists);
   if (err == EXDEV && S_ISREG(st.st_mode)) {
     // Another file system: a file moves as copy and delete, a folder cannot.
     if (!CopyFile(from, to, true)) return false;
-    if (unlink(source.c_str()) != 0) return detail::Fail(detail::ErrorFromErrno(errno, source));
+    if (unlinkat(src.fd, src.name.c_str(), 0) != 0) return detail::Fail(detail::ErrorFromErrno(errno, *source));
     return Succeed();
   }
   if (err == ENOENT) return detail::Fail(kErrorPathNotFound);  // the target's folder
@@ -273,42 +330,6 @@ bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit) {
   return Succeed();
 }
 
-void RemoveAtomicWriteLeftovers(std::string_view path) {
-  const uint32_t saved = LastError();
-  const auto native = ToNative(path);
-  SetLastError(saved);
-  if (!native) return;
-  // The folder is reached as every write reaches it: never through a link
-  // below a drive.
-  detail::Parent parent;
-  const bool opened = detail::OpenParent(*native, parent);
-  SetLastError(saved);
-  if (!opened) return;
-  const std::string prefix = "." + parent.name + ".vtmp-";
-  const int listing = openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    // The writer's pid, "-", its counter: a live writer's file is its own.
-    const std::string_view tail = name.substr(prefix.size());
-    const size_t dash = tail.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == tail.size() ||
-        tail.find_first_not_of("0123456789-") != std::string_view::npos || tail.find('-', dash + 1) != std::string_view::npos)
-      continue;
-    const long pid = std::strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
-    if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dirfd(dir), entry->d_name, 0);
-  }
-  closedir(dir);
-}
-
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
   auto native = ToNative(path);
   if (!native) return false;
@@ -323,18 +344,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
   bool existed = fstatat(parent.fd, name.c_str(), &st, parent.NoFollowAt()) == 0 && !S_ISLNK(st.st_mode);
   if (existed && !S_ISREG(st.st_mode)) return detail::Fail(kErrorAccessDenied);
   if (existed && detail::IsReadOnlyMode(st)) return detail::Fail(kErrorAccessDenied);
-  if (existed && detail::ShareRefused(*native, kShareWrite)) return detail::Fail(kErrorSharingViolation);
+  if (existed && detail::ShareRefused(parent, kShareWrite)) return detail::Fail(kErrorSharingViolation);
 
-  static std::atomic<unsigned> counter{0};
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".vtmp-%d-%u", static_cast<int>(getpid()), counter++);
-    temp = "." + name + suffix;
-    fd = openat(parent.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = detail::CreateTemporary(parent.fd, name, O_WRONLY, temp);
   if (fd < 0) {
     if (errno == ENOENT) return detail::Fail(kErrorPathNotFound);
     return detail::Fail(detail::ErrorFromErrno(errno, *native));

@@ -58,6 +58,19 @@ TEST_F(Whole, RemovingFolders) {
   EXPECT_TRUE(fsys::is_directory(root.drive('c') / "WINDOWS"));
 }
 
+// Each level of a removal holds a descriptor: a tree nested deeper than
+// the bound is refused instead of running out of them.
+TEST_F(Whole, TreesNestedBeyondTheBoundAreRefused) {
+  for (const int levels : {256, 257}) {
+    fsys::path deepest = D("deep");
+    for (int i = 0; i < levels; ++i) deepest /= "d";
+    velmora::test::WriteFile(deepest / "f.txt", "f");
+    EXPECT_EQ(fs::RemoveTree("D:\\deep"), levels == 256) << levels;
+    EXPECT_EQ(fsys::exists(D("deep")), levels == 257) << levels;
+    if (levels == 257) EXPECT_EQ(fs::LastError(), fs::kErrorAccessDenied);
+  }
+}
+
 TEST_F(Whole, DeletingFiles) {
   velmora::test::WriteFile(D("a.txt"), "x");
   ASSERT_TRUE(fs::SetAttributes("D:\\a.txt", fs::kAttrReadOnly));

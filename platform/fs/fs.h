@@ -17,9 +17,16 @@
 //    (ERROR_PATH_NOT_FOUND) and nothing is touched.
 //  - Below a drive's folder nothing is reached through a symbolic link (a
 //    Windows candidate cannot make one): an open, a listing, an attribute or
-//    time change that meets a link fails with ERROR_ACCESS_DENIED, and a
-//    creating open or an atomic write replaces a last link by a new file.
-//    Elsewhere only reads of existing files follow a last link.
+//    time change, a delete, move or tree removal that meets a link fails
+//    with ERROR_ACCESS_DENIED, and a creating open or an atomic write
+//    replaces a last link by a new file. Elsewhere only reads of existing
+//    files follow a last link. Deletes, moves and tree removals act on a
+//    last link itself, never on what it leads to.
+//  - Below a drive's folder a regular file with a second (hard) link is read
+//    as it is, but never written or re-attributed: before an open that
+//    writes or truncates, or an attribute or time change, the name gets a
+//    file of its own (empty for a truncating open, else a copy of the bytes,
+//    mode and attributes), and the other name's file keeps everything.
 // Failures are values: every call returns a flag or a sentinel and sets the
 // thread's last error (Win32 codes) readable through LastError().
 #pragma once
@@ -119,7 +126,8 @@ enum : uint32_t {
 uint32_t GetAttributes(std::string_view path);
 bool SetAttributes(std::string_view path, uint32_t attributes);
 // The same for a file or folder already open (any access): changes exactly
-// the file the descriptor holds, whatever links its path went through.
+// the file the descriptor holds, whatever links its path went through, and
+// never a regular file with a second (hard) link (kErrorAccessDenied).
 bool SetOpenFileAttributes(int fd, uint32_t attributes);
 
 // FILETIME: 100-nanosecond intervals since 1601-01-01 UTC.
@@ -152,7 +160,10 @@ bool IsDirectory(std::string_view path);
 bool CreateDirectory(std::string_view path);        // one level, like Win32
 bool CreateDirectories(std::string_view path);      // every missing level
 bool RemoveDirectory(std::string_view path);        // empty folders only
-bool RemoveTree(std::string_view path);             // folder and contents; never a drive
+// The folder and everything in it, never a drive; a link in it or at the
+// name goes itself. A tree with folders nested more than 256 levels below
+// the folder is refused part-way (kErrorAccessDenied).
+bool RemoveTree(std::string_view path);
 // Refused for a read-only file (kErrorAccessDenied) and for a file another
 // open does not share for deletion (kErrorSharingViolation), as on Windows.
 bool DeleteFile(std::string_view path);
@@ -180,6 +191,13 @@ bool WriteFileAtomic(std::string_view path, std::string_view data);
 // failure temp is removed and target is left as it was.
 bool ReplaceNativeFile(const std::filesystem::path& target, const std::filesystem::path& temp,
                        std::string_view data);
+// A new, empty file at path for a writer that keeps the descriptor (a
+// child's output): whatever stood at the name (a link, a FIFO, a file with
+// another name) is removed first and never written through, and the folder
+// is reached as every write reaches it. The descriptor (write only,
+// close-on-exec, mode 0644), or -1 with the last error (a folder at the
+// name: kErrorAccessDenied).
+int CreateFreshFile(std::string_view path);
 
 // --- Opens with share modes ------------------------------------------------
 // Share modes are advisory locks among Velmora's own processes (open file

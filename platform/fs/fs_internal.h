@@ -75,19 +75,36 @@ struct Parent {
 };
 // False with errno (ELOOP for a link where none may be).
 bool OpenParent(const std::filesystem::path& native, Parent& parent);
-// openat(2) of native through OpenParent; -1 with errno.
-int OpenNative(const std::filesystem::path& native, int flags, mode_t mode = 0);
-// An O_PATH descriptor of the entry, never of a link below a drive (-1,
-// ELOOP); the calls that take a path only reach it through FdPath.
-int OpenEntry(const std::filesystem::path& native);
+// The descriptor of the entry itself for a change of its attributes or
+// times: O_PATH, never of a link below a drive (-1, ELOOP); a shared file
+// (IsShared) first gets a file of its own (ReplaceShared), whose read-write
+// descriptor is returned. -1 with errno.
+int OpenEntryToChange(const std::filesystem::path& native);
 // "/proc/self/fd/<fd>", for the calls that take a path only.
 std::string FdPath(int fd);
 
 // Share-mode locks on an open descriptor: false when another open's share
 // mode forbids this access (or this share mode forbids another's access).
 bool AcquireShareLocks(int fd, uint32_t access, uint32_t share);
-// True when some open of the file does not share `what` (kShareWrite or
+// True when some open of the entry does not share `what` (kShareWrite or
 // kShareDelete) with others.
-bool ShareRefused(const std::filesystem::path& native, uint32_t what);
+bool ShareRefused(const Parent& parent, uint32_t what);
+
+// Below a drive a regular file with a second name is shared with a name
+// the system does not own (a candidate's hard link): it is read like any
+// file, but never written or re-attributed.
+inline bool IsShared(const Parent& parent, const struct stat& st) {
+  return parent.belowDrive && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+// Gives the entry a file of its own: a new file in the same folder with the
+// old one's mode and DOS attributes, and its bytes and times when keepBytes
+// (else empty), renamed over the name. Its descriptor (read and write), or -1 with
+// errno; the old file is only read.
+int ReplaceShared(const Parent& parent, bool keepBytes);
+// Creates ".<name>.vtmp-<pid>-<n>" beside name in the folder dir (what an
+// atomic rewrite writes into; a writer killed meanwhile leaves it for
+// RemoveAtomicWriteLeftovers). The descriptor (flags plus create, exclusive,
+// no-follow) and its name, or -1 with errno.
+int CreateTemporary(int dir, const std::string& name, int flags, std::string& temp);
 
 }  // namespace platform::fs::detail

@@ -78,14 +78,10 @@ bool OpenParent(const fsys::path& native, Parent& parent) {
   return parent.fd >= 0;
 }
 
-int OpenNative(const fsys::path& native, int flags, mode_t mode) {
+int OpenEntryToChange(const fsys::path& native) {
   Parent parent;
   if (!OpenParent(native, parent)) return -1;
-  return openat(parent.fd, parent.name.c_str(), flags | parent.NoFollow(), mode);
-}
-
-int OpenEntry(const fsys::path& native) {
-  int fd = OpenNative(native, O_PATH | O_CLOEXEC);
+  const int fd = openat(parent.fd, parent.name.c_str(), O_PATH | O_CLOEXEC | parent.NoFollow());
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISLNK(st.st_mode)) {
@@ -93,7 +89,9 @@ int OpenEntry(const fsys::path& native) {
     errno = ELOOP;
     return -1;
   }
-  return fd;
+  if (!IsShared(parent, st)) return fd;
+  close(fd);
+  return ReplaceShared(parent, true);
 }
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }

@@ -128,19 +128,6 @@ bool Process::TerminateGroup() {
 
 namespace {
 
-// A new, empty file for a child's output, never reached through what was at
-// the path before: whatever was there (a link, a FIFO, a file with another
-// name elsewhere) is removed first and left untouched. -1 when it cannot be
-// made.
-int OpenOutputFile(const std::filesystem::path& path) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // The redirections of StartOptions as spawn actions; output files are
 // opened here and their descriptors added to opened (closed by the caller
 // once the child has them). False when a path cannot be mapped or opened.
@@ -153,9 +140,8 @@ bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options
       posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
       continue;
     }
-    std::optional<std::filesystem::path> native = fs::ToNative(*path);
-    if (!native) return false;
-    const int file = OpenOutputFile(*native);
+    // Made anew, never written through what stood at the path.
+    const int file = fs::CreateFreshFile(*path);
     if (file < 0) return false;
     opened.push_back(file);
     posix_spawn_file_actions_adddup2(&actions, file, fd);

@@ -122,11 +122,31 @@ std::vector<std::string> Escaper(const std::string& marker, const std::filesyste
           marker, started.string(), stay ? "1" : "0"};
 }
 
+// Ends, by id, the processes of this user that hold the marker when the
+// test leaves, however it leaves: a failed check must not leave sleepers
+// behind for their full time.
+class MarkedProcesses {
+ public:
+  explicit MarkedProcesses(std::string marker) : marker_(std::move(marker)) {}
+  ~MarkedProcesses() {
+    for (const ProcessInfo& p : List())
+      if (p.uid == getuid() && std::find(p.commandLine.begin(), p.commandLine.end(), marker_) != p.commandLine.end())
+        ::kill(p.pid, SIGKILL);
+  }
+  const std::string& marker() const { return marker_; }
+
+ private:
+  std::string marker_;
+};
+
 TEST_F(ProcessTest, AContainedTreeEndsWithItsProgramWhateverSessionItMovedTo) {
-  const std::string marker = "1000." + std::to_string(getpid());
+  const MarkedProcesses marked("1000." + std::to_string(getpid()));
+  const std::string& marker = marked.marker();
   StartOptions options;
   options.ownGroup = true;
   options.containTree = true;
+  // Nothing of the tree holds the test's own output open.
+  options.stdoutPath = options.stderrPath = "NUL";
 
   // The program ends by itself: its exit code, and nothing left.
   std::optional<Process> p = Start(Escaper(marker, temp_.root() / "ended", false), options);
@@ -176,6 +196,15 @@ TEST_F(ProcessTest, OutputFilesAreNeverWrittenThroughWhatWasThere) {
     ASSERT_EQ(ReadFile(shared), "shared bytes");
   }
   EXPECT_EQ(std::filesystem::hard_link_count(shared), 1u);
+
+  // A linked folder on the way is never passed.
+  const std::filesystem::path away = temp_.root() / "away";
+  std::filesystem::create_directory(away);
+  std::filesystem::create_directory_symlink(away, run / "away");
+  StartOptions through;
+  through.stdoutPath = "C:\\run\\away\\out.txt";
+  EXPECT_FALSE(Start({"/bin/sh", "-c", "echo out"}, through));
+  EXPECT_TRUE(std::filesystem::is_empty(away));
 }
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {

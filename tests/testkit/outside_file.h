@@ -26,10 +26,12 @@ class OutsideFile {
     bool operator==(const State&) const = default;
   };
 
-  OutsideFile(const std::filesystem::path& path, const std::string& bytes) : path_(path) {
+  // Read-only by default; a writable one shows what a write through a link
+  // would have changed.
+  OutsideFile(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0400) : path_(path) {
     WriteFile(path_, bytes);
     setxattr(path_.c_str(), "user.DOSATTRIB", "0x2", 4, 0);  // hidden, where the file system keeps it
-    chmod(path_.c_str(), 0400);
+    chmod(path_.c_str(), mode);
     before_ = Now();
     // Whether a read shows: read once and look.
     Age();

@@ -1,10 +1,5 @@
 #include "client/examscreen/screen/answer_pack.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <mutex>
 
@@ -12,6 +7,7 @@
 #include "helpers/squale/squale.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
+#include "platform/fs/write_leftovers.h"
 #include "platform/module/module.h"
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
@@ -35,34 +31,13 @@ HlCompressFunction LoadCompress(platform::module::Library& library, int* code) {
 
 // The names a killed pack leaves beside its archive: the file packed into
 // (".part") and Squale's uncoded pack (".cmb") of it or of the archive.
-bool IsPackLeftover(const std::string& name) {
+bool IsPackLeftover(std::string_view name) {
   const std::string upper = platform::text::UpperAscii(name);
   for (const char* end : {".HLC.PART", ".HLC.PART.CMB", ".HLC.CMB"}) {
     const size_t n = std::strlen(end);
     if (upper.size() > n && upper.compare(upper.size() - n, n, end) == 0) return true;
   }
   return false;
-}
-
-// Removes those in the archive's folder: regular files only, in the folder
-// itself (not one a link stands for).
-void RemovePackLeftovers(const std::string& archive) {
-  const size_t slash = platform::fs::LastSeparator(archive);
-  const auto folder = platform::fs::ToNative(slash == std::string::npos ? std::string(".") : archive.substr(0, slash + 1));
-  if (!folder) return;
-  const int fd = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    struct stat st;
-    if (IsPackLeftover(entry->d_name) && fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(fd, entry->d_name, 0);
-  }
-  closedir(dir);
 }
 
 // Packs into a file beside the archive and renames it into place, so that
@@ -74,7 +49,7 @@ void RemovePackLeftovers(const std::string& archive) {
 bool CompressInPlace(HlCompressFunction compress, const std::string& source, const std::string& archive) {
   static std::mutex packing;
   std::lock_guard lock(packing);
-  RemovePackLeftovers(archive);
+  platform::fs::RemoveLeftovers(archive, IsPackLeftover);
   const std::string part = archive + ".part";
   if (!compress(source.c_str(), part.c_str(), 0)) {
     platform::fs::DeleteFile(part);
