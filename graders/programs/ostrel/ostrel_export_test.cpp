@@ -1,9 +1,10 @@
 // libOstrel.so loaded by name as the dispatcher loads it, grading sample
 // Java programs compiled and run by the real JDK: right and wrong output,
 // a compile error, a GBK source, a program that never ends, programs that
-// write outside their folder, through links or without end, or start
-// processes, compiler services in the folder, and a missing JDK; Java
-// questions marked through Quillon.
+// write outside their folder, through links or without end (also hiding
+// what they write from an ordinary user), or start processes, commands that
+// kill or stop what holds them, compiler services in the folder, and a
+// missing JDK; Java questions marked through Quillon.
 #include <gtest/gtest.h>
 
 #include <grp.h>
