@@ -114,8 +114,8 @@ uint32_t Process::Wait(uint32_t timeoutMs) {
 
 bool Process::Terminate() {
   if (exitCode_) return false;
-  // The keeper ends everything below it and then itself.
-  if (tree_) return pid_ > 1 && ::kill(pid_, SIGTERM) == 0;
+  // Not by asking the keeper: something below it may have stopped it.
+  if (tree_) return EndTree(pid_);
   return process::Terminate(pid_);
 }
 

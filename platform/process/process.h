@@ -26,7 +26,10 @@ struct StartOptions {
   // The child runs below a keeper process, which ends every process the
   // child starts, in whatever group or session, when the child ends or the
   // Process is terminated (also when this process ends); Wait sees the end
-  // once they are all gone, with the child's exit code.
+  // once they are all gone, with the child's exit code. Where the system
+  // allows it the child is the first process of a PID namespace of its own
+  // (process_tree.h), so that nothing it starts can signal the keeper or
+  // escape it.
   bool containTree = false;
   // Standard streams: stdin from the null device when set; stdout and
   // stderr into files (path texts, made anew: whatever was at the path, a
@@ -56,7 +59,8 @@ class Process {
   // kWaitTimeout, kWaitFailed. timeoutMs 0xFFFFFFFF waits for ever.
   uint32_t Wait(uint32_t timeoutMs);
   std::optional<int> exitCode() const { return exitCode_; }
-  // With containTree, both end the whole tree.
+  // With containTree, both end the whole tree at once (EndTree), also when
+  // the keeper was stopped.
   bool Terminate();
   // Ends the process and every process of its group, when it was started
   // with ownGroup; otherwise as Terminate.
@@ -94,6 +98,19 @@ std::vector<ProcessInfo> HoldersOf(std::string_view path);
 // The same for many files with one pass over /proc: element i holds the
 // holders of paths[i].
 std::vector<std::vector<ProcessInfo>> HoldersOfEach(const std::vector<std::string>& paths);
+
+// The text of a small file of the process in /proc ("stat", "io",
+// "fdinfo/3"; at most 4 KiB), "" when it cannot be read.
+std::string ProcFileText(pid_t pid, std::string_view name);
+
+// The processes below root (its children, theirs and so on), by the parent
+// links in /proc; those that have ended (zombies) are left out.
+std::vector<pid_t> Descendants(pid_t root);
+// Ends root and every process below it: stops them all first (so that none
+// starts another or moves while they are ended), then kills them and root
+// (SIGKILL), whatever state root is in. False for pid 1, this process and
+// a root that is gone.
+bool EndTree(pid_t root);
 
 // Ends the process (SIGKILL, like TerminateProcess) when it belongs to this
 // user; false otherwise, and always for this process and for pid 1.

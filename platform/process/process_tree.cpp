@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -92,6 +93,52 @@ void CloseAllFiles() {
   for (rlim_t fd = 0; fd < files.rlim_cur && fd < (1u << 20); ++fd) close(static_cast<int>(fd));
 }
 
+// Writes a short text to a /proc file; false when it cannot.
+bool WriteProcFile(const char* path, const char* text, size_t size) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text, size) == static_cast<ssize_t>(size);
+  close(fd);
+  return written;
+}
+
+// "<id> <id> 1", the map of a user namespace that holds only this id.
+bool MapOneId(const char* path, unsigned id) {
+  char digits[16];
+  size_t n = 0;
+  do digits[n++] = static_cast<char>('0' + id % 10);
+  while ((id /= 10) != 0 && n < sizeof digits);
+  char text[48];
+  size_t at = 0;
+  for (int twice = 0; twice < 2; ++twice) {
+    for (size_t i = n; i > 0; --i) text[at++] = digits[i - 1];
+    text[at++] = ' ';
+  }
+  text[at++] = '1';
+  text[at++] = '\n';
+  return WriteProcFile(path, text, at);
+}
+
+// Makes the next process the keeper starts the first one of a PID namespace
+// of its own. Then nothing below it can leave: when it ends the kernel ends
+// every process left in the namespace, and none of them can name, signal or
+// stop the keeper or any process outside. Without the right to make one
+// (no CAP_SYS_ADMIN), it is made inside a user namespace that maps only
+// this user and group, so files and rights stay as they are. False when
+// neither can be made (the system forbids user namespaces): the keeper then
+// holds the tree as a subreaper alone.
+bool OwnPidNamespace() {
+  if (unshare(CLONE_NEWPID) == 0) return true;
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return false;
+  static const char kDeny[] = "deny";
+  WriteProcFile("/proc/self/setgroups", kDeny, sizeof kDeny - 1);
+  MapOneId("/proc/self/uid_map", uid);
+  MapOneId("/proc/self/gid_map", gid);
+  return true;
+}
+
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
                        const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr, char* const argv[],
                        char* const envp[]) {
@@ -104,6 +151,7 @@ void CloseAllFiles() {
   plain.sa_handler = SIG_DFL;
   sigaction(SIGCHLD, &plain, nullptr);  // an inherited SIG_IGN would reap children unseen
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  OwnPidNamespace();
 
   pid_t program = -1;
   const int error = search ? posix_spawnp(&program, path, actions, attr, argv, envp)

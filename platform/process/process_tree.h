@@ -3,7 +3,11 @@
 // starts stays below the keeper whatever group or session it moves to. The
 // keeper ends them all (SIGKILL) and exits with the program's exit code when
 // the program ends, when it is sent SIGTERM, SIGINT or SIGHUP, or when this
-// process is gone.
+// process is gone. Where the system allows it, the program is the first
+// process of a PID namespace of its own (in a user namespace that maps only
+// this user when this process may not make one alone): then the kernel ends
+// what is left when the program ends, and nothing below can signal, stop or
+// leave the keeper; elsewhere the subreaper alone holds them.
 #pragma once
 
 #include <spawn.h>

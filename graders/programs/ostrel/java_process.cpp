@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/write_watch.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "platform/time/clock.h"
@@ -19,37 +21,21 @@ namespace proc = platform::process;
 
 constexpr uint64_t kAddressSpace = 3ull << 30;  // bytes; the JVM reserves much more than it uses
 constexpr uint64_t kFileSize = 16u << 20;       // bytes per file written, output included
-// Bytes the working folder may grow by in one run, far beyond what an exam
-// program writes, and how often it is measured (ms).
-constexpr uint64_t kFolderGrowth = 64u << 20;
-constexpr uint32_t kWatchMs = 100;
-constexpr uint64_t kBlock = 4096;  // every entry is charged at least this
+// How often what the program writes is looked at while it runs (ms): what
+// it can write between two looks is what it may overshoot the bound by.
+constexpr uint32_t kWatchMs = 5;
 // A small JVM: the heap, code and class space stay well inside kAddressSpace.
+// No performance data file: every JVM is the first process of its own PID
+// namespace (Confined), so all would share the one named after process 1.
 const char* const kJvmOptions[] = {"-Xmx256m", "-Xss1m", "-XX:+UseSerialGC", "-XX:ReservedCodeCacheSize=48m",
                                    "-XX:CompressedClassSpaceSize=64m", "-XX:MaxMetaspaceSize=128m",
-                                   "-XX:TieredStopAtLevel=1"};
+                                   "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData"};
 
 uint32_t Seconds(const char* name, uint32_t fallback) {
   uint32_t value = 0;
   if (reg::GetDword(reg::HKEY_LOCAL_MACHINE, kGraderSettingsKey, name, &value) != reg::kOk || value == 0)
     return fallback;
   return value;
-}
-
-// What the entries below folder take: their sizes in whole blocks, a block
-// at least for each; links are not followed.
-uint64_t FolderUsage(const std::filesystem::path& folder) {
-  namespace sfs = std::filesystem;
-  uint64_t total = 0;
-  std::error_code error;
-  for (sfs::recursive_directory_iterator it(folder, sfs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    const sfs::file_status status = it->symlink_status(ignored);
-    const uint64_t size = sfs::is_regular_file(status) ? it->file_size(ignored) : 0;
-    total += std::max(kBlock, (size + kBlock - 1) / kBlock * kBlock);
-  }
-  return total;
 }
 
 bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -124,24 +110,33 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
                 int* exitCode) {
   const std::optional<std::filesystem::path> folder =
       platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
-  const uint64_t bound = (folder ? FolderUsage(*folder) : 0) + kFolderGrowth;
+  std::optional<WriteWatch> watch;
+  if (folder) watch.emplace(*folder, kFolderGrowth);
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
   // The real clock: a test's fake clock must not stop the limit.
   platform::time::Clock& clock = platform::time::SystemClock();
   const uint32_t started = clock.TickCount();
   const int64_t limit = static_cast<int64_t>(seconds) * 1000;
+  RunEnd end = RunEnd::kEnded;
   for (;;) {
     const int64_t left = limit - static_cast<uint32_t>(clock.TickCount() - started);
     if (left > 0 && p->Wait(static_cast<uint32_t>(std::min<int64_t>(left, kWatchMs))) == proc::kWaitObject0) break;
-    if (left <= 0 || (folder && FolderUsage(*folder) > bound)) {
-      p->TerminateGroup();
-      p->Wait(0xFFFFFFFF);  // the tree was killed: its keeper ends at once
-      return RunEnd::kOverran;
+    if (left <= 0 || (watch && !watch->Within(p->pid()))) {
+      if (watch) watch->Halt();
+      p->Terminate();  // the whole tree at once, whatever state its keeper is in
+      p->Wait(kTreeEndMs);
+      end = RunEnd::kOverran;
+      break;
     }
   }
-  *exitCode = p->exitCode().value_or(-1);
-  return RunEnd::kEnded;
+  if (folder) {
+    // What it wrote in its last moments counts too.
+    if (end == RunEnd::kEnded && !watch->EndedWithin()) end = RunEnd::kOverran;
+    RestoreRights(*folder);
+  }
+  if (end == RunEnd::kEnded) *exitCode = p->exitCode().value_or(-1);
+  return end;
 }
 
 PolicyFile::PolicyFile(const std::filesystem::path& folder) {

@@ -21,8 +21,9 @@ uint32_t CompileSeconds();
 uint32_t RunSeconds();
 
 // Working folder (a path text; "" = the current one), its own process
-// group, every process it starts ended with it, empty standard input,
-// bounded address space and file sizes.
+// group, every process it starts ended with it and unable to signal or stop
+// what holds it (a contained tree), empty standard input, bounded address
+// space and file sizes.
 platform::process::StartOptions Confined(const std::string& folder);
 
 // The options that keep the JVM inside the address-space bound, as the
@@ -36,11 +37,27 @@ std::vector<std::string> JvmOptions(bool compiler);
 // looked up in the folder only, whatever CLASSPATH says.
 std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
 
+// Bytes the working folder may grow by in one run, far beyond what an exam
+// program writes, and what a run may write beyond it before it is stopped:
+// what it writes in the few milliseconds between two looks, and the writes
+// its threads have in progress then (a few megabytes for a program writing
+// from a few threads).
+inline constexpr uint64_t kFolderGrowth = 64u << 20;
+inline constexpr uint64_t kFolderOvershoot = 32u << 20;
+// How long a tree that was ended may take to be gone (ms); only a process
+// stuck in the kernel (on a dead network drive) takes that long. A run ends
+// within its time limit and this.
+inline constexpr uint32_t kTreeEndMs = 10000;
+
 // Runs argv within the limit; with Confined options nothing it started
-// outlives it. It overran when it ran past the time limit or its working
-// folder grew by more than a bound (a program filling the disk with many
-// files, each within the file size bound); then everything is ended. The
-// exit code when it ended.
+// outlives it. It overran when it ran past the time limit, or when its
+// working folder grew by more than kFolderGrowth (a program filling the disk
+// with many files, each within the file size bound), whatever rights it set
+// on what it made and with the files it holds open (write_watch.h), or some
+// of the folder became unreadable; then everything is ended.
+// Also when it ended by itself, the folder's rights are given back to its
+// owner (RestoreRights), so that it can be packed. The exit code when it
+// ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };
 RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
                 uint32_t seconds, int* exitCode);

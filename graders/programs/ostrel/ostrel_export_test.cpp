@@ -1,17 +1,27 @@
 // libOstrel.so loaded by name as the dispatcher loads it, grading sample
 // Java programs compiled and run by the real JDK: right and wrong output,
 // a compile error, a GBK source, a program that never ends, programs that
-// write outside their folder, through links or without end, or start
-// processes, compiler services in the folder, and a missing JDK; Java
-// questions marked through Quillon.
+// write outside their folder, through links or without end (also hiding
+// what they write from an ordinary user), or start processes, commands that
+// kill or stop what holds them, compiler services in the folder, and a
+// missing JDK; Java questions marked through Quillon.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string_view>
 
+#include "graders/programs/ostrel/java_process.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
@@ -20,6 +30,7 @@
 #include "platform/time/clock.h"
 #include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace ostrel {
 namespace {
@@ -59,22 +70,55 @@ class OstrelExport : public ::testing::Test {
   // child's argument): those working in or naming the test's own root, so
   // that programs of tests running beside it (the same class in another
   // folder) do not count.
-  int ProcessesWith(const std::string& argument) const {
+  int ProcessesWith(const std::string& argument) const { return static_cast<int>(PidsWith(argument).size()); }
+  std::vector<pid_t> PidsWith(const std::string& argument) const {
     const std::string roots[] = {root_.root().string(), std::filesystem::weakly_canonical(root_.root()).string()};
     const auto ours = [&](std::string_view path) {
       return std::any_of(std::begin(roots), std::end(roots), [&](const std::string& root) {
         return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
       });
     };
-    int n = 0;
+    std::vector<pid_t> pids;
     for (const auto& p : platform::process::List()) {
       if (std::find(p.commandLine.begin(), p.commandLine.end(), argument) == p.commandLine.end()) continue;
       std::error_code error;
       const std::string cwd = std::filesystem::read_symlink("/proc/" + std::to_string(p.pid) + "/cwd", error).string();
-      n += ours(cwd) || std::any_of(p.commandLine.begin(), p.commandLine.end(), ours);
+      if (ours(cwd) || std::any_of(p.commandLine.begin(), p.commandLine.end(), ours)) pids.push_back(p.pid);
     }
-    return n;
+    return pids;
   }
+
+  // Runs body in a child process as an ordinary user, as a candidate's PC
+  // runs the grader (root reads and writes past any rights): as "nobody"
+  // when this test runs as root, with the answer folder handed to it and
+  // the test's root opened for it to pass through. body's exit code, -1
+  // when it did not end within boundMs.
+  int AsOrdinaryUser(const std::function<int()>& body, uint32_t boundMs) {
+    if (geteuid() == 0) {
+      const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+      for (std::filesystem::path up = folder.parent_path(); up != root_.root().parent_path(); up = up.parent_path())
+        std::filesystem::permissions(up, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+      EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        EXPECT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                             setresuid(kNobody, kNobody, kNobody) != 0))
+        _exit(125);
+      _exit(body());
+    }
+    int status = 0;
+    const bool ended = velmora::test::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, boundMs);
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static constexpr uid_t kNobody = 65534;
 
   velmora::test::TempRoot root_;
   platform::module::Library library_;
@@ -376,24 +420,64 @@ TEST_F(OstrelExport, LinksLeadNothingOutOfTheFolder) {
   }
 }
 
-// A program may write many files, each within the bound of one file: what
-// it adds to the folder in all is bounded too, and it is stopped there.
+// A program may write many files, each within the bound of one file, and
+// take the rights off the folder they are in (the policy lets it change the
+// rights of what it made): what it adds to the folder in all is bounded all
+// the same, whether it keeps the files open or closes them, it is stopped
+// there and scores nothing, and the folder can be read through afterwards.
 TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
   RunSeconds(120);
   Source("Fill.java",
          "import java.io.*;\npublic class Fill { public static void main(String[] a) throws Exception {\n"
-         "  byte[] block = new byte[1 << 20];\n"
-         "  for (int f = 0; f < 256; ++f)\n"
-         "    try (FileOutputStream out = new FileOutputStream(\"fill\" + f + \".bin\")) {\n"
-         "      for (int m = 0; m < 8; ++m) out.write(block);\n"
-         "    }\n"
+         "  File hidden = new File(\"hidden\");\n"
+         "  hidden.mkdir();\n"
+         "  FileOutputStream[] files = new FileOutputStream[60];\n"
+         "  for (int i = 0; i < 60; ++i) files[i] = new FileOutputStream(new File(hidden, \"f\" + i + \".bin\"));\n"
+         "  if (hidden.setReadable(false) && hidden.setExecutable(false)) System.out.println(\"hidden\");\n"
+         "  Thread[] writers = new Thread[8];\n"
+         "  for (int t = 0; t < 8; ++t) {\n"
+         "    final int first = t;\n"
+         "    writers[t] = new Thread(() -> {\n"
+         "      byte[] block = new byte[1 << 20];\n"
+         "      try {\n"
+         "        for (int i = first; i < 60; i += 8) {\n"
+         "          for (int m = 0; m < 16; ++m) files[i].write(block);\n"
+         "          if (i % 2 == 0) files[i].close();\n"
+         "        }\n"
+         "      } catch (IOException e) { System.out.println(e); }\n"
+         "    });\n"
+         "    writers[t].start();\n"
+         "  }\n"
+         "  for (Thread w : writers) w.join();\n"
          "  System.out.println(\"filled\"); } }\n");
   ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Fill.java, filename=Fill.class)\r\n"), 1.0);
-  EXPECT_DOUBLE_EQ(Score("&10 runjavap(cmdLine=Fill, content=filled)\r\n"), 0.0);
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  // 0: stopped, scoring nothing, and every entry readable afterwards.
+  const int ran = AsOrdinaryUser(
+      [&] {
+        if (Score("&10 runjavap(cmdLine=Fill, content=filled)\r\n") != 0.0) return 1;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+          if (it->is_directory() || it->is_symlink()) continue;
+          std::ifstream file(it->path(), std::ios::binary);
+          file.get();
+          if (!file.is_open() || file.bad()) return 2;
+        }
+        return error ? 3 : 0;
+      },
+      velmora::test::kEventWaitMs + 120000);
+  EXPECT_EQ(ran, 0) << "1: scored, 2: a file unreadable, 3: a folder unreadable";
+  EXPECT_EQ(velmora::test::ReadFile(folder / "run.txt"), "hidden\n") << "the rights were taken, the program stopped";
   uint64_t written = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(*platform::fs::ToNative(kFolder)))
-    if (entry.path().extension() == ".bin") written += entry.file_size();
-  EXPECT_LT(written, 1ull << 30) << "of 2 GiB";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "hidden")) {
+    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::owner_all,
+              entry.is_directory() ? std::filesystem::perms::owner_all
+                                   : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (entry.is_regular_file()) written += entry.file_size();
+  }
+  EXPECT_LE(written, kFolderGrowth + kFolderOvershoot) << "of 960 MiB";
+  EXPECT_GT(written, 0u);
   EXPECT_EQ(ProcessesWith("Fill"), 0);
 }
 
@@ -549,6 +633,29 @@ TEST_F(OstrelCommands, LimitsHold) {
   CompileSeconds(3);
   EXPECT_FALSE(Compiles("sleep 9877", nullptr));
   EXPECT_EQ(ProcessesWith("9877"), 0);
+}
+
+// A command that kills or stops the process holding what it starts, and
+// leaves a process of its own behind: nothing of it outlives the call, which
+// returns within its limit, also as an ordinary user.
+TEST_F(OstrelCommands, NothingOutlivesOrHoldsTheCall) {
+  CompileSeconds(3);
+  const char* const commands[] = {"sh -c \"kill -9 $PPID; setsid sleep 4996.3127 &\"",
+                                  "sh -c \"kill -STOP $PPID; setsid sleep 4996.3127 &\"", "sh -c \"kill -STOP $PPID\""};
+  const auto endsInTime = [&](const char* command) {
+    const auto started = std::chrono::steady_clock::now();
+    Compiles(command, nullptr);
+    return std::chrono::steady_clock::now() - started < std::chrono::milliseconds(3000 + kTreeEndMs);
+  };
+  for (const char* command : commands) {
+    EXPECT_TRUE(endsInTime(command)) << command;
+    EXPECT_EQ(ProcessesWith("4996.3127"), 0) << command;
+    for (pid_t pid : PidsWith("4996.3127")) kill(pid, SIGKILL);
+    const int asUser = AsOrdinaryUser([&] { return endsInTime(command) ? 0 : 1; }, 3000 + 2 * kTreeEndMs);
+    EXPECT_EQ(asUser, 0) << command;
+    EXPECT_EQ(ProcessesWith("4996.3127"), 0) << command << " as an ordinary user";
+    for (pid_t pid : PidsWith("4996.3127")) kill(pid, SIGKILL);
+  }
 }
 
 TEST_F(OstrelCommands, FileChecks) {
