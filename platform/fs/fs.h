@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -218,6 +219,9 @@ class File {
   // untouched) when a read fails or there is more than limit bytes
   // (kErrorFileTooLarge).
   bool ReadToEnd(std::string& data, uint64_t limit = kWholeFileLimit);
+  // The same bytes handed to piece in turn (at most 64 KiB each), so that
+  // a large file is never held whole; false also when piece returns false.
+  bool ReadPieces(const std::function<bool(std::string_view)>& piece, uint64_t limit = kWholeFileLimit);
   int64_t Write(const void* buffer, uint64_t count);
   // whence: 0 begin, 1 current, 2 end. New position or -1.
   int64_t Seek(int64_t offset, int whence);
