@@ -197,20 +197,6 @@ TEST_F(WebServerTest, FiveHundredConcurrentConnectionsLeaveNothingBehind) {
   EXPECT_EQ(lines, static_cast<size_t>(kClients));
 }
 
-// The lowest descriptor number this process has free.
-int LowestFreeDescriptor() {
-  std::set<int> open;
-  DIR* listing = opendir("/proc/self/fd");
-  if (!listing) return -1;
-  while (dirent* e = readdir(listing))
-    if (e->d_name[0] != '.') open.insert(std::atoi(e->d_name));
-  open.erase(dirfd(listing));
-  closedir(listing);
-  int lowest = 0;
-  while (open.count(lowest)) ++lowest;
-  return lowest;
-}
-
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
