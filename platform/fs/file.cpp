@@ -118,6 +118,12 @@ void File::Close() {
   access_ = 0;
 }
 
+void File::Adopt(int fd, uint32_t access) {
+  Close();
+  fd_ = fd;
+  access_ = access;
+}
+
 int File::Detach() {
   int fd = fd_;
   fd_ = -1;

@@ -174,6 +174,11 @@ bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit = kW
 // Replaces the file by writing a temporary file beside it and renaming it
 // over the old one: a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
+class File;
+// The same for content written piece by piece: fill writes it to the
+// temporary file (open for writing, at its start); false from fill, like a
+// failed write, removes the temporary file and leaves the old one.
+bool WriteFileAtomic(std::string_view path, const std::function<bool(File&)>& fill);
 // The same replacement of a native file, for a writer that holds a lock of
 // its own over the file (the registry store): the data goes to temp, a
 // fixed name in target's folder (created with mode 0644, or truncated), is
@@ -231,6 +236,9 @@ class File {
   int fd() const { return fd_; }
   // Gives up ownership of the descriptor (and the share locks held on it).
   int Detach();
+  // Takes ownership of an open descriptor, with the given access and no
+  // share locks (the reverse of Detach).
+  void Adopt(int fd, uint32_t access);
 
  private:
   int fd_ = -1;
