@@ -140,6 +140,10 @@ struct FindData {
   uint32_t attributes = 0;
   uint64_t size = 0;
   FileTimes times;
+  // No file or folder of its own: a link (below a drive, where a link is
+  // described as itself), a FIFO, a socket or a device. Copies, checks and
+  // packs of a candidate's folder leave such entries out.
+  bool special = false;
 };
 // FindFirstFile/FindNextFile over "folder\pattern": the matching entries
 // (never "." or ".."), sorted case-insensitively as NTFS lists them. An
