@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -28,6 +26,7 @@
 #include "platform/module/module.h"
 #include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/unix_socket.h"
 #include "tests/testkit/wait.h"
 
 namespace {
@@ -229,14 +228,8 @@ TEST_F(SqualeTest, LinksFifosAndSocketsInTheFolderAreLeftOutAndNothingOutsideCha
       {"FIFO", [&] { ASSERT_EQ(mkfifo((paper / "pipe").c_str(), 0600), 0); }},
       {"socket",
        [&] {
-         const std::string path = (paper / "sock").string();
-         listening = socket(AF_UNIX, SOCK_STREAM, 0);
+         listening = velmora::test::BindUnixSocket((paper / "sock").string());
          ASSERT_GE(listening, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(path.size(), sizeof address.sun_path);
-         std::strcpy(address.sun_path, path.c_str());
-         ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
        }},
   };
   for (const auto& [label, plant] : kCases) {

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <future>
 #include <random>
@@ -22,6 +19,7 @@
 #include "helpers/squale/squale.h"
 #include "platform/module/module.h"
 #include "tests/testkit/outside_file.h"
+#include "tests/testkit/unix_socket.h"
 #include "tests/testkit/wait.h"
 
 namespace velmora::examscreen {
@@ -94,14 +92,8 @@ TEST_F(AnswerPackTest, BackupLeavesOutLinksFifosAndSockets) {
   fsys::create_directory_symlink(outside.path().parent_path(), env_.exam() / "linked");
   fsys::create_symlink("../answer.txt", env_.exam() / "sub" / "inside.txt");
   ASSERT_EQ(mkfifo((env_.exam() / "pipe").c_str(), 0600), 0);
-  const std::string socketPath = (env_.exam() / "sock").string();
-  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listening = test::BindUnixSocket((env_.exam() / "sock").string());
   ASSERT_GE(listening, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
   auto backup = std::async(std::launch::async, [] { return BackupAnswerPack("D:\\KS\\0001", "0001"); });
   // A backup that waits on the FIFO is let go (and fails) rather than hanging.
