@@ -58,7 +58,8 @@ std::span<const FieldSpec> StudentInfoFields() {
       INT(T, StudentValue20, "ProNum"),      INT(T, TestID, "TestID"),
       TEXT(T, StudentText22, "HMark"),       TEXT(T, StudentText25, "TypewriteSpeed"),
       INT(T, StudentValue26, "LimitUseTime"), INT(T, StudentValue27, "TestNum"),
-      TEXT(T, StudentText28, "Remark"),      INT(T, EMkCode, "EMkCode"),
+      FieldSpec{"Remark", offsetof(T, StudentText28), sizeof(T::StudentText28), FieldKind::kWrittenText},
+      INT(T, EMkCode, "EMkCode"),
       INT(T, ExtraMinutes, "delay"),         TEXT(T, StudentText31, "SubjectID"),
       TEXT(T, StudentText32, "ExamPlaceID"),
   };
@@ -113,7 +114,12 @@ bool CopyRow(MYSQL_RES* result, MYSQL_ROW row, std::span<const FieldSpec> fields
     const char* value = row[index];
     switch (field.kind) {
       case FieldKind::kText:
+      case FieldKind::kWrittenText:
         if (!value) break;
+        if (lengths[index] >= field.size && field.kind == FieldKind::kWrittenText) {
+          std::memset(at, 0, field.size);
+          break;
+        }
         if (lengths[index] >= field.size) {
           *error = PrintfText("字段%s的值过长:%lu字节", field.column, lengths[index]);
           return false;

@@ -4,6 +4,10 @@
 //   text: copied whole into the field; NULL keeps the field as it was.
 //   int:  decimal text-to-integer (leading digits; NULL or none give 0).
 //   long: the same, as a long, stored in the 32-bit field.
+//   written text: a column the client writes and never reads back
+//     (studentinfo.Remark, the answer archive's size, which may have more
+//     digits than the record's field holds): text as above when it fits,
+//     else the field is left empty; it never fails the copy.
 // A value that does not fit its field (with its terminator), or a column the
 // result lacks, fails the copy with a text and leaves the record as it was.
 #pragma once
@@ -18,7 +22,7 @@
 
 namespace client::db {
 
-enum class FieldKind { kText, kInt, kLong };
+enum class FieldKind { kText, kInt, kLong, kWrittenText };
 
 struct FieldSpec {
   const char* column;

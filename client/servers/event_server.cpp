@@ -123,6 +123,7 @@ void CEventServer::AcceptThread() {
   }
   SignalReady(1);
 
+  int shortage = 0;  // the error of a shortage of descriptors or memory not yet logged
   for (;;) {
     net::Wait w = net::WaitFor(listener, false, m_StopEvent.fd(), -1);
     if (w == net::Wait::kStop) break;
@@ -137,11 +138,25 @@ void CEventServer::AcceptThread() {
       socklen_t len = sizeof sa;
       int s = accept4(listener, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (s < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-          LogEvent(kLogFile, "WSAAccept(...) failure", "AcceptThread", errno);
-        if (errno == EINTR || errno == ECONNABORTED) continue;
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) break;
+        const net::AcceptFailure failure = net::ClassifyAcceptError(error);
+        if (failure == net::AcceptFailure::kPause) {
+          // The connection stays queued and the listener ready: wait for
+          // sessions to end and give descriptors back instead of spinning.
+          // The shortage is logged once it has passed, as a report may
+          // need a descriptor itself.
+          shortage = error;
+          net::PauseAccepting(m_StopEvent.fd());
+          break;
+        }
+        if (error != EINTR && error != ECONNABORTED)
+          LogEvent(kLogFile, "WSAAccept(...) failure", "AcceptThread", error);
+        if (failure == net::AcceptFailure::kRetry) continue;
         break;
       }
+      if (shortage != 0) LogEvent(kLogFile, "WSAAccept(...) failure", "AcceptThread", shortage);
+      shortage = 0;
       net::SetNoDelay(s);
       std::string address = net::FormatAddress(sa.sin_addr.s_addr);
       if (AddClient(s, address.c_str(), sa.sin_port) == 0)

@@ -312,15 +312,8 @@ TEST_F(MailServersTest, ServersKeepAcceptingAfterRunningOutOfDescriptors) {
     // is back.
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
-    std::set<int> open;
-    DIR* listing = opendir("/proc/self/fd");
-    ASSERT_NE(listing, nullptr);
-    while (dirent* e = readdir(listing))
-      if (e->d_name[0] != '.') open.insert(std::atoi(e->d_name));
-    open.erase(dirfd(listing));
-    closedir(listing);
-    int lowestFree = 0;
-    while (open.count(lowestFree)) ++lowestFree;
+    const int lowestFree = LowestFreeDescriptor();
+    ASSERT_GE(lowestFree, 0);
     rlimit none = before;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);

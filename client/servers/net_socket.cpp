@@ -136,7 +136,7 @@ namespace {
 
 constexpr int kAcceptPauseMs = 50;
 
-enum class AcceptFailure { kRetry, kPause, kEnd };
+}  // namespace
 
 AcceptFailure ClassifyAcceptError(int error) {
   switch (error) {
@@ -163,7 +163,11 @@ AcceptFailure ClassifyAcceptError(int error) {
   }
 }
 
-}  // namespace
+void PauseAccepting(int stopFd) {
+  pollfd stop{stopFd, POLLIN, 0};
+  while (poll(&stop, stopFd >= 0 ? 1 : 0, kAcceptPauseMs) < 0 && errno == EINTR) {
+  }
+}
 
 int AcceptNext(int listener, const std::atomic<bool>& keepGoing, uint32_t* peerAddress) {
   while (keepGoing.load()) {
@@ -171,7 +175,7 @@ int AcceptNext(int listener, const std::atomic<bool>& keepGoing, uint32_t* peerA
     if (s >= 0) return s;
     switch (ClassifyAcceptError(errno)) {
       case AcceptFailure::kRetry: break;
-      case AcceptFailure::kPause: poll(nullptr, 0, kAcceptPauseMs); break;
+      case AcceptFailure::kPause: PauseAccepting(); break;
       case AcceptFailure::kEnd: return -1;
     }
   }

@@ -65,6 +65,15 @@ int AcceptWithin(int listener, int timeoutMs, uint32_t* peerAddress = nullptr, u
 // or closed, or keepGoing is false.
 int AcceptNext(int listener, const std::atomic<bool>& keepGoing, uint32_t* peerAddress = nullptr);
 
+// What an accept loop does after accept() failed with error: take the next
+// at once, pause (PauseAccepting) before trying again, or end.
+enum class AcceptFailure { kRetry, kPause, kEnd };
+AcceptFailure ClassifyAcceptError(int error);
+// The pause after running out of descriptors or memory, so that a loop
+// does not spin while the connection stays queued; cut short when stopFd
+// (unless -1) becomes readable.
+void PauseAccepting(int stopFd = -1);
+
 // Local and peer IPv4 address of a connected socket (network order); 0 when
 // unknown.
 uint32_t LocalAddress(int fd);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -40,6 +41,20 @@ inline int DescriptorsOfProcess() {
     closedir(d);
   }
   return n - 1;  // the listing's own
+}
+
+// The lowest descriptor number this process has free.
+inline int LowestFreeDescriptor() {
+  std::set<int> open;
+  DIR* listing = opendir("/proc/self/fd");
+  if (!listing) return -1;
+  while (dirent* e = readdir(listing))
+    if (e->d_name[0] != '.') open.insert(std::atoi(e->d_name));
+  open.erase(dirfd(listing));
+  closedir(listing);
+  int lowest = 0;
+  while (open.count(lowest)) ++lowest;
+  return lowest;
 }
 
 // A port that was free on 127.0.0.1 a moment ago. It is drawn at random

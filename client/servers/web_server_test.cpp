@@ -1,6 +1,19 @@
 #include "client/servers/web_server.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
 
 #include "client/servers/servers_testing.h"
 #include "client/servers/url_coder.h"
@@ -182,6 +195,79 @@ TEST_F(WebServerTest, FiveHundredConcurrentConnectionsLeaveNothingBehind) {
   size_t lines = 0;
   for (size_t p = 0; (p = log.find("ACCESSING:", p)) != std::string::npos; ++p) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(kClients));
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A server process out of descriptors (its limit lowered to the lowest free
+// number) with a connection queued: over a second its CPU time stays small
+// (the accept loop pauses rather than spinning on the queued connection),
+// and once the limit is back the connection is served.
+TEST(WebServerShortage, PausesWhileDescriptorsRunOutAndServesAfterwards) {
+  velmora::test::TempRoot root;
+  WriteFile(root.drive('c') / "q" / "web" / "index.html", "<html>home</html>");
+  const int port = FreePort();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Reports: "started", "exhausted" and the CPU seconds of the second.
+    auto say = [&](const std::string& text) { (void)!write(toParent[1], text.data(), text.size()); };
+    auto hear = [&] {
+      char c = 0;
+      return read(toChild[0], &c, 1) == 1;
+    };
+    CWebServer server;
+    if (server.StartServer("C:\\q\\web", "index.html", port, 0, "C:\\q\\web.log") != 1) _exit(1);
+    say("started\n");
+    rlimit before{};
+    getrlimit(RLIMIT_NOFILE, &before);
+    rlimit none = before;
+    none.rlim_cur = static_cast<rlim_t>(LowestFreeDescriptor());
+    setrlimit(RLIMIT_NOFILE, &none);
+    const bool exhausted = ::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0 && errno == EMFILE;
+    say(exhausted ? "exhausted\n" : "not exhausted\n");
+    hear();  // the client's connection is queued
+    const double start = CpuSeconds();
+    pollfd none_ready{-1, 0, 0};
+    poll(&none_ready, 0, 1000);
+    const double spent = CpuSeconds() - start;
+    setrlimit(RLIMIT_NOFILE, &before);
+    say(std::to_string(spent) + "\n");
+    hear();  // the client has its reply
+    server.Shutdown();
+    _exit(0);
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  FILE* reports = fdopen(toParent[0], "r");
+  ASSERT_NE(reports, nullptr);
+  auto next = [&] {
+    char line[64] = {};
+    return std::string(std::fgets(line, sizeof line, reports) ? line : "");
+  };
+  ASSERT_EQ(next(), "started\n");
+  ASSERT_EQ(next(), "exhausted\n");
+  RawClient client(port);
+  ASSERT_TRUE(client.ok());
+  client.Send("GET / HTTP/1.0\r\n\r\n");
+  ASSERT_EQ(write(toChild[1], "c", 1), 1);
+  const std::string spent = next();
+  ASSERT_FALSE(spent.empty());
+  EXPECT_LT(std::stod(spent), 0.1) << "CPU seconds over one second out of descriptors";
+  EXPECT_NE(client.ReadAll().find("\r\n\r\n<html>home</html>"), std::string::npos);
+  ASSERT_EQ(write(toChild[1], "d", 1), 1);
+  close(toChild[1]);
+  std::fclose(reports);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(UrlCoder, Conversions) {

@@ -162,7 +162,9 @@ void CFolderCopy::ListFiles(const std::string& folder, std::list<std::string>& f
 void CFolderCopy::ListFilesAt(const std::string& folder, std::list<std::string>& files, int depth) {
   if (depth > kMaxDepth) return;
   for (const fs::FindData& entry : fs::FindFiles(folder + "\\*")) {
-    if (entry.name == "." || entry.name == "..") continue;
+    // Links, FIFOs and sockets are left out as the answer pack leaves them
+    // out: a copy never reads through a link or waits on a FIFO.
+    if (entry.name == "." || entry.name == ".." || entry.special) continue;
     std::string path = folder + "\\" + entry.name;
     if (entry.attributes & fs::kAttrDirectory) {
       ListFilesAt(path, files, depth + 1);

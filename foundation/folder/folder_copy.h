@@ -4,7 +4,8 @@
 // application may still hold a file of it, and a backup must be a faithful
 // copy. File lists hold full path texts (folder + "\" + name) in the
 // reverse of their finding order; a source and a copy of it list in the
-// same order.
+// same order. Links, FIFOs, sockets and devices are no files of the folder
+// (FindData::special): lists, checks and copies leave them out.
 //
 // On Linux the outside unlocking tool is normally absent: RunUnlocker then
 // starts nothing and returns the wait-failed value, and files in use are

@@ -372,21 +372,25 @@ bool CLzariCoder::Fail(Error error) {
 bool CLzariCoder::EncodeFile(std::string_view input, std::string_view output) {
   namespace fs = platform::fs;
   Reset();
-  fs::File in, out;
+  fs::File in;
   if (!in.Open(input, fs::kAccessRead, fs::kShareRead, fs::kOpenExisting)) return Fail(Error::kOpenInput);
   // The length is taken at the end of the input, as the published program does.
   int64_t size = in.Seek(0, 2);
   if (size < 0 || in.Seek(0, 0) != 0) return Fail(Error::kRead);
   if (size > static_cast<int64_t>(UINT32_MAX)) return Fail(Error::kTooLarge);
-  if (!out.Open(output, fs::kAccessWrite, fs::kShareNone, fs::kCreateAlways)) return Fail(Error::kCreateOutput);
-  Reader reader(in);
-  Writer writer(out);
-  uint32_t length = static_cast<uint32_t>(size);
-  for (int i = 0; i < 4; ++i) writer.Put(static_cast<uint8_t>(length >> (8 * i)));
-  bool ok = length == 0 || Encode(reader, writer);
-  if (reader.failed()) return Fail(Error::kRead);
-  if (!writer.Flush() || !ok) return Fail(Error::kWrite);
-  return true;
+  // Coded beside the output and renamed over it once whole: a process
+  // killed while coding never leaves a cut file under the output's name.
+  Error failure = Error::kCreateOutput;
+  const bool written = fs::WriteFileAtomic(output, [&](fs::File& out) {
+    Reader reader(in);
+    Writer writer(out);
+    uint32_t length = static_cast<uint32_t>(size);
+    for (int i = 0; i < 4; ++i) writer.Put(static_cast<uint8_t>(length >> (8 * i)));
+    bool ok = length == 0 || Encode(reader, writer);
+    failure = reader.failed() ? Error::kRead : Error::kWrite;
+    return !reader.failed() && writer.Flush() && ok;
+  });
+  return written || Fail(failure);
 }
 
 bool CLzariCoder::DecodeFile(std::string_view input, std::string_view output) {

@@ -25,6 +25,8 @@ class CLzariCoder {
 
   // Each opens the input for reading, creates the output, codes and closes
   // both; false on any error (error() says which). One use per call.
+  // EncodeFile replaces its output atomically (platform::fs::WriteFileAtomic):
+  // it codes into a file beside it and renames that over it once whole.
   bool EncodeFile(std::string_view input, std::string_view output);
   bool DecodeFile(std::string_view input, std::string_view output);
   Error error() const { return error_; }

@@ -7,7 +7,9 @@
 // Calls must not overlap within a process.
 //
 // HlCompress(source, archive, deleteSources): packs the file or folder into
-//   the archive (an existing archive is deleted first). deleteSources 1
+//   the archive (an existing archive is deleted first; the new one is coded
+//   beside it and renamed into place, so that a killed call leaves no cut
+//   archive under its name). deleteSources 1
 //   removes the packed files and sub-folders from the source once the
 //   archive is written. True when the archive was written.
 // HlUnCompress(archive, destination, mode): unpacks into the destination

@@ -4,17 +4,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <cstring>
 #include <future>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@
 #include "platform/module/module.h"
 #include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/unix_socket.h"
+#include "tests/testkit/wait.h"
 
 namespace {
 
@@ -223,14 +228,8 @@ TEST_F(SqualeTest, LinksFifosAndSocketsInTheFolderAreLeftOutAndNothingOutsideCha
       {"FIFO", [&] { ASSERT_EQ(mkfifo((paper / "pipe").c_str(), 0600), 0); }},
       {"socket",
        [&] {
-         const std::string path = (paper / "sock").string();
-         listening = socket(AF_UNIX, SOCK_STREAM, 0);
+         listening = velmora::test::BindUnixSocket((paper / "sock").string());
          ASSERT_GE(listening, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(path.size(), sizeof address.sun_path);
-         std::strcpy(address.sun_path, path.c_str());
-         ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
        }},
   };
   for (const auto& [label, plant] : kCases) {
@@ -275,6 +274,105 @@ TEST_F(SqualeTest, LinksFifosAndSocketsInTheFolderAreLeftOutAndNothingOutsideCha
     EXPECT_EQ(helpers::FolderTree(D("outside")),
               (std::map<std::string, std::string>{{"secret.txt", "secret"}, {"tree", "/"}, {"tree/deep.txt", "deep"}}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The size of the largest file in a native folder that is neither the
+// pack (".cmb") nor one of the names given: the coded archive or the file
+// it is coded into; -1 when there is none.
+int64_t CodedSize(const fsys::path& folder, const std::set<std::string>& before) {
+  int64_t largest = -1;
+  std::error_code ec;
+  for (const auto& e : fsys::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (before.count(name) || (name.size() >= 4 && name.compare(name.size() - 4, 4, ".cmb") == 0)) continue;
+    std::error_code sizeError;
+    const auto size = fsys::file_size(e.path(), sizeError);
+    if (!sizeError) largest = std::max(largest, static_cast<int64_t>(size));
+  }
+  return largest;
+}
+
+// A pack killed at six moments of a call, each tied to what the call has
+// written (sizes drawn from a fixed seed): the archive's name then holds
+// nothing or a whole archive that unpacks to the old or the new folder.
+// A later call leaves nothing of the killed ones behind.
+TEST_F(SqualeTest, AKilledPackLeavesNoCutArchive) {
+  MakePaper();
+  std::mt19937 random(20261215);
+  std::string text;
+  for (int i = 0; i < (3 << 20) / 8; ++i) text += "w" + std::to_string(random() % 100000) + " ";
+  velmora::test::WriteFile(D("big/P1/words.txt"), text);
+  velmora::test::WriteFile(D("big/P1/sub/more.txt"), text.substr(0, text.size() / 2));
+  const auto bigTree = helpers::FolderTree(D("big/P1"));
+
+  const fsys::path folder = C("arc");
+  const fsys::path archive = C("arc/P1.HLC");
+  const fsys::path pack = C("arc/P1.HLC.cmb");
+  // Names in the folder before a call, the archive's own excepted (the call
+  // deletes it before the pack begins).
+  std::set<std::string> before;
+  const int64_t partial = std::uniform_int_distribution<int64_t>(4, 64 << 10)(random);
+  const int64_t more = partial + std::uniform_int_distribution<int64_t>(64 << 10, 256 << 10)(random);
+  const auto coded = [&](int64_t size) { return fsys::exists(pack) && CodedSize(folder, before) >= size; };
+  const struct Moment {
+    const char* name;
+    std::function<bool()> reached;
+  } moments[] = {
+      {"at once", [] { return true; }},
+      {"old archive deleted", [&] { return !fsys::exists(archive); }},
+      {"pack begun", [&] { return fsys::exists(pack); }},
+      {"coding begun", [&] { return coded(partial); }},
+      {"coding well under way", [&] { return coded(more); }},
+      {"archive in place", [&] { return fsys::exists(archive) && !fsys::exists(pack); }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));  // the old archive
+    before.clear();
+    for (const auto& e : fsys::directory_iterator(folder)) before.insert(e.path().filename().string());
+    before.erase("P1.HLC");
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)!write(started[1], "s", 1);
+      _exit(compress_("D:\\big\\P1", "C:\\arc\\P1.HLC", 0) ? 0 : 1);
+    }
+    close(started[1]);
+    char c = 0;
+    ASSERT_EQ(read(started[0], &c, 1), 1);
+    close(started[0]);
+    int status = 0;
+    bool ended = false;
+    const bool reached = velmora::test::WaitFor(
+        [&] {
+          if (moment.reached()) return true;
+          ended = waitpid(child, &status, WNOHANG) == child;
+          return ended;
+        },
+        velmora::test::kEventWaitMs, std::chrono::microseconds(200));
+    if (!ended) {
+      kill(child, SIGKILL);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    EXPECT_TRUE(reached && !ended) << "the call ended before the moment";
+
+    fs::RemoveTree("D:\\p");
+    if (fsys::exists(C("arc/P1.HLC"))) {
+      ASSERT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 102)) << "a cut archive";
+      const auto unpacked = helpers::FolderTree(D("p"));
+      EXPECT_TRUE(unpacked == kPaper || unpacked == bigTree);
+    }
+  }
+  ASSERT_TRUE(compress_("D:\\big\\P1", "C:\\arc\\P1.HLC", 0));
+  EXPECT_EQ(helpers::FolderTree(folder).size(), 1u);  // the archive alone
+  ASSERT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p2", 102));
+  EXPECT_EQ(helpers::FolderTree(D("p2")), bigTree);
 }
 
 }  // namespace

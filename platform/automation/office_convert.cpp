@@ -134,7 +134,12 @@ std::optional<std::string> PackageBytes(std::string_view path, std::string data,
   // one goes through the converter as the application would take it.
   const bool richText = format == "docx" && data.compare(0, 5, "{\\rtf") == 0;
   const bool package = data.compare(0, 4, std::string_view("PK\x03\x04", 4)) == 0;
-  if (IsCompoundFile(data) || (legacyName && (richText || package))) return ConvertWithOffice(path, format, error);
+  if (IsCompoundFile(data) || (legacyName && (richText || package))) {
+    // The converter reads the file itself: its bytes go first, so that the
+    // file and the converted package are never held together.
+    std::string().swap(data);
+    return ConvertWithOffice(path, format, error);
+  }
   if (legacyName) {
     if (error) *error = "not an Office document";
     return std::nullopt;

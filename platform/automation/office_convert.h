@@ -61,6 +61,7 @@ bool IsCompoundFile(std::string_view bytes);
 // file whose name ends in one of legacyExtensions (".xls") and is none of
 // these is refused: the applications do not open plain text or empty
 // files under those names, though the converter would import them as text.
+// data is taken over, not copied, and released before a conversion.
 std::optional<std::string> PackageBytes(std::string_view path, std::string data,
                                         std::initializer_list<std::string_view> legacyExtensions,
                                         std::string_view format, std::string* error);

@@ -23,10 +23,9 @@ std::unique_ptr<Package> Package::Open(std::string_view bytes, std::string* erro
     return nullptr;
   };
   std::unique_ptr<Package> package(new Package());
-  package->bytes_.assign(bytes);
   zip_error_t zerr;
   zip_error_init(&zerr);
-  zip_source_t* source = zip_source_buffer_create(package->bytes_.data(), package->bytes_.size(), 0, &zerr);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
   if (!source) {
     zip_error_fini(&zerr);
     return fail("out of memory");

@@ -35,7 +35,9 @@ class Package {
   Package(const Package&) = delete;
   Package& operator=(const Package&) = delete;
 
-  // The package in bytes (copied); null with *error set when it is none.
+  // The package in bytes, which must outlive it: they are read where they
+  // lie, so that a large file is not held twice. Null with *error set when
+  // it is none.
   static std::unique_ptr<Package> Open(std::string_view bytes, std::string* error);
 
   bool Has(std::string_view part) const;
@@ -51,7 +53,6 @@ class Package {
  private:
   Package() = default;
   struct Zip;
-  std::string bytes_;
   std::unique_ptr<Zip> zip_;
   mutable uint64_t readSoFar_ = 0;
 };

@@ -118,6 +118,12 @@ void File::Close() {
   access_ = 0;
 }
 
+void File::Adopt(int fd, uint32_t access) {
+  Close();
+  fd_ = fd;
+  access_ = access;
+}
+
 int File::Detach() {
   int fd = fd_;
   fd_ = -1;
@@ -232,24 +238,31 @@ int64_t File::Read(void* buffer, uint64_t count) {
   return static_cast<int64_t>(done);
 }
 
+bool File::ReadPieces(const std::function<bool(std::string_view)>& piece, uint64_t limit) {
+  const int64_t size = Size(), at = Seek(0, 1);
+  if (size > 0 && at >= 0 && size > at && static_cast<uint64_t>(size - at) > limit)
+    return detail::Fail(kErrorFileTooLarge);
+  char buf[65536];
+  uint64_t total = 0;
+  for (;;) {
+    const int64_t n = Read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<uint64_t>(n) > limit - total) return detail::Fail(kErrorFileTooLarge);
+    total += static_cast<uint64_t>(n);
+    if (!piece(std::string_view(buf, static_cast<size_t>(n)))) return false;
+  }
+}
+
 bool File::ReadToEnd(std::string& data, uint64_t limit) {
   std::string out;
   // Room for what the file holds now: a large file read by appending would
   // be copied as the text grows, costing up to twice its size at once.
   const int64_t size = Size(), at = Seek(0, 1);
-  if (size > 0 && at >= 0 && size > at) {
-    if (static_cast<uint64_t>(size - at) > limit) return detail::Fail(kErrorFileTooLarge);
+  if (size > 0 && at >= 0 && size > at && static_cast<uint64_t>(size - at) <= limit)
     out.reserve(static_cast<size_t>(size - at));
-  }
-  char buf[65536];
-  for (;;) {
-    const int64_t n = Read(buf, sizeof buf);
-    if (n < 0) return false;
-    if (n == 0) break;
-    // A file that grows while it is read is held to the same limit.
-    if (static_cast<uint64_t>(n) > limit - out.size()) return detail::Fail(kErrorFileTooLarge);
-    out.append(buf, static_cast<size_t>(n));
-  }
+  if (!ReadPieces([&](std::string_view bytes) { return out.append(bytes), true; }, limit)) return false;
   data = std::move(out);
   return true;
 }

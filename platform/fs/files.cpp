@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "platform/fs/fs_internal.h"
 #include "platform/fs/write_leftovers.h"
@@ -55,11 +58,12 @@ void SyncFolder(int folder) {
   }
 }
 
-// Writes data to fd, the open temporary file temp beside target in the
+// Has write fill fd, the open temporary file temp beside target in the
 // folder dir, flushes it to disk, closes it and renames it over target; on
 // failure temp is removed. 0, or the errno of the call that failed.
-int CommitTemporary(int fd, int dir, const char* temp, const char* target, std::string_view data) {
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+int CommitTemporary(int fd, int dir, const char* temp, const char* target, const std::function<bool(int)>& write) {
+  errno = 0;
+  bool ok = write(fd) && fsync(fd) == 0;
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -331,6 +335,10 @@ bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit) {
 }
 
 bool WriteFileAtomic(std::string_view path, std::string_view data) {
+  return WriteFileAtomic(path, [&](File& file) { return WriteAll(file.fd(), data); });
+}
+
+bool WriteFileAtomic(std::string_view path, const std::function<bool(File&)>& fill) {
   auto native = ToNative(path);
   if (!native) return false;
   RemoveAtomicWriteLeftovers(path);
@@ -361,7 +369,14 @@ bool WriteFileAtomic(std::string_view path, std::string_view data) {
       close(old);
     }
   }
-  if (int err = CommitTemporary(fd, parent.fd, temp.c_str(), name.c_str(), data))
+  const auto write = [&](int descriptor) {
+    File file;
+    file.Adopt(descriptor, kAccessWrite);
+    const bool filled = fill(file);
+    file.Detach();
+    return filled;
+  };
+  if (int err = CommitTemporary(fd, parent.fd, temp.c_str(), name.c_str(), write))
     return detail::Fail(detail::ErrorFromErrno(err, *native));
   return Succeed();
 }
@@ -376,7 +391,8 @@ bool ReplaceNativeFile(const fsys::path& target, const fsys::path& temp, std::st
   if (fd < 0 && errno == ELOOP && unlinkat(parent.fd, tempName.c_str(), 0) == 0)
     fd = openat(parent.fd, tempName.c_str(), kFlags, 0644);
   if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, temp));
-  if (int err = CommitTemporary(fd, parent.fd, tempName.c_str(), parent.name.c_str(), data))
+  if (int err = CommitTemporary(fd, parent.fd, tempName.c_str(), parent.name.c_str(),
+                                [&](int descriptor) { return WriteAll(descriptor, data); }))
     return detail::Fail(detail::ErrorFromErrno(err, target));
   return Succeed();
 }

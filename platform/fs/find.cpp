@@ -77,6 +77,7 @@ std::vector<FindData> FindFiles(std::string_view text) {
     d.attributes = detail::AttributesOf(entry, st);
     d.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
     d.times = detail::TimesOf(entry, st);
+    d.special = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     found.push_back(std::move(d));
   }
   std::vector<std::pair<std::u16string, size_t>> keys;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_test_util.h"
+#include "tests/testkit/unix_socket.h"
 
 namespace {
 
@@ -75,6 +80,24 @@ TEST_F(Find, ReportsEntriesWithTheirDetails) {
   ASSERT_TRUE(fs::GetFileTimes("D:\\dir\\答案.doc", t));
   EXPECT_EQ(found[1].times.lastWrite, t.lastWrite);
   EXPECT_EQ(fs::LastError(), fs::kErrorSuccess);
+}
+
+// Below a drive a link is described as itself: it, a FIFO and a socket
+// are no file or folder of their own.
+TEST_F(Find, LinksFifosAndSocketsAreSpecial) {
+  Make("file.txt");
+  const fsys::path dir = root.drive('d') / "dir";
+  fsys::create_directories(dir / "folder");
+  fsys::create_symlink(dir / "file.txt", dir / "link.txt");
+  fsys::create_directory_symlink(dir / "folder", dir / "linked");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const int listening = velmora::test::BindUnixSocket((dir / "sock").string());
+  ASSERT_GE(listening, 0);
+  std::map<std::string, bool> special;
+  for (const auto& d : fs::FindFiles("D:\\dir\\*")) special[d.name] = d.special;
+  close(listening);
+  EXPECT_EQ(special, (std::map<std::string, bool>{{"file.txt", false}, {"folder", false}, {"link.txt", true},
+                                                  {"linked", true}, {"pipe", true}, {"sock", true}}));
 }
 
 TEST_F(Find, EmptyResultsSayWhy) {

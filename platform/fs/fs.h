@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,6 +148,10 @@ struct FindData {
   uint32_t attributes = 0;
   uint64_t size = 0;
   FileTimes times;
+  // No file or folder of its own: a link (below a drive, where a link is
+  // described as itself), a FIFO, a socket or a device. Copies, checks and
+  // packs of a candidate's folder leave such entries out.
+  bool special = false;
 };
 // FindFirstFile/FindNextFile over "folder\pattern": the matching entries
 // (never "." or ".."), sorted case-insensitively as NTFS lists them. An
@@ -184,6 +189,11 @@ bool ReadWholeFile(std::string_view path, std::string& data, uint64_t limit = kW
 // Replaces the file by writing a temporary file beside it and renaming it
 // over the old one: a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(std::string_view path, std::string_view data);
+class File;
+// The same for content written piece by piece: fill writes it to the
+// temporary file (open for writing, at its start); false from fill, like a
+// failed write, removes the temporary file and leaves the old one.
+bool WriteFileAtomic(std::string_view path, const std::function<bool(File&)>& fill);
 // The same replacement of a native file, for a writer that holds a lock of
 // its own over the file (the registry store): the data goes to temp, a
 // fixed name in target's folder (created with mode 0644, or truncated), is
@@ -236,6 +246,9 @@ class File {
   // untouched) when a read fails or there is more than limit bytes
   // (kErrorFileTooLarge).
   bool ReadToEnd(std::string& data, uint64_t limit = kWholeFileLimit);
+  // The same bytes handed to piece in turn (at most 64 KiB each), so that
+  // a large file is never held whole; false also when piece returns false.
+  bool ReadPieces(const std::function<bool(std::string_view)>& piece, uint64_t limit = kWholeFileLimit);
   int64_t Write(const void* buffer, uint64_t count);
   // whence: 0 begin, 1 current, 2 end. New position or -1.
   int64_t Seek(int64_t offset, int whence);
@@ -245,6 +258,9 @@ class File {
   int fd() const { return fd_; }
   // Gives up ownership of the descriptor (and the share locks held on it).
   int Detach();
+  // Takes ownership of an open descriptor, with the given access and no
+  // share locks (the reverse of Detach).
+  void Adopt(int fd, uint32_t access);
 
  private:
   int fd_ = -1;

@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "helpers/squale/squale.h"
 #include "platform/module/module.h"
+#include "tests/testkit/outside_file.h"
+#include "tests/testkit/unix_socket.h"
+#include "tests/testkit/wait.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -74,6 +80,35 @@ TEST_F(AnswerPackTest, BackupKeepsAnArchiveAndDropsTheCopy) {
   ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\OUT"));
   EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
   EXPECT_TRUE(fsys::exists(env_.exam() / "answer.txt")) << "the paper folder stays";
+}
+
+// Links (to a file and a folder outside, to a file inside), a FIFO and a
+// socket a candidate made in the answer folder: the backup is still made,
+// holds the folder's own files only, never waits on the FIFO, and the file
+// outside is neither read nor changed.
+TEST_F(AnswerPackTest, BackupLeavesOutLinksFifosAndSockets) {
+  velmora::test::OutsideFile outside(env_.exam().parent_path() / "outside" / "theirs.txt", "someone else's");
+  fsys::create_symlink(outside.path(), env_.exam() / "link.txt");
+  fsys::create_directory_symlink(outside.path().parent_path(), env_.exam() / "linked");
+  fsys::create_symlink("../answer.txt", env_.exam() / "sub" / "inside.txt");
+  ASSERT_EQ(mkfifo((env_.exam() / "pipe").c_str(), 0600), 0);
+  const int listening = test::BindUnixSocket((env_.exam() / "sock").string());
+  ASSERT_GE(listening, 0);
+
+  auto backup = std::async(std::launch::async, [] { return BackupAnswerPack("D:\\KS\\0001", "0001"); });
+  // A backup that waits on the FIFO is let go (and fails) rather than hanging.
+  ASSERT_EQ(backup.wait_for(std::chrono::milliseconds(test::kEventWaitMs)), std::future_status::ready);
+  close(listening);
+  ASSERT_TRUE(backup.get());
+  EXPECT_FALSE(fsys::exists(Native("D:\\KS\\0001PB\\BK\\0001")));
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\OUT"));
+  std::set<std::string> unpacked;
+  for (const auto& e : fsys::recursive_directory_iterator(Native("D:\\OUT")))
+    unpacked.insert(fsys::relative(e.path(), Native("D:\\OUT")).string());
+  EXPECT_EQ(unpacked, (std::set<std::string>{"answer.txt", "sub", "sub/doc.bin"}));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
+  EXPECT_TRUE(outside.Unchanged());
+  EXPECT_FALSE(outside.WasRead());
 }
 
 // The worker is killed while it packs (the PC loses power, the client is

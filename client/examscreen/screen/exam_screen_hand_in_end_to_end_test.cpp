@@ -104,6 +104,17 @@ class HandInEndToEndTest : public ::testing::Test {
     ASSERT_EQ(screen_->questions().size(), 2u);
   }
 
+  // The server orders the collection of the answers: the upload of the
+  // archive once the screen has gone; nullopt when either does not come.
+  std::optional<ServerEvent> CollectAnswers() {
+    QPointer<CExamScreenDlg> screen(screen_);
+    const size_t from = peer_.EventCount();
+    if (!peer_.Command("comm code=1203")) return std::nullopt;
+    std::optional<ServerEvent> upload = Await("file", IsAnswerArchive, from);
+    if (!upload || !QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs))
+      return std::nullopt;
+    return upload;
+  }
   std::string Last() const { return messages_.empty() ? std::string() : messages_.back(); }
   std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
                                    size_t from) {
@@ -130,12 +141,8 @@ class HandInEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(HandInEndToEndTest, CollectedAnswersAreMarkedStoredPackedAndUploaded) {
-  QPointer<CExamScreenDlg> screen(screen_);
-  const size_t from = peer_.EventCount();
-  ASSERT_TRUE(peer_.Command("comm code=1203"));  // collect the answers
-  auto upload = Await("file", IsAnswerArchive, from);
+  const std::optional<ServerEvent> upload = CollectAnswers();
   ASSERT_TRUE(upload) << Last();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs));
   EXPECT_TRUE(messages_.empty()) << Last();
 
   // The server got the archive as it lies on disk; it holds the answers.
@@ -153,6 +160,29 @@ TEST_F(HandInEndToEndTest, CollectedAnswersAreMarkedStoredPackedAndUploaded) {
             "3\t0\t" + std::to_string(*platform::fs::FileSize(kArchive)) + "\n");
   EXPECT_TRUE(platform::fs::Exists(BackupArchivePath(HandInPaper::kFolder, "0001")));
   EXPECT_TRUE(exits_.empty());
+}
+
+// An answer of 16 MB that does not compress: the archive passes 10 MB, and
+// its size (eight digits and more) is stored as the hand-in reports it, with
+// no message to the candidate.
+TEST_F(HandInEndToEndTest, AnArchiveOfTenMegabytesOrMoreHasItsSizeStored) {
+  std::string noise;
+  ASSERT_EQ(velmora::test::Run({"head", "-c", "16777216", "/dev/urandom"}, &noise), 0);
+  ASSERT_EQ(noise.size(), 16u << 20);
+  velmora::test::WriteFile(paper_.Native(std::string(HandInPaper::kFolder) + "\\WEB1\\video.bin"), noise);
+  const std::optional<ServerEvent> upload = CollectAnswers();
+  ASSERT_TRUE(upload) << Last();
+  EXPECT_TRUE(messages_.empty()) << Last();
+  EXPECT_EQ(upload->Field("sha256"), Sha256Of(kArchive));
+  const uintmax_t size = fsys::file_size(paper_.Native(kArchive));
+  EXPECT_GE(size, 10000000u);
+  EXPECT_EQ(site_.Rows("select CurrCode, Remark from studentinfo"), "3\t" + std::to_string(size) + "\n");
+  EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB1\\video.bin"), noise);
+  // The candidate's row still reads whole.
+  client::db::CExamSiteDb db;
+  db.AttachConnection(main_.databaseHandle());
+  StudentInfoRecord candidate{};
+  EXPECT_TRUE(db.GetStudentInfo(HandInPaper::kFlag, "0001", &candidate)) << db.GetLastErrorText();
 }
 
 TEST_F(HandInEndToEndTest, AnUploadTheServerInterruptedLeavesTheAnswersForARetry) {

@@ -12,15 +12,17 @@ std::string CFileCrc32::GetFileCrc(const char* path) {
   namespace fs = platform::fs;
   fs::File file;
   if (!file.Open(path, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) return kFailureText;
-  const int64_t size = file.Size();
-  if (size < 0 || size > 0x7FFFFFFF) return kFailureText;
-  std::string data(static_cast<size_t>(size), '\0');
-  if (size > 0 && file.Read(data.data(), static_cast<uint64_t>(size)) != size) return kFailureText;
-  file.Close();
+  // Piece by piece: the file is never held in memory, and one past the
+  // whole-file limit is refused as every other whole-file read refuses it.
   CQbxCRC32 crc;
-  const uint32_t value = ~crc.GetMemCRC(data.data(), static_cast<int>(data.size()), 0xFFFFFFFFu);
+  uint32_t running = 0xFFFFFFFFu;
+  const bool read = file.ReadPieces([&](std::string_view piece) {
+    running = crc.GetMemCRC(piece.data(), static_cast<int>(piece.size()), running);
+    return true;
+  });
+  if (!read) return kFailureText;
   char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
+  std::snprintf(text, sizeof text, "%X", ~running);
   return text;
 }
 

@@ -2,9 +2,11 @@
 // as text: upper-case hexadecimal without leading zeros ("CBF43926" for the
 // bytes 123456789, "0" for an empty file).
 //
-// A file that cannot be opened or read gives kFailureText, which holds a
-// character no checksum has, so it never equals a checksum written in a
-// rule or computed for another file.
+// The file is read in pieces, never held whole. A file larger than the
+// whole-file limit (platform::fs::kWholeFileLimit), or one that cannot be
+// opened or read, gives kFailureText, which holds a character no checksum
+// has, so it never equals a checksum written in a rule or computed for
+// another file.
 #pragma once
 
 #include <string>

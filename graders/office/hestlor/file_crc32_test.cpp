@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "graders/office/hestlor/hestlor_testkit.h"
+#include "platform/fs/fs.h"
 
 namespace hestlor::test {
 namespace {
@@ -39,6 +42,33 @@ TEST_F(FileCrc, EqualsPythonOnRandomFiles) {
     Tool({velmora::test::Python(), Peer(), "crc", InAnswer("r.bin")}, &expected);
     while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
     EXPECT_EQ(CFileCrc32().GetFileCrc("D:\\KS\\0001\\WIN1\\r.bin"), expected) << size;
+  }
+}
+
+// Sparse files with bytes at both ends: one of exactly the whole-file limit
+// gets the checksum Python computes; one byte more is refused.
+TEST_F(FileCrc, FilesUpToTheLimitAreSummedAndLargerOnesRefused) {
+  const uint64_t limit = platform::fs::kWholeFileLimit;
+  struct Case {
+    uint64_t size;
+    bool summed;
+  } cases[] = {{limit, true}, {limit + 1, false}};
+  for (const Case& c : cases) {
+    const std::string path = InAnswer("sparse.bin");
+    velmora::test::WriteFile(path, "head");
+    std::filesystem::resize_file(path, c.size - 4);
+    {
+      std::ofstream tail(path, std::ios::binary | std::ios::app);
+      tail << "tail";
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), c.size);
+    std::string expected = CFileCrc32::kFailureText;
+    if (c.summed) {
+      expected.clear();
+      Tool({velmora::test::Python(), Peer(), "crc", path}, &expected);
+      while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    }
+    EXPECT_EQ(CFileCrc32().GetFileCrc("D:\\KS\\0001\\WIN1\\sparse.bin"), expected) << c.size;
   }
 }
 

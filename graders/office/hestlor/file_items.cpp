@@ -1,8 +1,10 @@
 // The file and folder items of the Windows-operation marker.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/text/path_text.h"
 #include "graders/office/base/value_conversions.h"
@@ -236,16 +238,10 @@ double CQbxMarkWindows::CheckFileContent(const Token* item) {
 
 namespace {
 
-// Reads an archive whole, retrying while another program holds it.
-bool ReadArchive(const std::string& path, std::string& data) {
+// Opens an archive for reading, retrying while another program holds it.
+bool OpenArchive(const std::string& path, fs::File& file) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    fs::File file;
-    if (file.Open(path, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) {
-      const int64_t size = file.Size();
-      if (size < 0) return false;
-      data.assign(static_cast<size_t>(size), '\0');
-      return size == 0 || file.Read(data.data(), static_cast<uint64_t>(size)) == size;
-    }
+    if (file.Open(path, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) return true;
     if (fs::LastError() == fs::kErrorFileNotFound || fs::LastError() == fs::kErrorPathNotFound) return false;
     platform::time::Sleep(100);
   }
@@ -257,46 +253,89 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
   return text.size() >= n && platform::text::EqualsNoCase(std::string_view(text).substr(text.size() - n), tail);
 }
 
-// ASCII letters lowered byte by byte, so that a name and the archive's
-// bytes are lowered alike whatever stands before them.
+// ASCII letters lowered byte by byte from a position on, so that a name
+// and the archive's bytes are lowered alike whatever stands before them.
+void LowerBytesFrom(std::string& text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+}
+
 std::string LowerBytes(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  LowerBytesFrom(text, 0);
   return text;
 }
 
-// The relative name (GBK, separators "\") occurs in the lowered archive,
-// as written or with "/" for every separator, in GBK as the system writes
-// names or in UTF-8 as archivers on this system store them.
-bool NameInArchive(const std::string& name, const std::string& archive) {
+// The lowered forms under which a relative name (GBK, separators "\") may
+// stand in an archive: as written or with "/" for every separator, in GBK
+// as the system writes names or in UTF-8 as archivers on this system store
+// them.
+std::vector<std::string> ArchiveForms(const std::string& name) {
   std::string slashed = name;
   fs::ForEachSeparator(slashed, [&](size_t i) { slashed[i] = '/'; });
+  std::vector<std::string> forms;
   for (const std::string& form : {name, slashed}) {
-    if (archive.find(LowerBytes(form)) != std::string::npos) return true;
-    const std::optional<std::string> utf8 = platform::text::GbkToUtf8(form);
-    if (utf8 && archive.find(LowerBytes(*utf8)) != std::string::npos) return true;
+    forms.push_back(LowerBytes(form));
+    if (const std::optional<std::string> utf8 = platform::text::GbkToUtf8(form)) forms.push_back(LowerBytes(*utf8));
   }
-  return false;
+  return forms;
 }
 
-// Whether every file matched by folder\pattern (sub-folders walked with
-// "*.*") occurs by its name relative to base in the lowered archive.
-// matched counts the entries seen.
-bool AllInArchive(const std::string& folder, const std::string& pattern, const std::string& base,
-                  const std::string& archive, int& matched) {
+// The relative names (separators "\") of every file matched by
+// folder\pattern, sub-folders walked with "*.*". matched counts the
+// entries seen.
+void CollectNames(const std::string& folder, const std::string& pattern, const std::string& base,
+                  std::vector<std::string>& names, int& matched) {
   for (const fs::FindData& entry : fs::FindFiles(fs::JoinPath(folder, pattern))) {
     const std::string path = fs::JoinPath(folder, entry.name);
     ++matched;
     if (entry.attributes & fs::kAttrDirectory) {
-      if (!AllInArchive(path, "*.*", base, archive, matched)) return false;
+      CollectNames(path, "*.*", base, names, matched);
       continue;
     }
     // Separators of the relative name: "\" wherever a character of its own.
     std::string relative = path.substr(base.size());
     fs::ForEachSeparator(relative, [&](size_t i) { relative[i] = '\\'; });
-    if (!NameInArchive(relative, archive)) return false;
+    names.push_back(std::move(relative));
   }
-  return true;
+}
+
+// Whether every name occurs in the archive's lowered bytes under one of its
+// forms. The archive is searched a stretch at a time, each stretch with the
+// end of the one before it, so that it is never held whole.
+bool AllInArchive(fs::File& archive, const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> forms;
+  size_t longest = 1;
+  for (const std::string& name : names) {
+    forms.push_back(ArchiveForms(name));
+    for (const std::string& form : forms.back()) longest = std::max(longest, form.size());
+  }
+  constexpr size_t kStretch = size_t{1} << 20;
+  std::vector<bool> found(names.size(), false);
+  size_t missing = names.size();
+  std::string window;
+  window.reserve(kStretch + (size_t{64} << 10) + longest);
+  auto search = [&] {
+    for (size_t i = 0; i < forms.size(); ++i) {
+      if (found[i]) continue;
+      for (const std::string& form : forms[i])
+        if (window.find(form) != std::string::npos) {
+          found[i] = true;
+          --missing;
+          break;
+        }
+    }
+    // What a name may still begin in.
+    if (window.size() >= longest) window.erase(0, window.size() - (longest - 1));
+  };
+  const bool read = archive.ReadPieces([&](std::string_view piece) {
+    const size_t from = window.size();
+    window += piece;
+    LowerBytesFrom(window, from);
+    if (window.size() >= kStretch) search();
+    return missing > 0;
+  });
+  if (missing > 0 && read) search();
+  return missing == 0;
 }
 
 }  // namespace
@@ -311,16 +350,26 @@ double CQbxMarkWindows::CheckArchive(const Token* item) {
   const std::string folderText = absolute(Argument(item, 2)->GetRawText());
   std::string pattern = Argument(item, 3)->GetRawText();
   if (pattern.empty()) pattern = "*.*";
-  std::string archive;
-  if (!ReadArchive(archivePath, archive)) return 0.0;
-  if (EndsWithNoCase(archivePath, ".RAR") && archive.compare(0, 4, "RAR!") != 0) return 0.0;
-  if (EndsWithNoCase(archivePath, ".ZIP") && archive.compare(0, 2, "PK") != 0) return 0.0;
+  fs::File archive;
+  if (!OpenArchive(archivePath, archive)) return 0.0;
+  // An archive past the whole-file limit is refused as a whole-file read
+  // refuses it: no archive of an answer folder comes near it.
+  const int64_t size = archive.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > fs::kWholeFileLimit) return 0.0;
+  char head[4] = {};
+  const int64_t headSize = archive.Read(head, sizeof head);
+  if (headSize < 0 || archive.Seek(0, 0) != 0) return 0.0;
+  const std::string_view signature(head, static_cast<size_t>(headSize));
+  if (EndsWithNoCase(archivePath, ".RAR") && signature != "RAR!") return 0.0;
+  if (EndsWithNoCase(archivePath, ".ZIP") && signature.substr(0, 2) != "PK") return 0.0;
   std::optional<std::string> folder = fs::FullPath(folderText);
   if (!folder) return 0.0;
   const std::string base = fs::WithSeparator(*folder);
-  archive = LowerBytes(std::move(archive));
+  std::vector<std::string> names;
   int matched = 0;
-  if (!AllInArchive(base, pattern, base, archive, matched)) return 0.0;
+  CollectNames(base, pattern, base, names, matched);
+  if (matched == 0) return 0.0;
+  if (!AllInArchive(archive, names)) return 0.0;
   return matched > 0 ? 1.0 : 0.0;
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "graders/office/hestlor/hestlor_testkit.h"
+#include "platform/fs/fs.h"
 #include "tests/testkit/outside_file.h"
 
 namespace hestlor::test {
@@ -128,9 +130,19 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
   EXPECT_DOUBLE_EQ(Grade("&10 FileMove(a.txt, CRC=CBF43926, new.txt, CRC=" + crc + ")\r\n"), 0);
 }
 
+// Makes path size bytes long (sparse): head at its start (what it held
+// when head is empty), tail at its end.
+void SparseFile(const std::string& path, uint64_t size, const std::string& head, const std::string& tail) {
+  if (!head.empty()) velmora::test::WriteFile(path, head);
+  std::filesystem::resize_file(path, size - tail.size());
+  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+  ASSERT_EQ(std::filesystem::file_size(path), size);
+}
+
 // Links a candidate made in the answer folder to files and folders outside
-// it, and a huge sparse file: the items cannot open them, as they cannot
-// open a pipe, and nothing outside is read or changed.
+// it, and huge sparse files: the items cannot open them, as they cannot
+// open a pipe, and nothing outside is read or changed. A file past the
+// whole-file limit is refused by every item that reads files.
 TEST_F(FileItems, LinksAndHugeFilesCannotBeOpened) {
   velmora::test::OutsideFile outside(root_.root() / "outside" / "theirs.txt", "abc from someone else");
   std::filesystem::create_symlink(outside.path(), InAnswer("link.txt"));
@@ -138,6 +150,22 @@ TEST_F(FileItems, LinksAndHugeFilesCannotBeOpened) {
   velmora::test::WriteFile(InAnswer("huge.txt"), "abc");
   std::filesystem::resize_file(InAnswer("huge.txt"), uint64_t{4} << 30);  // sparse
   velmora::test::WriteFile(InAnswer("theirs.txt"), "abc from someone else");
+  // Files one byte past the whole-file limit, which the checksum and archive
+  // items would read and find right, and an archive of exactly the limit
+  // whose names lie at its end and across the end of a searched stretch.
+  const uint64_t limit = platform::fs::kWholeFileLimit;
+  SparseFile(InAnswer("over.txt"), limit + 1, "abc", "end");
+  SparseFile(InAnswer("over2.txt"), limit + 1, "abc", "end");
+  SparseFile(InAnswer("over.zip"), limit + 1, "PK src/1.txt src/2.txt src/deep/3.dat", "");
+  std::string span = "PK";
+  span.resize((size_t{1} << 20) - 4, '\0');
+  span += "src/deep/3.dat";
+  velmora::test::WriteFile(InAnswer("at.zip"), span);
+  SparseFile(InAnswer("at.zip"), limit, "", "src/1.txt src/2.txt");
+  std::string overCrc;
+  Tool({velmora::test::Python(), Peer(), "crc", InAnswer("over.txt")}, &overCrc);
+  overCrc.resize(overCrc.find_last_not_of("\r\n") + 1);
+  const std::string overRule = "ExistFile(over.txt, CRC=" + overCrc + ")";
   struct Case {
     const char* line;
     double r;
@@ -150,6 +178,11 @@ TEST_F(FileItems, LinksAndHugeFilesCannotBeOpened) {
       {"ExistFile(link.txt, CRC=42098C89)", 0},
       {"ExistFile(linked\\theirs.txt, CRC=42098C89)", 0},
       {"FileCopy(theirs.txt, link.txt)", 0},
+      {overRule.c_str(), 0},
+      {"FileCopy(over.txt, over2.txt)", 0},
+      {"ZipFile(over.zip, src, *.*)", 0},
+      {"ZipFile(at.zip, src, *.*)", 1},
+      {"ZipFile(at.zip, other, *.*)", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
   EXPECT_TRUE(outside.Unchanged());
