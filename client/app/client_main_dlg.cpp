@@ -373,10 +373,13 @@ std::pair<int, int> CClientMainDlg::ExamDisplaySize(int width, int height) {
 }
 
 void CClientMainDlg::SetExamDisplayMode() {
-  savedWidth_ = display_->Width();
-  savedHeight_ = display_->Height();
-  auto [w, h] = ExamDisplaySize(savedWidth_, savedHeight_);
-  if (w == savedWidth_ && h == savedHeight_) return;
+  const int width = display_->Width(), height = display_->Height();
+  auto [w, h] = ExamDisplaySize(width, height);
+  // Only the site's own mode is remembered: a second call while the exam
+  // mode is set would otherwise keep the exam mode for the way back.
+  if (w == width && h == height) return;
+  savedWidth_ = width;
+  savedHeight_ = height;
   if (display_->TestMode(w, h)) display_->ApplyMode(w, h);
   display_->BroadcastSettingsChanged();
 }

@@ -317,6 +317,9 @@ TEST_F(MainDlgTest, DisplayModeByDesktopSize) {
     EXPECT_EQ(display.applied().size(), changes ? 1u : 0u);
     EXPECT_EQ(display.broadcasts(), changes ? 1 : 0);
     EXPECT_EQ(display.Width(), c.targetW);
+    // A second login opened meanwhile keeps the site's own mode for the way back.
+    dialog.SetExamDisplayMode();
+    EXPECT_EQ(display.applied().size(), changes ? 1u : 0u);
     dialog.RestoreDisplayMode();
     EXPECT_EQ(display.Width(), c.w);
     EXPECT_EQ(display.Height(), c.h);

@@ -6,7 +6,8 @@
 // the exam screen window's place, xwd the picture. While the exam screen
 // shows, the screen is 1024 x 768 and the window covers it from (0, 0);
 // after the candidate leaves (LEAVE and the confirmation, clicked through
-// the X server) the screen has its own 1366 x 768 back. The pictures are
+// the X server) the screen has its own 1366 x 768 back, also when the
+// exam mode was asked for a second time meanwhile. The pictures are
 // left in the build folder (exam_display_mode_*.png).
 #include <QApplication>
 #include <QTimer>
@@ -116,6 +117,10 @@ TEST_F(ExamScreenDisplayModeTest, TheExamScreenCoversTheExamModeAndTheScreenGets
     place = WindowPlace(screen.winId());
     return place == "0,0 1024x768";
   })) << place;
+  EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1024x768");
+  // The login asked for again while the exam mode is set (a second 开启登录
+  // from the server) leaves the screen as it is and keeps the site's mode.
+  main_->SetExamDisplayMode();
   EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1024x768");
   QApplication::processEvents();
   EXPECT_TRUE(SaveScreenPicture("exam_display_mode_exam"));

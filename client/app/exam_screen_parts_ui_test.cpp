@@ -499,7 +499,7 @@ TEST_F(ScreenPartsTest, AnAttachmentOpensAfterTheWorkPanelShows) {
   EXPECT_EQ(Started("opener"), Native("D:\\KS\\plan.DOC").string() + "\n");
   EXPECT_TRUE(Screen().isHidden());
   ASSERT_TRUE(Panel().isVisible());
-  EXPECT_EQ(Panel().label()->text().toStdString(), platform::text::GbkToUtf8("本题工作目录：D:\\KS\\"));
+  EXPECT_EQ(Panel().label()->text().toStdString(), *platform::text::GbkToUtf8("本题工作目录：") + Native("D:\\KS").string());
   std::string rtf;
   Panel().editor().GetRtf(rtf);
   EXPECT_NE(rtf.find("attached plan"), std::string::npos) << rtf;

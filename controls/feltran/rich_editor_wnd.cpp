@@ -135,6 +135,8 @@ bool CRichEditorWnd::CreateEditor(const QRect& rect) {
   toolbar_->onCommand = [this](int command) { OnCommand(command); };
   toolbar_->onFontSize = [this](int points) { SetFontSize(points); };
   toolbar_->onFontColour = [this](QColor colour) { SetFontColour(colour); };
+  // The buttons follow the caret wherever it goes: keys, clicks, new text.
+  connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] { UpdateToolbarButtons(); });
   ruler_ = new CEditorRuler(this);
   ruler_->setGeometry(0, CFormatToolBar::kHeight, width(), CEditorRuler::kHeight);
   ruler_->onTrack = [this](int action, QPoint p) { OnRulerTrack(action, p); };
@@ -202,6 +204,7 @@ void CRichEditorWnd::ShowToolbar(bool show) {
   if (!toolbar_) return;
   toolbar_->setVisible(show);
   Layout(width(), height());
+  UpdateToolbarButtons();  // the state of the text it now shows
 }
 
 void CRichEditorWnd::ShowRuler(bool show) {
@@ -556,6 +559,8 @@ void CRichEditorWnd::UpdateToolbarButtons() {
   const int align = AlignmentCommand(cursor.blockFormat().alignment());
   for (int c : {kCmdAlignLeft, kCmdAlignCenter, kCmdAlignRight}) toolbar_->SetPressed(c, c == align);
   toolbar_->SetPressed(kCmdBullets, cursor.currentList() != nullptr);
+  toolbar_->SetPressed(kCmdSuperscript, f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+  toolbar_->SetPressed(kCmdSubscript, f.verticalAlignment() == QTextCharFormat::AlignSubScript);
   if (Uniform(formats, [](const QTextCharFormat& x) { return x.fontPointSize(); }) && f.fontPointSize() > 0)
     toolbar_->ShowSize(int(std::lround(f.fontPointSize())));
   const auto colourOf = [](const QTextCharFormat& x) {

@@ -36,6 +36,7 @@
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
+#include "tests/testkit/x_input.h"
 #include "tests/testkit/xvfb.h"
 
 namespace {
@@ -200,6 +201,27 @@ TEST_F(ToolbarClicks, EffectsOnTextSelectedWithTheKeyboard) {
   EXPECT_EQ(WordsOf(rtf, "2").run.count("super"), 0u) << rtf;
   EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript));
   EXPECT_TRUE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSubscript));
+}
+
+// The pressed state follows the caret moved with the keys, and new text
+// starts with the state of its own first character.
+TEST_F(ToolbarClicks, ButtonsFollowTheCaretAndNewText) {
+  editor_.SetPlainText("x2 plain");
+  Drag(1, 2);
+  ClickButton(CRichEditorWnd::kCmdSuperscript);
+  ASSERT_TRUE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript));
+  X({"key", "End"});
+  EXPECT_TRUE(Until([&] { return editor_.edit()->textCursor().position() == 8; }));
+  EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript)) << "caret in plain text";
+  X({"key", "--delay", "20", "Home", "Right", "Right"});
+  EXPECT_TRUE(Until([&] { return editor_.edit()->textCursor().position() == 2; }));
+  EXPECT_TRUE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript)) << "caret after the 2";
+  ClickButton(CRichEditorWnd::kCmdBold);
+  editor_.SetPlainText("fresh text");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdSuperscript)) << "new text";
+  EXPECT_FALSE(editor_.toolbar()->IsPressed(CRichEditorWnd::kCmdBold)) << "new text";
+  velmora::test::SaveScreen("toolbar_follows_caret");
 }
 
 TEST_F(ToolbarClicks, AlignmentAndBulletsOfTheParagraph) {

@@ -18,6 +18,31 @@ std::optional<std::string> FirstInstalled(std::initializer_list<std::string_view
   return std::nullopt;
 }
 
+struct Module {
+  const char* option;
+  const char* title;  // of a new document's window
+};
+
+Module OfficeModule(AppRole role) {
+  switch (role) {
+    case AppRole::kWordProcessor: return {"--writer", "LibreOffice Writer"};
+    case AppRole::kSpreadsheet: return {"--calc", "LibreOffice Calc"};
+    case AppRole::kPresentation: return {"--impress", "LibreOffice Impress"};
+    case AppRole::kWebEditor: return {"--web", "LibreOffice Writer/Web"};
+    default: return {"", ""};
+  }
+}
+
+bool IsOffice(AppRole role) { return *OfficeModule(role).option != '\0'; }
+
+// An XDG base folder as the person's programs find it: the variable, else
+// its default below HOME.
+std::string XdgFolder(const char* variable, const char* underHome) {
+  if (const char* set = std::getenv(variable); set && *set == '/') return set;
+  const char* home = std::getenv("HOME");
+  return (std::filesystem::path(home && *home ? home : "/") / underHome).string();
+}
+
 }  // namespace
 
 AppRole RoleOfWindowsProgram(std::string_view program) {
@@ -29,7 +54,8 @@ AppRole RoleOfWindowsProgram(std::string_view program) {
     AppRole role;
   } kRoles[] = {{"explorer", AppRole::kFileManager},    {"winword", AppRole::kWordProcessor},
                 {"excel", AppRole::kSpreadsheet},       {"powerpnt", AppRole::kPresentation},
-                {"notepad", AppRole::kTextEditor},      {"mspaint", AppRole::kImageEditor}};
+                {"notepad", AppRole::kTextEditor},      {"mspaint", AppRole::kImageEditor},
+                {"frontpg", AppRole::kWebEditor},       {"dreamweaver", AppRole::kWebEditor}};
   for (const auto& row : kRoles)
     if (name == row.name) return row.role;
   return AppRole::kNone;
@@ -49,14 +75,13 @@ std::optional<std::vector<std::string>> CommandFor(AppRole role, const std::stri
       return std::nullopt;
     case AppRole::kWordProcessor:
     case AppRole::kSpreadsheet:
-    case AppRole::kPresentation: {
+    case AppRole::kPresentation:
+    case AppRole::kWebEditor:
       if (!(program = FirstInstalled({"libreoffice", "soffice"}))) return std::nullopt;
-      const char* module = role == AppRole::kWordProcessor ? "--writer"
-                           : role == AppRole::kSpreadsheet ? "--calc"
-                                                           : "--impress";
-      argv = {*program, module};
+      // No recovery of an earlier session: its dialog would come before the
+      // question's document, and the question's files are what counts.
+      argv = {*program, "--norestore", OfficeModule(role).option};
       break;
-    }
     case AppRole::kTextEditor:
       program = FirstInstalled({"mousepad", "gedit", "gnome-text-editor", "kate", "featherpad", "pluma", "xed", "leafpad"});
       if (!program) return std::nullopt;
@@ -75,6 +100,19 @@ std::optional<std::vector<std::string>> CommandFor(AppRole role, const std::stri
 std::string ProgramName(AppRole role) {
   const std::optional<std::vector<std::string>> command = CommandFor(role, "/");
   return command ? std::filesystem::path(command->front()).filename().string() : std::string();
+}
+
+std::string NewDocumentTitle(AppRole role) {
+  const std::string program = ProgramName(role);
+  if (program.empty() || !IsOffice(role)) return program;
+  return OfficeModule(role).title;
+}
+
+std::vector<std::string> EnvironmentFor(AppRole role, const std::string& folder) {
+  if (!IsOffice(role) || folder.empty()) return {};
+  return {"XDG_CONFIG_HOME=" + XdgFolder("XDG_CONFIG_HOME", ".config"),
+          "XDG_DATA_HOME=" + XdgFolder("XDG_DATA_HOME", ".local/share"),
+          "XDG_CACHE_HOME=" + XdgFolder("XDG_CACHE_HOME", ".cache"), "HOME=" + folder};
 }
 
 std::optional<std::string> FindInPath(std::string_view name) {

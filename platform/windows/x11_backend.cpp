@@ -88,11 +88,22 @@ std::string Title(const Connection& c, Window w) {
   std::string utf8;
   if (GetProperty(c, w, c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING"), 8, nullptr, &utf8))
     return text::Utf8ToGbkLossy(utf8);
-  char* name = nullptr;
+  // WM_NAME in its own encoding: programs without a window manager's
+  // _NET_WM_NAME (LibreOffice) give COMPOUND_TEXT for non-Latin titles.
+  XTextProperty property{};
   std::string out;
-  if (XFetchName(c.get(), w, &name) != 0 && name != nullptr) out = text::Utf8ToGbkLossy(name);
-  if (name != nullptr) XFree(name);
-  return out;
+  if (XGetWMName(c.get(), w, &property) == 0 || property.value == nullptr) return out;
+  char** list = nullptr;
+  int count = 0;
+  if (property.encoding == c.atom("UTF8_STRING") || property.encoding == XA_STRING) {
+    // STRING as it always was read: programs store UTF-8 there.
+    out.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+  } else if (Xutf8TextPropertyToTextList(c.get(), &property, &list, &count) >= Success && list != nullptr && count > 0) {
+    out = list[0];
+  }
+  if (list != nullptr) XFreeStringList(list);
+  XFree(property.value);
+  return text::Utf8ToGbkLossy(out);
 }
 
 void SendState(const Connection& c, Window w, long action, const char* first, const char* second) {

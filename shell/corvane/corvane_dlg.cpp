@@ -293,6 +293,8 @@ void CHLVelmoraDlg::OnEnvironmentCheck() {
   if (check) {
     while (check->Wait(100) == platform::process::kWaitTimeout) QApplication::processEvents();
     if (check->exitCode() == 0) ui::MessageBox(kEnvironmentFitMessage, kApplicationName, ui::MB_OK);
+  } else {
+    ui::MessageBox(kEnvironmentCheckMissingMessage, kApplicationName, ui::MB_ICONWARNING);
   }
   show();
 }

@@ -38,6 +38,8 @@ inline constexpr const char kExitWhileRunningMessage[] =
     "发现考试正在进行中，请先退出考试！\r\n\r\n注：如已退出考试，则考试系统正在退出中，请稍后重试！\r\n\r\n"
     "确定：返回主界面。";
 inline constexpr const char kEnvironmentFitMessage[] = "答题环境检测正常";
+// The check program is not there or cannot run (the client's own words).
+inline constexpr const char kEnvironmentCheckMissingMessage[] = "无法启动答卷环境检测。请重新安装本软件。";
 // The application's name: the title of its messages without one of their own.
 inline constexpr const char kApplicationName[] = "Corvane";
 inline constexpr const char kAboutItem[] = "关于 Corvane(&A)...";

@@ -91,6 +91,18 @@ class CorvaneProgramTest : public PracticeInstall {
     const std::string log = velmora::test::ReadFile(log_);
     return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
   }
+  // The window id of a box the shell shows under its name (the dialog is
+  // hidden meanwhile); "" when none came or the shell ended.
+  std::string ShellBox() {
+    std::string box;
+    velmora::test::WaitFor([&] {
+      return !ShellRuns() ||
+             (Xdo({"search", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "^Corvane$"},
+                  &box) &&
+              !box.empty());
+    });
+    return box.substr(0, box.find('\n'));
+  }
   // The shell still answers a click: a further check runs (it fails, so
   // no message) and the dialog is back afterwards.
   ::testing::AssertionResult StillAnswers() {
@@ -139,16 +151,27 @@ TEST_F(CorvaneProgramTest, TheDialogComesBackAfterTheEnvironmentCheck) {
   EXPECT_TRUE(velmora::test::WaitFor([&] { return !Shown(); })) << "the dialog stayed shown during the check";
   fsys::remove(hold_);
   // The fit environment is told in a message box; Return closes it.
-  std::string box;
-  ASSERT_TRUE(velmora::test::WaitFor([&] {
-    return !ShellRuns() ||
-           (Xdo({"search", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "^Corvane$"},
-                &box) &&
-            !box.empty());
-  }));
+  const std::string box = ShellBox();
   ASSERT_TRUE(ShellRuns()) << "the shell ended with the check";
   velmora::test::SaveScreen("corvane_environment_fit");
-  ASSERT_TRUE(Xdo({"windowfocus", "--sync", box.substr(0, box.find('\n')), "key", "Return"}));
+  ASSERT_TRUE(Xdo({"windowfocus", "--sync", box, "key", "Return"}));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return !ShellRuns() || Shown(); }));
+  EXPECT_TRUE(StillAnswers());
+  ExitWithTheButton();
+}
+
+// Without the check program the person is told so in a box of the
+// shell's, instead of the dialog only hiding and coming back.
+TEST_F(CorvaneProgramTest, AMissingCheckProgramIsTold) {
+  fsys::remove(programs_ / "Quessel");
+  fsys::remove(hold_);  // the later check ends at once
+  ASSERT_TRUE(Click(IDC_ENV_CHECK));
+  const std::string box = ShellBox();
+  ASSERT_TRUE(ShellRuns());
+  velmora::test::SaveScreen("corvane_environment_check_missing");
+  EXPECT_EQ(Runs(), 0);
+  // A click on the box's free corner gives it the keys, then Return.
+  ASSERT_TRUE(Xdo({"mousemove", "--window", box, "5", "5", "click", "1", "key", "--delay", "100", "Return"}));
   ASSERT_TRUE(velmora::test::WaitFor([&] { return !ShellRuns() || Shown(); }));
   EXPECT_TRUE(StillAnswers());
   ExitWithTheButton();

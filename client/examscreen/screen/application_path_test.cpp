@@ -128,7 +128,7 @@ TEST_F(ApplicationPathTest, OfficeKindsWithoutTheirWindowsProgramsStartLibreOffi
     ASSERT_TRUE(command) << row.kind;
     EXPECT_EQ(command->front(), *platform::desktop::FindInPath("libreoffice"));
     EXPECT_EQ(std::vector<std::string>(command->begin() + 1, command->end()),
-              (std::vector<std::string>{row.module, "/tmp/a.doc"}));
+              (std::vector<std::string>{"--norestore", row.module, "/tmp/a.doc"}));
   }
   // It is the real LibreOffice.
   std::string version;

@@ -11,6 +11,7 @@
 #include "client/examscreen/screen/application_path.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/objective_answers.h"
+#include "client/examscreen/screen/question_start.h"
 #include "client/link/client_messages.h"
 #include "client/link/socket_address.h"
 #include "foundation/share/share_text.h"
@@ -215,7 +216,10 @@ void CExamScreenDlg::OnHanziExit() {
   }
   panel_->show();
   button(IDC_HANZI_EXIT)->hide();
-  for (int id : {IDC_PREV_QUIZ, IDC_NEXT_QUIZ, IDC_QUIZ_START}) button(id)->show();
+  for (int id : {IDC_PREV_QUIZ, IDC_NEXT_QUIZ}) button(id)->show();
+  // The hand-in and the marking run this too; a choice question shown then
+  // has no start button (its selection hid it).
+  if (current_.categoryType == foundation::kCategoryOperation) button(IDC_QUIZ_START)->show();
 }
 
 void CExamScreenDlg::OnRecFile() {
@@ -287,7 +291,7 @@ void CExamScreenDlg::OnViewAttach() {
     paper.GetQuestion_Rtf(entry.categoryIndex, entry.questionIndex, &text);
     rtf.push_back(std::move(text));
   }
-  const std::string folderLine = "本题工作目录：" + WithSeparator(FIXED(settings_.PaperFolder));
+  const std::string folderLine = WorkFolderLine(FIXED(settings_.PaperFolder), false);
   const int seconds = examClock_ ? examClock_->countdown() : 0;
   const bool open = commandHooks.workPanel ? commandHooks.workPanel(rtf, folderLine, seconds) : true;
   if (!open || !commandHooks.workPanel) show();

@@ -20,9 +20,11 @@
 #include "client/examscreen/screen/objective_answers.h"
 #include "client/link/client_messages.h"
 #include "platform/controlhost/register_server.h"
+#include "platform/fs/fs.h"
 #include "platform/process/process.h"
-#include "platform/registry/registry.h"
 #include "platform/qt/window_timer.h"
+#include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/testkit/qt_app.h"
@@ -285,7 +287,7 @@ TEST_F(ExamScreenCommandsTest, AttachmentOpensThroughTheOpenerAsOneArgument) {
   EXPECT_EQ(RecordedArgs(), std::vector<std::string>{(paper_ / kAttachmentOnDisk).string()});
   ASSERT_EQ(panelRtf.size(), 1u);
   EXPECT_NE(panelRtf[0].find("first"), std::string::npos);
-  EXPECT_EQ(panelLine, "本题工作目录：D:\\KS\\EXAM\\");
+  EXPECT_EQ(panelLine, "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative("D:\\KS\\EXAM")->string()));
 
   // The panel's "back" shows the screen again and opens nothing.
   fsys::remove(argsOut_);
@@ -443,6 +445,7 @@ TEST_F(ExamScreenCommandsTest, RecordingButtonGivesThePanelTheFile) {
 TEST_F(ExamScreenCommandsTest, TypingEndAsksOnlyInTheConfirmingMode) {
   settings_.TestSets[13] = '1';
   auto screen = Open();
+  Select(*screen, "OP1");  // typing runs on a practical question
   Click(*screen, IDC_HANZI_EXIT);  // hidden: nothing happens
   EXPECT_TRUE(messages_.empty());
   screen->button(IDC_HANZI_EXIT)->show();

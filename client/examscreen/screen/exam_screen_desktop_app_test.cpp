@@ -1,15 +1,22 @@
 // 开始答题 clicked through the X server on the exam screen, shown on its own
 // 1024 x 768 Xvfb display, in the start mode that opens the question's
-// program: a Windows operation opens its work folder in the desktop's file
-// manager — asked the freedesktop way, the handler of folders being a
-// recorder named in the test's own XDG settings — and a Word question starts
-// LibreOffice's Writer on its document (a recorder in LibreOffice's name
-// first in PATH; application_path_test checks the real one is found). With
-// no stand-in installed, the message names the work folder.
+// program. With the real LibreOffice the set-up installs: an Excel question
+// opens Calc on the question's own file, started in its work folder, and
+// the screen takes Calc's window; the web question, with no FrontPage on
+// the machine, opens Writer/Web, whose Save As lands in the work folder (a
+// person's keys through XTest). With recorders in the programs' names
+// (folders asked the freedesktop way, the handler of folders a recorder of
+// the test's own XDG settings): what each program is given, in which
+// folder; a program that shows no window in the wait is ended and the
+// message names the folder a person opens on this machine, as do the
+// messages when nothing can be started. Pictures: VELMORA_SHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +30,9 @@
 #include "client/examscreen/screen/question_start.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
+#include "platform/windows/windows.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -47,43 +56,50 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
     velmora::test::PaperDescription p;
     p.candidateId = "0001";
     p.categories = {{"Windows操作题", 4, 0, "", {{.text = "windows&&Z&&\r\nWIN1", .tag = "OP1"}}},
-                    {"字处理题", 4, 2, "", {{.text = "word&&Z&&\r\nWORD1&&Y&&\r\n文档 1.docx", .tag = "OP2"}}}};
-    p.folders = {"WIN1", "WORD1"};
+                    {"字处理题", 4, 2, "", {{.text = "word&&Z&&\r\nWORD1&&Y&&\r\n文档 1.docx", .tag = "OP2"}}},
+                    {"Excel操作题", 4, 4, "", {{.text = "excel&&Z&&\r\nXLS1&&Y&&\r\n成绩.xlsx", .tag = "OP3"}}},
+                    {"网页制作题", 4, 31, "", {{.text = "web&&Z&&\r\nWEB1", .tag = "OP4"}}}};
+    p.folders = {"WIN1", "WORD1", "XLS1", "WEB1"};
     p.files.push_back({"Temp.TTS", std::string(12, '\0')});
     std::string error;
     ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, folder_, &error)) << error;
     velmora::test::WriteFile(*platform::fs::ToNative("D:\\KS\\WORD1\\文档 1.docx"), "doc");
+    // An empty .xlsx: LibreOffice opens it as a new spreadsheet of that name.
+    velmora::test::WriteFile(*platform::fs::ToNative("D:\\KS\\XLS1\\成绩.xlsx"), "");
     std::strcpy(settings_.PaperFolder, "D:\\KS");
     std::memset(settings_.TestSets, '0', 30);
     settings_.TestSets[3] = '2';  // start the question's program
     std::strcpy(candidate_.ExamineeID, "0001");
 
-    // The desktop of the test's own: folders open in the recorder.
     // A desktop of each test's own: an opener started by an earlier test
     // that ends late cannot write into this one's.
-    const fsys::path desk = root_->root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    recorded_ = desk / "recorded.txt";
-    const fsys::path recorder = desk / "bin" / "recorder";
-    velmora::test::WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + recorded_.string() + ".tmp'\n"
-                                       "mv '" + recorded_.string() + ".tmp' '" + recorded_.string() + "'\n");
+    desk_ = root_->root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    recorded_ = desk_ / "recorded.txt";
+    // The recorder writes what it was given, then the folder it runs in
+    // and its HOME.
+    const fsys::path recorder = desk_ / "bin" / "recorder";
+    velmora::test::WriteFile(recorder, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" \"cwd=$(pwd)\" \"home=$HOME\" > '" +
+                                           recorded_.string() + ".tmp'\n"
+                                           "mv '" + recorded_.string() + ".tmp' '" + recorded_.string() + "'\n");
     fsys::permissions(recorder, fsys::perms::owner_all);
-    velmora::test::WriteFile(desk / "data" / "applications" / "recorder.desktop",
+    velmora::test::WriteFile(desk_ / "data" / "applications" / "recorder.desktop",
                              "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + recorder.string() +
                                  " %f\nMimeType=inode/directory;\n");
-    velmora::test::WriteFile(desk / "config" / "mimeapps.list", "[Default Applications]\ninode/directory=recorder.desktop\n");
-    fsys::create_directories(desk / "home");
+    velmora::test::WriteFile(desk_ / "config" / "mimeapps.list", "[Default Applications]\ninode/directory=recorder.desktop\n");
+    fsys::create_directories(desk_ / "home");
     saved_ = {{"HOME", Get("HOME")}, {"XDG_CONFIG_HOME", Get("XDG_CONFIG_HOME")}, {"XDG_DATA_HOME", Get("XDG_DATA_HOME")},
-              {"XDG_DATA_DIRS", Get("XDG_DATA_DIRS")}, {"XDG_CURRENT_DESKTOP", Get("XDG_CURRENT_DESKTOP")},
-              {"PATH", Get("PATH")}};
-    setenv("HOME", (desk / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (desk / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (desk / "data").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (desk / "data").c_str(), 1);
+              {"XDG_DATA_DIRS", Get("XDG_DATA_DIRS")}, {"XDG_CACHE_HOME", Get("XDG_CACHE_HOME")},
+              {"XDG_CURRENT_DESKTOP", Get("XDG_CURRENT_DESKTOP")}, {"PATH", Get("PATH")}};
+    setenv("HOME", (desk_ / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (desk_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (desk_ / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (desk_ / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (desk_ / "cache").c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
     // LibreOffice's name leads to the recorder.
-    fsys::create_directories(desk / "office");
-    fsys::create_symlink(recorder, desk / "office" / "libreoffice");
-    setenv("PATH", ((desk / "office").string() + ":" + saved_.back().second).c_str(), 1);
+    fsys::create_directories(desk_ / "office");
+    fsys::create_symlink(recorder, desk_ / "office" / "libreoffice");
+    setenv("PATH", ((desk_ / "office").string() + ":" + saved_.back().second).c_str(), 1);
     platform::time::SetClock(&clock_);
   }
   void TearDown() override {
@@ -93,8 +109,27 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
       if (value.empty()) unsetenv(name.c_str());
       else setenv(name.c_str(), value.c_str(), 1);
     }
+    // The LibreOffice a test started ends with its process group.
+    for (pid_t group : officeGroups_) kill(-group, SIGKILL);
+    for (pid_t group : officeGroups_)
+      velmora::test::WaitFor([group] { return kill(-group, 0) != 0; });
   }
   static std::string Get(const char* name) { return std::getenv(name) ? std::getenv(name) : ""; }
+
+  // The machine's own LibreOffice, with a profile of the test's own that
+  // shows no tip at its start, and the real clock for the window search.
+  void UseRealLibreOffice() {
+    setenv("PATH", saved_.back().second.c_str(), 1);
+    velmora::test::WriteFile(desk_ / "config" / "libreoffice" / "4" / "user" / "registrymodifications.xcu",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                             "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                             "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+                             "oor:op=\"fuse\"><value>false</value></prop></item>\n"
+                             "</oor:items>\n");
+    platform::time::SetClock(nullptr);
+  }
 
   // The screen, shown, with the kinds' programs looked up as the client
   // does; the question of the kind selected.
@@ -120,14 +155,21 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
     QCoreApplication::processEvents();
     ASSERT_EQ(screen_->currentQuestion().kind, kind);
     messages_.clear();
+    AppWindow() = {};
+  }
+  // Clicks 开始答题 and waits until the start has ended (the screen takes
+  // input again).
+  void Click开始答题() {
+    QWidget* start = screen_->button(IDC_QUIZ_START);
+    ASSERT_TRUE(start->isVisible() && start->isEnabled());
+    const size_t before = messages_.size();
+    ASSERT_TRUE(velmora::test::ClickAt(start->mapToGlobal(start->rect().center())));
+    velmora::test::PumpUntil([&] { return screen_->isEnabled() && (AppWindow().found || messages_.size() > before); });
   }
   // Clicks 开始答题; what the started program was given (argv[0]'s name,
-  // then its arguments), once it has run.
+  // then its arguments, its folder and HOME), once it has run.
   std::vector<std::string> ClickStart() {
-    QWidget* start = screen_->button(IDC_QUIZ_START);
-    EXPECT_TRUE(start->isVisible() && start->isEnabled());
-    EXPECT_TRUE(velmora::test::ClickAt(start->mapToGlobal(start->rect().center())));
-    velmora::test::PumpUntil([&] { return fsys::exists(recorded_) || NotStarted() > 0; });
+    Click开始答题();
     std::vector<std::string> lines;
     if (!fsys::exists(recorded_)) return lines;
     std::istringstream text(velmora::test::ReadFile(recorded_));
@@ -135,6 +177,7 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
     if (!lines.empty()) lines[0] = fsys::path(lines[0]).filename().string();
     return lines;
   }
+  static std::string Native(const std::string& path) { return platform::fs::ToNative(path)->string(); }
 
   // The messages that said the program could not start.
   int NotStarted() const {
@@ -142,9 +185,32 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
       return m.rfind(kMessageProgramNotStarted, 0) == 0;
     }));
   }
+  // The message a person gets for the folder: this machine's path, the
+  // drive path beside it.
+  static std::string FolderLine(const std::string& drivePath) {
+    return "本题工作目录：" + platform::text::Utf8ToGbkLossy(Native(drivePath)) + "（" + drivePath + "）";
+  }
 
-  fsys::path folder_, recorded_;
+  // The top-level window whose title holds text (GBK), as the X server
+  // lists it; 0 when none.
+  static platform::windows::WindowId WindowTitled(const std::string& text) {
+    for (const platform::windows::WindowInfo& w : platform::windows::List())
+      if (w.title.find(text) != std::string::npos) return w.id;
+    return 0;
+  }
+  // The process that shows the window (its _NET_WM_PID), remembered so that
+  // its group ends with the test.
+  pid_t OwnerOf(platform::windows::WindowId window) {
+    std::string out;
+    if (!velmora::test::Xdo({"getwindowpid", std::to_string(window)}, &out)) return 0;
+    const pid_t pid = std::atoi(out.c_str());
+    if (pid > 0) officeGroups_.push_back(getpgid(pid));
+    return pid;
+  }
+
+  fsys::path folder_, recorded_, desk_;
   std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<pid_t> officeGroups_;
   EnvRuleInfo settings_{};
   StudentInfoRecord candidate_{};
   EnvRuleEntry entry_{};
@@ -152,32 +218,153 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
   std::unique_ptr<CExamScreenDlg> screen_;
   std::vector<std::string> messages_;
   // Virtual time for the window search, which starts once the program has run.
-  velmora::test::SettledClock clock_{[this] { return recorded_.empty() || fsys::exists(recorded_); }};
+  // A test of a program that ends also waits for its end (its pid is what
+  // it records).
+  bool awaitEnd_ = false;
+  velmora::test::SettledClock clock_{[this] {
+    if (recorded_.empty()) return true;
+    if (!fsys::exists(recorded_)) return false;
+    if (!awaitEnd_) return true;
+    const pid_t pid = std::atoi(velmora::test::ReadFile(recorded_).c_str());
+    const std::vector<pid_t> running = velmora::test::RunningChildren();
+    return std::find(running.begin(), running.end(), pid) == running.end();
+  }};
 };
+
+TEST_F(DesktopAppStartTest, AnExcelQuestionOpensCalcOnItsOwnFileInItsWorkFolder) {
+  UseRealLibreOffice();
+  ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+  velmora::test::SaveScreen("exam_screen_excel_question");
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_TRUE(AppWindow().found);
+  // The window the screen found is Calc's, on the question's file.
+  const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
+  ASSERT_NE(calc, 0u);
+  EXPECT_EQ(AppWindow().window, calc);
+  const pid_t office = OwnerOf(calc);
+  ASSERT_GT(office, 0);
+  std::error_code ec;
+  EXPECT_EQ(fsys::read_symlink("/proc/" + std::to_string(office) + "/cwd", ec), folder_ / "XLS1");
+  velmora::test::SaveScreen("exam_screen_excel_calc");
+}
+
+TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkFolder) {
+  UseRealLibreOffice();
+  ASSERT_NO_FATAL_FAILURE(OpenAt(31));
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const platform::windows::WindowId web = WindowTitled("LibreOffice Writer/Web");
+  ASSERT_NE(web, 0u);
+  EXPECT_EQ(AppWindow().window, web);
+  ASSERT_GT(OwnerOf(web), 0);
+  // The person types a line, asks for Save As and gives a name only.
+  ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(web)}));
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "20", "Velmora"}));
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+shift+s"));
+  platform::windows::WindowId dialog = 0;
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return (dialog = WindowTitled("Save")) != 0; }));
+  velmora::test::SaveScreen("exam_screen_web_save_as");
+  ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(dialog)}));
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+a"));  // the name offered goes
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "20", "index"}));
+  ASSERT_TRUE(velmora::test::PressKeys("Return"));
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(folder_ / "WEB1" / "index.html"); }))
+      << "saved where the dialog began";
+  EXPECT_NE(velmora::test::ReadFile(folder_ / "WEB1" / "index.html").find("Velmora"), std::string::npos);
+  EXPECT_TRUE(fsys::is_empty(desk_ / "home")) << "nothing of LibreOffice's in the person's home";
+  velmora::test::SaveScreen("exam_screen_web_saved");
+}
 
 TEST_F(DesktopAppStartTest, AWindowsOperationOpensItsWorkFolderInTheDesktopsFileManager) {
   ASSERT_NO_FATAL_FAILURE(OpenAt(0));
   velmora::test::SaveScreen("exam_screen_windows_question");
-  EXPECT_EQ(ClickStart(), (std::vector<std::string>{"recorder", (folder_ / "WIN1").string()}));
-  EXPECT_EQ(NotStarted(), 0);
+  const std::vector<std::string> got = ClickStart();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], "recorder");
+  EXPECT_EQ(got[1], (folder_ / "WIN1").string());
+  // The recorder shows no window: the person learns where the folder is.
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine("D:\\KS\\WIN1")});
 }
 
-TEST_F(DesktopAppStartTest, AWordQuestionStartsWriterOnItsDocument) {
+TEST_F(DesktopAppStartTest, OfficeQuestionsStartTheirLibreOfficeModuleInTheWorkFolder) {
+  const struct {
+    int kind;
+    std::vector<std::string> arguments;
+    std::string folder;
+  } rows[] = {{2, {"--norestore", "--writer", Native("D:\\KS\\WORD1\\文档 1.docx")}, "D:\\KS\\WORD1"},
+              {4, {"--norestore", "--calc", Native("D:\\KS\\XLS1\\成绩.xlsx")}, "D:\\KS\\XLS1"},
+              {31, {"--norestore", "--web"}, "D:\\KS\\WEB1"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kind);
+    fsys::remove(recorded_);
+    ASSERT_NO_FATAL_FAILURE(OpenAt(row.kind));
+    std::vector<std::string> want = {"libreoffice"};
+    want.insert(want.end(), row.arguments.begin(), row.arguments.end());
+    want.push_back("cwd=" + Native(row.folder));
+    want.push_back("home=" + Native(row.folder));  // LibreOffice's file dialogs begin there
+    EXPECT_EQ(ClickStart(), want);
+    // No window came: the message names the folder.
+    EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine(row.folder)});
+  }
+}
+
+TEST_F(DesktopAppStartTest, AProgramThatShowsNoWindowIsEndedAndTheMessageNamesTheFolder) {
+  // A LibreOffice without a desktop front end: it runs on and shows nothing.
+  const fsys::path pidFile = desk_ / "office.pid";
+  const fsys::path silent = desk_ / "bin" / "silent";
+  velmora::test::WriteFile(silent, "#!/bin/sh\necho $$ > '" + pidFile.string() + ".tmp'\nmv '" + pidFile.string() +
+                                       ".tmp' '" + pidFile.string() + "'\nexec sleep 600\n");
+  fsys::permissions(silent, fsys::perms::owner_all);
+  fsys::remove(desk_ / "office" / "libreoffice");
+  fsys::create_symlink(silent, desk_ / "office" / "libreoffice");
+  recorded_ = pidFile;  // the search's virtual time starts once it runs
+  ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+  const uint64_t before = clock_.slept();
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_EQ(clock_.slept() - before, 61000u) << "the whole wait, then no more";
+  ASSERT_TRUE(fsys::exists(pidFile));
+  const pid_t pid = std::stoi(velmora::test::ReadFile(pidFile));
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine("D:\\KS\\XLS1")});
+  velmora::test::SaveScreen("exam_screen_no_window");
+  EXPECT_TRUE(velmora::test::WaitFor([&] {
+    const std::vector<pid_t> running = velmora::test::RunningChildren();
+    return std::find(running.begin(), running.end(), pid) == running.end();
+  })) << "the invisible program is not left running";
+  EXPECT_FALSE(screen_->isHidden());
+  EXPECT_TRUE(screen_->isEnabled());
+}
+
+TEST_F(DesktopAppStartTest, AProgramThatFailsEndsTheWaitAtOnce) {
+  const fsys::path failing = desk_ / "bin" / "failing";
+  velmora::test::WriteFile(failing, "#!/bin/sh\necho $$ > '" + recorded_.string() + ".tmp'\nmv '" + recorded_.string() + ".tmp' '" +
+                                        recorded_.string() + "'\nexit 3\n");
+  fsys::permissions(failing, fsys::perms::owner_all);
+  fsys::remove(desk_ / "office" / "libreoffice");
+  fsys::create_symlink(failing, desk_ / "office" / "libreoffice");
   ASSERT_NO_FATAL_FAILURE(OpenAt(2));
-  EXPECT_EQ(ClickStart(), (std::vector<std::string>{"libreoffice", "--writer",
-                                                    platform::fs::ToNative("D:\\KS\\WORD1\\文档 1.docx")->string()}));
-  EXPECT_EQ(NotStarted(), 0);
+  awaitEnd_ = true;
+  const uint64_t before = clock_.slept();
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_LT(clock_.slept() - before, 61000u) << "no minute's wait for a program that has failed";
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine("D:\\KS\\WORD1")});
 }
 
-TEST_F(DesktopAppStartTest, WithoutAFileManagerTheMessageNamesTheWorkFolder) {
+TEST_F(DesktopAppStartTest, WithoutAnyStandInTheMessagesNameTheFolder) {
   setenv("PATH", (root_->root() / "no-programs").c_str(), 1);
   ASSERT_NO_FATAL_FAILURE(OpenAt(0));
   ClickStart();
-  ASSERT_EQ(NotStarted(), 1);
-  EXPECT_NE(std::find(messages_.begin(), messages_.end(),
-                      std::string(kMessageProgramNotStarted) + "\r\n\r\n本题工作目录：D:\\KS\\WIN1"),
-            messages_.end());
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine("D:\\KS\\WIN1")});
+  ASSERT_NO_FATAL_FAILURE(OpenAt(31));
+  ClickStart();
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageNoFrontPage) + "\r\n\r\n" + FolderLine("D:\\KS\\WEB1")});
   EXPECT_FALSE(fsys::exists(recorded_));
+}
+
+TEST_F(DesktopAppStartTest, TheScreenShowsTheFolderAPersonOpensHere) {
+  ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+  EXPECT_EQ(screen_->text(IDC_ANSWER_TEXT)->Text(), FolderLine("D:\\KS\\XLS1"));
+  velmora::test::SaveScreen("exam_screen_folder_label");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "client/examscreen/screen/question_start.h"
 #include "client/examscreen/screen/question_text.h"
 #include "client/link/client_messages.h"
 #include "client/pictures/client_pictures.h"
@@ -473,7 +474,7 @@ void CExamScreenDlg::DisplayCurrentQuestion() {
     }
     if (!typing) {
       answer->SetTextColour(RGB(0, 0, 0));
-      answer->SetText("本题工作目录：" + FIELD(settings_.PaperFolder) + "\\" + q.folderName);
+      answer->SetText(WorkFolderLine(QuestionWorkFolder(FIELD(settings_.PaperFolder), q.folderName), true));
       answer->DisableFocus();
       answer->show();
     }

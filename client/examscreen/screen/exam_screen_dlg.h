@@ -404,6 +404,9 @@ class CExamScreenDlg : public QDialog {
  private:
   bool StartQuestionServers();
   bool OpenQuestionApplication();
+  bool AwaitQuestionWindow();
+  // Ends the program this start began, with what it started.
+  void EndQuestionProgram();
   std::string Section(char item) const;
   CQuestionEnv questionEnv_;
   std::string simRuleText_, simParameterText_, simLogPath_;

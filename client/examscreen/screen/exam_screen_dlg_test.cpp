@@ -22,6 +22,7 @@
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text/text.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -154,7 +155,8 @@ TEST_F(ExamScreenTest, OpensOnThreeCategoriesAndShowsTheFirstQuestion) {
   EXPECT_STREQ(screen->currentQuestion().QuizID, "OP1");
   EXPECT_FALSE(screen->button(IDC_QUIZ_START)->isHidden());
   EXPECT_FALSE(screen->button(IDC_QUIZ_RESET)->isHidden());
-  EXPECT_EQ(platform::ui::ToGbk(screen->text(IDC_ANSWER_TEXT)->toPlainText()), "本题工作目录：D:\\KS\\Word");
+  EXPECT_EQ(platform::ui::ToGbk(screen->text(IDC_ANSWER_TEXT)->toPlainText()), std::string("本题工作目录：") + platform::text::Utf8ToGbkLossy(platform::fs::ToNative("D:\\KS\\Word")->string()) + "（D:\\KS\\Word）")
+      << "the folder a person opens here, the drive path beside";
 }
 
 TEST_F(ExamScreenTest, AnswerSheetIsWellFormedAndAnExistingOneIsKept) {

@@ -324,6 +324,46 @@ TEST_F(ExamScreenHandInTest, ACollectionDuringMarkScrollFollowsIt) {
   EXPECT_EQ(closed_, std::vector<int>{304250});
 }
 
+// Mark Scroll's marking ends a typing question that may run; the screen
+// that comes back on a choice question shows no start button for it.
+TEST_F(ExamScreenHandInTest, AfterMarkScrollAChoiceQuestionHasNoStartButton) {
+  settings_.TestSets[5] = '1';  // Mark Scroll in practice
+  velmora::test::PaperDescription p;
+  p.candidateId = "0001";
+  velmora::test::PaperQuestion choice;
+  choice.text = "one&&H&&\r\nA\r\nB";
+  choice.tag = "DX1";
+  choice.standard = "A";
+  velmora::test::PaperQuestion word;
+  word.text = "word&&Z&&\r\nWord";
+  word.tag = "OP1";
+  p.categories = {{"单项选择题", 0, 0, "2", {choice}}, {"Word操作题", 4, 2, "", {word}}};
+  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
+  fsys::remove_all(folder_);
+  std::string error;
+  ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, folder_, &error)) << error;
+  auto screen = Open(true, false, {});
+  screen->handInUi.scoreDialog = [](const std::string&, const std::string&) {};
+  screen->show();
+  Drain();
+  const auto select = [&](bool operation) {
+    for (const ExamQuestionItem& q : screen->questions())
+      if ((q.categoryType == foundation::kCategoryOperation) == operation)
+        screen->OnSelectQuestion(q.indexInGroup, q.groupIndex);
+    Drain();
+  };
+  select(false);
+  ASSERT_TRUE(screen->button(IDC_QUIZ_START)->isHidden());
+  screen->button(IDC_MARK_SCROLL)->click();
+  Drain();
+  EXPECT_EQ(StandinCalls(), 1);
+  EXPECT_FALSE(screen->isHidden());
+  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isHidden()) << "a choice question has nothing to start";
+  select(true);
+  EXPECT_FALSE(screen->button(IDC_QUIZ_START)->isHidden());
+  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isEnabled());
+}
+
 // A delete asked while the hand-in is still on the stack (the main dialog
 // answers the close inside the score dialog's loop) waits for it to return.
 TEST_F(ExamScreenHandInTest, ADeleteDuringTheHandInWaitsForItToReturn) {

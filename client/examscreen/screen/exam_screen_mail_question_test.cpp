@@ -16,8 +16,10 @@
 #include "client/examscreen/screen/question_start.h"
 #include "foundation/xml/xml_mask.h"
 #include "platform/controlhost/register_server.h"
+#include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
 #include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -105,7 +107,7 @@ TEST_F(MailQuestionTest, TheLoginPageOfTheQuestionOpensTheMailboxAndGoesWithTheW
   EXPECT_TRUE(messages_.empty());
   ASSERT_EQ(panels_.size(), 1u);
   EXPECT_EQ(panels_[0].appWindow, 0u);
-  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\MAILQ");
+  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative("D:\\KS\\MAILQ")->string()));
   CMailLoginPage* page = screen_->mailQuestionPage();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isVisible());

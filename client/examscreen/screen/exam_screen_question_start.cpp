@@ -1,6 +1,7 @@
 // QUIZ_START of a practical question: the question's servers and browser,
 // its program, document or work folder, the wait for the application's
 // window, and the work panel; and the way back from the panel.
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -77,8 +78,12 @@ void CExamScreenDlg::OnQuizStart() {
   if (operation && q.kind == 31) {
     std::string program;
     const bool frontPage = settings_.TestSets[15] == '0';
-    if (!(frontPage ? GetFrontPagePath(&program) : GetDreamweaverPath(&program))) {
-      ShowMessage(frontPage ? kMessageNoFrontPage : kMessageNoDreamweaver, 0, 10);
+    // Without the Windows editor the desktop's web editor stands in.
+    if (!(frontPage ? GetFrontPagePath(&program) : GetDreamweaverPath(&program)) &&
+        (program = WebEditorStandIn(frontPage)).empty()) {
+      ShowMessage(WithWorkFolder(frontPage ? kMessageNoFrontPage : kMessageNoDreamweaver,
+                                 QuestionWorkFolder(paperFolder, Text(q.folderName))),
+                  0, 10);
       return;
     }
     SetField(current_.programPath, sizeof current_.programPath, program);
@@ -104,13 +109,60 @@ void CExamScreenDlg::OnQuizStart() {
   if (startMode == '0') awaited = std::string(platform::fs::LastComponent(QuestionWorkFolder(paperFolder, Text(q.folderName))));
   if (startMode == '1') awaited.clear();
   AppWindow().awaitedTitle = awaited;
-  const bool found = startMode == '1' || (!awaited.empty() && SearchAppWindow());
-  if (!found) {
+  if (startMode == '1') {
+    RestartWorkTimer();
+    ShowWorkPanel();
+    return;
+  }
+  if (awaited.empty()) {
     questionEnv_.StopAllServers();
+    return;
+  }
+  Busy busy(*this);  // the screen stays while events run during the wait
+  const bool found = AwaitQuestionWindow();
+  if (gone_ || handingIn_) {
+    // The countdown or the server ended the exam meanwhile.
+    EndQuestionProgram();
+    return;
+  }
+  if (!found) {
+    // An application that shows no window cannot be worked in: it goes,
+    // and the person learns where the question's files are.
+    EndQuestionProgram();
+    questionEnv_.StopAllServers();
+    ShowMessage(ProgramNotStartedMessage(QuestionWorkFolder(paperFolder, Text(q.folderName))), 0, 10);
     return;
   }
   RestartWorkTimer();
   ShowWorkPanel();
+}
+
+// The search for the application's window. Between its looks the screen's
+// events run, so that its clock goes on, while the screen takes no input;
+// a program that ends with a failure ends the wait.
+bool CExamScreenDlg::AwaitQuestionWindow() {
+  setEnabled(false);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool found = SearchAppWindow([this] {
+    constexpr int kSteps = 10;
+    for (int i = 0; i < kSteps; ++i) {
+      QCoreApplication::processEvents();
+      if (gone_ || handingIn_) return false;
+      if (questionProgram_ && questionProgram_->Wait(0) == platform::process::kWaitObject0 &&
+          questionProgram_->exitCode().value_or(0) != 0)
+        return false;
+      platform::time::Sleep(1000 / kSteps);
+    }
+    return true;
+  });
+  QGuiApplication::restoreOverrideCursor();
+  setEnabled(true);
+  return found;
+}
+
+void CExamScreenDlg::EndQuestionProgram() {
+  if (questionProgram_) questionProgram_->TerminateGroup();
+  questionProgram_.reset();
 }
 
 // Step 6 and 7 of the start: the simulated servers and the browser of the
@@ -147,12 +199,11 @@ bool CExamScreenDlg::OpenQuestionApplication() {
   if (questionProgram_ && questionProgram_->Wait(0) == platform::process::kWaitObject0) questionProgram_.reset();
   if (startMode == '2') {
     const std::string program = Text(current_.programPath);
+    const std::string work = QuestionWorkFolder(Text(settings_.PaperFolder), Text(current_.folderName));
     std::optional<platform::process::Process> started =
-        program.empty() ? std::nullopt : StartQuestionProgram(program, Text(current_.documentPath));
+        program.empty() ? std::nullopt : StartQuestionProgram(program, Text(current_.documentPath), work);
     if (!started) {
-      ShowMessage(ProgramNotStartedMessage(program, QuestionWorkFolder(Text(settings_.PaperFolder),
-                                                                       Text(current_.folderName))),
-                  0, 10);
+      ShowMessage(ProgramNotStartedMessage(work), 0, 10);
       return false;
     }
     questionProgram_ = started;
@@ -164,7 +215,7 @@ bool CExamScreenDlg::OpenQuestionApplication() {
       return false;
     }
     if (!OpenFolderWithOpener(folder)) {
-      ShowMessage(kMessageProgramNotStarted, 0, 10);
+      ShowMessage(ProgramNotStartedMessage(folder), 0, 10);
       return false;
     }
   }
@@ -178,8 +229,8 @@ void CExamScreenDlg::ShowWorkPanel() {
   WorkPanelRequest request;
   if (const ExamQuestionItem* item = FindQuestion(list_, current_.indexInGroup, current_.groupIndex)) {
     paper_.GetQuestion_Rtf(item->categoryIndex, item->questionIndex, &request.questionRtf);
-    request.workFolderText =
-        "本题工作目录：" + platform::fs::WithSeparator(Text(settings_.PaperFolder)) + Text(item->folderName);
+    // The panel has room for the folder a person opens on this machine.
+    request.workFolderText = WorkFolderLine(QuestionWorkFolder(Text(settings_.PaperFolder), Text(item->folderName)), false);
   }
   request.appWindow = AppWindow().window;
   request.seconds = examClock_ ? examClock_->countdown() : 0;

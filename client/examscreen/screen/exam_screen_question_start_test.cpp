@@ -156,6 +156,15 @@ class QuestionStartScreenTest : public velmora::test::ExamScreenSuite {
     win::SetBackend(x11_.get());
     setenv("DISPLAY", xvfb_->display().c_str(), 1);
   }
+  // The folder of the paper a person opens on this machine (GBK), and the
+  // messages that name it beside its drive path.
+  std::string Local(const std::string& name) const {
+    return platform::text::Utf8ToGbkLossy((folder_ / name).string());
+  }
+  std::string WithFolder(const std::string& message, const std::string& name) const {
+    return message + "\r\n\r\n本题工作目录：" + Local(name) + "（D:\\KS\\" + name + "）";
+  }
+  std::string NotStarted(const std::string& name) const { return WithFolder(kMessageProgramNotStarted, name); }
   win::WindowId ReadyWindow() {
     if (!velmora::test::WaitFor([&] { return fsys::exists(ready_) && fsys::file_size(ready_) > 0; })) return 0;
     return std::stoull(velmora::test::ReadFile(ready_));
@@ -198,7 +207,7 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpSt
   ASSERT_NE(window, 0u) << StartState();
   ASSERT_EQ(panels_.size(), 1u) << (messages_.empty() ? "" : messages_[0].first);
   EXPECT_EQ(panels_[0].appWindow, window) << "found by \"Internet Explorer\" in another case";
-  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\FTPQ");
+  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：" + Local("FTPQ")) << "the folder a person opens here";
   EXPECT_NE(panels_[0].questionRtf.find("ftp question"), std::string::npos);
   EXPECT_TRUE(screen_->isHidden());
   EXPECT_FALSE(screen_->workTime()) << "the work time restarts";
@@ -215,17 +224,21 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheWindowIsFoundAndASearchThatGivesUpSt
   EXPECT_TRUE(velmora::test::WaitFor([&] { return win::Describe(window) == std::nullopt; })) << "the window closed";
 
   // Another start whose program shows no matching window: 61 waits of a
-  // second, then the FTP server goes and the screen stays.
+  // second, then the program and the FTP server go, the screen stays and
+  // says where the question's folder is.
   fsys::remove(ready_);
   velmora::test::WriteFile(title_, "Some other program");
   const uint64_t sleptBeforeSearch = clock_.slept();
   Start();
-  EXPECT_NE(ReadyWindow(), 0u) << StartState();
+  const win::WindowId other = ReadyWindow();
+  EXPECT_NE(other, 0u) << StartState();
   EXPECT_EQ(clock_.slept() - sleptBeforeSearch, 61000u);
   EXPECT_EQ(panels_.size(), 1u);
   EXPECT_FALSE(screen_->isHidden());
+  EXPECT_TRUE(screen_->isEnabled());
   EXPECT_FALSE(screen_->questionEnv().ftpServer().IsListening());
-  EXPECT_TRUE(messages_.empty()) << StartState();
+  EXPECT_EQ(messages_, (std::vector<std::pair<std::string, int>>{{NotStarted("FTPQ"), 10}})) << StartState();
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return win::Describe(other) == std::nullopt; })) << "the program ended";
 }
 
 TEST_F(QuestionStartScreenTest, UnderXvfbTheFolderOpenerShowsTheWorkFolder) {
@@ -252,7 +265,7 @@ TEST_F(QuestionStartScreenTest, UnderXvfbTheFolderOpenerShowsTheWorkFolder) {
   ASSERT_NE(window, 0u);
   ASSERT_EQ(panels_.size(), 1u);
   EXPECT_EQ(panels_[0].appWindow, window);
-  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\Work 1");
+  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：" + Local("Work 1"));
   const std::string got = velmora::test::ReadFile(args);
   EXPECT_TRUE(got == "1\n" + (folder_ / "Work 1").string() + "\n" || got == "1\n" + (folder_ / "Work 1").string() + "/\n")
       << got;
@@ -279,7 +292,8 @@ TEST_F(QuestionStartScreenTest, StartModeOneShowsThePanelAtOnce) {
 TEST_F(QuestionStartScreenTest, BadInputStopsTheStartWithItsMessageAndLeavesNothingRunning) {
   win::Fake().Clear();
   win::SetBackend(&win::Fake());
-  const fsys::path args = root_->root() / "opener-args.txt";
+  // A file of its own: the suite's folder holds the earlier tests' files.
+  const fsys::path args = root_->root() / "bad-input-opener-args.txt";
   const fsys::path opener = root_->root() / "bin" / "opener";
   velmora::test::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + "'\n");
   fsys::permissions(opener, fsys::perms::owner_all);
@@ -289,16 +303,19 @@ TEST_F(QuestionStartScreenTest, BadInputStopsTheStartWithItsMessageAndLeavesNoth
   reg::CloseKey(k);
   using Message = std::pair<std::string, int>;
 
-  // The web editor without its App Paths entry.
+  // The web editor without its App Paths entry, on a machine without a
+  // desktop web editor either.
+  const std::string machinePath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (root_->root() / "no-programs").c_str(), 1);
   Open('2', "C:\\Program Files\\Missing\\APP.EXE");
   Select(31);
   Start();
-  EXPECT_EQ(messages_, (std::vector<Message>{{kMessageNoFrontPage, 10}}));
+  EXPECT_EQ(messages_, (std::vector<Message>{{WithFolder(kMessageNoFrontPage, "WEBQ"), 10}}));
   settings_.TestSets[15] = '1';
   Open('2', "C:\\Program Files\\Missing\\APP.EXE");
   Select(31);
   Start();
-  EXPECT_EQ(messages_, (std::vector<Message>{{kMessageNoDreamweaver, 10}}));
+  EXPECT_EQ(messages_, (std::vector<Message>{{WithFolder(kMessageNoDreamweaver, "WEBQ"), 10}}));
   // Its entry names a folder without the program: the path is taken, the
   // program cannot start.
   settings_.TestSets[15] = '0';
@@ -312,14 +329,14 @@ TEST_F(QuestionStartScreenTest, BadInputStopsTheStartWithItsMessageAndLeavesNoth
   Select(31);
   Start();
   EXPECT_STREQ(screen_->currentQuestion().programPath, "C:\\Office\\FRONTPG.EXE");
-  EXPECT_EQ(messages_, (std::vector<Message>{{kMessageProgramNotStarted, 10}}));
+  EXPECT_EQ(messages_, (std::vector<Message>{{NotStarted("WEBQ"), 10}}));
 
   // A program that cannot start: the FTP server started for it goes again
   // at once, without a minute's wait.
   Open('2', "C:\\Program Files\\Missing\\APP.EXE");
   Select(150);
   Start();
-  EXPECT_EQ(messages_, (std::vector<Message>{{kMessageProgramNotStarted, 10}}));
+  EXPECT_EQ(messages_, (std::vector<Message>{{NotStarted("FTPQ"), 10}}));
   EXPECT_FALSE(screen_->questionEnv().ftpServer().IsListening());
   EXPECT_EQ(clock_.slept(), 0u);
 
@@ -350,6 +367,7 @@ TEST_F(QuestionStartScreenTest, BadInputStopsTheStartWithItsMessageAndLeavesNoth
   EXPECT_TRUE(panels_.empty());
   EXPECT_EQ(clock_.slept(), 0u);
   EXPECT_TRUE(velmora::test::RunningChildren().empty());
+  setenv("PATH", machinePath.c_str(), 1);
 }
 
 // The browsing question: its web server, then the browser preparation from
@@ -438,7 +456,7 @@ TEST_F(QuestionStartScreenTest, PictureSimulationNeedsItsRuleFile) {
   Start();
   ASSERT_EQ(panels_.size(), 1u);
   EXPECT_EQ(panels_[0].appWindow, 0u);
-  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\SIMQ");
+  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：" + Local("SIMQ"));
   EXPECT_TRUE(velmora::test::WaitFor([&] {
     QApplication::processEvents();
     return shown() == before;  // the screen went, the simulation came

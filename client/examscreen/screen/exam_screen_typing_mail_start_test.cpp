@@ -34,6 +34,8 @@
 #include "client/examscreen/screen/hand_in.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/servers/servers_testing.h"
+#include "platform/fs/fs.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/windows/windows.h"
 #include "tests/fixtures/paper/paper_fixture.h"
@@ -337,7 +339,7 @@ TEST_F(MailStartInNamespaceTest, MailServersRunOnTheirPortsForTheQuestionsMailAc
   Click(IDC_QUIZ_START);
   EXPECT_TRUE(messages_.empty()) << messages_[0].first;
   ASSERT_EQ(panels_.size(), 1u);
-  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：D:\\KS\\MAILQ");
+  EXPECT_EQ(panels_[0].workFolderText, "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative("D:\\KS\\MAILQ")->string()));
 
   // The mail client's store and its one account, read from the store's file.
   EXPECT_EQ(UserKey("Outlook Express\\5.0", "Store Root")["Store Root"], "D:\\KS\\MAILQ\\STORE");

@@ -104,7 +104,7 @@ bool FindAppWindowProc(const platform::windows::WindowInfo& window) {
   return true;
 }
 
-bool SearchAppWindow() {
+bool SearchAppWindow(const std::function<bool()>& waitASecond) {
   AppWindowState& state = AppWindow();
   state.found = false;
   for (int n = 0;; ++n) {
@@ -113,7 +113,11 @@ bool SearchAppWindow() {
     }
     if (n > kWindowSearchLastWait) return false;
     if (state.found) return true;
-    platform::time::Sleep(1000);
+    if (!waitASecond) {
+      platform::time::Sleep(1000);
+    } else if (!waitASecond()) {
+      return false;
+    }
   }
 }
 
@@ -141,9 +145,25 @@ platform::desktop::AppRole StandInRole(const std::string& program) {
 
 }  // namespace
 
-std::string ProgramNotStartedMessage(const std::string& program, const std::string& workFolder) {
-  if (StandInRole(program) == platform::desktop::AppRole::kNone) return kMessageProgramNotStarted;
-  return std::string(kMessageProgramNotStarted) + "\r\n\r\n本题工作目录：" + workFolder;
+std::string FolderForPerson(const std::string& folder) {
+  std::optional<std::filesystem::path> native = platform::fs::ToNative(folder);
+  if (!native) return folder;
+  return platform::text::Utf8ToGbkLossy(native->string());
+}
+
+std::string WorkFolderLine(const std::string& folder, bool withDrivePath) {
+  const std::string local = FolderForPerson(folder);
+  std::string line = "本题工作目录：" + local;
+  if (withDrivePath && local != folder) line += "（" + folder + "）";
+  return line;
+}
+
+std::string WithWorkFolder(const std::string& message, const std::string& workFolder) {
+  return message + "\r\n\r\n" + WorkFolderLine(workFolder, true);
+}
+
+std::string ProgramNotStartedMessage(const std::string& workFolder) {
+  return WithWorkFolder(kMessageProgramNotStarted, workFolder);
 }
 
 std::string StandInTitle(const std::string& program, const std::string& document) {
@@ -151,20 +171,38 @@ std::string StandInTitle(const std::string& program, const std::string& document
   if (role == platform::desktop::AppRole::kNone) return {};
   std::string name(platform::fs::LastComponent(document));
   if (!name.empty()) return name;
-  return platform::desktop::ProgramName(role);
+  return platform::desktop::NewDocumentTitle(role);
+}
+
+std::string WebEditorStandIn(bool frontPage) {
+  const std::string program = frontPage ? "FRONTPG.EXE" : "Dreamweaver.exe";
+  if (platform::desktop::ProgramName(platform::desktop::RoleOfWindowsProgram(program)).empty()) return {};
+  return program;
 }
 
 std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
-                                                               const std::string& document) {
+                                                               const std::string& document,
+                                                               const std::string& workFolder) {
+  platform::process::StartOptions options;
+  options.hideWindow = false;
+  options.nullStdin = true;
+  // Its own group, so that a program that never shows a window can be
+  // ended with everything it started.
+  options.ownGroup = true;
+  const std::optional<std::filesystem::path> folder =
+      workFolder.empty() ? std::nullopt : platform::fs::ToNative(workFolder);
+  const bool inFolder = folder && platform::fs::IsDirectory(workFolder);
+  if (inFolder) options.workDir = workFolder;
   if (const platform::desktop::AppRole role = StandInRole(program); role != platform::desktop::AppRole::kNone) {
     std::optional<std::vector<std::string>> command =
         platform::desktop::CommandFor(role, document.empty() ? std::string() : LocalArgument(document));
     if (!command) return std::nullopt;
-    return platform::process::Start(*command);
+    if (inFolder) options.extraEnv = platform::desktop::EnvironmentFor(role, folder->string());
+    return platform::process::Start(*command, options);
   }
   std::vector<std::string> argv = {program};
   if (!document.empty()) argv.push_back(LocalArgument(document));
-  return platform::process::Start(argv);
+  return platform::process::Start(argv, options);
 }
 
 bool OpenFolderWithOpener(const std::string& folder) {

@@ -5,12 +5,17 @@
 //
 // The window search keeps one awaited title and one found window for the
 // whole process (the question clean-up closes that window later); it runs
-// on the user-interface thread and waits through platform::time, so tests
-// compress its 61 one-second waits with a fake clock. Programs are started
-// with an argument vector, never through a shell; a document or folder
-// argument is handed over as the local path the started program can open.
+// on the user-interface thread; its caller decides how each of the 61
+// one-second waits passes (the exam screen keeps its clock going), by
+// default through platform::time, so tests compress them with a fake
+// clock. Programs are started with an argument vector, never through a
+// shell, in the question's work folder and a process group of their own; a
+// document or folder argument is handed over as the local path the started
+// program can open. Folders are shown to a person as this machine's own
+// path, beside the drive path where there is room.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +68,9 @@ AppWindowState& AppWindow();
 // hidden first.
 bool FindAppWindowProc(const platform::windows::WindowInfo& window);
 // Enumerates the top-level windows until one is remembered or the 61st
-// wait of one second has passed; true when found.
-bool SearchAppWindow();
+// wait of one second has passed; true when found. waitASecond passes one
+// wait and may end the search without success by returning false.
+bool SearchAppWindow(const std::function<bool()>& waitASecond = {});
 
 // App Paths of the web editors in HKEY_LOCAL_MACHINE; false when the key
 // or its "Path" value (at most 199 bytes) cannot be read.
@@ -72,20 +78,35 @@ bool ReadFrontPagePath(std::string* path);
 bool ReadDreamweaverPath(std::string* path);
 
 // Starts the program (a path text or a name searched in PATH) with the
-// document (a path text, none when empty) as its one argument. A Windows
-// program the machine does not have starts the desktop's stand-in
-// (platform/desktop/desktop_apps.h) on the document instead.
+// document (a path text, none when empty) as its one argument, in the work
+// folder (a path text; the current folder when it is no folder) and in a
+// process group of its own. A Windows program the machine does not have
+// starts the desktop's stand-in (platform/desktop/desktop_apps.h) on the
+// document instead, set up to work in the work folder.
 std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
-                                                               const std::string& document);
-// kMessageProgramNotStarted; for a Windows program whose stand-in is not
-// installed, followed by the work folder (a path text), so that a person
-// can find it by hand.
-std::string ProgramNotStartedMessage(const std::string& program, const std::string& workFolder);
+                                                               const std::string& document,
+                                                               const std::string& workFolder = "");
+// kMessageProgramNotStarted followed by the work folder (a path text) as
+// WorkFolderLine shows it, so that a person can work on it by hand.
+std::string ProgramNotStartedMessage(const std::string& workFolder);
+// A message that a program cannot be started, followed likewise.
+std::string WithWorkFolder(const std::string& message, const std::string& workFolder);
+
+// The folder (a path text) as a person opens it on this machine: its
+// native path as a text, else the text itself.
+std::string FolderForPerson(const std::string& folder);
+// "本题工作目录：" + FolderForPerson(folder); withDrivePath adds the path
+// text in brackets when it differs.
+std::string WorkFolderLine(const std::string& folder, bool withDrivePath);
 
 // The title the stand-in's window shows (the document's or folder's name,
-// else the stand-in's); "" when the program is no Windows program with a
-// stand-in, so that its own title is awaited.
+// else that of the stand-in's new document); "" when the program is no
+// Windows program with a stand-in, so that its own title is awaited.
 std::string StandInTitle(const std::string& program, const std::string& document);
+// The Windows program's name ("FRONTPG.EXE", "Dreamweaver.exe") that
+// StartQuestionProgram maps to the web editors' stand-in; "" when none is
+// installed.
+std::string WebEditorStandIn(bool frontPage);
 // Shows a folder through the site's folder opener (site_settings.h); false
 // when the opener cannot be started.
 bool OpenFolderWithOpener(const std::string& folder);
