@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,8 +112,14 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
     }
     // The LibreOffice a test started ends with its process group.
     for (pid_t group : officeGroups_) kill(-group, SIGKILL);
+    // Those that were this process's children are reaped here: a zombie
+    // still counts as a member of its group.
     for (pid_t group : officeGroups_)
-      velmora::test::WaitFor([group] { return kill(-group, 0) != 0; });
+      velmora::test::WaitFor([group] {
+        while (waitpid(-group, nullptr, WNOHANG) > 0) {
+        }
+        return kill(-group, 0) != 0;
+      });
   }
   static std::string Get(const char* name) { return std::getenv(name) ? std::getenv(name) : ""; }
 
