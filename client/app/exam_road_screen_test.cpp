@@ -55,6 +55,7 @@
 #include "platform/module/module.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/fixtures/paper/quillon_marking.h"
@@ -503,11 +504,14 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
 
   // The Word question names its folder on the screen; the document is
   // written there as the candidate's word processor would.
+  // The folder as a person opens it on this machine, the drive path beside it.
   const std::string shown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
-  const std::string prefix = "本题工作目录：";
-  ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
-  const std::string folder = shown.substr(prefix.size());
-  EXPECT_EQ(folder, "D:\\EXAM\\KS\\W1");
+  const auto folderLine = [](const std::string& drivePath) {
+    return "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative(drivePath)->string()) + "（" +
+           drivePath + "）";
+  };
+  const std::string folder = "D:\\EXAM\\KS\\W1";
+  ASSERT_EQ(shown, folderLine(folder));
   ASSERT_TRUE(platform::fs::CreateDirectories(folder));
   std::string output;
   ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
@@ -522,8 +526,8 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   // The Windows operation, done in its folder with the system's own tools.
   ASSERT_TRUE(next("WIN1"));
   const std::string windowsShown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
-  ASSERT_EQ(windowsShown, prefix + "D:\\EXAM\\KS\\WIN1");
-  const fsys::path work = *platform::fs::ToNative(windowsShown.substr(prefix.size()));
+  ASSERT_EQ(windowsShown, folderLine("D:\\EXAM\\KS\\WIN1"));
+  const fsys::path work = *platform::fs::ToNative("D:\\EXAM\\KS\\WIN1");
   ASSERT_EQ(velmora::test::ReadFile(work / "data" / "a.txt"), "123456789");  // as the paper brought it
   ASSERT_EQ(velmora::test::Run({"mkdir", (work / "backup").string()}), 0);
   ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
