@@ -52,7 +52,7 @@ class CorvaneProgramTest : public PracticeInstall {
   // Whether the shell's window is mapped; its place on the screen then.
   bool ShownAt(QPoint* origin) {
     std::string found;
-    if (!Xdo({"search", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "Velmora"},
+    if (!Xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "Velmora"},
              &found) ||
         found.empty()) {
       return false;
@@ -71,9 +71,23 @@ class CorvaneProgramTest : public PracticeInstall {
     *origin = QPoint(x, y);
     return true;
   }
-  bool Shown() {
-    QPoint ignored;
-    return ShownAt(&ignored);
+  // The dialog shown again, where it now is.
+  bool Shown() { return ShownAt(&origin_); }
+  // Whether a box of the shell's is on the screen (all conditions: a search
+  // by pid or name alone also finds the dialog); its window id then.
+  bool FindBox(std::string* box) {
+    return Xdo({"search", "--all", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "^Corvane$"},
+               box) &&
+           !box->empty();
+  }
+  bool BoxShown() {
+    std::string ignored;
+    return FindBox(&ignored);
+  }
+  // Whether the window has the keys.
+  bool HasFocus(const std::string& window) {
+    std::string focus;
+    return Xdo({"getwindowfocus"}, &focus) && focus.substr(0, focus.find('\n')) == window;
   }
   bool Click(int control) { return velmora::test::ClickAt(origin_ + ControlPixels(control).center()); }
   bool ShellRuns() { return shell_process_.Wait(0) == platform::process::kWaitTimeout; }
@@ -95,12 +109,7 @@ class CorvaneProgramTest : public PracticeInstall {
   // hidden meanwhile); "" when none came or the shell ended.
   std::string ShellBox() {
     std::string box;
-    velmora::test::WaitFor([&] {
-      return !ShellRuns() ||
-             (Xdo({"search", "--onlyvisible", "--pid", std::to_string(shell_process_.pid()), "--name", "^Corvane$"},
-                  &box) &&
-              !box.empty());
-    });
+    velmora::test::WaitFor([&] { return !ShellRuns() || FindBox(&box); });
     return box.substr(0, box.find('\n'));
   }
   // The shell still answers a click: a further check runs (it fails, so
@@ -109,7 +118,11 @@ class CorvaneProgramTest : public PracticeInstall {
     WriteCheck(1);
     const int before = Runs();
     if (!Click(IDC_ENV_CHECK)) return ::testing::AssertionFailure() << "xdotool failed";
-    if (!velmora::test::WaitFor([&] { return !ShellRuns() || Runs() > before; }) || !ShellRuns())
+    if (!velmora::test::WaitFor([&] { return !ShellRuns() || Runs() > before; })) {
+      velmora::test::SaveScreen("corvane_check_not_run");
+      return ::testing::AssertionFailure() << "the click ran no check" << (BoxShown() ? " (a box is shown)" : "");
+    }
+    if (!ShellRuns())
       return ::testing::AssertionFailure() << "the shell had ended (exit code " << shell_process_.exitCode().value_or(-1)
                                            << ")";
     if (!velmora::test::WaitFor([&] { return !ShellRuns() || Shown(); }) || !ShellRuns())
@@ -171,8 +184,10 @@ TEST_F(CorvaneProgramTest, AMissingCheckProgramIsTold) {
   velmora::test::SaveScreen("corvane_environment_check_missing");
   EXPECT_EQ(Runs(), 0);
   // A click on the box's free corner gives it the keys, then Return.
-  ASSERT_TRUE(Xdo({"mousemove", "--window", box, "5", "5", "click", "1", "key", "--delay", "100", "Return"}));
-  ASSERT_TRUE(velmora::test::WaitFor([&] { return !ShellRuns() || Shown(); }));
+  ASSERT_TRUE(Xdo({"mousemove", "--window", box, "5", "5", "click", "1"}));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return HasFocus(box); })) << "the click gave the box no keys";
+  ASSERT_TRUE(velmora::test::PressKeys("Return"));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return !ShellRuns() || (!BoxShown() && Shown()); }));
   EXPECT_TRUE(StillAnswers());
   ExitWithTheButton();
 }

@@ -51,7 +51,7 @@ bool Listening(int n) {
 
 XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen)
     : XvfbServer(firstDisplay, count, [&](int n) {
-        return std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-screen", "0",
+        return std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-r", "-screen", "0",
                                         screen};
       }) {}
 
@@ -117,7 +117,7 @@ DummyXorgServer::DummyXorgServer(int firstDisplay, int count, const std::vector<
       << "EndSection\n";
   const std::string config = folder_ + "/xorg.conf", log = folder_ + "/xorg.log", none = folder_ + "/none";
   server_.emplace(firstDisplay, count, [&](int n) {
-    return std::vector<std::string>{"/usr/lib/xorg/Xorg", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-config", config,
+    return std::vector<std::string>{"/usr/lib/xorg/Xorg", ":" + std::to_string(n), "-noreset", "-nolisten", "tcp", "-r", "-config", config,
                                     "-configdir", none, "-logfile", log};
   });
 }

@@ -3,6 +3,9 @@
 // Displays are taken from a range the caller names, so that test programs
 // running side by side do not race for the same number; a display held by a
 // running server is passed over, a stale lock is left to Xvfb to clear.
+// Keys do not repeat on a test display: on a loaded machine the press and
+// the release a test sends may be far apart, and a repeat would press the
+// key again in whatever window has the keys by then.
 #pragma once
 
 #include <functional>
