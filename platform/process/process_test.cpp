@@ -1,7 +1,6 @@
 #include "platform/process/process.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -266,8 +266,8 @@ std::string RunWriter(const std::filesystem::path& folder, const std::filesystem
 }
 
 // A folder name with the separators of mount options in it; as this user
-// and, when the test runs as root, as an ordinary one, who mounts in a user
-// namespace of its own.
+// and, when the test runs as root, as an ordinary one too, who mounts in a
+// user namespace of its own.
 TEST_F(ProcessTest, AContainedProgramWritesIntoABoundedLayerOverItsFolder) {
   const std::filesystem::path base = temp_.root() / "layer";
   const std::filesystem::path folder = base / "work, a:b";
@@ -295,31 +295,9 @@ TEST_F(ProcessTest, AContainedProgramWritesIntoABoundedLayerOverItsFolder) {
   options.workDir = (base / "missing").string();
   EXPECT_FALSE(Start({"true"}, options));
 
-  if (geteuid() != 0) return;
-  constexpr uid_t kNobody = 65534;
-  for (std::filesystem::path up = base; up != up.parent_path(); up = up.parent_path())
-    std::filesystem::permissions(up, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
-    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
-  ASSERT_EQ(chown(base.c_str(), kNobody, kNobody), 0);
-  int result[2];
-  ASSERT_EQ(pipe(result), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(result[0]);
-    const bool user = setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
-                      setresuid(kNobody, kNobody, kNobody) == 0;
-    const std::string failed = user ? runs() : "not the ordinary user";
-    (void)!write(result[1], failed.data(), failed.size());
-    _exit(0);
+  if (geteuid() == 0) {
+  EXPECT_EQ(velmora::test::AsOrdinaryUser(base, runs), "") << "as an ordinary user";
   }
-  close(result[1]);
-  std::string failed;
-  char buffer[256];
-  for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) failed.append(buffer, static_cast<size_t>(n));
-  close(result[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(failed, "") << "as an ordinary user";
 }
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {
