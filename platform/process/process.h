@@ -36,8 +36,8 @@ struct StartOptions {
   // working folder (0 = no bound). Where the system lets the keeper mount
   // (a mount namespace, in a user namespace of its own when this process
   // may not make one alone), everything the tree writes in the folder goes
-  // to a write layer over it, a tmpfs of that size holding at most one
-  // entry (file, folder or deletion) per 4 KiB of it: a write past it fails
+  // to a write layer over it, a tmpfs of that size holding one entry (file,
+  // folder or deletion) per 4 KiB of it, at least 64: a write past it fails
   // (ENOSPC), and the folder itself is untouched until the owner merges the
   // layer (Process::writeLayer). Where it cannot, the program runs all the
   // same, without a layer.
