@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/fs/entries_at.h"
 #include "platform/fs/fs_internal.h"
 #include "platform/fs/write_leftovers.h"
 #include "platform/text/text.h"
@@ -379,6 +380,39 @@ bool WriteFileAtomic(std::string_view path, const std::function<bool(File&)>& fi
   if (int err = CommitTemporary(fd, parent.fd, temp.c_str(), name.c_str(), write))
     return detail::Fail(detail::ErrorFromErrno(err, *native));
   return Succeed();
+}
+
+bool RemoveEntryAt(int folder, const char* name) {
+  struct stat st;
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    const int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) return false;
+    const bool emptied = RemoveContents(sub, 0);
+    const int err = errno;
+    close(sub);
+    if (!emptied) return errno = err, false;
+  }
+  return unlinkat(folder, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+bool ReplaceFileAt(int folder, const char* name, int from) {
+  struct stat source, there;
+  if (fstat(from, &source) != 0) return false;
+  if (!S_ISREG(source.st_mode)) return errno = EINVAL, false;
+  if (fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) return errno = EISDIR, false;
+  std::string temp;
+  const int fd = detail::CreateTemporary(folder, name, O_WRONLY, temp);
+  if (fd < 0) return false;
+  const auto write = [&](int descriptor) {
+    if (lseek(from, 0, SEEK_SET) != 0 || !detail::CopyBytes(from, descriptor)) return false;
+    detail::CopyDosAttributes(from, descriptor);
+    const timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    // The open descriptor writes on whatever the mode becomes.
+    return futimens(descriptor, times) == 0 && fchmod(descriptor, source.st_mode & 07777) == 0;
+  };
+  const int err = CommitTemporary(fd, folder, temp.c_str(), name, write);
+  return err == 0 || (errno = err, false);
 }
 
 bool ReplaceNativeFile(const fsys::path& target, const fsys::path& temp, std::string_view data) {

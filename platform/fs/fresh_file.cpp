@@ -13,9 +13,6 @@
 
 namespace platform::fs::detail {
 
-namespace {
-
-// Copies everything from `from` (at its start) to `to`; false with errno.
 bool CopyBytes(int from, int to) {
   for (;;) {
     const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
@@ -38,8 +35,6 @@ bool CopyBytes(int from, int to) {
     }
   }
 }
-
-}  // namespace
 
 int CreateTemporary(int dir, const std::string& name, int flags, std::string& temp) {
   static std::atomic<unsigned> counter{0};

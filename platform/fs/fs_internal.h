@@ -101,6 +101,8 @@ inline bool IsShared(const Parent& parent, const struct stat& st) {
 // (else empty), renamed over the name. Its descriptor (read and write), or -1 with
 // errno; the old file is only read.
 int ReplaceShared(const Parent& parent, bool keepBytes);
+// Copies everything from `from` (at its position) to `to`; false with errno.
+bool CopyBytes(int from, int to);
 // Creates ".<name>.vtmp-<pid>-<n>" beside name in the folder dir (what an
 // atomic rewrite writes into; a writer killed meanwhile leaves it for
 // RemoveAtomicWriteLeftovers). The descriptor (flags plus create, exclusive,

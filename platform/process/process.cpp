@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -9,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <ctime>
+#include <memory>
 #include <utility>
 
 #include "platform/fs/fs.h"
@@ -68,6 +71,13 @@ std::optional<uid_t> OwnerOf(pid_t pid) {
 }
 
 }  // namespace
+
+Process::Process(pid_t pid, bool tree, int writeLayer) : pid_(pid), tree_(tree) {
+  if (writeLayer >= 0) layer_ = std::shared_ptr<const int>(new int(writeLayer), [](const int* fd) {
+    close(*fd);
+    delete fd;
+  });
+}
 
 uint32_t Process::Wait(uint32_t timeoutMs) {
   if (exitCode_) return kWaitObject0;
@@ -149,6 +159,60 @@ bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options
   return true;
 }
 
+// A path in a mount option text: the separators of options and of lower
+// folders escaped.
+std::string OptionPath(const std::string& path) {
+  std::string escaped;
+  for (char c : path) {
+    if (c == ',' || c == ':' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// The parent's side of a write layer: the empty private folder the keeper
+// mounts the tmpfs on (the mount lives in the keeper's namespace only, so
+// the folder is removed again here once the keeper has reported) and the
+// texts the keeper mounts with.
+class LayerTexts {
+ public:
+  LayerTexts(const std::string& folder, uint64_t bytes) {
+    std::error_code error;
+    std::string name = (std::filesystem::temp_directory_path(error) / "velmora-layer-XXXXXX").string();
+    if (error || !mkdtemp(name.data())) return;
+    mountPoint_ = name;
+    upper_ = name + "/u";
+    work_ = name + "/w";
+    // One entry per page: as many files, folders and deletions as the
+    // bytes would hold in pages of their own.
+    const uint64_t entries = std::max<uint64_t>(bytes / 4096, 64);
+    tmpfs_ = "size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(entries) + ",mode=0700";
+    // No redirects (a renamed folder would be a reference to the lower
+    // one) and no metadata-only copies: every entry of the upper folder
+    // holds all of what it is.
+    overlay_ = "lowerdir=" + OptionPath(folder) + ",upperdir=" + OptionPath(upper_) + ",workdir=" + OptionPath(work_) +
+               ",redirect_dir=nofollow,metacopy=off,index=off";
+    userOverlay_ = overlay_ + ",userxattr";
+    folder_ = folder;
+  }
+  ~LayerTexts() {
+    if (!mountPoint_.empty()) rmdir(mountPoint_.c_str());
+  }
+  LayerTexts(const LayerTexts&) = delete;
+  LayerTexts& operator=(const LayerTexts&) = delete;
+  // nullptr when the folder could not be made.
+  const detail::LayerPlan* Plan() {
+    if (mountPoint_.empty()) return nullptr;
+    plan_ = {folder_.c_str(), mountPoint_.c_str(), upper_.c_str(),      work_.c_str(),
+             tmpfs_.c_str(),  overlay_.c_str(),    userOverlay_.c_str()};
+    return &plan_;
+  }
+
+ private:
+  std::string folder_, mountPoint_, upper_, work_, tmpfs_, overlay_, userOverlay_;
+  detail::LayerPlan plan_;
+};
+
 void SetLimits(pid_t pid, const StartOptions& options) {
   const std::pair<int, uint64_t> limits[] = {{RLIMIT_AS, options.addressSpaceLimit},
                                              {RLIMIT_FSIZE, options.fileSizeLimit},
@@ -213,12 +277,17 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = -1, program = -1;
+  int layer = -1;
   int r = 0;
   if (options.containTree) {
+    std::optional<LayerTexts> texts;
+    if (options.writeLayerBytes > 0 && !workDir.empty()) texts.emplace(workDir, options.writeLayerBytes);
     detail::Contained started;
-    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), &started);
+    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(),
+                               texts ? texts->Plan() : nullptr, &started);
     pid = started.keeper;
     program = started.program;
+    layer = started.layer;
   } else {
     r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
                : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
@@ -229,7 +298,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   closeOpened();
   if (r != 0) return std::nullopt;
   SetLimits(program, options);
-  return Process(pid, options.containTree);
+  return Process(pid, options.containTree, layer);
 }
 
 bool Terminate(pid_t pid) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ struct StartOptions {
   // (process_tree.h), so that nothing it starts can signal the keeper or
   // escape it.
   bool containTree = false;
+  // With containTree and a workDir: bytes the program may add to its
+  // working folder (0 = no bound). Where the system lets the keeper mount
+  // (a mount namespace, in a user namespace of its own when this process
+  // may not make one alone), everything the tree writes in the folder goes
+  // to a write layer over it, a tmpfs of that size holding one entry (file,
+  // folder or deletion) per 4 KiB of it, at least 64: a write past it fails
+  // (ENOSPC), and the folder itself is untouched until the owner merges the
+  // layer (Process::writeLayer). Where it cannot, the program runs all the
+  // same, without a layer.
+  uint64_t writeLayerBytes = 0;
   // Standard streams: stdin from the null device when set; stdout and
   // stderr into files (path texts, made anew: whatever was at the path, a
   // link, a FIFO or a file with another name, is removed first and never
@@ -52,7 +63,17 @@ class Process {
   explicit Process(pid_t pid) : pid_(pid) {}
   // tree: pid is the keeper of a child started with containTree.
   Process(pid_t pid, bool tree) : pid_(pid), tree_(tree) {}
+  // With the write layer's upper folder, an open descriptor it takes over.
+  Process(pid_t pid, bool tree, int writeLayer);
   pid_t pid() const { return pid_; }
+  // The upper folder of the write layer (StartOptions::writeLayerBytes), a
+  // descriptor open for reading (O_DIRECTORY) that keeps the layer when the
+  // tree is gone, closed with the last copy of this object; -1 without a
+  // layer. Deletions show in it as character devices 0/0 (whiteouts), a
+  // folder made anew over one that was there carries the xattr
+  // "user.overlay.opaque" (or "trusted.overlay.opaque" when made without a
+  // user namespace) with the value "y".
+  int writeLayer() const { return layer_ ? *layer_ : -1; }
   bool valid() const { return pid_ > 0; }
   // kWaitObject0 when it ended (exit code stored: the exit status, or 128 +
   // the signal that ended it; none for a process this one did not start),
@@ -70,6 +91,7 @@ class Process {
   pid_t pid_ = -1;
   bool tree_ = false;
   std::optional<int> exitCode_;
+  std::shared_ptr<const int> layer_;
 };
 
 // Starts argv[0] (a path text, or a bare name searched in PATH) with the

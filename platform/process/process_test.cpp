@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -205,6 +207,97 @@ TEST_F(ProcessTest, OutputFilesAreNeverWrittenThroughWhatWasThere) {
   through.stdoutPath = "C:\\run\\away\\out.txt";
   EXPECT_FALSE(Start({"/bin/sh", "-c", "echo out"}, through));
   EXPECT_TRUE(std::filesystem::is_empty(away));
+}
+
+// Runs a writer in folder, contained, with a write layer of layerBytes (0:
+// none): it rewrites kept.txt, deletes gone.txt and writes 2 MiB into
+// big.bin, printing what it reads back and how the writing ended. What did
+// not hold, "" when all did: with a layer the write past it fails (ENOSPC)
+// and the folder keeps what it held, the layer holding the changes (the
+// deletion as a whiteout); without one the folder itself changes.
+std::string RunWriter(const std::filesystem::path& folder, const std::filesystem::path& out, uint64_t layerBytes) {
+  const std::string script =
+      "import errno, os\n"
+      "open('kept.txt', 'w').write('changed')\n"
+      "os.remove('gone.txt')\n"
+      "try:\n"
+      "    with open('big.bin', 'wb', buffering=0) as f:\n"
+      "        for _ in range(32): f.write(b'x' * 65536)\n"
+      "    result = 'written'\n"
+      "except OSError as e:\n"
+      "    result = errno.errorcode[e.errno]\n"
+      "print(open('kept.txt').read(), result, end='')\n";
+  std::error_code error;
+  std::filesystem::remove(folder / "big.bin", error);
+  velmora::test::WriteFile(folder / "kept.txt", "before");
+  velmora::test::WriteFile(folder / "gone.txt", "gone");
+  StartOptions options;
+  options.containTree = true;
+  options.workDir = folder.string();
+  options.writeLayerBytes = layerBytes;
+  options.stdoutPath = out.string();
+  std::optional<Process> p = Start({Python(), "-c", script}, options);
+  if (!p) return "not started";
+  if (p->Wait(velmora::test::kEventWaitMs) != kWaitObject0 || p->exitCode() != 0) return "did not end well";
+  const std::string printed = ReadFile(out);
+  const int layer = p->writeLayer();
+  struct stat st {};
+  if (layerBytes == 0) {
+    if (printed != "changed written") return "printed " + printed;
+    if (layer >= 0) return "a layer without the option";
+    if (ReadFile(folder / "kept.txt") != "changed" || std::filesystem::exists(folder / "gone.txt")) return "unchanged";
+    return std::filesystem::file_size(folder / "big.bin", error) == (2u << 20) ? "" : "big.bin not whole";
+  }
+  if (printed != "changed ENOSPC") return "printed " + printed;
+  if (layer < 0) return "no layer";
+  if (ReadFile(folder / "kept.txt") != "before" || !std::filesystem::exists(folder / "gone.txt") ||
+      std::filesystem::exists(folder / "big.bin"))
+    return "the folder changed";
+  if (fstatat(layer, "gone.txt", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != 0)
+    return "no whiteout";
+  if (fstatat(layer, "big.bin", &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size <= 0 ||
+      static_cast<uint64_t>(st.st_size) > layerBytes)
+    return "big.bin in the layer: " + std::to_string(st.st_size);
+  const int kept = openat(layer, "kept.txt", O_RDONLY | O_CLOEXEC);
+  char text[16] = {};
+  const ssize_t n = kept < 0 ? -1 : read(kept, text, sizeof text - 1);
+  if (kept >= 0) close(kept);
+  return n == 7 && std::string(text) == "changed" ? "" : "kept.txt in the layer";
+}
+
+// A folder name with the separators of mount options in it; as this user
+// and, when the test runs as root, as an ordinary one too, who mounts in a
+// user namespace of its own.
+TEST_F(ProcessTest, AContainedProgramWritesIntoABoundedLayerOverItsFolder) {
+  const std::filesystem::path base = temp_.root() / "layer";
+  const std::filesystem::path folder = base / "work, a:b";
+  std::filesystem::create_directories(folder);
+  const auto runs = [&] {
+    std::string failed;
+    for (uint64_t bytes : {uint64_t{1} << 20, uint64_t{0}}) {
+      const std::string what = RunWriter(folder, base / "out.txt", bytes);
+      if (!what.empty()) failed += (bytes ? "with a layer: " : "without: ") + what + "; ";
+    }
+    return failed;
+  };
+  EXPECT_EQ(runs(), "");
+
+  // A layer that cannot be made: the program runs without it, or, with a
+  // folder that is not there, does not start, as without the option.
+  StartOptions options;
+  options.writeLayerBytes = 1 << 20;
+  options.workDir = folder.string();
+  std::optional<Process> loose = Start({"true"}, options);  // not contained
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(loose->Wait(velmora::test::kEventWaitMs), kWaitObject0);
+  EXPECT_EQ(loose->writeLayer(), -1);
+  options.containTree = true;
+  options.workDir = (base / "missing").string();
+  EXPECT_FALSE(Start({"true"}, options));
+
+  if (geteuid() == 0) {
+  EXPECT_EQ(velmora::test::AsOrdinaryUser(base, runs), "") << "as an ordinary user";
+  }
 }
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {

@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
 
 namespace platform::process::detail {
@@ -119,29 +123,112 @@ bool MapOneId(const char* path, unsigned id) {
   return WriteProcFile(path, text, at);
 }
 
+// The namespaces the keeper took.
+struct Taken {
+  bool mounts = false;  // a mount namespace of its own
+  bool user = false;    // inside a user namespace of its own
+};
+
 // Makes the next process the keeper starts the first one of a PID namespace
-// of its own. Then nothing below it can leave: when it ends the kernel ends
+// of its own, and gives the keeper a mount namespace of its own when mounts
+// is set. Then nothing below it can leave: when it ends the kernel ends
 // every process left in the namespace, and none of them can name, signal or
-// stop the keeper or any process outside. Without the right to make one
-// (no CAP_SYS_ADMIN), it is made inside a user namespace that maps only
-// this user and group, so files and rights stay as they are. False when
+// stop the keeper or any process outside. Without the right to make them
+// (no CAP_SYS_ADMIN), they are made inside a user namespace that maps only
+// this user and group, so files and rights stay as they are. Nothing when
 // neither can be made (the system forbids user namespaces): the keeper then
-// holds the tree as a subreaper alone.
-bool OwnPidNamespace() {
-  if (unshare(CLONE_NEWPID) == 0) return true;
+// holds the tree as a subreaper alone; without a mount namespace when only
+// that is refused.
+Taken OwnNamespaces(bool mounts) {
+  const int extra = mounts ? CLONE_NEWNS : 0;
+  if (unshare(CLONE_NEWPID | extra) == 0) return {mounts, false};
   const uid_t uid = geteuid();
   const gid_t gid = getegid();
-  if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return false;
+  if (unshare(CLONE_NEWUSER | CLONE_NEWPID | extra) != 0) return mounts ? OwnNamespaces(false) : Taken{};
+  // A process that changed its user (a service starting the grader as an
+  // ordinary one) is not dumpable, and its /proc files are root's: the maps
+  // could not be written. Dumpable just while they are.
+  const int dumpable = prctl(PR_GET_DUMPABLE);
+  if (dumpable == 0) prctl(PR_SET_DUMPABLE, 1);
   static const char kDeny[] = "deny";
   WriteProcFile("/proc/self/setgroups", kDeny, sizeof kDeny - 1);
   MapOneId("/proc/self/uid_map", uid);
   MapOneId("/proc/self/gid_map", gid);
-  return true;
+  if (dumpable == 0) prctl(PR_SET_DUMPABLE, 0);
+  return {mounts, true};
+}
+
+// Mounts the write layer in the keeper's own mount namespace: the tmpfs on
+// the private folder, its upper and work folders, the overlay on the working
+// folder (with user xattrs in a user namespace, where the trusted ones
+// cannot be set). Then the tmpfs leaves the namespace (the overlay holds
+// its own reference), so that the program reaches the upper folder only
+// through the overlay. The upper folder's descriptor, or -1.
+int MountLayer(const LayerPlan& plan, bool user) {
+  // A copied namespace shares propagation with the one it was copied from:
+  // made private first, none of its mounts reaches the parent's.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return -1;
+  if (mount("velmora", plan.mountPoint, "tmpfs", MS_NOSUID | MS_NODEV, plan.tmpfsOptions) != 0) return -1;
+  int upper = -1;
+  if (mkdir(plan.upper, 0700) == 0 && mkdir(plan.work, 0700) == 0)
+    upper = open(plan.upper, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto overlay = [&](const char* options) {
+    return mount("velmora", plan.folder, "overlay", MS_NOSUID | MS_NODEV, options) == 0;
+  };
+  const bool mounted = upper >= 0 && ((!user && overlay(plan.overlayOptions)) || overlay(plan.userOverlayOptions));
+  umount2(plan.mountPoint, MNT_DETACH);
+  if (mounted) return upper;
+  if (upper >= 0) close(upper);
+  return -1;
+}
+
+// Tells the parent the spawn's error and the program's id, with the layer's
+// descriptor when there is one.
+void Report(int report, int error, pid_t program, int layer) {
+  int message[2] = {error, program};
+  iovec part{message, sizeof message};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  if (layer >= 0) {
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&header);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &layer, sizeof layer);
+  }
+  while (sendmsg(report, &header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// The keeper's report: its spawn's error and the program's id, and the
+// layer's descriptor when one came (-1 otherwise). False when the keeper
+// ended without reporting.
+bool ReadReport(int report, int message[2], int* layer) {
+  iovec part{message, 2 * sizeof(int)};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  ssize_t n = 0;
+  do n = recvmsg(report, &header, MSG_CMSG_CLOEXEC);
+  while (n < 0 && errno == EINTR);
+  *layer = -1;
+  for (cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&header) : nullptr; c; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+      std::memcpy(layer, CMSG_DATA(c), sizeof(int));
+  }
+  return n == static_cast<ssize_t>(2 * sizeof(int));
 }
 
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
                        const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr, char* const argv[],
-                       char* const envp[]) {
+                       char* const envp[], const LayerPlan* layer) {
   // What the keeper waits for: its children's ends and the stop signals.
   sigset_t watched;
   sigemptyset(&watched);
@@ -151,13 +238,13 @@ bool OwnPidNamespace() {
   plain.sa_handler = SIG_DFL;
   sigaction(SIGCHLD, &plain, nullptr);  // an inherited SIG_IGN would reap children unseen
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  OwnPidNamespace();
+  const Taken taken = OwnNamespaces(layer != nullptr);
+  const int upper = taken.mounts ? MountLayer(*layer, taken.user) : -1;
 
   pid_t program = -1;
   const int error = search ? posix_spawnp(&program, path, actions, attr, argv, envp)
                            : posix_spawn(&program, path, actions, attr, argv, envp);
-  const int message[2] = {error, program};
-  (void)!write(report, message, sizeof message);
+  Report(report, error, program, upper);
   close(report);
   if (error != 0) _exit(127);
   CloseAllFiles();
@@ -193,9 +280,11 @@ int ExitCodeOf(int status) {
 }
 
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
-                   const posix_spawnattr_t* attr, char* const argv[], char* const envp[], Contained* started) {
+                   const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
+                   Contained* started) {
+  // A socket, not a pipe: the layer's descriptor comes with the report.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) return errno;
   const pid_t parent = getpid();
   const pid_t keeper = fork();
   if (keeper < 0) {
@@ -206,21 +295,22 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
   }
   if (keeper == 0) {
     close(report[0]);
-    Keep(parent, report[1], path, search, actions, attr, argv, envp);
+    Keep(parent, report[1], path, search, actions, attr, argv, envp, layer);
   }
   close(report[1]);
   int message[2] = {ECHILD, -1};
-  ssize_t n = 0;
-  do n = read(report[0], message, sizeof message);
-  while (n < 0 && errno == EINTR);
+  int upper = -1;
+  const bool reported = ReadReport(report[0], message, &upper);
   close(report[0]);
-  if (n != static_cast<ssize_t>(sizeof message) || message[0] != 0) {
+  if (!reported || message[0] != 0) {
+    if (upper >= 0) close(upper);
     while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return n == static_cast<ssize_t>(sizeof message) ? message[0] : ECHILD;
+    return reported ? message[0] : ECHILD;
   }
   started->keeper = keeper;
   started->program = message[1];
+  started->layer = upper;
   return 0;
 }
 

@@ -8,6 +8,13 @@
 // this user when this process may not make one alone): then the kernel ends
 // what is left when the program ends, and nothing below can signal, stop or
 // leave the keeper; elsewhere the subreaper alone holds them.
+//
+// With a write layer the keeper also takes a mount namespace of its own
+// (its mounts private, so that nothing reaches this process's), mounts a
+// size-bounded tmpfs on an empty private folder and an overlay of it on the
+// working folder, so that everything the program writes there lands in the
+// tmpfs, and hands the parent a descriptor of the overlay's upper folder.
+// When a step fails the program runs without the layer.
 #pragma once
 
 #include <spawn.h>
@@ -18,13 +25,30 @@ namespace platform::process::detail {
 struct Contained {
   pid_t keeper = -1;
   pid_t program = -1;
+  int layer = -1;  // the upper folder of the write layer (O_DIRECTORY), or -1
+};
+
+// What the keeper needs to make a write layer, all prepared before the fork
+// (the keeper allocates nothing): native paths, and the mount option texts
+// with the paths in them escaped.
+struct LayerPlan {
+  const char* folder = nullptr;      // the working folder: lower folder and mount target
+  const char* mountPoint = nullptr;  // an empty private folder for the tmpfs
+  const char* upper = nullptr;       // mountPoint/u
+  const char* work = nullptr;        // mountPoint/w
+  const char* tmpfsOptions = nullptr;
+  const char* overlayOptions = nullptr;      // trusted xattrs (real root)
+  const char* userOverlayOptions = nullptr;  // user xattrs (in a user namespace)
 };
 
 // Spawns the program from the keeper with the prepared actions and
-// attributes (searching PATH when search is set). The keeper's and the
-// program's ids, or an error number when either could not be started.
+// attributes (searching PATH when search is set), below a write layer when
+// layer is given. The keeper's and the program's ids and the layer's
+// descriptor (close-on-exec, the caller's to close), or an error number when
+// either could not be started.
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
-                   const posix_spawnattr_t* attr, char* const argv[], char* const envp[], Contained* started);
+                   const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
+                   Contained* started);
 
 // A wait status as an exit code: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/write_layer.h"
 #include "graders/programs/ostrel/write_watch.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
@@ -21,8 +22,9 @@ namespace proc = platform::process;
 
 constexpr uint64_t kAddressSpace = 3ull << 30;  // bytes; the JVM reserves much more than it uses
 constexpr uint64_t kFileSize = 16u << 20;       // bytes per file written, output included
-// How often what the program writes is looked at while it runs (ms): what
-// it can write between two looks is what it may overshoot the bound by.
+// How often the write layer, or without one what the program writes, is
+// looked at while it runs (ms). Without a layer, what it can write between
+// two looks is what it may overshoot the bound by.
 constexpr uint32_t kWatchMs = 5;
 // A small JVM: the heap, code and class space stay well inside kAddressSpace.
 // No performance data file: every JVM is the first process of its own PID
@@ -91,6 +93,7 @@ proc::StartOptions Confined(const std::string& folder) {
   options.nullStdin = true;
   options.addressSpaceLimit = kAddressSpace;
   options.fileSizeLimit = kFileSize;
+  options.writeLayerBytes = kFolderGrowth;
   return options;
 }
 
@@ -110,10 +113,14 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
                 int* exitCode) {
   const std::optional<std::filesystem::path> folder =
       platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
+  // Measured before the start, in case no layer can be made.
   std::optional<WriteWatch> watch;
   if (folder) watch.emplace(*folder, kFolderGrowth);
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
+  const int layer = folder ? p->writeLayer() : -1;
+  if (layer >= 0) watch.reset();
+  const auto over = [&] { return layer >= 0 ? LayerFull(layer) : watch && !watch->Within(p->pid()); };
   // The real clock: a test's fake clock must not stop the limit.
   platform::time::Clock& clock = platform::time::SystemClock();
   const uint32_t started = clock.TickCount();
@@ -122,7 +129,7 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
   for (;;) {
     const int64_t left = limit - static_cast<uint32_t>(clock.TickCount() - started);
     if (left > 0 && p->Wait(static_cast<uint32_t>(std::min<int64_t>(left, kWatchMs))) == proc::kWaitObject0) break;
-    if (left <= 0 || (watch && !watch->Within(p->pid()))) {
+    if (left <= 0 || over()) {
       if (watch) watch->Halt();
       p->Terminate();  // the whole tree at once, whatever state its keeper is in
       p->Wait(kTreeEndMs);
@@ -132,7 +139,12 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
   }
   if (folder) {
     // What it wrote in its last moments counts too.
-    if (end == RunEnd::kEnded && !watch->EndedWithin()) end = RunEnd::kOverran;
+    if (layer >= 0) {
+      if (end == RunEnd::kEnded && LayerFull(layer)) end = RunEnd::kOverran;
+      if (!MergeLayer(layer, *folder)) end = RunEnd::kOverran;
+    } else if (end == RunEnd::kEnded && !watch->EndedWithin()) {
+      end = RunEnd::kOverran;
+    }
     RestoreRights(*folder);
   }
   if (end == RunEnd::kEnded) *exitCode = p->exitCode().value_or(-1);

@@ -23,7 +23,14 @@ uint32_t RunSeconds();
 // Working folder (a path text; "" = the current one), its own process
 // group, every process it starts ended with it and unable to signal or stop
 // what holds it (a contained tree), empty standard input, bounded address
-// space and file sizes.
+// space and file sizes, and a write layer of kFolderGrowth bytes over the
+// folder (RunToEnd puts what it holds into the folder).
+//
+// What a program may notice of the layer: renaming a folder that was there
+// before it started fails (EXDEV; Java's File.renameTo returns false), the
+// free space it sees is the layer's, and changing a file that was there
+// first copies the file whole into the layer, where it counts against the
+// bound.
 platform::process::StartOptions Confined(const std::string& folder);
 
 // The options that keep the JVM inside the address-space bound, as the
@@ -38,26 +45,29 @@ std::vector<std::string> JvmOptions(bool compiler);
 std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
 
 // Bytes the working folder may grow by in one run, far beyond what an exam
-// program writes, and what a run may write beyond it before it is stopped:
-// what it writes in the few milliseconds between two looks, and the writes
-// its threads have in progress then (a few megabytes for a program writing
-// from a few threads).
+// program writes: the size of the write layer its writes go to, so that it
+// grows by no more whatever the program does and however the machine is
+// loaded. Where the system lets the grader make no layer (user namespaces
+// forbidden), the fallback watch (write_watch.h) holds it to this bound
+// only as closely as it looks, a few megabytes past it for a program
+// writing from many threads.
 inline constexpr uint64_t kFolderGrowth = 64u << 20;
-inline constexpr uint64_t kFolderOvershoot = 32u << 20;
 // How long a tree that was ended may take to be gone (ms); only a process
 // stuck in the kernel (on a dead network drive) takes that long. A run ends
 // within its time limit and this.
 inline constexpr uint32_t kTreeEndMs = 10000;
 
 // Runs argv within the limit; with Confined options nothing it started
-// outlives it. It overran when it ran past the time limit, or when its
-// working folder grew by more than kFolderGrowth (a program filling the disk
-// with many files, each within the file size bound), whatever rights it set
-// on what it made and with the files it holds open (write_watch.h), or some
-// of the folder became unreadable; then everything is ended.
-// Also when it ended by itself, the folder's rights are given back to its
-// owner (RestoreRights), so that it can be packed. The exit code when it
-// ended.
+// outlives it. It overran when it ran past the time limit, or when it filled
+// its write layer (a program filling the disk with many files, each within
+// the file size bound); then everything is ended. Whether it ended or
+// overran, what the layer holds is then put into the folder (write_layer.h);
+// a folder that could not take all of it is an overrun too. Without a layer
+// the folder is watched instead, whatever rights the program set on what it
+// made and with the files it holds open (write_watch.h), and it overran when
+// the folder grew by more than kFolderGrowth or some of it became
+// unreadable. Afterwards the folder's rights are given back to its owner
+// (RestoreRights), so that it can be packed. The exit code when it ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };
 RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
                 uint32_t seconds, int* exitCode);

@@ -423,8 +423,9 @@ TEST_F(OstrelExport, LinksLeadNothingOutOfTheFolder) {
 // A program may write many files, each within the bound of one file, and
 // take the rights off the folder they are in (the policy lets it change the
 // rights of what it made): what it adds to the folder in all is bounded all
-// the same, whether it keeps the files open or closes them, it is stopped
-// there and scores nothing, and the folder can be read through afterwards.
+// the same, whether it keeps the files open or closes them, not a byte past
+// the bound however busy the machine, it is stopped there and scores
+// nothing, and the folder can be read through afterwards.
 TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
   RunSeconds(120);
   Source("Fill.java",
@@ -468,7 +469,10 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
       },
       velmora::test::kEventWaitMs + 120000);
   EXPECT_EQ(ran, 0) << "1: scored, 2: a file unreadable, 3: a folder unreadable";
-  EXPECT_EQ(velmora::test::ReadFile(folder / "run.txt"), "hidden\n") << "the rights were taken, the program stopped";
+  // Its writes past the bound failed; it may have printed so before it was
+  // stopped.
+  const std::string printed = velmora::test::ReadFile(folder / "run.txt");
+  EXPECT_TRUE(printed.starts_with("hidden\n")) << "the rights were taken: " << printed;
   uint64_t written = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "hidden")) {
     EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::owner_all,
@@ -476,7 +480,7 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
                                    : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     if (entry.is_regular_file()) written += entry.file_size();
   }
-  EXPECT_LE(written, kFolderGrowth + kFolderOvershoot) << "of 960 MiB";
+  EXPECT_LE(written, kFolderGrowth) << "of 960 MiB";
   EXPECT_GT(written, 0u);
   EXPECT_EQ(ProcessesWith("Fill"), 0);
 }

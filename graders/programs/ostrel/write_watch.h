@@ -1,5 +1,8 @@
 // Watching what a running tree of processes adds to its working folder,
-// often and cheaply enough that it overshoots the bound by little.
+// often and cheaply enough that it overshoots the bound by little: the
+// fallback where no write layer can be made (the system forbids user
+// namespaces, write_layer.h), since how far it overshoots depends on how
+// soon it looks, which a busy machine delays.
 //
 // Every few looks the folder is measured whole (folder_usage.h: whatever
 // rights the program set, with the files its processes hold open) and the

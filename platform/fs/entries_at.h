@@ -1,0 +1,22 @@
+// Changes to the entries of a folder held open, named by their exact names
+// on disk (UTF-8, no mapping, no case folding) and never reached through a
+// link: for code that walks a folder by descriptors (merging what a program
+// wrote into its folder). Failures are values with errno.
+#pragma once
+
+namespace platform::fs {
+
+// Removes the entry name of folder: a link, file or other entry itself, a
+// folder with everything in it (never what a link in it leads to). True
+// when it is gone, also when it was not there.
+bool RemoveEntryAt(int folder, const char* name);
+
+// Puts a copy of the open regular file from (read from its start) at name
+// in folder, with its mode, last write time and DOS attributes: written to
+// a temporary beside it, flushed and renamed over what stood at the name,
+// so that a link there, or a file with another name, is replaced and never
+// written through. A folder at the name is not replaced (EISDIR). On failure
+// the temporary is gone and the name is as it was.
+bool ReplaceFileAt(int folder, const char* name, int from);
+
+}  // namespace platform::fs
