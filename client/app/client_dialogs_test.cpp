@@ -224,6 +224,11 @@ TEST_F(DialogsTest, FinishPictureShowsTheStepsAndNeedsItsBitmap) {
     dialog.SetStudentInfo(candidate);
     dialog.ShowFullSize(true);
     EXPECT_EQ(dialog.size(), QSize(1024, 768));
+    // Centred: as much of it lies left of the screen as right, above as
+    // below (on a 1024 x 768 screen it covers every pixel).
+    const QRect screen = QGuiApplication::primaryScreen()->geometry(), shown = dialog.geometry();
+    EXPECT_EQ(shown.left() - screen.left(), screen.right() - shown.right());
+    EXPECT_EQ(shown.top() - screen.top(), screen.bottom() - shown.bottom());
     dialog.SetText("正在上传考试结果");
     EXPECT_EQ(dialog.numberBox()->Text(), "2301001");
     EXPECT_EQ(dialog.stepBox()->text(), QStringLiteral("正在上传考试结果"));

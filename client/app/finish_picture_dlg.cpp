@@ -38,8 +38,12 @@ void CFinishPictureDlg::ShowFullSize(bool full) {
   }
   resize(1024, 768);
   show();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+  // Centred by the sizes: a rectangle's centre point lies half a pixel up
+  // and left, which would leave the screen's last column and row bare.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
 }
 
 void CFinishPictureDlg::SetText(const std::string& step) {

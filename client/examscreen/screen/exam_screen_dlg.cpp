@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -636,7 +637,6 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
   }
   StopTimeKeeping();
   if (keyboardLocked_) SetKeyboardLock(false);
-  if (handInUi.finishPicture) handInUi.finishPicture(false, candidate_);
   CloseQuestionEnvironment();
   CloseCompanions();
   if (typing_.GetControl()) typing_.HandIn();
@@ -649,7 +649,22 @@ int CExamScreenDlg::CloseExamScreen(int code, bool deleteFolders) {
       platform::ui::MessageBus::Post(h, client::WM_CLIENT_CHILD_CLOSED, static_cast<platform::ui::WParam>(code));
     }
   }
+  EndFinishPicture(code);
   return 1;
+}
+
+void CExamScreenDlg::EndFinishPicture(int code) {
+  if (!handInUi.finishPicture) return;
+  // The finish picture covers the screen through the whole close. After an
+  // upload the main dialog answers the close with the end notice over the
+  // whole screen: the picture goes on the next turn of the message loop,
+  // once the notice is mapped over it, so that the screen is never bare
+  // (nor black, where nothing has painted yet) between the two.
+  if (code != kCloseUploadEnded) {
+    handInUi.finishPicture(false, candidate_);
+    return;
+  }
+  QTimer::singleShot(0, this, [this] { handInUi.finishPicture(false, candidate_); });
 }
 
 void CExamScreenDlg::closeEvent(QCloseEvent* event) { event->ignore(); }

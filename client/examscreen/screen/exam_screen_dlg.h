@@ -402,6 +402,8 @@ class CExamScreenDlg : public QDialog {
   const QRect& desktopRect() const { return desktopRect_; }
 
  private:
+  // Takes the finish picture away at the end of the close (see there).
+  void EndFinishPicture(int code);
   bool StartQuestionServers();
   bool OpenQuestionApplication();
   bool AwaitQuestionWindow();

@@ -1,11 +1,14 @@
 // CExamScreenDlg's time keeping and hand-in: the countdown and the
 // Internet watch from the opening, the hand-in with the marking call (key
 // lock, finish picture, review password), the stored and verified mark,
-// the pack worker, the upload's ending and the score display.
+// the pack worker, the upload's ending (the backup on a worker of its own)
+// and the score display.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -32,9 +35,12 @@ char Option(const EnvRuleInfo& settings, size_t position) {
 
 enum : int {
   kCloseNoServerTime = 3002, kCloseNoEarliest = 3003, kCloseStartNotStored = 3004, kCloseStateNotStored = 3006,
-  kClosePackFailed = 3007, kCloseMarkNotStored = 3008, kCloseUploadEnded = 100,
+  kClosePackFailed = 3007, kCloseMarkNotStored = 3008,
 };
 
+
+// How often the hand-in looks whether the answers' backup has ended.
+constexpr uint32_t kBackupPollMs = 10;
 
 // The block the stored results are read back into.
 constexpr size_t kStoredMarkBlock = 102400;
@@ -435,7 +441,15 @@ platform::ui::LParam CExamScreenDlg::OnUploadDone(int result) {
       ShowMessage("无法更新考生异常状态。请监考机进行处理。", 0, 10);
     }
   }
-  const bool backedUp = BackupAnswerPack(RecordText(settings_.PaperFolder), id);
+  // Copying the answers and packing the copy take as long as the answers
+  // are large: they run beside the screen's messages, so that the finish
+  // picture stays painted and the client answers meanwhile.
+  std::future<bool> backup = std::async(std::launch::async, [folder = RecordText(settings_.PaperFolder), id] {
+    return BackupAnswerPack(folder, id);
+  });
+  while (backup.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) PumpMessages(kBackupPollMs);
+  const bool backedUp = backup.get();
+  if (gone_) return 1;  // the server stopped the exam meanwhile: its database is closed
   FinishStep("正在清理环境");
   std::string address, host;
   client::db::CExamSiteDb site;

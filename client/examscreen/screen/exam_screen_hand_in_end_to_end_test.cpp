@@ -34,9 +34,12 @@
 #include "platform/qt/qt_message_sink.h"
 #include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
 namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
 namespace fsys = std::filesystem;
 using test::HandInPaper;
@@ -52,14 +55,7 @@ class HandInEndToEndTest : public ::testing::Test {
     if (!site_.Create("velmora_handin_e2e", &why)) VELMORA_DB_SKIP_UNLESS_REQUIRED(why);
     ASSERT_TRUE(paper_.Write(&why)) << why;
     paper_.AnswerQuestions();
-    ASSERT_TRUE(site_.Sql(
-        "insert into testenvset set ExamID='" + std::string(HandInPaper::kFlag) +
-        "', PaperFolder='D:\\\\KS\\\\0001', EnvText16='PAPER-07', EnvValue9=0, TestSets='" + client::test::Sets({}) +
-        "', patchversion='0';"
-        "insert into studentinfo set testflag='" + HandInPaper::kFlag +
-        "', ExamineeID='0001', ExamineeName='考生', ExamDate='2026-12-14', StartTime='08:00', EndTime='23:59', "
-        "TestCCID='3', CurrCode=1, Code=0, ProNum=5, TestID=1, TestNum=2, delay=0;"
-        "insert into systemstate values ('002', '20261214090000')"));
+    ASSERT_TRUE(site_.Sql(HandInPaper::SiteRows()));
     ASSERT_TRUE(peer_.running());
     main_.SetDisplay(&display_);
     main_.SetPower(&power_);

@@ -21,9 +21,12 @@
 #include "client/examscreen/screen/hand_in_testutil.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
+#include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
 namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
 namespace fsys = std::filesystem;
 using test::HandInPaper;

@@ -22,9 +22,12 @@
 #include "platform/process/process.h"
 #include "platform/qt/window_timer.h"
 #include "platform/time/clock.h"
+#include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
 namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
 using test::HandInPaper;
 

@@ -37,6 +37,8 @@ inline constexpr const char kMessageTypingTime[] = "无法读取答题纸文件T
 inline constexpr const char kLogFailedOnce[] = "Quillon Failed 1 Times";
 inline constexpr const char kLogFailedTwice[] = "Quillon Failed 2 Times";
 inline constexpr int kCloseHandInFailed = 3005;
+// The close once the upload has ended: the main dialog shows the end notice.
+inline constexpr int kCloseUploadEnded = 100;
 
 // '0', '1', '2' → 0, 1, 2; anything else -1.
 int ChineseInputModeArgument(char modeByte);

@@ -1,7 +1,8 @@
 // Shared by the hand-in tests against the exam-site database: a paper of
 // two web-page questions (10 points each) in "D:\KS\0001" under a fresh
 // system root and the candidate's answers to them; the readers of what the
-// hand-in stored are in stored_mark_testutil.h.
+// hand-in stored are in stored_mark_testutil.h. Each test program makes its
+// own application (qt_app.h): off screen, or on a window system.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,13 +19,10 @@
 #include "platform/controlhost/register_server.h"
 #include "platform/fs/fs.h"
 #include "tests/fixtures/paper/quillon_marking.h"
-#include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
 namespace velmora::examscreen::test {
-
-inline const bool kHandInApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
 
 class HandInPaper {
  public:
@@ -60,6 +58,18 @@ class HandInPaper {
       ASSERT_TRUE(platform::fs::CreateDirectories(folder));
       ASSERT_TRUE(platform::fs::WriteFileAtomic(folder + "\\index.htm", page));
     }
+  }
+  // The exam site's rows of the paper: its settings (no option set), the
+  // candidate 0001 working since the start of a day-long slot, the server
+  // time 09:00.
+  static std::string SiteRows() {
+    return "insert into testenvset set ExamID='" + std::string(kFlag) +
+           "', PaperFolder='D:\\\\KS\\\\0001', EnvText16='PAPER-07', EnvValue9=0, TestSets='" + std::string(30, '0') +
+           "', patchversion='0';"
+           "insert into studentinfo set testflag='" + kFlag +
+           "', ExamineeID='0001', ExamineeName='考生', ExamDate='2026-12-14', StartTime='08:00', EndTime='23:59', "
+           "TestCCID='3', CurrCode=1, Code=0, ProNum=5, TestID=1, TestNum=2, delay=0;"
+           "insert into systemstate values ('002', '20261214090000')";
   }
   static EnvRuleInfo Settings() {
     EnvRuleInfo settings{};
