@@ -256,6 +256,30 @@ TEST_F(DesktopAppStartTest, AnExcelQuestionOpensCalcOnItsOwnFileInItsWorkFolder)
   velmora::test::SaveScreen("exam_screen_excel_calc");
 }
 
+// A person whose XDG folders do not exist yet (a new account): LibreOffice
+// would keep its profile below the HOME it is given, the work folder, whose
+// files are the answer.
+TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderOfAPersonWithoutXdgFolders) {
+  UseRealLibreOffice();
+  const fsys::path fresh = desk_ / "new-account";
+  setenv("XDG_CONFIG_HOME", (fresh / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (fresh / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (fresh / "cache").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
+  ASSERT_NE(calc, 0u);
+  ASSERT_GT(OwnerOf(calc), 0);
+  std::vector<std::string> names;
+  for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "XLS1")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".~lock.", 0) != 0) names.push_back(name);  // LibreOffice's lock of the open file
+  }
+  EXPECT_EQ(names, std::vector<std::string>{fsys::path(Native("D:\\KS\\XLS1\\成绩.xlsx")).filename().string()});
+  EXPECT_TRUE(fsys::is_directory(fresh / "config" / "libreoffice")) << "the profile is in the person's own folder";
+}
+
 TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkFolder) {
   UseRealLibreOffice();
   ASSERT_NO_FATAL_FAILURE(OpenAt(31));
