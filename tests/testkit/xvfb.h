@@ -3,6 +3,7 @@
 // Displays are taken from a range the caller names, so that test programs
 // running side by side do not race for the same number; a display held by a
 // running server is passed over, a stale lock is left to Xvfb to clear.
+// Xvfb keeps its screen in a file of a folder of its own (framebuffer.h).
 #pragma once
 
 #include <functional>
@@ -34,10 +35,15 @@ class XvfbServer {
   const std::string& display() const { return display_; }
   // The server's process, 0 when none.
   pid_t pid() const { return process_ ? process_->pid() : 0; }
+  // The XWD file that holds the screen of an Xvfb started with a screen
+  // size; "" for another server.
+  const std::string& framebuffer() const { return framebuffer_; }
 
  private:
+  void Start(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs);
+
   std::optional<platform::process::Process> process_;
-  std::string display_;
+  std::string display_, framebufferFolder_, framebuffer_;
 };
 
 // Xorg with the dummy video driver, whose output offers real display modes
