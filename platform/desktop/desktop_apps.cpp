@@ -36,11 +36,21 @@ Module OfficeModule(AppRole role) {
 bool IsOffice(AppRole role) { return *OfficeModule(role).option != '\0'; }
 
 // An XDG base folder as the person's programs find it: the variable, else
-// its default below HOME.
+// its default below HOME. It is made when missing (private, as the XDG
+// rules ask): LibreOffice takes a missing one for unset and keeps its
+// profile below the HOME it was given instead.
 std::string XdgFolder(const char* variable, const char* underHome) {
-  if (const char* set = std::getenv(variable); set && *set == '/') return set;
-  const char* home = std::getenv("HOME");
-  return (std::filesystem::path(home && *home ? home : "/") / underHome).string();
+  std::filesystem::path folder;
+  if (const char* set = std::getenv(variable); set && *set == '/') {
+    folder = set;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::filesystem::path(home && *home ? home : "/") / underHome;
+  }
+  std::error_code ec;
+  if (std::filesystem::create_directories(folder, ec))
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+  return folder.string();
 }
 
 }  // namespace

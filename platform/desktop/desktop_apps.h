@@ -49,8 +49,8 @@ std::string NewDocumentTitle(AppRole role);
 // The environment entries ("NAME=value") the role's program needs, beside
 // being started in folder (a native path), to work there: LibreOffice's file
 // dialogs begin in the home folder, so HOME becomes the folder while its
-// profile, data and caches stay in the person's own XDG folders. None for
-// the other programs.
+// profile, data and caches stay in the person's own XDG folders, which are
+// made when missing. None for the other programs.
 std::vector<std::string> EnvironmentFor(AppRole role, const std::string& folder);
 
 // An executable file of that name in a folder of PATH; nullopt when none.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/qt/fonts.h"
+#include "tests/testkit/framebuffer.h"
 #include "tests/testkit/xvfb.h"
 
 // The X11 platform's D-Bus library keeps one buffer to the end of the
@@ -32,6 +33,7 @@ class QtAppEnvironment : public ::testing::Environment {
       xvfb_ = std::make_unique<XvfbServer>(200, 40);
       ASSERT_TRUE(xvfb_->running()) << "no Xvfb display could be started";
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
+      setenv(kFramebufferVariable, xvfb_->framebuffer().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
     } else {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);

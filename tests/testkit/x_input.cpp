@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/process/process.h"
+#include "tests/testkit/framebuffer.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -67,8 +68,7 @@ void SaveScreen(const std::string& name) {
   const char* folder = std::getenv("VELMORA_SHOT_DIR");
   if (!folder || !*folder || !QGuiApplication::primaryScreen()) return;
   Pump();
-  QGuiApplication::primaryScreen()->grabWindow(0).save(
-      QString::fromStdString((std::filesystem::path(folder) / (name + ".png")).string()), "PNG");
+  ScreenPicture().save(QString::fromStdString((std::filesystem::path(folder) / (name + ".png")).string()), "PNG");
 }
 
 }  // namespace velmora::test

@@ -26,8 +26,8 @@ bool PressKeys(const std::string& combo);
 // Processes Qt events until ready() holds; false after the test bound.
 bool PumpUntil(const std::function<bool()>& ready);
 
-// With $VELMORA_SHOT_DIR set, the whole screen is saved there as
-// <name>.png, for a person to look at; nothing otherwise.
+// With $VELMORA_SHOT_DIR set, the whole screen (framebuffer.h) is saved
+// there as <name>.png, for a person to look at; nothing otherwise.
 void SaveScreen(const std::string& name);
 
 }  // namespace velmora::test

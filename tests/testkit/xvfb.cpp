@@ -49,13 +49,22 @@ bool Listening(int n) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen)
-    : XvfbServer(firstDisplay, count, [&](int n) {
-        return std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-r", "-screen", "0",
-                                        screen};
-      }) {}
+XvfbServer::XvfbServer(int firstDisplay, int count, const std::string& screen) {
+  char folder[] = "/tmp/velmora-xvfb-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  framebufferFolder_ = folder;
+  Start(firstDisplay, count, [&](int n) {
+    return std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-nolisten", "tcp", "-r", "-screen", "0",
+                                    screen, "-fbdir", framebufferFolder_};
+  });
+  if (process_) framebuffer_ = framebufferFolder_ + "/Xvfb_screen0";
+}
 
 XvfbServer::XvfbServer(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs) {
+  Start(firstDisplay, count, serverArgs);
+}
+
+void XvfbServer::Start(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs) {
   for (int n = firstDisplay; n < firstDisplay + count && !process_; ++n) {
     // A lock left by a server that is gone is stale: the server clears it itself.
     if (Alive(LockHolder(n))) continue;
@@ -79,13 +88,16 @@ XvfbServer::XvfbServer(int firstDisplay, int count, const std::function<std::vec
 }
 
 XvfbServer::~XvfbServer() {
-  if (!process_) return;
-  // A polite stop lets the server remove its socket and lock file.
-  kill(process_->pid(), SIGTERM);
-  if (process_->Wait(5000) != platform::process::kWaitObject0) {
-    process_->Terminate();
-    process_->Wait(5000);
+  if (process_) {
+    // A polite stop lets the server remove its socket and lock file.
+    kill(process_->pid(), SIGTERM);
+    if (process_->Wait(5000) != platform::process::kWaitObject0) {
+      process_->Terminate();
+      process_->Wait(5000);
+    }
   }
+  std::error_code ec;
+  if (!framebufferFolder_.empty()) std::filesystem::remove_all(framebufferFolder_, ec);
 }
 
 DummyXorgServer::DummyXorgServer(int firstDisplay, int count, const std::vector<std::string>& modes) {

@@ -6,6 +6,7 @@
 // Keys do not repeat on a test display: on a loaded machine the press and
 // the release a test sends may be far apart, and a repeat would press the
 // key again in whatever window has the keys by then.
+// Xvfb keeps its screen in a file of a folder of its own (framebuffer.h).
 #pragma once
 
 #include <functional>
@@ -37,10 +38,15 @@ class XvfbServer {
   const std::string& display() const { return display_; }
   // The server's process, 0 when none.
   pid_t pid() const { return process_ ? process_->pid() : 0; }
+  // The XWD file that holds the screen of an Xvfb started with a screen
+  // size; "" for another server.
+  const std::string& framebuffer() const { return framebuffer_; }
 
  private:
+  void Start(int firstDisplay, int count, const std::function<std::vector<std::string>(int)>& serverArgs);
+
   std::optional<platform::process::Process> process_;
-  std::string display_;
+  std::string display_, framebufferFolder_, framebuffer_;
 };
 
 // Xorg with the dummy video driver, whose output offers real display modes

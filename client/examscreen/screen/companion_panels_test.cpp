@@ -5,6 +5,7 @@
 // with the shared codec), filled in by the panel and marked by the real
 // Quillon with the real Windows-operation grader.
 #include <QApplication>
+#include <QLabel>
 #include <QMoveEvent>
 #include <QTest>
 
@@ -208,6 +209,29 @@ TEST_F(WorkPanelTest, ShowPanelEndsInTheCornerAndZoomTogglesTheBar) {
   auto alone = MakePanel();
   alone->ShowPanel();
   EXPECT_TRUE(platform::windows::Fake().calls().empty());
+}
+
+// A work folder deeper than the panel's line: the line shows it shortened
+// in the middle and the whole as its tip; a short one shows whole.
+TEST_F(WorkPanelTest, ADeepWorkFolderIsShortenedInTheMiddleWithTheWholeAsTip) {
+  auto panel = MakePanel();
+  panel->ShowPanel();
+  QLabel* line = panel->label();
+  const struct {
+    std::string text;
+    bool shortened;
+  } cases[] = {{"本题工作目录：/home/ks/KS/XLS1", false},
+               {"本题工作目录：/home/candidate/.local/share/velmora/drive_d/二零二六年信息技术考试/第一场/KS/EXAM/XLS1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    panel->SetWorkFolderText(c.text);
+    const QString whole = platform::ui::FromGbk(c.text);
+    ASSERT_EQ(line->fontMetrics().horizontalAdvance(whole) > line->contentsRect().width(), c.shortened);
+    const QImage shown = line->grab().toImage();  // painted as on the screen
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(line->text(), whole);
+    EXPECT_EQ(line->toolTip(), c.shortened ? whole : QString());
+  }
 }
 
 TEST_F(WorkPanelTest, ToMainAsksAndReturnsToTheExamScreen) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <signal.h>
@@ -35,6 +36,7 @@
 #include "platform/time/clock.h"
 #include "platform/windows/windows.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -127,14 +129,7 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
   // shows no tip at its start, and the real clock for the window search.
   void UseRealLibreOffice() {
     setenv("PATH", saved_.back().second.c_str(), 1);
-    velmora::test::WriteFile(desk_ / "config" / "libreoffice" / "4" / "user" / "registrymodifications.xcu",
-                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-                             "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-                             "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
-                             "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-                             "</oor:items>\n");
+    velmora::test::WriteLibreOfficeProfileWithoutTips(desk_ / "config");
     platform::time::SetClock(nullptr);
   }
 
@@ -256,6 +251,30 @@ TEST_F(DesktopAppStartTest, AnExcelQuestionOpensCalcOnItsOwnFileInItsWorkFolder)
   velmora::test::SaveScreen("exam_screen_excel_calc");
 }
 
+// A person whose XDG folders do not exist yet (a new account): LibreOffice
+// would keep its profile below the HOME it is given, the work folder, whose
+// files are the answer.
+TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderOfAPersonWithoutXdgFolders) {
+  UseRealLibreOffice();
+  const fsys::path fresh = desk_ / "new-account";
+  setenv("XDG_CONFIG_HOME", (fresh / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (fresh / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (fresh / "cache").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
+  ASSERT_NE(calc, 0u);
+  ASSERT_GT(OwnerOf(calc), 0);
+  std::vector<std::string> names;
+  for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "XLS1")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".~lock.", 0) != 0) names.push_back(name);  // LibreOffice's lock of the open file
+  }
+  EXPECT_EQ(names, std::vector<std::string>{fsys::path(Native("D:\\KS\\XLS1\\成绩.xlsx")).filename().string()});
+  EXPECT_TRUE(fsys::is_directory(fresh / "config" / "libreoffice")) << "the profile is in the person's own folder";
+}
+
 TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkFolder) {
   UseRealLibreOffice();
   ASSERT_NO_FATAL_FAILURE(OpenAt(31));
@@ -372,6 +391,48 @@ TEST_F(DesktopAppStartTest, TheScreenShowsTheFolderAPersonOpensHere) {
   ASSERT_NO_FATAL_FAILURE(OpenAt(4));
   EXPECT_EQ(screen_->text(IDC_ANSWER_TEXT)->Text(), FolderLine("D:\\KS\\XLS1"));
   velmora::test::SaveScreen("exam_screen_folder_label");
+}
+
+// A path too long for the line beside its drive path: this machine's path
+// alone, whole; one too long even alone: its start and its last folders.
+// Never a line cut off at the edge.
+TEST_F(DesktopAppStartTest, ALongFolderIsShownWithoutItsDrivePathAndAPathLongerStillKeepsItsEnds) {
+  const struct {
+    std::string paper;
+    bool fitsAlone;  // this machine's path alone fits the line
+  } cases[] = {{"D:\\KS\\信息技术学业水平考试练习\\考生文件夹", true},
+               {"D:\\KS\\二零二六年信息技术学业水平考试练习\\第一场\\第二组\\考生文件夹", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper);
+    std::string error;
+    velmora::test::PaperDescription p;
+    p.candidateId = "0001";
+    p.categories = {{"Excel操作题", 4, 4, "", {{.text = "excel&&Z&&\r\nXLS1", .tag = "OP3"}}}};
+    p.folders = {"XLS1"};
+    p.files.push_back({"Temp.TTS", std::string(12, '\0')});
+    ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, *platform::fs::ToNative(c.paper), &error)) << error;
+    std::strcpy(settings_.PaperFolder, c.paper.c_str());
+    ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+    const std::string folder = c.paper + "\\XLS1";
+    const std::string alone = "本题工作目录：" + platform::text::Utf8ToGbkLossy(Native(folder));
+    auto* line = screen_->text(IDC_ANSWER_TEXT);
+    const QFontMetrics metrics(line->font());
+    const auto width = [&](const std::string& gbk) { return metrics.horizontalAdvance(platform::ui::FromGbk(gbk)); };
+    const int room = line->contentsRect().width();
+    ASSERT_GT(width(FolderLine(folder)), room) << "the case needs a path too long for both";
+    ASSERT_EQ(width(alone) < room, c.fitsAlone);
+    const std::string shown = line->Text();
+    EXPECT_LE(width(shown), room);
+    if (c.fitsAlone) {
+      EXPECT_EQ(shown, alone);
+    } else {
+      EXPECT_EQ(shown.rfind("本题工作目录：/", 0), 0u) << shown;
+      const std::string end = "考生文件夹/XLS1";
+      ASSERT_GT(shown.size(), end.size());
+      EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    }
+    velmora::test::SaveScreen(c.fitsAlone ? "exam_screen_long_folder_label" : "exam_screen_longer_folder_label");
+  }
 }
 
 }  // namespace

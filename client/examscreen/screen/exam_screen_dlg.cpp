@@ -1,6 +1,7 @@
 #include "client/examscreen/screen/exam_screen_dlg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,7 +28,10 @@ namespace {
 
 using ::examscreen::RGB;
 
-platform::ui::DialogBaseUnits Units() { return platform::ui::BaseUnitsFor(QStringLiteral("System"), 9); }
+platform::ui::DialogBaseUnits Units() { return ScreenUnits(); }
+
+// The bottom row, right of the clock, in this order.
+constexpr int kBottomRow[] = {IDC_PREV_QUIZ, IDC_NEXT_QUIZ, IDC_CHECK_QUIZ, IDC_MARK_SCROLL, IDC_SCROLL, IDC_HAND_UP, IDC_LEAVE};
 
 char TestSet(const EnvRuleInfo& settings, size_t position) {
   return position < sizeof settings.TestSets ? settings.TestSets[position] : '\0';
@@ -35,6 +39,19 @@ char TestSet(const EnvRuleInfo& settings, size_t position) {
 
 std::string Field(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 #define FIELD(f) Field(f, sizeof f)
+
+// The work folder line as it fits the line under the question: the drive
+// path beside this machine's path only when there is room for both; a path
+// longer than the line keeps its start and its last folders, the ones that
+// tell questions apart.
+std::string FittingFolderLine(const QWidget& line, const std::string& folder) {
+  const QFontMetrics metrics(line.font());
+  const int room = line.contentsRect().width() - 2;  // the document's margins
+  const QString both = platform::ui::FromGbk(WorkFolderLine(folder, true));
+  if (metrics.horizontalAdvance(both) <= room) return platform::ui::ToGbk(both);
+  const QString local = platform::ui::FromGbk(WorkFolderLine(folder, false));
+  return platform::ui::ToGbk(metrics.elidedText(local, Qt::ElideMiddle, room));
+}
 
 }  // namespace
 
@@ -49,6 +66,31 @@ const ScreenTemplate& TemplateById(int id) {
     if (t.id == id) return t;
   }
   return templates[1];
+}
+
+platform::ui::DialogBaseUnits ScreenUnits() { return platform::ui::BaseUnitsFor(QStringLiteral("System"), 9); }
+
+QRect ScreenButtonPlace(const ScreenTemplate& t, int id) {
+  const QRect& e = t.editor;
+  // The option row below the question, the start buttons beside it, the
+  // media buttons at its right end.
+  const int row = e.y() + e.height() + 6;
+  switch (id) {
+    case IDC_QUIZ_START: return QRect(e.x() + 140, row, 42, 18);
+    case IDC_QUIZ_RESET: return QRect(e.x() + 186, row, 42, 18);
+    case IDC_HANZI_EXIT: return QRect(e.x() + 232, row, 42, 18);
+    case IDC_PLAY_FILE: return QRect(e.x() + e.width() - 44, row, 20, 18);
+    case IDC_REC_FILE: return QRect(e.x() + e.width() - 22, row, 20, 18);
+    case IDC_QUIZ_DEMO: return QRect(e.x() + 278, row, 42, 18);
+    case IDC_ATTACH: return QRect(e.x() + e.width() - 90, row, 42, 18);
+    case IDC_MIN: return QRect(t.width - 16, 2, 14, 12);
+    default: break;
+  }
+  const int x = t.clock.x() + t.clock.width() + 10;
+  const int step = std::max(30, (t.width - x - 8) / 7);
+  for (int i = 0; i < 7; ++i)
+    if (kBottomRow[i] == id) return QRect(x + i * step, t.height - 28, step - 4, 18);
+  return QRect();
 }
 
 int MarkingKindOf(std::string_view tempTts, const char* testSets) {
@@ -164,22 +206,17 @@ void CExamScreenDlg::BuildControls() {
     navigator_.MarkAnswered(q.groupIndex, q.indexInGroup, answered);
   };
   fillIn_->onError = [this](const std::string& text) { ShowMessage(text, 0, 10); };
-  AddButton(IDC_QUIZ_START, QRect(e.x() + 140, row, 42, 18), "QUIZ_START");
-  AddButton(IDC_QUIZ_RESET, QRect(e.x() + 186, row, 42, 18), "QUIZ_RESET");
-  AddButton(IDC_HANZI_EXIT, QRect(e.x() + 232, row, 42, 18), "HANZI_EXIT");
-  AddButton(IDC_PLAY_FILE, QRect(e.x() + e.width() - 44, row, 20, 18), "PLAY_FILE");
-  AddButton(IDC_REC_FILE, QRect(e.x() + e.width() - 22, row, 20, 18), "REC_FILE");
-  AddButton(IDC_QUIZ_DEMO, QRect(e.x() + 278, row, 42, 18), "QUIZ_DEMO");
-  AddButton(IDC_ATTACH, QRect(e.x() + e.width() - 90, row, 42, 18), t.id == 130 ? "ATTACH" : "VIEW_ATTACH");
+  AddButton(IDC_QUIZ_START, ScreenButtonPlace(t, IDC_QUIZ_START), "QUIZ_START");
+  AddButton(IDC_QUIZ_RESET, ScreenButtonPlace(t, IDC_QUIZ_RESET), "QUIZ_RESET");
+  AddButton(IDC_HANZI_EXIT, ScreenButtonPlace(t, IDC_HANZI_EXIT), "HANZI_EXIT");
+  AddButton(IDC_PLAY_FILE, ScreenButtonPlace(t, IDC_PLAY_FILE), "PLAY_FILE");
+  AddButton(IDC_REC_FILE, ScreenButtonPlace(t, IDC_REC_FILE), "REC_FILE");
+  AddButton(IDC_QUIZ_DEMO, ScreenButtonPlace(t, IDC_QUIZ_DEMO), "QUIZ_DEMO");
+  AddButton(IDC_ATTACH, ScreenButtonPlace(t, IDC_ATTACH), t.id == 130 ? "ATTACH" : "VIEW_ATTACH");
   AddText(IDC_ANSWER_TEXT, QRect(e.x(), row + 22, e.width(), 12));
 
-  // The bottom row, right of the clock.
-  const int bottom = t.height - 28;
-  const int ids[] = {IDC_PREV_QUIZ, IDC_NEXT_QUIZ, IDC_CHECK_QUIZ, IDC_MARK_SCROLL, IDC_SCROLL, IDC_HAND_UP, IDC_LEAVE};
   const char* captions[] = {"PREV_QUIZ", "NEXT_QUIZ", "Check Quiz", "Mark Scroll", "SCROLL", "Hand UP", "退出"};
-  int x = c.x() + c.width() + 10;
-  const int step = std::max(30, (t.width - x - 8) / 7);
-  for (int i = 0; i < 7; ++i, x += step) AddButton(ids[i], QRect(x, bottom, step - 4, 18), captions[i]);
+  for (int i = 0; i < 7; ++i) AddButton(kBottomRow[i], ScreenButtonPlace(t, kBottomRow[i]), captions[i]);
 
   // The candidate at the top right, the title at the top left, Min in the corner.
   const int textIds[] = {IDC_NAME, IDC_NUMBER, IDC_CCID, IDC_TIMES, IDC_ADDRESS, IDC_HOST};
@@ -187,7 +224,7 @@ void CExamScreenDlg::BuildControls() {
   photo_ = new ::client::CPhotoFrame(this);
   platform::ui::PlaceInDialogUnits(photo_, QRect(p.x() + p.width() - 36, 8, 34, 44), units);
   AddText(IDC_TITLE, QRect(e.x(), 10, e.width(), 14));
-  AddButton(IDC_MIN, QRect(t.width - 16, 2, 14, 12), "Min");
+  AddButton(IDC_MIN, ScreenButtonPlace(t, IDC_MIN), "Min");
 }
 
 bool CExamScreenDlg::Create(int templateId) {
@@ -475,7 +512,7 @@ void CExamScreenDlg::DisplayCurrentQuestion() {
     }
     if (!typing) {
       answer->SetTextColour(RGB(0, 0, 0));
-      answer->SetText(WorkFolderLine(QuestionWorkFolder(FIELD(settings_.PaperFolder), q.folderName), true));
+      answer->SetText(FittingFolderLine(*answer, QuestionWorkFolder(FIELD(settings_.PaperFolder), q.folderName)));
       answer->DisableFocus();
       answer->show();
     }

@@ -44,6 +44,7 @@
 #include "client/pictures/photo_frame.h"
 #include "foundation/media/play_control_file.h"
 #include "foundation/paper/exam_paper.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/message_bus.h"
 #include "platform/process/process.h"
 #include "platform/qt/window_timer.h"
@@ -92,6 +93,13 @@ struct ScreenTemplate {
 };
 // 354, 421 or 422 (anything else: 354); 130 is known too.
 const ScreenTemplate& TemplateById(int id);
+// The dialog units the screen's controls are placed in.
+platform::ui::DialogBaseUnits ScreenUnits();
+// Where a button of the screen stands on a screen of the template, in its
+// dialog units: the start buttons beside the option row, the media and
+// attachment buttons at its right end, the bottom row right of the clock
+// and Min in the corner; an empty rectangle for any other id.
+QRect ScreenButtonPlace(const ScreenTemplate& t, int id);
 
 // Marking kind from the first bytes of Temp.TTS and the test settings.
 int MarkingKindOf(std::string_view tempTts, const char* testSets);

@@ -19,6 +19,7 @@
 #include "client/app/keyboard_lock.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
+#include "client/examscreen/screen/hand_in_screen_testutil.h"
 #include "foundation/share/practice_result.h"
 #include "platform/process/process.h"
 #include "platform/qt/qt_text.h"
@@ -32,50 +33,20 @@ namespace velmora::examscreen {
 namespace {
 
 static const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kOffscreen);
-constexpr int kKey = 0x29;
 namespace fsys = std::filesystem;
 
-class ExamScreenHandInTest : public velmora::test::ExamScreenSuite {
+class ExamScreenHandInTest : public test::HandInScreenTest {
  protected:
   void SetUp() override {
-    folder_ = root_->drive('D') / "KS";
-    fsys::remove_all(folder_);
-    peer_ = root_->root() / "standin";
-    fsys::remove_all(peer_);
-    fsys::create_directories(peer_);
-    setenv("VELMORA_QUILLON_STANDIN", peer_.c_str(), 1);
-    std::strcpy(settings_.PaperFolder, "D:\\KS");
-    std::memset(settings_.TestSets, '0', 30);
-    std::strcpy(candidate_.ExamineeID, "0001");
-    std::strcpy(candidate_.testflag, "T2014");
-    std::strcpy(candidate_.StartTime, "08:00");
-    std::strcpy(candidate_.EndTime, "09:30");
-    owner_.resize(10, 10);
-    ownerHandle_ = platform::ui::MessageBus::Attach(&owner_, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam) {
-      if (id == client::WM_CLIENT_CHILD_CLOSED) closed_.push_back(static_cast<int>(w));
-      return platform::ui::LParam(1);
-    });
-    velmora::test::PaperDescription p;
-    p.candidateId = "0001";
-    velmora::test::PaperCategory c{"Word操作题", 4, 2, "", {}};
+    test::HandInScreenTest::SetUp();
     velmora::test::PaperQuestion q;
     q.text = "word&&Z&&\r\nWord";
     q.tag = "OP1";
-    c.questions = {q};
-    p.categories = {c};
-    p.files.push_back({"Temp.TTS", std::string(12, '\0')});
-    std::string error;
-    ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, folder_, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(WritePaper({{"Word操作题", 4, 2, "", {q}}}));
   }
-  void TearDown() override { platform::ui::MessageBus::Detach(ownerHandle_); }
 
   std::unique_ptr<CExamScreenDlg> Open(bool practice, bool review, std::vector<int> answers) {
-    auto screen = std::make_unique<CExamScreenDlg>(&owner_);
-    screen->SetExamContext(settings_, candidate_, entry_, {});
-    screen->SetPaperKey(kKey);
-    screen->SetPracticeMode(practice);
-    screen->SetReviewMode(review);
-    screen->marking().dllName = "QuillonStandin.dll";
+    auto screen = MakeScreen(practice, review);
     screen->messageBox = [this, answers](const std::string& text, int, int) {
       messages_.push_back(text);
       return messages_.size() <= answers.size() ? answers[messages_.size() - 1] : 1;
@@ -83,18 +54,10 @@ class ExamScreenHandInTest : public velmora::test::ExamScreenSuite {
     EXPECT_TRUE(screen->Create(422));
     return screen;
   }
-  int StandinCalls() { return fsys::exists(peer_ / "calls") ? std::atoi(velmora::test::ReadFile(peer_ / "calls").c_str()) : 0; }
   void Drain() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
-  fsys::path folder_, peer_;
-  EnvRuleInfo settings_{};
-  StudentInfoRecord candidate_{};
-  EnvRuleEntry entry_{};
-  QWidget owner_;
-  platform::ui::WindowHandle ownerHandle_ = 0;
-  std::vector<int> closed_;
   std::vector<std::string> messages_;
 };
 
@@ -322,46 +285,6 @@ TEST_F(ExamScreenHandInTest, ACollectionDuringMarkScrollFollowsIt) {
   EXPECT_EQ(StandinCalls(), 2);
   EXPECT_EQ(scores, 2);
   EXPECT_EQ(closed_, std::vector<int>{304250});
-}
-
-// Mark Scroll's marking ends a typing question that may run; the screen
-// that comes back on a choice question shows no start button for it.
-TEST_F(ExamScreenHandInTest, AfterMarkScrollAChoiceQuestionHasNoStartButton) {
-  settings_.TestSets[5] = '1';  // Mark Scroll in practice
-  velmora::test::PaperDescription p;
-  p.candidateId = "0001";
-  velmora::test::PaperQuestion choice;
-  choice.text = "one&&H&&\r\nA\r\nB";
-  choice.tag = "DX1";
-  choice.standard = "A";
-  velmora::test::PaperQuestion word;
-  word.text = "word&&Z&&\r\nWord";
-  word.tag = "OP1";
-  p.categories = {{"单项选择题", 0, 0, "2", {choice}}, {"Word操作题", 4, 2, "", {word}}};
-  p.files.push_back({"Temp.TTS", std::string(12, '\0')});
-  fsys::remove_all(folder_);
-  std::string error;
-  ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, folder_, &error)) << error;
-  auto screen = Open(true, false, {});
-  screen->handInUi.scoreDialog = [](const std::string&, const std::string&) {};
-  screen->show();
-  Drain();
-  const auto select = [&](bool operation) {
-    for (const ExamQuestionItem& q : screen->questions())
-      if ((q.categoryType == foundation::kCategoryOperation) == operation)
-        screen->OnSelectQuestion(q.indexInGroup, q.groupIndex);
-    Drain();
-  };
-  select(false);
-  ASSERT_TRUE(screen->button(IDC_QUIZ_START)->isHidden());
-  screen->button(IDC_MARK_SCROLL)->click();
-  Drain();
-  EXPECT_EQ(StandinCalls(), 1);
-  EXPECT_FALSE(screen->isHidden());
-  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isHidden()) << "a choice question has nothing to start";
-  select(true);
-  EXPECT_FALSE(screen->button(IDC_QUIZ_START)->isHidden());
-  EXPECT_TRUE(screen->button(IDC_QUIZ_START)->isEnabled());
 }
 
 // A delete asked while the hand-in is still on the stack (the main dialog

@@ -17,6 +17,27 @@
 #include "platform/time/clock.h"
 
 namespace velmora::examscreen {
+
+namespace {
+
+// The panel's text line: a text longer than the line (a deep work folder)
+// is shown shortened in the middle, keeping its start and its last folders,
+// the ones that tell questions apart; the whole text is its tip.
+class CElidedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    setToolTip(shown == text() ? QString() : text());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()), shown);
+  }
+};
+
+}  // namespace
 namespace {
 
 using ::examscreen::RGB;
@@ -42,7 +63,7 @@ CQuestionWorkPanel::CQuestionWorkPanel(QWidget* examScreen)
   toMain_ = new CHLBtnST(this);
   zoom_ = new CHLBtnST(this);
   clock_ = new CSegmentDisplay(this);
-  label_ = new QLabel(this);
+  label_ = new CElidedLabel(this);
   label_->setText(platform::ui::FromGbk(kInputMethodHint));
   QPalette black = label_->palette();
   black.setColor(QPalette::WindowText, Qt::black);

@@ -50,6 +50,8 @@ class CQuestionWorkPanel : public QDialog {
   ~CQuestionWorkPanel() override;
 
   bool SetQuestionText(const std::string& rtf);
+  // The work folder line (GBK); one longer than the panel shows shortened
+  // in the middle, the whole line its tip (label() keeps it whole).
   bool SetWorkFolderText(const std::string& text);
   bool SetAppWindow(platform::windows::WindowId window);
   bool StartClock(int seconds);
