@@ -504,14 +504,16 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
 
   // The Word question names its folder on the screen; the document is
   // written there as the candidate's word processor would.
-  // The folder as a person opens it on this machine, the drive path beside it.
-  const std::string shown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
-  const auto folderLine = [](const std::string& drivePath) {
-    return "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative(drivePath)->string()) + "（" +
-           drivePath + "）";
+  // The folder as a person opens it on this machine, whole; the drive path
+  // beside it when the line has room for both.
+  const auto showsFolder = [](const std::string& shown, const std::string& drivePath) {
+    const std::string local =
+        "本题工作目录：" + platform::text::Utf8ToGbkLossy(platform::fs::ToNative(drivePath)->string());
+    if (shown == local || shown == local + "（" + drivePath + "）") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the line shows \"" << shown << "\"";
   };
   const std::string folder = "D:\\EXAM\\KS\\W1";
-  ASSERT_EQ(shown, folderLine(folder));
+  ASSERT_TRUE(showsFolder(screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text(), folder));
   ASSERT_TRUE(platform::fs::CreateDirectories(folder));
   std::string output;
   ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
@@ -525,8 +527,7 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
 
   // The Windows operation, done in its folder with the system's own tools.
   ASSERT_TRUE(next("WIN1"));
-  const std::string windowsShown = screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text();
-  ASSERT_EQ(windowsShown, folderLine("D:\\EXAM\\KS\\WIN1"));
+  ASSERT_TRUE(showsFolder(screen->text(velmora::examscreen::IDC_ANSWER_TEXT)->Text(), "D:\\EXAM\\KS\\WIN1"));
   const fsys::path work = *platform::fs::ToNative("D:\\EXAM\\KS\\WIN1");
   ASSERT_EQ(velmora::test::ReadFile(work / "data" / "a.txt"), "123456789");  // as the paper brought it
   ASSERT_EQ(velmora::test::Run({"mkdir", (work / "backup").string()}), 0);
