@@ -312,18 +312,37 @@ TEST_F(ProcessTest, ALayerIsMadeOfWhatTheSystemOffers) {
   const std::filesystem::path base = temp_.root() / "offers";
   const std::filesystem::path folder = base / "work";
   std::filesystem::create_directories(folder);
+  // Removing a folder that was there, with a file in it: without marks the
+  // overlay cannot (EIO); with them, or without a layer, it can.
+  const auto removes = [&] {
+    std::filesystem::create_directories(folder / "sub");
+    velmora::test::WriteFile(folder / "sub" / "f.txt", "f");
+    StartOptions options;
+    options.containTree = true;
+    options.workDir = folder.string();
+    options.writeLayerBytes = 1 << 20;
+    options.stdoutPath = options.stderrPath = "NUL";
+    std::optional<Process> p = Start({"rm", "-r", "sub"}, options);
+    const bool removed = p && p->Wait(velmora::test::kEventWaitMs) == kWaitObject0 && p->exitCode() == 0;
+    std::error_code error;
+    std::filesystem::remove_all(folder / "sub", error);
+    return removed;
+  };
   const struct {
     const char* lack;
     velmora::test::Refusal refusal;
     bool layered;
-  } cases[] = {{"no user xattrs", {SYS_fsetxattr, EOPNOTSUPP}, true},
-               {"no whiteouts", {SYS_mknodat, EPERM}, false},
-               {"no user namespaces", {SYS_unshare, EPERM, CLONE_NEWUSER}, false}};
+    bool removesFolders;
+  } cases[] = {{"nothing", {SYS_clone3, ENOSYS}, true, true},
+               {"no user xattrs", {SYS_fsetxattr, EOPNOTSUPP}, true, false},
+               {"no whiteouts", {SYS_mknodat, EPERM}, false, true},
+               {"no user namespaces", {SYS_unshare, EPERM, CLONE_NEWUSER}, false, true}};
   for (const auto& c : cases) {
     const std::string failed = velmora::test::AsOrdinaryUser(base, [&]() -> std::string {
       if (!velmora::test::RefuseCalls({c.refusal, {SYS_clone3, ENOSYS}})) return "no filter";
-      const std::string what = RunWriter(folder, base / "out.txt", 1 << 20, c.layered);
-      return what.empty() ? "" : what + "; ";
+      std::string what = RunWriter(folder, base / "out.txt", 1 << 20, c.layered);
+      if (removes() != c.removesFolders) what += c.removesFolders ? " a folder not removed" : " a folder removed";
+      return what;
     });
     EXPECT_EQ(failed, "") << c.lack;
   }

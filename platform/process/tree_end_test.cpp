@@ -1,5 +1,6 @@
 // A contained tree ends whole whatever its program does to the process that
-// holds it (kills it, stops it) and whatever state that process is in.
+// holds it (kills it, stops it, kills all it may) and whatever state that
+// process is in, also where the system forbids user namespaces.
 #include <signal.h>
 #include <unistd.h>
 

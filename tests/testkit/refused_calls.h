@@ -2,7 +2,8 @@
 // as a system that forbids them refuses them: a test forces a fallback this
 // machine would not take by itself (user namespaces forbidden, a tmpfs that
 // takes no user xattrs). A seccomp filter: it cannot be taken back, so it is
-// set in a child of the test (AsOrdinaryUser's).
+// set in a child of the test (AsOrdinaryUser's when the test runs as root;
+// otherwise filters set one after another add up).
 #pragma once
 
 #include <linux/audit.h>
