@@ -769,7 +769,8 @@ void ReadBuilds(const Node* timing, const std::map<std::string, TextBuild>& seen
     AnimationModel& a = it->second->animation;
     const std::string build = AttrOr(bld, "build", "whole");
     if (build == "p") {
-      a.textLevelEffect = static_cast<int32_t>(std::clamp(AttrNumber(bld, "bldLvl", 1), 1.0, 5.0));
+      const double level = AttrNumber(bld, "bldLvl", 1);
+      a.textLevelEffect = level >= 2 && level <= 5 ? static_cast<int32_t>(level) : level > 5 ? 5 : 1;
     } else {
       a.textLevelEffect = build == "allAtOnce" ? 16 : 0;  // ppAnimateByAllLevels, ppAnimateLevelNone
     }
