@@ -55,6 +55,10 @@ std::vector<Node*> Children(const Node* node, std::string_view name) {
   return out;
 }
 
+Node* Parent(const Node* node) {
+  return node && node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
+}
+
 Node* Path(const Node* node, std::string_view path) {
   Node* at = const_cast<Node*>(node);
   while (at && !path.empty()) {

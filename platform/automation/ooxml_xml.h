@@ -50,6 +50,8 @@ Node* Child(const Node* node, std::string_view name);
 std::vector<Node*> Children(const Node* node, std::string_view name = {});
 // Follows a path of child names ("plotArea/barChart"); null when a step is missing.
 Node* Path(const Node* node, std::string_view path);
+// The element the element sits in; null for the root and for null.
+Node* Parent(const Node* node);
 // Every descendant element of that local name, in document order.
 std::vector<Node*> Descendants(const Node* node, std::string_view name);
 // An attribute by local name; nullopt when absent.

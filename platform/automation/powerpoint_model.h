@@ -111,11 +111,13 @@ struct PlaySettingsModel {
 struct AnimationModel {
   bool animate = false;
   int32_t entryEffect = 0;  // ppEffectNone
-  int32_t afterEffect = 1;  // ppAfterEffectNothing
+  int32_t afterEffect = 0;  // ppAfterEffectNothing (1 hide, 2 dim, 3 hide on click)
   int32_t animationOrder = 0;
   int32_t advanceMode = 1;  // ppAdvanceOnClick
-  double advanceTime = 0;
-  int32_t textLevelEffect = 0, textUnitEffect = 0, chartUnitEffect = 0;
+  double advanceTime = 0;  // seconds
+  int32_t textLevelEffect = 0;  // ppAnimateLevelNone; 1-5 by that level, 16 all levels at once
+  int32_t textUnitEffect = 0;   // ppAnimateByParagraph; 1 by word, 2 by character
+  int32_t chartUnitEffect = 0;
   bool animateBackground = false, animateTextInReverse = false;
   ColorModel dimColor;
   std::string soundName;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "platform/automation/ooxml_colors.h"
 #include "platform/automation/ooxml_package.h"
@@ -651,9 +653,6 @@ int32_t EntranceEffect(int preset, int sub, double lengthMs) {
   }
 }
 
-// Entrance effects of the timing tree as the old animation settings: the
-// shape is animated, with an effect number for the presets the old model
-// knows and an order by appearance.
 // The play settings of the slide's sounds and movies: each media node
 // (audio or video) names its shape, whether it stays hidden when stopped,
 // loops, and after how many slides it stops; a "playFrom" command for the
@@ -682,10 +681,125 @@ void ReadPlaySettings(const Node* timing, std::map<std::string, ShapePtr>& byId)
   }
 }
 
-void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
+// The shape a behaviour or effect acts on (its first target) and, when it
+// acts on one paragraph of the shape's text, that paragraph.
+struct EffectTarget {
+  std::string spid;
+  std::optional<int> paragraph;
+};
+
+std::optional<EffectTarget> TargetOf(const Node* node) {
+  std::vector<Node*> targets = Descendants(node, "spTgt");
+  if (targets.empty()) return std::nullopt;
+  EffectTarget t{AttrOr(targets[0], "spid", ""), std::nullopt};
+  if (Node* range = Path(targets[0], "txEl/pRg")) {
+    const double st = AttrNumber(range, "st", 0);
+    if (st >= 0 && st <= 1e6) t.paragraph = static_cast<int>(st);
+  }
+  return t;
+}
+
+// A behaviour's first attribute name (style.visibility, ppt_c ...).
+std::string AttributeOf(const Node* behaviour) {
+  return Text(Path(behaviour, "cBhvr/attrNameLst/attrName"));
+}
+
+// What happens to a shape once its entrance is over, as the behaviours of
+// an effect say it: a colour change of "ppt_c" dims it (to the colour
+// given), setting its visibility to hidden hides it, at once or on the
+// next click. The writers mark that differently: one puts the hiding into
+// the effect with masterRel="nextClick" on its time node (and
+// afterEffect="1"), the other puts it into the next effect, whose own
+// target is another shape. The first after-effect found for a shape holds.
+void ReadAfterEffects(const Node* effect, const std::string& effectSpid, std::map<std::string, ShapePtr>& byId,
+                      const Theme& theme) {
+  auto shapeOf = [&](const Node* behaviour) -> AnimationModel* {
+    auto target = TargetOf(behaviour);
+    if (!target) return nullptr;
+    auto it = byId.find(target->spid);
+    return it == byId.end() || it->second->animation.afterEffect != 0 ? nullptr : &it->second->animation;
+  };
+  for (Node* set : Descendants(effect, "set")) {
+    if (AttributeOf(set) != "style.visibility" || AttrOr(Path(set, "to/strVal"), "val", "") != "hidden") continue;
+    AnimationModel* a = shapeOf(set);
+    if (!a) continue;
+    const bool nextClick = AttrOr(Path(set, "cBhvr/cTn"), "masterRel", "") == "nextClick" ||
+                           TargetOf(set)->spid != effectSpid;
+    a->afterEffect = nextClick ? 3 : 1;  // ppAfterEffectHideOnClick, ppAfterEffectHide
+  }
+  for (Node* color : Descendants(effect, "animClr")) {
+    if (AttributeOf(color) != "ppt_c") continue;
+    AnimationModel* a = shapeOf(color);
+    if (!a) continue;
+    a->afterEffect = 2;  // ppAfterEffectDim
+    a->dimColor = ReadColor(Child(color, "to"), theme);
+  }
+}
+
+// An effect's sound: the sound target among its own time nodes or, as
+// LibreOffice writes the effects of a legacy file, an audio node beside
+// the effect in its step.
+std::string SoundOf(const Node* effect) {
+  std::vector<Node*> own = Descendants(effect, "sndTgt");
+  if (!own.empty()) return AttrOr(own[0], "name", "");
+  for (Node* audio : Children(Parent(Parent(effect)), "audio"))
+    if (std::vector<Node*> beside = Descendants(audio, "sndTgt"); !beside.empty())
+      return AttrOr(beside[0], "name", "");
+  return {};
+}
+
+// How a shape's text is built, from the slide's build list (bldP: by
+// paragraphs of a level, all at once or as one object; in reverse; with
+// its shape animated too). Writers that leave the list out animate each
+// paragraph in an effect of its own: the text is then built by its first
+// level, in reverse when the paragraphs come last to first; a shape with
+// text that an effect animates whole has its background animated.
+struct TextBuild {
+  std::vector<int> paragraphs;  // in the order the effects animate them
+  bool whole = false;           // an effect animates the shape itself
+};
+
+void ReadBuilds(const Node* timing, const std::map<std::string, TextBuild>& seen,
+                std::map<std::string, ShapePtr>& byId) {
+  std::set<std::string> listed;
+  for (Node* bld : Children(Child(timing, "bldLst"), "bldP")) {
+    const std::string spid = AttrOr(bld, "spid", "");
+    auto it = byId.find(spid);
+    if (it == byId.end() || !listed.insert(spid).second) continue;
+    AnimationModel& a = it->second->animation;
+    const std::string build = AttrOr(bld, "build", "whole");
+    if (build == "p") {
+      const double level = AttrNumber(bld, "bldLvl", 1);
+      a.textLevelEffect = level >= 2 && level <= 5 ? static_cast<int32_t>(level) : level > 5 ? 5 : 1;
+    } else {
+      a.textLevelEffect = build == "allAtOnce" ? 16 : 0;  // ppAnimateByAllLevels, ppAnimateLevelNone
+    }
+    a.animateTextInReverse = AttrBool(bld, "rev", false);
+    a.animateBackground = AttrBool(bld, "animBg", false);
+  }
+  for (const auto& [spid, build] : seen) {
+    auto it = byId.find(spid);
+    if (it == byId.end() || listed.count(spid)) continue;
+    const ShapeModel& shape = *it->second;
+    AnimationModel& a = it->second->animation;
+    a.animateBackground = build.whole && shape.textFrame && !shape.textFrame->Text().empty();
+    if (build.paragraphs.empty()) continue;
+    a.textLevelEffect = 1;  // ppAnimateByFirstLevel
+    a.animateTextInReverse = build.paragraphs.size() > 1 && build.paragraphs.front() > build.paragraphs.back();
+  }
+}
+
+// Entrance effects of the timing tree as the old animation settings: the
+// shape is animated, with an effect number for the presets the old model
+// knows, an order by appearance, on a click or after a time (the effect's
+// own delay, in seconds), its text by letter or word (the effect's
+// iterate), its sound, what becomes of it afterwards, and how its text is
+// built. A shape's first effect gives its settings.
+void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, const Theme& theme) {
   Node* timing = Child(slide, "timing");
   if (!timing) return;
   ReadPlaySettings(timing, byId);
+  std::map<std::string, TextBuild> builds;
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
     if (AttrOr(ctn, "presetClass", "") != "entr") continue;
@@ -694,19 +808,36 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId) {
       return v >= 0 && v <= 65535 ? static_cast<int>(v) : -1;  // no preset has such a number
     };
     const int preset = number("presetID"), sub = number("presetSubtype");
-    std::vector<Node*> targets = Descendants(ctn, "spTgt");
-    if (targets.empty()) continue;
-    auto it = byId.find(AttrOr(targets[0], "spid", ""));
+    auto target = TargetOf(ctn);
+    if (!target) continue;
+    auto it = byId.find(target->spid);
     if (it == byId.end()) continue;
+    TextBuild& build = builds[target->spid];
+    if (target->paragraph) build.paragraphs.push_back(*target->paragraph);
+    else build.whole = true;
+    ReadAfterEffects(ctn, target->spid, byId, theme);
     AnimationModel& a = it->second->animation;
     if (a.animate) continue;
     a.animate = true;
     a.animationOrder = ++order;
     a.advanceMode = AttrOr(ctn, "nodeType", "clickEffect") == "clickEffect" ? 1 : 2;
+    for (Node* cond : Children(Child(ctn, "stCondLst"), "cond")) {
+      const double delay = AttrNumber(cond, "delay", -1);  // "indefinite" is no time
+      if (delay >= 0 && delay <= 86400000) {
+        a.advanceTime = delay / 1000;
+        break;
+      }
+    }
+    if (Node* iterate = Child(ctn, "iterate")) {
+      const std::string unit = AttrOr(iterate, "type", "el");
+      a.textUnitEffect = unit == "lt" ? 2 : unit == "wd" ? 1 : 0;  // ppAnimateByCharacter, ppAnimateByWord
+    }
+    a.soundName = Gbk(SoundOf(ctn));
     double lengthMs = 0;  // the longest step of the effect
     for (Node* step : Descendants(ctn, "cTn")) lengthMs = std::max(lengthMs, AttrNumber(step, "dur", 0));
     a.entryEffect = EntranceEffect(preset, sub, lengthMs);
   }
+  ReadBuilds(timing, builds, byId);
 }
 
 int32_t LayoutNumber(const std::string& type) {
@@ -877,7 +1008,7 @@ class Reader {
       slide.background = model_.master.background;
     }
     slide.transition = ReadTransition(root);
-    ReadAnimations(root, byId);
+    ReadAnimations(root, byId, c.theme);
     for (const auto& [id, rel] : c.rels)
       if (rel.type == "slideLayout" && !rel.external && package_.Has(rel.target))
         if (auto layout = Parse(rel.target)) slide.layout = LayoutNumber(AttrOr(layout->Root(), "type", "obj"));

@@ -4,7 +4,8 @@
 // boxes, placeholders, auto shapes, pictures, tables, groups, lines) with
 // geometry, fill, line, text frame, paragraphs and runs, click and
 // mouse-over actions, and the entrance animations of the timing tree as the
-// old animation settings see them; the master's shapes and background,
+// old animation settings see them (effect, order, click or delay, text unit
+// and build, after-effect and dim colour, sound); the master's shapes and background,
 // slide-show settings, and the media files (for the web export).
 //
 // Files are read with the limits of ooxml_package.h; a file that is no

@@ -266,6 +266,7 @@ class Reader {
       // Whole-document page settings, given to every section.
       mirrorMargins_ = Flag(settings->Root(), "mirrorMargins").value_or(false);
       oddAndEvenHeaders_ = Flag(settings->Root(), "evenAndOddHeaders").value_or(false);
+      gutterAtTop_ = Flag(settings->Root(), "gutterAtTop").value_or(false);
     }
     ReadBlocks(body, model_, nullptr);
     if (model_.paragraphs.empty()) model_.EndParagraph(BaseParagraph(), BaseFont());
@@ -632,7 +633,10 @@ class Reader {
       ps.footerDistance = Twips(m, "footer", ps.footerDistance);
       ps.gutter = Twips(m, "gutter", 0);
     }
-    if (Flag(sectPr, "rtlGutter").value_or(false)) ps.gutterPos = 2;
+    // The gutter at the top is the document's setting; else a section's
+    // gutter is on the left, or on the right for a right-to-left one.
+    if (gutterAtTop_) ps.gutterPos = 1;  // wdGutterPosTop
+    else if (Flag(sectPr, "rtlGutter").value_or(false)) ps.gutterPos = 2;  // wdGutterPosRight
     ps.differentFirstPageHeaderFooter = Flag(sectPr, "titlePg").value_or(false);
     if (auto v = ChildVal(sectPr, "vAlign"))
       ps.verticalAlignment = *v == "center" ? 1 : *v == "both" ? 2 : *v == "bottom" ? 3 : 0;
@@ -641,12 +645,17 @@ class Reader {
       ps.firstPageNumber = static_cast<int32_t>(AttrNumber(pg, "start", 1));
     FontModel base = BaseFont();
     for (const Style* st : Chain(defaultParagraphStyle_)) ApplyRunProperties(st->rPr, base, themeFonts_);
-    double textWidth = ps.pageWidth - ps.leftMargin - ps.rightMargin - ps.gutter;
-    double textHeight = ps.pageHeight - ps.topMargin - ps.bottomMargin;
+    // The gutter takes its room from the side it is on.
+    const double sideGutter = ps.gutterPos == 1 ? 0 : ps.gutter;
+    double textWidth = ps.pageWidth - ps.leftMargin - ps.rightMargin - sideGutter;
+    double textHeight = ps.pageHeight - ps.topMargin - ps.bottomMargin - (ps.gutter - sideGutter);
     if (Node* grid = Child(sectPr, "docGrid")) {
       std::string type = AttrOr(grid, "type", "default");
       ps.layoutMode = type == "linesAndChars" ? 1 : type == "lines" ? 2 : type == "snapToChars" ? 3 : 0;
-      double pitch = base.size + AttrNumber(grid, "charSpace", 0) / 4096;
+      // Only a character grid adds its pitch to every character; writers
+      // leave a charSpace on grids without one.
+      const bool charGrid = ps.layoutMode == 1 || ps.layoutMode == 3;
+      double pitch = base.size + (charGrid ? AttrNumber(grid, "charSpace", 0) / 4096 : 0);
       if (pitch > 0) ps.charsLine = std::floor(textWidth / pitch + 1e-6);
       double linePitch = AttrNumber(grid, "linePitch", 0) / 20;
       if (linePitch > 0) ps.linesPage = std::floor(textHeight / linePitch + 1e-6);
@@ -674,7 +683,7 @@ class Reader {
   const Node* defaultRPr_ = nullptr;
   const Node* defaultPPr_ = nullptr;
   FontNames themeFonts_;
-  bool mirrorMargins_ = false, oddAndEvenHeaders_ = false;
+  bool mirrorMargins_ = false, oddAndEvenHeaders_ = false, gutterAtTop_ = false;
   // Text boxes inside text boxes, as deep as the reader follows them.
   static constexpr int kMaxBoxDepth = 8;
   int boxDepth_ = 0;

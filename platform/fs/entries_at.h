@@ -11,12 +11,14 @@ namespace platform::fs {
 // when it is gone, also when it was not there.
 bool RemoveEntryAt(int folder, const char* name);
 
-// Puts a copy of the open regular file from (read from its start) at name
-// in folder, with its mode, last write time and DOS attributes: written to
-// a temporary beside it, flushed and renamed over what stood at the name,
-// so that a link there, or a file with another name, is replaced and never
-// written through. A folder at the name is not replaced (EISDIR). On failure
-// the temporary is gone and the name is as it was.
+// Puts a copy of the open regular file from (read from its start, its
+// holes kept as holes) at name in folder, with its mode, last write time
+// and DOS attributes: written to a temporary beside it and renamed over
+// what stood at the name, so that a link there, or a file with another
+// name, is replaced and never written through. A folder at the name is not
+// replaced (EISDIR). On failure the temporary is gone and the name is as it
+// was. Not flushed to disk: a caller that puts many files flushes them
+// once (syncfs) when it has put them all.
 bool ReplaceFileAt(int folder, const char* name, int from);
 
 }  // namespace platform::fs

@@ -60,11 +60,14 @@ void SyncFolder(int folder) {
 }
 
 // Has write fill fd, the open temporary file temp beside target in the
-// folder dir, flushes it to disk, closes it and renames it over target; on
-// failure temp is removed. 0, or the errno of the call that failed.
-int CommitTemporary(int fd, int dir, const char* temp, const char* target, const std::function<bool(int)>& write) {
+// folder dir, flushes it to disk (unless the caller flushes many at once),
+// closes it and renames it over target; on failure temp is removed. 0, or
+// the errno of the call that failed.
+enum class Flush { kNow, kByCaller };
+int CommitTemporary(int fd, int dir, const char* temp, const char* target, const std::function<bool(int)>& write,
+                    Flush flush = Flush::kNow) {
   errno = 0;
-  bool ok = write(fd) && fsync(fd) == 0;
+  bool ok = write(fd) && (flush == Flush::kByCaller || fsync(fd) == 0);
   int err = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -78,7 +81,7 @@ int CommitTemporary(int fd, int dir, const char* temp, const char* target, const
     unlinkat(dir, temp, 0);
     return err != 0 ? err : EIO;
   }
-  SyncFolder(dir);
+  if (flush == Flush::kNow) SyncFolder(dir);
   return 0;
 }
 
@@ -411,7 +414,7 @@ bool ReplaceFileAt(int folder, const char* name, int from) {
     // The open descriptor writes on whatever the mode becomes.
     return futimens(descriptor, times) == 0 && fchmod(descriptor, source.st_mode & 07777) == 0;
   };
-  const int err = CommitTemporary(fd, folder, temp.c_str(), name, write);
+  const int err = CommitTemporary(fd, folder, temp.c_str(), name, write, Flush::kByCaller);
   return err == 0 || (errno = err, false);
 }
 

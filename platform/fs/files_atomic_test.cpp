@@ -114,4 +114,38 @@ TEST_F(AtomicWriteLeftovers, OnlyDeadWritersRegularTemporariesOfThisFile) {
   fs::RemoveAtomicWriteLeftovers("D:\\missing\\file.xml");  // no folder: nothing to do
 }
 
+// Names up to the longest a folder entry takes (255 bytes on disk, in
+// ASCII and in Chinese, cut or not in the middle of a character) are
+// written whole, and what a writer killed while writing them leaves goes
+// with the next write.
+TEST_F(AtomicWriteLeftovers, TheLongestNamesAreWrittenAndTheirLeftoversGo) {
+  std::string chinese255, mixed253;
+  for (int i = 0; i < 85; ++i) chinese255 += "\xCC\xE2";  // 题 in GBK, three bytes in UTF-8
+  mixed253 = "a" + chinese255.substr(2);
+  const std::string names[] = {std::string(255, 'n'), std::string(245, 'n'), std::string(228, 'n'), chinese255, mixed253};
+  for (const std::string& name : names) {
+    const std::string path = "D:\\mail\\" + name;
+    const fsys::path native = folder_ / fs_test::Utf8(name);
+    ASSERT_LE(native.filename().string().size(), 255u);
+    fsys::remove_all(folder_);
+    fsys::create_directories(folder_);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) _exit(fs::WriteFileAtomic(path, [](fs::File&) -> bool { _exit(0); }) ? 1 : 2);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << native.filename();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no temporary for " << native.filename().string().size() << " bytes";
+    std::vector<std::string> left;
+    for (const auto& entry : fsys::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 1u) << native.filename().string().size() << " bytes";
+    for (const std::string& l : left) EXPECT_TRUE(platform::text::Utf8ToGbk(l)) << "a character cut: " << l;
+    ASSERT_TRUE(fs::WriteFileAtomic(path, "whole")) << native.filename().string().size() << " bytes";
+    EXPECT_EQ(velmora::test::ReadFile(native), "whole");
+    left.clear();
+    for (const auto& entry : fsys::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{native.filename().string()});
+  }
+}
+
 }  // namespace

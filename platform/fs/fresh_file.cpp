@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 
@@ -13,35 +15,76 @@
 
 namespace platform::fs::detail {
 
-bool CopyBytes(int from, int to) {
-  for (;;) {
-    const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
-    if (n == 0) return true;
-    if (n > 0) continue;
+namespace {
+
+// Copies the bytes [at, end) of from to the same place in to (end -1: to
+// the end of from), the kernel's copy first; false with errno.
+bool CopyRange(int from, int to, off_t at, off_t end) {
+  while (end < 0 || at < end) {
+    loff_t in = at, out = at;
+    const size_t want = end < 0 ? size_t{1} << 30 : static_cast<size_t>(end - at);
+    const ssize_t n = copy_file_range(from, &in, to, &out, want, 0);
+    if (n > 0) {
+      at += n;
+      continue;
+    }
+    if (n == 0) return true;  // the end of from
     if (errno == EINTR) continue;
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     break;  // no copy_file_range between these files: copy by hand
   }
   char buf[65536];
-  for (;;) {
-    const ssize_t n = read(from, buf, sizeof buf);
+  while (end < 0 || at < end) {
+    const size_t want = end < 0 ? sizeof buf : std::min<size_t>(sizeof buf, static_cast<size_t>(end - at));
+    const ssize_t n = pread(from, buf, want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
+      const ssize_t w = pwrite(to, buf + done, static_cast<size_t>(n - done), at + done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return false;
       done += w;
     }
+    at += n;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CopyBytes(int from, int to) {
+  // Only the parts that hold data are copied: a file that has a length but
+  // no data (a hole) takes no room in the copy either.
+  off_t at = 0;
+  for (;;) {
+    const off_t data = lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole to the end
+    if (data < 0) return CopyRange(from, to, at, -1);  // no holes known here
+    const off_t hole = lseek(from, data, SEEK_HOLE);
+    if (hole < 0) return CopyRange(from, to, data, -1);
+    if (!CopyRange(from, to, data, hole)) return false;
+    at = hole;
+  }
+  const off_t length = lseek(from, 0, SEEK_END);
+  return length >= 0 && ftruncate(to, length) == 0;
+}
+
+std::string TemporaryPrefix(const std::string& name) {
+  // "." + name + ".vtmp-" + pid (at most 10 digits) + "-" + counter (at
+  // most 10) within the longest name the system takes, the name cut at the
+  // start of a UTF-8 character.
+  constexpr size_t kNameRoom = NAME_MAX - 1 - 6 - 10 - 1 - 10;
+  size_t keep = std::min(name.size(), kNameRoom);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + ".vtmp-";
 }
 
 int CreateTemporary(int dir, const std::string& name, int flags, std::string& temp) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".vtmp-%d-%u", static_cast<int>(getpid()), counter++);
-    temp = "." + name + suffix;
+    std::snprintf(suffix, sizeof suffix, "%d-%u", static_cast<int>(getpid()), counter++);
+    temp = TemporaryPrefix(name) + suffix;
     const int fd = openat(dir, temp.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

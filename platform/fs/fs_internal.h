@@ -101,12 +101,17 @@ inline bool IsShared(const Parent& parent, const struct stat& st) {
 // (else empty), renamed over the name. Its descriptor (read and write), or -1 with
 // errno; the old file is only read.
 int ReplaceShared(const Parent& parent, bool keepBytes);
-// Copies everything from `from` (at its position) to `to`; false with errno.
+// Copies the whole of `from` into the empty `to`, holes (SEEK_HOLE) kept
+// as holes; the positions of both stay where they were. False with errno.
 bool CopyBytes(int from, int to);
-// Creates ".<name>.vtmp-<pid>-<n>" beside name in the folder dir (what an
-// atomic rewrite writes into; a writer killed meanwhile leaves it for
-// RemoveAtomicWriteLeftovers). The descriptor (flags plus create, exclusive,
-// no-follow) and its name, or -1 with errno.
+// The start of the temporaries' names beside name: ".<name>.vtmp-", the
+// name cut (at a character's start) so that a temporary's name, pid and
+// counter included, always fits in a folder entry.
+std::string TemporaryPrefix(const std::string& name);
+// Creates TemporaryPrefix(name) + "<pid>-<n>" beside name in the folder dir
+// (what an atomic rewrite writes into; a writer killed meanwhile leaves it
+// for RemoveAtomicWriteLeftovers). The descriptor (flags plus create,
+// exclusive, no-follow) and its name, or -1 with errno.
 int CreateTemporary(int dir, const std::string& name, int flags, std::string& temp);
 
 }  // namespace platform::fs::detail

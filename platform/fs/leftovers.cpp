@@ -41,7 +41,7 @@ void RemoveAtomicWriteLeftovers(std::string_view path) {
   const auto native = ToNative(path);
   SetLastError(saved);
   if (!native) return;
-  const std::string prefix = "." + native->filename().string() + ".vtmp-";
+  const std::string prefix = detail::TemporaryPrefix(native->filename().string());
   RemoveLeftovers(path, [&](std::string_view name) {
     if (name.substr(0, prefix.size()) != prefix) return false;
     // The writer's pid, "-", its counter: a live writer's file is its own.

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/fs/fs_internal.h"
 #include "platform/fs/write_leftovers.h"
@@ -39,14 +37,7 @@ bool StagedFile::Open(std::string_view path) {
   struct stat st;
   if (fstatat(parent.fd, parent.name.c_str(), &st, parent.NoFollowAt()) == 0 && S_ISDIR(st.st_mode))
     return detail::Fail(kErrorAccessDenied);
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".vtmp-%d-%u", static_cast<int>(getpid()), counter++);
-    temp_ = "." + parent.name + suffix;
-    fd_ = openat(parent.fd, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
+  fd_ = detail::CreateTemporary(parent.fd, parent.name, O_WRONLY, temp_);
   if (fd_ < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   dir_ = parent.fd;
   parent.fd = -1;

@@ -1,6 +1,6 @@
 // What writers leave in a folder when they are killed: an atomic rewrite
-// (WriteFileAtomic, fs.h) its hidden ".<name>.vtmp-<pid>-<n>" beside the
-// file, a packer the file it packed into.
+// (WriteFileAtomic, fs.h) its hidden ".<name>.vtmp-<pid>-<n>" (a long name
+// cut short) beside the file, a packer the file it packed into.
 #pragma once
 
 #include <functional>

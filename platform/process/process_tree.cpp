@@ -290,6 +290,13 @@ int MountLayer(const LayerPlan& plan, bool user) {
   int upper = -1;
   if (mkdir(plan.upper, 0700) == 0 && mkdir(plan.work, 0700) == 0)
     upper = open(plan.upper, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The upper folder is the overlay's root: it starts with the folder's
+  // rights, so that the program sees them and the owner what it changed.
+  struct stat folder;
+  if (upper >= 0 && (stat(plan.folder, &folder) != 0 || fchmod(upper, folder.st_mode & 0777) != 0)) {
+    close(upper);
+    upper = -1;
+  }
   const auto overlay = [&](const char* options) {
     return mount("velmora", plan.folder, "overlay", MS_NOSUID | MS_NODEV, options) == 0;
   };

@@ -157,6 +157,24 @@ const Effect kEntrances[] = {
     {58, "随机", "溶解"},                       // random: 24
 };
 
+// The old animation settings of animation-settings.fodp's five shapes (one
+// slide): shapeA flies in on a click letter by letter and is dimmed to red
+// afterwards; shapeB appears 2 s after it word by word with a sound and is
+// hidden after its animation; shapeC is built by its first-level
+// paragraphs, the second first, after its shape; shapeD is hidden on the
+// next click; shapeE has no after-effect. Each line holds whole with the
+// file's values and not at all with neighbouring ones.
+const Effect kSettings[] = {
+    {1, "TextUnitEffect=按字母 AfterEffect=变暗 DimColor=红色 AdvanceMode=单击",
+     "TextUnitEffect=整批 AfterEffect=不变暗 DimColor=蓝色 AdvanceMode=延时"},
+    {2, "AdvanceMode=延时 AdvanceTime=2 TextUnitEffect=按字 AfterEffect=隐藏 SoundType=文件",
+     "AdvanceMode=单击 AdvanceTime=1 TextUnitEffect=按字母 AfterEffect=不变暗 SoundType=无声音"},
+    {3, "TextLevelEffect=第1层 AnimateTextInReverse=真 AnimateBackground=真 AfterEffect=不变暗",
+     "TextLevelEffect=无 AnimateTextInReverse=假 AnimateBackground=假 AfterEffect=隐藏"},
+    {4, "AfterEffect=单击隐藏", "AfterEffect=隐藏"},
+    {5, "AfterEffect=不变暗", "AfterEffect=单击隐藏"},
+};
+
 class PresentationEffects : public PresentationTest {
  protected:
   static void SetUpTestSuite() {
@@ -166,6 +184,8 @@ class PresentationEffects : public PresentationTest {
     WriteFixture("transitions.ppt", fixtures + "/transitions.fodp");
     WriteFixture("animations.pptx", fixtures + "/animations.fodp");
     WriteFixture("animations.ppt", fixtures + "/animations.fodp");
+    WriteFixture("animation-settings.pptx", fixtures + "/animation-settings.fodp");
+    WriteFixture("animation-settings.ppt", fixtures + "/animation-settings.fodp");
   }
 
   static std::string TransitionLine(int slide, const char* effect) {
@@ -174,6 +194,10 @@ class PresentationEffects : public PresentationTest {
   static std::string EntranceLine(int slide, const char* effect) {
     return "RANGE::Slide(SlideIndex=" + std::to_string(slide) +
            ")->RANGE::Shape(index=1)->ShapeAnimationSettings(EntryEffect=" + effect + ")";
+  }
+  static std::string SettingsLine(int shape, const char* attributes) {
+    return "RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=" + std::to_string(shape) +
+           ")->ShapeAnimationSettings(" + attributes + ")";
   }
 
   // Each line alone: full marks for the effect's value, none for its neighbour.
@@ -231,6 +255,16 @@ TEST_F(PresentationEffects, EntranceEffectsReadAsTheirPresetsSay) {
 TEST_F(PresentationEffects, LegacyEntranceEffectsReadTheSame) {
   PutFixture("animations.ppt", "answer.ppt");
   ExpectAllAtOnce("answer.ppt", std::begin(kEntrances), std::end(kEntrances), EntranceLine);
+}
+
+TEST_F(PresentationEffects, AnimationSettingsReadAsTheTimingSays) {
+  PutFixture("animation-settings.pptx", "answer.pptx");
+  ExpectEach("answer.pptx", std::begin(kSettings), std::end(kSettings), SettingsLine);
+}
+
+TEST_F(PresentationEffects, LegacyAnimationSettingsReadTheSame) {
+  PutFixture("animation-settings.ppt", "answer.ppt");
+  ExpectAllAtOnce("answer.ppt", std::begin(kSettings), std::end(kSettings), SettingsLine);
 }
 
 }  // namespace

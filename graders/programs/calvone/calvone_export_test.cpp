@@ -1,13 +1,17 @@
 // The export of libCalvone.so, loaded by name as the dispatcher loads it:
-// the caller key, the group keywords with their messages, the cap keywords
-// and "OpenFile" on a missing file.
+// the caller key, the group keywords with their messages, the cap keywords,
+// "OpenFile" on a missing file, and the memory a big form takes.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include "graders/programs/calvone/calvone_testkit.h"
 #include "grading/support/caller_key.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/peak_memory.h"
 #include "tests/testkit/temp_root.h"
 
 namespace calvone {
@@ -108,6 +112,46 @@ TEST_F(CalvoneExport, GroupsAndCaps) {
       EXPECT_TRUE(boxes.empty()) << c.lines;
     }
   }
+}
+
+// A form file is held once while it is read and cut: the peak resident
+// size the whole marking adds stays within that of reading the file whole
+// and a tenth of the file (the form text is made in the file's own buffer;
+// the code text is the small body of the first event procedure). Each
+// measure runs in a forked child.
+TEST_F(CalvoneExport, BigFormIsHeldOnce) {
+  const size_t fileBytes = size_t{64} << 20;
+  // The test form with a label whose caption is one long line of letters.
+  const std::string label = "   Begin VB.Label Label2\r\n      Caption         =   \"";
+  std::string form = test::Form();
+  const size_t at = form.find("   Begin VB.Label Label1");
+  ASSERT_NE(at, std::string::npos);
+  const std::string end = "\"\r\n   End\r\n";
+  std::string block = label;
+  block.append(fileBytes - form.size() - label.size() - end.size(), 'q');
+  block += end;
+  form.insert(at, block);
+  ASSERT_EQ(form.size(), fileBytes);
+  velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + "\\Big.frm"), form);
+  form = std::string();
+
+  const std::string rule =
+      "&&D&&\r\n&10 OpenFile Big.frm\r\n" + std::string(kPass2) + "&2 CheckResult(result=1[HL]2[HL]3)\r\n";
+  // The reference, in the same run: reading the file whole, and its size.
+  double seconds = 0;
+  const long readKb = velmora::test::PeakRise(
+      [&] {
+        std::string data;
+        return platform::fs::ReadWholeFile(std::string(kFolder) + "\\Big.frm", data);
+      },
+      &seconds);
+  const long kb = velmora::test::PeakRise(
+      [&] { return std::abs(score_(rule.c_str(), kFolder, grading::CallerKey()) - 0.4) < 1e-9; }, &seconds);
+  std::printf("file %zu KiB; peak rise: reading it %ld KiB, marking %ld KiB (%.2f of the file, %.2f s)\n",
+              fileBytes / 1024, readKb, kb, static_cast<double>(kb) * 1024 / static_cast<double>(fileBytes), seconds);
+  ASSERT_GT(readKb, 0);
+  ASSERT_GT(kb, 0) << "the marking failed";
+  EXPECT_LT(static_cast<double>(kb - readKb) * 1024, 0.1 * static_cast<double>(fileBytes));
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ using Args = std::vector<Value>;
 
 [[noreturn]] void Raise(int number) { throw VbError{number}; }
 
-bool Has(const Args& a, size_t i) { return a.size() > i; }
-
 // Any Null among the first n arguments (functions of a Null text give Null).
 bool AnyNull(const Args& a, size_t n) {
   for (size_t i = 0; i < n && i < a.size(); ++i) {
@@ -42,7 +40,7 @@ std::string Upper(std::string_view s) { return platform::text::UpperAscii(s); }
 
 // Compare mode argument: 0 binary, 1 text.
 bool TextMode(const Args& a, size_t i) {
-  if (!Has(a, i)) return false;
+  if (!Given(a, i)) return false;
   const int64_t mode = Whole(a[i]);
   if (mode < 0 || mode > 2) Raise(err::kInvalidCall);
   return mode != 0;
@@ -136,7 +134,7 @@ Value Mid(BuiltinState&, Args& a) {
   if (start < 1) Raise(err::kInvalidCall);
   const std::string s = ToText(a[0]);
   int64_t length = CharCount(s);
-  if (Has(a, 2)) {
+  if (Given(a, 2)) {
     length = Whole(a[2]);
     if (length < 0) Raise(err::kInvalidCall);
   }
@@ -169,14 +167,18 @@ Value InStr(BuiltinState&, Args& a) {
   int64_t start = 1;
   size_t at = 0;
   if (a.size() >= 3) {
-    if (a[0].IsNull()) Raise(err::kInvalidNull);
-    start = Whole(a[0]);
-    if (start < 1) Raise(err::kInvalidCall);
     at = 1;
+    if (a[0].IsMissing()) {
+      start = 1;
+    } else {
+      if (a[0].IsNull()) Raise(err::kInvalidNull);
+      start = Whole(a[0]);
+      if (start < 1) Raise(err::kInvalidCall);
+    }
   }
   if (AnyNull(a, at + 2) && (a[at].IsNull() || a[at + 1].IsNull())) return Value::Null();
   const std::string s = ToText(a[at]), what = ToText(a[at + 1]);
-  const bool text = a.size() == 4 && TextMode(a, 3);
+  const bool text = at == 1 && TextMode(a, 3);
   if (start > CharCount(s)) return Value::Long(what.empty() && start == 1 ? 1 : 0);
   if (what.empty()) return Value::Long(static_cast<double>(start));
   return Value::Long(static_cast<double>(FindChars(s, what, start, text)));
@@ -186,7 +188,7 @@ Value InStrRev(BuiltinState&, Args& a) {
   if (AnyNull(a, 2)) return Value::Null();
   const std::string s = ToText(a[0]), what = ToText(a[1]);
   const int64_t chars = CharCount(s);
-  int64_t start = Has(a, 2) ? Whole(a[2]) : -1;
+  int64_t start = Given(a, 2) ? Whole(a[2]) : -1;
   if (start == 0 || start < -1) Raise(err::kInvalidCall);
   if (start == -1) start = chars;
   if (what.empty()) return Value::Long(static_cast<double>(start));
@@ -204,8 +206,8 @@ Value Replace(BuiltinState&, Args& a) {
   if (a[0].IsNull()) return Value::Null();
   if (a[1].IsNull() || a[2].IsNull()) Raise(err::kInvalidNull);
   const std::string s = ToText(a[0]), find = ToText(a[1]), with = ToText(a[2]);
-  const int64_t start = Has(a, 3) ? Whole(a[3]) : 1;
-  const int64_t count = Has(a, 4) ? Whole(a[4]) : -1;
+  const int64_t start = Given(a, 3) ? Whole(a[3]) : 1;
+  const int64_t count = Given(a, 4) ? Whole(a[4]) : -1;
   if (start < 1 || count < -1) Raise(err::kInvalidCall);
   const bool text = TextMode(a, 5);
   // The result starts at start, as VBScript's does.
@@ -375,7 +377,7 @@ Value Atn(BuiltinState&, Args& a) { return Real(std::atan(ToDouble(a[0]))); }
 
 Value Round(BuiltinState&, Args& a) {
   if (a[0].IsNull()) return Value::Null();
-  const int64_t digits = Has(a, 1) ? Whole(a[1]) : 0;
+  const int64_t digits = Given(a, 1) ? Whole(a[1]) : 0;
   if (digits < 0 || digits > 22) Raise(err::kInvalidCall);
   const Value n = ToNumeric(a[0]);
   const double scale = std::pow(10.0, static_cast<double>(digits));
@@ -389,7 +391,7 @@ Value Round(BuiltinState&, Args& a) {
 }
 
 Value Rnd(BuiltinState& s, Args& a) {
-  if (Has(a, 0)) {
+  if (Given(a, 0)) {
     const double x = ToDouble(a[0]);
     if (x == 0) return Value::Make(VType::kSingle, s.last);
     if (x < 0) {
@@ -449,14 +451,17 @@ Value VarTypeOf(BuiltinState&, Args& a) { return Value::Integer(VarType(a[0])); 
 
 Value ArrayOf(BuiltinState&, Args& a) {
   std::vector<Value> items;
-  for (Value& v : a) items.push_back(Stored(v));
+  for (Value& v : a) {
+    if (v.IsMissing()) Raise(err::kArgumentNotOptional);  // elements, not optional arguments
+    items.push_back(Stored(v));
+  }
   return MakeArray(std::move(items));
 }
 
 Value Bound(const Args& a, bool upper) {
   if (!a[0].IsArray()) Raise(err::kTypeMismatch);
   const Array& array = *a[0].array;
-  const int64_t dim = Has(a, 1) ? Whole(a[1]) : 1;
+  const int64_t dim = Given(a, 1) ? Whole(a[1]) : 1;
   if (array.upper.empty() || dim < 1 || dim > static_cast<int64_t>(array.upper.size())) Raise(err::kSubscript);
   return Value::Long(upper ? static_cast<double>(array.upper[static_cast<size_t>(dim - 1)]) : 0);
 }
@@ -472,8 +477,8 @@ const Array& OneDimension(const Value& v) {
 Value Split(BuiltinState&, Args& a) {
   if (a[0].IsNull()) return Value::Null();
   const std::string s = ToText(a[0]);
-  const std::string delimiter = Has(a, 1) ? ToText(a[1]) : " ";
-  const int64_t count = Has(a, 2) ? Whole(a[2]) : -1;
+  const std::string delimiter = Given(a, 1) ? ToText(a[1]) : " ";
+  const int64_t count = Given(a, 2) ? Whole(a[2]) : -1;
   if (count < -1) Raise(err::kInvalidCall);
   const bool text = TextMode(a, 3);
   if (s.empty() || count == 0) return MakeArray({});
@@ -496,7 +501,7 @@ Value Split(BuiltinState&, Args& a) {
 
 Value Join(BuiltinState&, Args& a) {
   const Array& array = OneDimension(a[0]);
-  const std::string delimiter = Has(a, 1) ? ToText(a[1]) : " ";
+  const std::string delimiter = Given(a, 1) ? ToText(a[1]) : " ";
   std::string out;
   for (size_t i = 0; i < array.items.size(); ++i) {
     Work(1);
@@ -512,7 +517,7 @@ Value Filter(BuiltinState&, Args& a) {
   const Array& array = OneDimension(a[0]);
   if (a[1].IsNull()) Raise(err::kInvalidNull);
   const std::string what = ToText(a[1]);
-  const bool include = Has(a, 2) ? ToBool(a[2]) : true;
+  const bool include = Given(a, 2) ? ToBool(a[2]) : true;
   const bool text = TextMode(a, 3);
   Gathered kept;
   for (const Value& item : array.items) {
@@ -538,7 +543,7 @@ const Builtin kCore[] = {
     {"CLNG", 1, 1, CLng},      {"COS", 1, 1, Cos},         {"CREATEOBJECT", 1, 2, CreateObject},
     {"CSNG", 1, 1, CSng},      {"CSTR", 1, 1, CStr},       {"EXP", 1, 1, Exp},
     {"FILTER", 2, 4, Filter},  {"FIX", 1, 1, Fix},         {"GETOBJECT", 0, 2, CreateObject},
-    {"HEX", 1, 1, Hex},        {"INSTR", 2, 4, InStr},     {"INSTRREV", 2, 4, InStrRev},
+    {"HEX", 1, 1, Hex},        {"INSTR", 2, 4, InStr, true},   {"INSTRREV", 2, 4, InStrRev},
     {"INT", 1, 1, Int},        {"ISARRAY", 1, 1, IsArray}, {"ISDATE", 1, 1, IsDate},
     {"ISEMPTY", 1, 1, IsEmpty}, {"ISNULL", 1, 1, IsNull},  {"ISNUMERIC", 1, 1, IsNumeric},
     {"ISOBJECT", 1, 1, IsObject}, {"JOIN", 1, 2, Join},    {"LBOUND", 1, 2, LBound},
@@ -566,6 +571,13 @@ const Builtin* FindBuiltin(const std::string& name) {
     }
   }
   return nullptr;
+}
+
+bool Omittable(const Builtin& b, size_t i, size_t n) {
+  const size_t required = static_cast<size_t>(b.minArgs);
+  const size_t first = b.optionalFirst && n > required ? 1 : 0;
+  if (first && i == 0) return true;
+  return i >= first + required;
 }
 
 void Reseed(BuiltinState& state, const Value* number) {

@@ -22,11 +22,23 @@ struct BuiltinState {
 
 using BuiltinFunction = Value (*)(BuiltinState&, std::vector<Value>&);
 
+// An argument left out between commas reaches the function as
+// Value::Missing() (Given() is false for it); the caller refuses one that
+// is not optional with error 449: the first minArgs arguments, or with
+// optionalFirst (InStr's start) the minArgs after the first when more than
+// minArgs are given.
 struct Builtin {
   const char* name;  // upper case
   int minArgs, maxArgs;
   BuiltinFunction call;
+  bool optionalFirst = false;
 };
+
+// Whether argument i was given: present and not left out.
+inline bool Given(const std::vector<Value>& a, size_t i) { return a.size() > i && !a[i].IsMissing(); }
+
+// Whether argument i of n given to the function may be left out.
+bool Omittable(const Builtin& b, size_t i, size_t n);
 
 // The function of the upper-cased name, or null.
 const Builtin* FindBuiltin(const std::string& name);

@@ -30,7 +30,7 @@ int64_t Whole(const Value& v) { return ToLong(v); }
 
 // The first day of the week argument: 0 (the system's, Sunday) or 1…7.
 int FirstDay(const Args& a, size_t i) {
-  if (a.size() <= i) return 1;
+  if (!Given(a, i)) return 1;
   const int64_t first = Whole(a[i]);
   if (first < 0 || first > 7) Raise(err::kInvalidCall);
   return first == 0 ? 1 : static_cast<int>(first);
@@ -182,13 +182,13 @@ Value DatePart(BuiltinState&, Args& a) {
   }
 }
 
-// Names as a Chinese system gives them.
+// Names as a Chinese system gives them (the literals are GBK already).
 Value MonthName(BuiltinState&, Args& a) {
   static const char* const kNames[] = {"一月", "二月", "三月", "四月",  "五月",   "六月",
                                        "七月", "八月", "九月", "十月", "十一月", "十二月"};
   const int64_t m = Whole(a[0]);
   if (m < 1 || m > 12) Raise(err::kInvalidCall);
-  return Value::String(platform::text::Utf8ToGbkLossy(kNames[m - 1]));
+  return Value::String(kNames[m - 1]);
 }
 
 Value WeekdayName(BuiltinState&, Args& a) {
@@ -196,10 +196,10 @@ Value WeekdayName(BuiltinState&, Args& a) {
   static const char* const kShort[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
   const int64_t w = Whole(a[0]);
   if (w < 1 || w > 7) Raise(err::kInvalidCall);
-  const bool abbreviate = a.size() > 1 && ToBool(a[1]);
+  const bool abbreviate = Given(a, 1) && ToBool(a[1]);
   const int first = FirstDay(a, 2);
   const int index = static_cast<int>((w - 1 + first - 1) % 7);
-  return Value::String(platform::text::Utf8ToGbkLossy(abbreviate ? kShort[index] : kLong[index]));
+  return Value::String(abbreviate ? kShort[index] : kLong[index]);
 }
 
 const Builtin kDates[] = {

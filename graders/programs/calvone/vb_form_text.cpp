@@ -39,33 +39,41 @@ std::string Section(std::string_view formText, std::string_view name, std::strin
 }  // namespace
 
 std::string MakeFormText(std::string_view fileText) {
-  std::string text;
-  text.reserve(fileText.size());
-  for (size_t i = 0; i < fileText.size(); ++i) {
-    const char c = fileText[i];
-    if (platform::text::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < fileText.size()) {
-      text += c;
-      text += fileText[++i];  // a trail byte is never a blank or a quote
-    } else if (c != ' ' && c != '"') {
-      text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  }
+  std::string text(fileText);
+  MakeFormTextInPlace(text);
   return text;
 }
 
-std::string CutCodeText(std::string_view fileText) {
+void MakeFormTextInPlace(std::string& text) {
+  // The write position never passes the read position.
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (platform::text::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      text[out++] = c;
+      text[out++] = text[++i];  // a trail byte is never a blank or a quote
+    } else if (c != ' ' && c != '"') {
+      text[out++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  text.resize(out);
+}
+
+std::string CutCodeText(std::string_view fileText) { return std::string(CodeTextOf(fileText)); }
+
+std::string_view CodeTextOf(std::string_view fileText) {
   size_t r = FindText(fileText, "Private Sub");
   if (r == npos) r = 0;
   const size_t bodyStart = fileText.find('\n', r);
-  if (bodyStart == npos) return "";
+  if (bodyStart == npos) return {};
   size_t e = FindText(fileText, "End Sub");
   if (e == npos || e < bodyStart) e = fileText.size();
   const std::string_view body = fileText.substr(bodyStart, e - bodyStart);
   size_t d = FindText(body, "Dim");
   if (d == npos) d = 0;
   const size_t codeStart = body.find('\n', d);
-  if (codeStart == npos) return "";
-  return std::string(body.substr(codeStart));
+  if (codeStart == npos) return {};
+  return body.substr(codeStart);
 }
 
 std::string FindSubSection(std::string_view formText, std::string_view name) {

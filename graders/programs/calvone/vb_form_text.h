@@ -15,6 +15,9 @@ namespace calvone {
 
 // The searchable form of a file's text.
 std::string MakeFormText(std::string_view fileText);
+// The same, made in the file's own text (it only shrinks), so that a big
+// file is held once.
+void MakeFormTextInPlace(std::string& text);
 
 // The code text of the unaltered file text: the body of the first event
 // procedure (from the line feed after "Private Sub" to "End Sub"), from the
@@ -22,6 +25,8 @@ std::string MakeFormText(std::string_view fileText);
 // starts that search at the beginning; a missing "End Sub" (or one before
 // the body) lets the body run to the end; no line feed gives "".
 std::string CutCodeText(std::string_view fileText);
+// The code text as a view into fileText.
+std::string_view CodeTextOf(std::string_view fileText);
 
 // The procedure whose header line ends with name (upper case, for example
 // COMMAND1_CLICK()): from the last "SUB" before the name's first occurrence

@@ -17,7 +17,7 @@ using Args = std::vector<Value>;
 
 // A tristate argument: -2 (or left out) the system's setting.
 bool Tristate(const Args& a, size_t i, bool systemDefault) {
-  if (a.size() <= i) return systemDefault;
+  if (!Given(a, i)) return systemDefault;
   const int64_t v = ToLong(a[i]);
   if (v == -2) return systemDefault;
   return v != 0;
@@ -26,7 +26,7 @@ bool Tristate(const Args& a, size_t i, bool systemDefault) {
 // x with digits decimals (half away from zero), grouped and signed as
 // asked. Sets negative when the text shows a negative number.
 std::string Formatted(double x, const Args& a, bool& negative) {
-  int64_t digits = a.size() > 1 ? ToLong(a[1]) : -1;
+  int64_t digits = Given(a, 1) ? ToLong(a[1]) : -1;
   if (digits == -1) digits = 2;
   if (digits < 0 || digits > 255) Raise(err::kInvalidCall);
   const bool leading = Tristate(a, 2, true);
@@ -68,7 +68,7 @@ Value FormatPercent(BuiltinState&, Args& a) { return Number(a, "", 100, "%"); }
 Value FormatDateTime(BuiltinState&, Args& a) {
   if (a[0].IsNull()) Raise(err::kTypeMismatch);
   const double d = ToDate(a[0]);
-  const int64_t format = a.size() > 1 ? ToLong(a[1]) : 0;
+  const int64_t format = Given(a, 1) ? ToLong(a[1]) : 0;
   const DateParts p = SplitDate(d);
   char buffer[64];
   switch (format) {

@@ -124,8 +124,13 @@ double CVbGrader::OpenFile() {
       std::string(platform::text::TrimRightBlanks(platform::text::TrimLeftBlanks(name->GetRawText())));
   std::string text;
   if (!platform::fs::ReadWholeFile(path, text)) return 0.0;
-  m_CodeText = CutCodeText(text);
-  m_FormText = MakeFormText(text);
+  // The file is held once: the previous texts go first, the code text is
+  // copied out, and the form text is made in the file's own buffer.
+  m_CodeText = std::string();
+  m_FormText = std::string();
+  m_CodeText = CodeTextOf(text);
+  MakeFormTextInPlace(text);
+  m_FormText = std::move(text);
   return 0.0;
 }
 

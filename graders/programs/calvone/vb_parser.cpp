@@ -509,6 +509,7 @@ class Parser {
       if (c.Accept("RESUME")) {
         c.Word("NEXT");
         s.kind = Statement::kOnErrorResumeNext;
+        (m_Procedure ? m_Procedure->resumesNext : m_Program.resumesNext) = true;
       } else {
         c.Word("GOTO");
         const Token* t = c.Peek();
@@ -618,14 +619,21 @@ class Parser {
   }
 
   // Arguments up to the closing ")" (or the statement's end when close is
-  // null).
+  // null). An argument may be left out: nothing before a comma, or after
+  // the last one ("MsgBox x, , t").
   void ParseArguments(Cursor& c, Expr& e, const char* close) {
     const auto ended = [&] {
       return close ? c.IsOp(close) : c.AtEnd() || c.IsOp(":") || c.IsWord("ELSE");
     };
     if (ended()) return;
     for (;;) {
-      e.args.push_back(ParseExpr(c));
+      if (c.IsOp(",") || ended()) {
+        auto missing = NewExpr();
+        missing->kind = Expr::kMissing;
+        e.args.push_back(std::move(missing));
+      } else {
+        e.args.push_back(ParseExpr(c));
+      }
       e.height = std::max(e.height, e.args.back()->height + 1);
       if (!c.IsOp(",")) break;
       ++c.pos;

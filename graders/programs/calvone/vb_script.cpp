@@ -9,6 +9,7 @@
 
 #include "graders/programs/calvone/vb_builtins.h"
 #include "graders/programs/calvone/vb_deadline.h"
+#include "graders/programs/calvone/vb_stack.h"
 #include "graders/programs/calvone/vb_syntax.h"
 #include "graders/programs/calvone/vb_value.h"
 
@@ -20,10 +21,16 @@ using namespace vbs;
 
 static_assert(kMaxStringBytes == kMaxTextBytes);
 
-// Calls deeper than this, or statements and expressions nested deeper than
-// this across calls, are VBScript's "Out of stack space".
-constexpr int kMaxCallDepth = 150;
-constexpr int kMaxNesting = 2500;
+// The run's thread has a stack of the whole budget and a reserve. Each
+// call charges the stack it takes to the budget, so recursion is bounded
+// by the memory a run may hold (a small function recurses some ten
+// thousand deep); past that, or when one call's statements and expressions
+// nest into the reserve, the run is "Out of stack space". The reserve keeps
+// room below that point for a built-in function, the parser (whose nesting
+// is bounded) and unwinding.
+constexpr size_t kStackReserve = size_t{16} << 20;
+constexpr size_t kStackBytes = kMaxScriptBytes + kStackReserve;
+constexpr size_t kStackLimit = kStackBytes - kStackReserve / 2;
 
 [[noreturn]] void Raise(int number) { throw VbError{number}; }
 
@@ -55,8 +62,11 @@ struct Frame {
 
 class Machine {
  public:
-  Machine(const Program& program, VBScriptObject& host, MemoryBudget& budget, Deadline& deadline)
-      : m_Program(program), m_Host(host), m_Budget(budget), m_Deadline(deadline) {}
+  // stackBase: where the run's stack stood before the program ran.
+  Machine(const Program& program, VBScriptObject& host, MemoryBudget& budget, Deadline& deadline,
+          const char* stackBase)
+      : m_Program(program), m_Host(host), m_Budget(budget), m_Deadline(deadline), m_StackBase(stackBase),
+        m_CallStack(stackBase) {}
 
   void Run() {
     m_Frame = &m_Global;
@@ -85,35 +95,36 @@ class Machine {
   // --- Statements ----------------------------------------------------------------
 
   Flow RunBlock(const Block& block) {
+    // Where no error can be resumed, errors pass without being caught here
+    // (unwinding a deep recursion is costly enough once).
+    const bool resumes = m_Frame->procedure ? m_Frame->procedure->resumesNext : m_Program.resumesNext;
     for (const auto& s : block) {
       Flow flow = Flow::kNormal;
-      try {
+      if (!resumes) {
         flow = Execute(*s);
-      } catch (const VbError& e) {
-        if (!m_Frame->resumeNext) throw;
-        SetErr(e.number, e.description, e.source);
+      } else {
+        try {
+          flow = Execute(*s);
+        } catch (const VbError& e) {
+          if (!m_Frame->resumeNext) throw;
+          SetErr(e.number, e.description, e.source);
+        }
       }
       if (flow != Flow::kNormal) return flow;
     }
     return Flow::kNormal;
   }
 
-  // Counts one level of the interpreter's own recursion.
-  struct Nest {
-    explicit Nest(int& depth) : depth_(depth) {
-      if (++depth_ > kMaxNesting) {
-        --depth_;
-        Raise(err::kOutOfStack);
-      }
-    }
-    ~Nest() { --depth_; }
-    int& depth_;
-  };
+  // One level of the interpreter's own recursion: error 28 when the stack
+  // has reached its limit.
+  void Nest() const {
+    if (StackUsed(m_StackBase, StackHere()) > kStackLimit) Raise(err::kOutOfStack);
+  }
 
   Flow Execute(const Statement& s) {
     m_Line = s.line;
     Step();
-    const Nest nest(m_Nesting);
+    Nest();
     switch (s.kind) {
       case Statement::kNothing: return Flow::kNormal;
       case Statement::kAssign: Assign(*s.exprs[0], Eval(*s.exprs[1]), false); return Flow::kNormal;
@@ -354,8 +365,9 @@ class Machine {
 
   Value Eval(const Expr& e) {
     Step();
-    const Nest nest(m_Nesting);
+    Nest();
     switch (e.kind) {
+      case Expr::kMissing: Raise(err::kArgumentNotOptional);
       case Expr::kConstant: return e.constant;
       case Expr::kName: return EvalName(e);
       case Expr::kMember: return EvalMember(e);
@@ -403,6 +415,7 @@ class Machine {
     if (e.name == "MYOBJECT" && !e.hasArgs) return Value::Object(VObject::kHost);
     if (e.name == "MSGBOX") {
       if (e.args.empty() || e.args.size() > 5) Raise(err::kArgumentCount);
+      if (e.args[0]->kind == Expr::kMissing) Raise(err::kArgumentNotOptional);
       const BudgetCharge held(ArgumentBytes(e));
       std::vector<Value> args = Arguments(e);
       m_Host.MsgBox(args[0].IsNull() ? std::string() : ToText(args[0]));
@@ -411,6 +424,9 @@ class Machine {
     if (const Builtin* b = FindBuiltin(e.name)) {
       const int n = static_cast<int>(e.args.size());
       if (n < b->minArgs || n > b->maxArgs) Raise(err::kArgumentCount);
+      for (size_t i = 0; i < e.args.size(); ++i) {
+        if (e.args[i]->kind == Expr::kMissing && !Omittable(*b, i, e.args.size())) Raise(err::kArgumentNotOptional);
+      }
       const BudgetCharge held(ArgumentBytes(e));
       std::vector<Value> args = Arguments(e);
       return b->call(m_State, args);
@@ -427,10 +443,11 @@ class Machine {
   // What the evaluated arguments of a call take while it runs (a call may
   // wait for its arguments' calls, however deep the recursion).
   static size_t ArgumentBytes(const Expr& e) { return e.args.size() * sizeof(Value); }
+  // The values of a function's arguments; one left out is Value::Missing().
   std::vector<Value> Arguments(const Expr& e) {
     std::vector<Value> args;
     args.reserve(e.args.size());
-    for (const auto& a : e.args) args.push_back(Eval(*a));
+    for (const auto& a : e.args) args.push_back(a->kind == Expr::kMissing ? Value::Missing() : Eval(*a));
     return args;
   }
 
@@ -467,8 +484,8 @@ class Machine {
       std::vector<Value> args = Arguments(e);
       const int32_t number = ToLong(args[0]);
       if (number <= 0 || number > 65535) Raise(err::kInvalidCall);
-      std::string source = n > 1 && !args[1].IsNull() ? ToText(args[1]) : std::string();
-      std::string description = n > 2 && !args[2].IsNull() ? ToText(args[2]) : std::string();
+      std::string source = Given(args, 1) && !args[1].IsNull() ? ToText(args[1]) : std::string();
+      std::string description = Given(args, 2) && !args[2].IsNull() ? ToText(args[2]) : std::string();
       throw VbError{number, std::move(description), std::move(source)};
     }
     if (n) Raise(err::kArgumentCount);
@@ -482,7 +499,18 @@ class Machine {
 
   Value CallProcedure(const Procedure& p, const Expr& call) {
     if (call.args.size() != p.params.size()) Raise(err::kArgumentCount);
-    if (m_Depth >= kMaxCallDepth) Raise(err::kOutOfStack);
+    // A script's procedure has no optional parameters.
+    for (const auto& a : call.args) {
+      if (a->kind == Expr::kMissing) Raise(err::kArgumentNotOptional);
+    }
+    // The stack since the caller's call, charged while this call runs.
+    const char* here = StackHere();
+    BudgetCharge stack;
+    try {
+      stack.Add(StackUsed(m_CallStack, here));
+    } catch (const VbError&) {
+      Raise(err::kOutOfStack);
+    }
     Frame frame;
     frame.procedure = &p;
     for (size_t k = 0; k < p.params.size(); ++k) {
@@ -504,18 +532,18 @@ class Machine {
     }
     Declare(frame, p.locals);
     if (p.isFunction) frame.Add(p.name);
-    Frame* caller = m_Frame;
     const int line = m_Line;
     struct Restore {
       Machine& m;
       Frame* caller;
+      const char* callerStack;
       ~Restore() {
         m.m_Frame = caller;
-        --m.m_Depth;
+        m.m_CallStack = callerStack;
       }
-    } restore{*this, caller};
+    } restore{*this, m_Frame, m_CallStack};
     m_Frame = &frame;
-    ++m_Depth;
+    m_CallStack = here;
     RunBlock(p.body);
     m_Line = line;
     return p.isFunction ? frame.slots[p.name].value : Value();
@@ -539,20 +567,20 @@ class Machine {
   MemoryBudget& m_Budget;
   Deadline& m_Deadline;
   size_t m_OutputCharged = 0;
+  const char* m_StackBase;
+  const char* m_CallStack;  // where the stack stood at the innermost call
   Frame m_Global;
   Frame* m_Frame = nullptr;
-  int m_Depth = 0;    // procedure calls
-  int m_Nesting = 0;  // statements and expressions being run
   int m_Line = 0;
   BuiltinState m_State;
   int32_t m_ErrNumber = 0;
   std::string m_ErrDescription, m_ErrSource;
 };
 
-}  // namespace
-
-bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
-                 std::chrono::milliseconds timeLimit, int* errorNumber) {
+// The run, on the thread whose stack it measures.
+bool RunHere(const std::string& code, VBScriptObject& host, std::string& errorLine,
+             std::chrono::milliseconds timeLimit, int* errorNumber) {
+  const char* stackBase = StackHere();
   const int rounding = std::fegetround();
   std::fesetround(FE_TONEAREST);
   MemoryBudget budget(kMaxScriptBytes);
@@ -569,7 +597,7 @@ bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& err
                                        sizeof(std::string));
     lines = PhysicalLines(code);
     const Program program = ParseProgram(lines);
-    Machine machine(program, host, budget, deadline);
+    Machine machine(program, host, budget, deadline, stackBase);
     try {
       machine.Run();
     } catch (const VbError& e) {
@@ -594,6 +622,19 @@ bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& err
   if (errorNumber) *errorNumber = number;
   if (failedLine < 0) return true;
   errorLine = static_cast<size_t>(failedLine) < lines.size() ? lines[failedLine] : "";
+  return false;
+}
+
+}  // namespace
+
+bool RunVbScript(const std::string& code, VBScriptObject& host, std::string& errorLine,
+                 std::chrono::milliseconds timeLimit, int* errorNumber) {
+  bool ok = false;
+  if (RunOnOwnStack(kStackBytes, [&] { ok = RunHere(code, host, errorLine, timeLimit, errorNumber); })) return ok;
+  // No memory for the run's stack: nothing ran.
+  if (errorNumber) *errorNumber = err::kOutOfMemory;
+  errorLine = code.substr(0, std::min(code.find('\n'), kMaxCodeBytes));
+  if (!errorLine.empty() && errorLine.back() == '\r') errorLine.pop_back();
   return false;
 }
 

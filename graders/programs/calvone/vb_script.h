@@ -18,9 +18,18 @@
 //   program, variables, texts with their overhead, arrays, output):
 //   run-time error 7, "Out of memory", raised before the memory is taken;
 //   code longer than kMaxCodeBytes is refused so, before it is read;
-// - one text longer than kMaxStringBytes: error 14, "Out of string space".
+// - one text longer than kMaxStringBytes: error 14, "Out of string space";
+// - a call whose stack (the interpreter's own, charged to the budget) does
+//   not fit: error 28, "Out of stack space", so recursion goes as deep as
+//   the budget allows (vb_stack.h).
 // Beside the budget a run holds only the working copies of a built-in
-// function's texts (a few times kMaxStringBytes) and its call stack.
+// function's texts (a few times kMaxStringBytes) and the stack of the
+// innermost call.
+//
+// An argument left out between commas takes its default where the
+// function has one ("MsgBox x, , t"); elsewhere (the script's own Sub and
+// Function, which have no optional parameters) it is error 449, "Argument
+// not optional". The run goes on a thread of its own (vb_stack.h).
 #pragma once
 
 #include <chrono>

@@ -307,6 +307,96 @@ TEST(VbScriptLanguage, FunctionLibrary) {
   ExpectMarked(cases);
 }
 
+// Month and weekday names as a Chinese system gives them: the wide names
+// and the abbreviated weekdays of the zh-Hans-CN locale (CLDR), counted from
+// the first day of the week the call names.
+TEST(VbScriptLanguage, LocaleNames) {
+  const Case cases[] = {
+      {"MonthName", "MyObject.PRINT MonthName(3) = \"三月\"\r\nMyObject.PRINT MonthName(1) = \"一月\"\r\n"
+                    "MyObject.PRINT MonthName(12) = \"十二月\"",
+       "-1|-1|-1"},
+      {"WeekdayName", "MyObject.PRINT WeekdayName(1) = \"星期日\"\r\nMyObject.PRINT WeekdayName(7) = \"星期六\"\r\n"
+                      "MyObject.PRINT WeekdayName(1, True) = \"周日\"\r\n"
+                      "MyObject.PRINT WeekdayName(1, False, vbMonday) = \"星期一\"\r\n"
+                      "MyObject.PRINT WeekdayName(7, True, vbMonday) = \"周日\"",
+       "-1|-1|-1|-1|-1"},
+  };
+  ExpectMarked(cases);
+}
+
+// An argument left out between commas takes the default the function's
+// documentation gives it; a script's own Sub and Function have no optional
+// parameters, so leaving one of their arguments out is error 449, "Argument
+// not optional", as it is for a function's required argument.
+TEST(VbScriptLanguage, OmittedArguments) {
+  const Case cases[] = {
+      {"MsgBox without buttons", "MsgBox \"x\", , \"t\"\r\nMsgBox \"y\", , \r\nMyObject.PRINT MsgBox(\"z\", , \"t\")", "1"},
+      {"FormatNumber and FormatCurrency",
+       "MyObject.PRINT FormatNumber(1234.56, 1, , , 0) = \"1234.6\"\r\n"
+       "MyObject.PRINT FormatNumber(-1234.5, 1, , -1) = \"(1,234.5)\"\r\n"
+       "MyObject.PRINT FormatNumber(1234.5, , , , 0) = FormatNumber(1234.5, -1, -2, -2, 0)\r\n"
+       "MyObject.PRINT FormatCurrency(1234.5, , , , 0) = FormatCurrency(1234.5, -1, -2, -2, 0)\r\n"
+       "MyObject.PRINT FormatPercent(0.5, , , , ) = FormatPercent(0.5)",
+       "-1|-1|-1|-1|-1"},
+      {"texts", "MyObject.PRINT Mid(\"abcdef\", 3, ) = \"cdef\"\r\nMyObject.PRINT InStr(1, \"aBc\", \"b\", )\r\n"
+                "MyObject.PRINT Replace(\"a-b-c\", \"-\", \"+\", , 1) = \"a+b-c\"\r\n"
+                "MyObject.PRINT UBound(Split(\"a b c\", , 2))\r\nMyObject.PRINT StrComp(\"a\", \"B\", )",
+       "-1|0|-1|1|1"},
+      {"dates", "MyObject.PRINT DatePart(\"w\", #1/1/2024#, , )\r\n"
+                "MyObject.PRINT DateDiff(\"ww\", #1/1/2024#, #1/15/2024#, , )\r\n"
+                "MyObject.PRINT Weekday(#1/1/2024#, )\r\nMyObject.PRINT WeekdayName(1, , vbMonday) = \"星期一\"",
+       "2|2|2|-1"},
+      {"Err.Raise without a source",
+       "On Error Resume Next\r\nErr.Raise 5, , \"custom\"\r\nMyObject.PRINT Err.Number\r\n"
+       "MyObject.PRINT Err.Description = \"custom\"",
+       "5|-1"},
+      {"not optional: error 449",
+       "Sub S(a, b)\r\n  MyObject.PRINT 1\r\nEnd Sub\r\nFunction F(a, b)\r\n  F = 1\r\nEnd Function\r\n"
+       "On Error Resume Next\r\nS 1, \r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\nx = F(, 2)\r\n"
+       "MyObject.PRINT Err.Number\r\nErr.Clear\r\nx = Left(, 2)\r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\n"
+       "x = Mid(\"abc\", , 2)\r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\nMsgBox , 1\r\nMyObject.PRINT Err.Number",
+       "449|449|449|449|449"},
+  };
+  ExpectMarked(cases);
+}
+
+// Recursion goes as deep as the run's memory allows: a small function some
+// thousands deep; without end it stops with error 28, "Out of stack space",
+// well within the time limit (and within the memory bound: MemoryIsBounded).
+TEST(VbScriptLanguage, DeepRecursion) {
+  const std::string sum =
+      "Function Sum(n)\r\n  If n = 0 Then\r\n    Sum = 0\r\n  Else\r\n    Sum = n + Sum(n - 1)\r\n  End If\r\n"
+      "End Function\r\n";
+  const std::string fact =
+      "Function Fact(n)\r\n  If n <= 1 Then\r\n    Fact = 1\r\n  Else\r\n    Fact = n * Fact(n - 1)\r\n  End If\r\n"
+      "End Function\r\n";
+  // 170! = 7.257415615307999E+306 (Python's math.factorial, as a double).
+  const std::string deep = sum + fact +
+                           "MyObject.PRINT Sum(200)\r\nMyObject.PRINT Abs(Fact(170) / 7.257415615307999E+306 - 1) < 1E-12\r\n"
+                           "MyObject.PRINT Sum(5000)";
+  std::string output, error;
+  EXPECT_TRUE(RunScript(deep, output, error)) << error;
+  EXPECT_EQ(output, "20100\r\n-1\r\n12502500\r\n");
+
+  // Without end: error 28, long before the time is up; how deep it went,
+  // read under On Error Resume Next.
+  const std::string endless = "On Error Resume Next\r\nDim depth\r\nFunction R(n)\r\n  depth = n\r\n  R = R(n + 1)\r\n"
+                              "End Function\r\nx = R(1)\r\nMyObject.PRINT Err.Number\r\nMyObject.PRINT depth";
+  VBScriptObject host;
+  std::string errorLine;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(RunVbScript(endless, host, errorLine)) << errorLine;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, kRunTime / 2);
+  const size_t rowBreak = host.m_Output.find("\r\n");
+  ASSERT_NE(rowBreak, std::string::npos);
+  EXPECT_EQ(host.m_Output.substr(0, rowBreak), "28");
+  const long depth = std::atol(host.m_Output.c_str() + rowBreak + 2);
+  EXPECT_GT(depth, 5000);
+  std::printf("recursion without end stopped at depth %ld after %.2f s\n", depth,
+              std::chrono::duration<double>(took).count());
+}
+
 // Run-time error numbers, read through Err under On Error Resume Next.
 TEST(VbScriptLanguage, ErrorNumbers) {
   const Case cases[] = {
@@ -457,6 +547,7 @@ std::vector<MemoryCase> MemoryCases() {
        "ReDim a(1000000)\r\nFor i = 0 To 1000000\r\n  a(i) = \"x\" & i\r\nNext", 7},
       {"Split counts each part as it makes it", "s = String(4194303, \",\")\r\na = Split(s, \",\")", 7},
       {"variables of calls count", DeepFrames(8000, 140), 7},
+      {"recursion without end counts its stack", "Function R(n)\r\n  R = R(n + 1)\r\nEnd Function\r\nx = R(1)", 28},
       {"code past the longest program is refused", LongSums(20000, 100), 7},
       {"the parsed program counts", LongSums(2500, 100), 7},
   };

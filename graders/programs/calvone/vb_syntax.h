@@ -32,6 +32,7 @@ struct Expr {
     kMember,    // object.member, with args when hasArgs (object in name)
     kUnary,     // "-" or "NOT" on args[0]
     kBinary,    // op on args[0], args[1]
+    kMissing,   // an argument left out between commas ("MsgBox x, , t")
   } kind = kConstant;
   Value constant;
   bool literal = false;
@@ -94,10 +95,12 @@ struct Procedure {
   std::vector<Parameter> params;
   std::vector<Declaration> locals;
   Block body;
+  bool resumesNext = false;  // has an "On Error Resume Next"
 };
 
 struct Program {
   bool optionExplicit = false;
+  bool resumesNext = false;  // the script level has an "On Error Resume Next"
   std::vector<Declaration> globals;
   std::map<std::string, std::unique_ptr<Procedure>> procedures;
   Block body;

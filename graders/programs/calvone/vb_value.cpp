@@ -41,6 +41,7 @@ std::string ErrorText(int number) {
     case 429: return "ActiveX component can't create object";
     case 424: return "Object required";
     case 438: return "Object doesn't support this property or method";
+    case 449: return "Argument not optional";
     case 450: return "Wrong number of arguments or invalid property assignment";
     case 451: return "Object not a collection";
     case 500: return "Variable is undefined";
@@ -305,6 +306,7 @@ double CheckedDouble(const Value& v) {
       return *n;
     }
     case VType::kObject: Raise(err::kTypeMismatch);
+    case VType::kError: Raise(err::kArgumentNotOptional);
     default: return v.number;
   }
 }
@@ -340,6 +342,7 @@ std::string ToText(const Value& v) {
     case VType::kBoolean: return v.number != 0 ? "True" : "False";
     case VType::kDate: return DateText(v.number);
     case VType::kObject: Raise(err::kTypeMismatch);
+    case VType::kError: Raise(err::kArgumentNotOptional);
     default: return NumberText(v.number, v.type);
   }
 }
@@ -384,6 +387,7 @@ Value ToNumeric(const Value& v) {
     case VType::kString: return Value::Double(CheckedDouble(v));
     case VType::kNull: return v;
     case VType::kObject: Raise(err::kTypeMismatch);
+    case VType::kError: Raise(err::kArgumentNotOptional);
     default: return v;
   }
 }
@@ -403,6 +407,7 @@ std::string TypeName(const Value& v) {
     case VType::kBoolean: return "Boolean";
     case VType::kByte: return "Byte";
     case VType::kObject: return v.object == VObject::kNothing ? "Nothing" : "Object";
+    case VType::kError: return "Error";
   }
   return "Unknown";
 }

@@ -34,7 +34,8 @@ std::string ErrorText(int number);
 namespace err {
 constexpr int kInvalidCall = 5, kOverflow = 6, kOutOfMemory = 7, kSubscript = 9, kFixedArray = 10,
               kDivisionByZero = 11, kTypeMismatch = 13, kOutOfStringSpace = 14, kOutOfStack = 28,
-              kInvalidNull = 94, kObjectRequired = 424, kNoSuchMember = 438, kArgumentCount = 450,
+              kInvalidNull = 94, kObjectRequired = 424, kNoSuchMember = 438, kArgumentNotOptional = 449,
+              kArgumentCount = 450,
               kNotCollection = 451, kUndefinedVariable = 500, kIllegalAssignment = 501;
 }
 
@@ -100,7 +101,7 @@ constexpr size_t kMaxTextBytes = size_t{4} << 20;
 
 enum class VType : uint16_t {
   kEmpty = 0, kNull = 1, kInteger = 2, kLong = 3, kSingle = 4, kDouble = 5, kCurrency = 6,
-  kDate = 7, kString = 8, kObject = 9, kBoolean = 11, kByte = 17,
+  kDate = 7, kString = 8, kObject = 9, kError = 10, kBoolean = 11, kByte = 17,
 };
 
 // The objects a script can hold: Nothing, the host object and Err.
@@ -117,6 +118,10 @@ struct Value {
   VObject object = VObject::kNothing;
 
   static Value Null() { return Make(VType::kNull, 0); }
+  // An argument left out between commas, as VBScript passes it to a
+  // function (subtype Error): a function that has a default for it takes
+  // the default; converting it to anything is error 449.
+  static Value Missing() { return Make(VType::kError, 0); }
   static Value Make(VType type, double n) {
     Value v;
     v.type = type;
@@ -145,6 +150,7 @@ struct Value {
   bool IsNull() const { return !array && type == VType::kNull; }
   bool IsEmpty() const { return !array && type == VType::kEmpty; }
   bool IsString() const { return !array && type == VType::kString; }
+  bool IsMissing() const { return !array && type == VType::kError; }
   bool IsNumeric() const;  // a number subtype, Boolean or Date
   const std::string& Str() const;  // the text of a String
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <system_error>
 
@@ -133,12 +134,15 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
   const int layer = folder ? p->writeLayer() : -1;
-  if (layer >= 0) watch.reset();
-  const auto over = [&] { return layer >= 0 ? LayerFull(layer) : watch && !watch->Within(p->pid()); };
+  std::optional<LayerWatch> layerWatch;
+  if (layer >= 0) watch.reset(), layerWatch.emplace(layer, *folder, options);
+  const auto over = [&] { return layerWatch ? layerWatch->Full() : watch && !watch->Within(p->pid()); };
   // The real clock: a test's fake clock must not stop the limit.
   platform::time::Clock& clock = platform::time::SystemClock();
   const uint32_t started = clock.TickCount();
   const int64_t limit = static_cast<int64_t>(seconds) * 1000;
+  // The run and the merge of what it wrote together.
+  const auto mergeBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit + kTreeEndMs);
   RunEnd end = RunEnd::kEnded;
   for (;;) {
     const int64_t left = limit - static_cast<uint32_t>(clock.TickCount() - started);
@@ -155,7 +159,7 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
     // What it wrote in its last moments counts too.
     if (layer >= 0) {
       if (end == RunEnd::kEnded && LayerFull(layer)) end = RunEnd::kOverran;
-      if (!MergeLayer(layer, *folder)) end = RunEnd::kOverran;
+      if (!layerWatch->Merge(*folder, mergeBy)) end = RunEnd::kOverran;
     } else if (end == RunEnd::kEnded && !watch->EndedWithin()) {
       end = RunEnd::kOverran;
     }

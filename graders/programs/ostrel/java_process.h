@@ -66,8 +66,9 @@ inline constexpr uint32_t kTreeEndMs = 10000;
 // outlives it. It overran when it ran past the time limit, or when it filled
 // its write layer (a program filling the disk with many files, each within
 // the file size bound); then everything is ended. Whether it ended or
-// overran, what the layer holds is then put into the folder (write_layer.h);
-// a folder that could not take all of it is an overrun too. Without a layer
+// overran, what the layer holds is then put into the folder (write_layer.h),
+// the run and the merge together within the limit and kTreeEndMs; a folder
+// that could not take all of it in that time is an overrun too. Without a layer
 // the folder is watched instead, whatever rights the program set on what it
 // made and with the files it holds open (write_watch.h), and it overran when
 // the folder grew by more than kWatchedGrowth or some of it became

@@ -7,10 +7,10 @@
 // The program runs under the JDK's security manager with a policy that
 // lets it read and write inside the answer folder only (by real paths) and
 // start no process; its address space, the size of every file it writes and
-// what it adds to the folder in all are bounded too, and whatever the
-// compiler or the program starts ends with it. An answer folder with
-// something in it that reaches outside (java_process.h, ReachesOutside) is
-// neither compiled nor run. The output files are made anew, never written
+// what it adds to the folder in all, output files included, are bounded
+// too, and whatever the compiler or the program starts ends with it. An
+// answer folder with something in it that reaches outside (java_process.h,
+// ReachesOutside) is neither compiled nor run. The output files are made anew, never written
 // through a link. Output is read as GBK text with CR LF line ends.
 //
 // Time limits and confinement: java_process.h.

@@ -9,6 +9,7 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ class OstrelExport : public ::testing::Test {
   }
   static void Source(const std::string& name, const std::string& text) {
     velmora::test::WriteFile(*platform::fs::ToNative(std::string(kFolder) + name), text);
+  }
+  // Writes <name>.java in the answer folder and has the grader compile it.
+  void Compiled(const std::string& name, const std::string& text) {
+    Source(name + ".java", text);
+    ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=" + name + ".java, filename=" + name + ".class)\r\n"), 1.0);
   }
   double Score(const std::string& lines) { return ScoreIn(kFolder, lines); }
   double ScoreIn(const std::string& folder, const std::string& lines) {
@@ -121,6 +127,23 @@ class OstrelExport : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static constexpr uid_t kNobody = 65534;
+
+  // What the answer folder takes: its files' lengths, and the blocks of
+  // every entry in it on disk (bytes).
+  struct Usage {
+    uint64_t length = 0, disk = 0;
+  };
+  static Usage FolderUsage() {
+    const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+    Usage usage;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      struct stat st;
+      if (lstat(entry.path().c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode)) usage.length += static_cast<uint64_t>(st.st_size);
+      usage.disk += static_cast<uint64_t>(st.st_blocks) * 512;
+    }
+    return usage;
+  }
 
   velmora::test::TempRoot root_;
   platform::module::Library library_;
@@ -496,6 +519,120 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
     EXPECT_GT(written, 0u) << path;
     EXPECT_EQ(ProcessesWith("Fill"), 0) << path;
   }
+}
+
+// A file may have a length and no data (a hole): a merged file keeps its
+// holes, and every file is charged its length against the bound, so that a
+// program of many such files grows the folder by no more than the bound,
+// in length and on disk, and is stopped, scoring nothing.
+TEST_F(OstrelExport, AFileWithALengthButNoDataCountsItsLength) {
+  RunSeconds(60);
+  for (const char* count : {"1", "100"}) {
+    Compiled(std::string("Sparse") + count,
+             std::string("import java.io.*;\npublic class Sparse") + count +
+                 " { public static void main(String[] a) throws Exception {\n"
+                 "  for (int i = 0; i < " + count + "; ++i)\n"
+                 "    try (RandomAccessFile f = new RandomAccessFile(\"s\" + i + \".bin\", \"rw\")) {\n"
+                 "      f.setLength((16 << 20) - 1); f.seek(8 << 20); f.write(7); }\n"
+                 "  System.out.println(\"made\"); } }\n");
+  }
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  const auto run = [&](const char* line, double want) {
+    return AsOrdinaryUser([&] { return Score(line) == want ? 0 : 1; }, velmora::test::kEventWaitMs + 60000);
+  };
+  EXPECT_EQ(run("&10 runjavap(cmdLine=Sparse1, content=made)\r\n", 1.0), 0);
+  struct stat one;
+  ASSERT_EQ(lstat((folder / "s0.bin").c_str(), &one), 0);
+  EXPECT_EQ(one.st_size, (16 << 20) - 1);
+  EXPECT_LE(one.st_blocks * 512, 1 << 20) << "the holes were written out";
+  std::ifstream file(folder / "s0.bin", std::ios::binary);
+  file.seekg(8 << 20);
+  EXPECT_EQ(file.get(), 7);
+
+  const Usage before = FolderUsage();
+  EXPECT_EQ(run("&10 runjavap(cmdLine=Sparse100, content=made)\r\n", 0.0), 0);
+  const Usage after = FolderUsage();
+  std::cout << "[ figures  ] 100 files of 16 MiB - 1 with no data: the folder grew by " << (after.disk - before.disk)
+            << " bytes on disk, " << (after.length - before.length) << " bytes in length\n";
+  EXPECT_LE(after.disk - before.disk, kFolderGrowth);
+  EXPECT_LE(after.length - before.length, kFolderGrowth);
+  EXPECT_EQ(ProcessesWith("Sparse100"), 0);
+}
+
+// A program that makes 16,000 empty files: what it made is put into the
+// folder, and the run with the merge ends within the run's time limit and
+// the time a tree may take to end, as an ordinary user. The time it took
+// and plain java making them beside it are printed.
+TEST_F(OstrelExport, ManyEntriesAreMergedWithinTheLimit) {
+  RunSeconds(20);
+  Compiled("Many",
+           "import java.io.*;\npublic class Many { public static void main(String[] a) throws Exception {\n"
+           "  File many = new File(a.length > 0 ? a[0] : \".\", \"many\");\n"
+           "  many.mkdir();\n"
+           "  for (int i = 0; i < 16000; ++i) new File(many, \"e\" + i).createNewFile();\n"
+           "  System.out.println(\"made\"); } }\n");
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  const auto started = std::chrono::steady_clock::now();
+  const int ran = AsOrdinaryUser([&] { return Score("&10 runjavap(cmdLine=Many, content=made)\r\n") == 1.0 ? 0 : 1; },
+                                 velmora::test::kEventWaitMs + 600000);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(ran, 0) << "not scored";
+  EXPECT_LT(took, std::chrono::seconds(20) + std::chrono::milliseconds(kTreeEndMs));
+  size_t made = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder / "many")) ++made;
+  EXPECT_EQ(made, 16000u);
+
+  const std::filesystem::path plain = root_.root() / "plain";
+  std::filesystem::create_directories(plain);
+  const auto plainStarted = std::chrono::steady_clock::now();
+  EXPECT_EQ(velmora::test::Run({"java", "-cp", folder.string(), "Many", plain.string()}), 0);
+  const auto plainTook = std::chrono::steady_clock::now() - plainStarted;
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  std::cout << "[ figures  ] 16,000 empty files: graded run and merge " << ms(took) << " ms, plain java " << ms(plainTook)
+            << " ms\n";
+}
+
+// The output file is made in the folder beside what the program writes:
+// both together grow the folder by no more than the bound, in length and on
+// disk, for a program that prints all a file may hold and then writes files
+// until it can no more.
+TEST_F(OstrelExport, OutputFilesCountInTheBound) {
+  RunSeconds(60);
+  Compiled("Loud",
+           "import java.io.*;\npublic class Loud { public static void main(String[] a) throws Exception {\n"
+           "  byte[] line = new byte[1 << 20];\n"
+           "  java.util.Arrays.fill(line, (byte) 'x');\n"
+           "  for (int i = 0; i < 16; ++i) System.out.write(line);\n"
+           "  System.out.flush();\n"
+           "  for (int i = 0; i < 100; ++i) try (FileOutputStream f = new FileOutputStream(\"f\" + i + \".bin\")) {\n"
+           "    for (int m = 0; m < 8; ++m) f.write(line);\n"
+           "  } catch (IOException e) { break; }\n"
+           "} }\n");
+  const Usage before = FolderUsage();
+  EXPECT_EQ(AsOrdinaryUser([&] { return Score("&10 runjavap(cmdLine=Loud, content=x)\r\n") >= 0.0 ? 0 : 1; },
+                           velmora::test::kEventWaitMs + 60000),
+            0);
+  const Usage after = FolderUsage();
+  EXPECT_GE(std::filesystem::file_size(*platform::fs::ToNative(std::string(kFolder) + "run.txt")), 1u << 20);
+  EXPECT_LE(after.disk - before.disk, kFolderGrowth);
+  EXPECT_LE(after.length - before.length, kFolderGrowth);
+  EXPECT_EQ(ProcessesWith("Loud"), 0);
+}
+
+// Names up to the longest a folder entry takes are put into the folder
+// like any other: the program that wrote them and printed its answer
+// scores.
+TEST_F(OstrelExport, TheLongestNamesAreKept) {
+  Compiled("LongNames",
+           "import java.nio.file.*;\npublic class LongNames { public static void main(String[] a) throws Exception {\n"
+           "  for (int n : new int[] {245, 250, 255}) Files.writeString(Path.of(\"n\".repeat(n - 4) + \".txt\"), \"kept\");\n"
+           "  System.out.println(\"written\"); } }\n");
+  EXPECT_EQ(AsOrdinaryUser([&] { return Score("&10 runjavap(cmdLine=LongNames, content=written)\r\n") == 1.0 ? 0 : 1; },
+                           velmora::test::kEventWaitMs + 20000),
+            0);
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  for (size_t n : {245u, 250u, 255u})
+    EXPECT_EQ(velmora::test::ReadFile(folder / (std::string(n - 4, 'n') + ".txt")), "kept") << n;
 }
 
 TEST_F(OstrelExport, FileContent) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,18 +27,20 @@ namespace sfs = std::filesystem;
 using velmora::test::ReadFile;
 using velmora::test::WriteFile;
 
-// Every entry below the folder, links not followed: its kind, its owner's
-// rights and a file's bytes.
+// The folder (".") and every entry below it, links not followed: its kind,
+// its rights and a file's bytes.
 std::map<std::string, std::string> Tree(const sfs::path& folder) {
   std::map<std::string, std::string> entries;
-  for (const auto& entry : sfs::recursive_directory_iterator(folder)) {
-    const sfs::file_status status = entry.symlink_status();
-    const int owner = static_cast<int>(status.permissions() & sfs::perms::owner_all) >> 6;
+  const auto describe = [](const sfs::path& path, const sfs::file_status& status) {
+    const int rights = static_cast<int>(status.permissions() & sfs::perms::all);
     std::string text = sfs::is_directory(status) ? "folder " : sfs::is_regular_file(status) ? "file " : "other ";
-    text += std::to_string(owner);
-    if (sfs::is_regular_file(status)) text += " " + ReadFile(entry.path());
-    entries[entry.path().lexically_relative(folder).string()] = text;
-  }
+    text += std::to_string(rights >> 6) + std::to_string((rights >> 3) & 7) + std::to_string(rights & 7);
+    if (sfs::is_regular_file(status)) text += " " + ReadFile(path);
+    return text;
+  };
+  entries["."] = describe(folder, sfs::symlink_status(folder));
+  for (const auto& entry : sfs::recursive_directory_iterator(folder))
+    entries[entry.path().lexically_relative(folder).string()] = describe(entry.path(), entry.symlink_status());
   return entries;
 }
 
@@ -83,6 +86,8 @@ constexpr const char* kChange =
     "      case \"lock\": File l = new File(d, \"locked\"); l.mkdir(); write(d, \"locked/f.txt\", \"f\");\n"
     "        new File(d, \"rewrite.txt\").setReadable(false);\n"
     "        l.setReadable(false); l.setExecutable(false); l.setWritable(false); break;\n"
+    "      case \"lock the folder\": write(d, \"b.txt\", \"new\");\n"
+    "        d.setReadable(false); d.setWritable(false); d.setExecutable(false); break;\n"
     "      case \"folder to file\": remove(new File(d, \"old\")); write(d, \"old\", \"file now\"); break;\n"
     "      case \"file to folder\": new File(d, \"gone.txt\").delete(); new File(d, \"gone.txt\").mkdir();\n"
     "        write(d, \"gone.txt/in.txt\", \"in\"); break;\n"
@@ -98,8 +103,8 @@ TEST(OstrelWriteLayer, MergesWhatAProgramDoesAsAPlainFolderTakesIt) {
   const sfs::path base = root.root() / "merge", classes = base / "classes";
   WriteFile(base / "Change.java", kChange);
   ASSERT_EQ(velmora::test::Run({"javac", "-d", classes.string(), (base / "Change.java").string()}), 0);
-  const char* const changes[] = {"delete", "rewrite",        "append",        "folder",
-                                 "remake", "lock",           "folder to file", "file to folder"};
+  const char* const changes[] = {"delete", "rewrite", "append",         "folder",         "remake",
+                                 "lock",   "lock the folder", "folder to file", "file to folder"};
   const auto compare = [&] {
     std::string failed;
     for (const char* change : changes) {
@@ -170,8 +175,9 @@ TEST(OstrelWriteLayer, NeverMergesThroughWhatAppearedInTheFolder) {
   sfs::create_directory_symlink(outside / "kept", folder / "sub");
   sfs::remove_all(folder / "gone");
   sfs::create_directory_symlink(outside / "kept", folder / "gone");
+  const std::map<std::string, std::string> kept = Tree(outside / "kept");
 
-  EXPECT_TRUE(MergeLayer(p->writeLayer(), folder));
+  EXPECT_TRUE(MergeLayer(p->writeLayer(), folder, std::chrono::steady_clock::now() + std::chrono::minutes(1)));
   for (const char* name : {"link.txt", "hard.txt"}) {
     EXPECT_TRUE(sfs::is_regular_file(sfs::symlink_status(folder / name))) << name;
     EXPECT_EQ(ReadFile(folder / name), "new") << name;
@@ -182,7 +188,30 @@ TEST(OstrelWriteLayer, NeverMergesThroughWhatAppearedInTheFolder) {
   EXPECT_FALSE(sfs::exists(sfs::symlink_status(folder / "gone")));
   EXPECT_EQ(ReadFile(outside / "target.txt"), "target");
   EXPECT_EQ(ReadFile(outside / "shared.txt"), "shared");
-  EXPECT_EQ(Tree(outside / "kept"), (std::map<std::string, std::string>{{"k.txt", "file 6 k"}}));
+  EXPECT_EQ(Tree(outside / "kept"), kept);
+  EXPECT_EQ(kept.at("k.txt").substr(kept.at("k.txt").size() - 2), " k");
+}
+
+// A merge whose time is up puts nothing more and says so; given the time,
+// it puts all.
+TEST(OstrelWriteLayer, AMergeStopsAtItsDeadline) {
+  velmora::test::TempRoot root;
+  const sfs::path folder = root.root() / "answer";
+  sfs::create_directories(folder);
+  platform::process::StartOptions options;
+  options.containTree = true;
+  options.workDir = folder.string();
+  options.writeLayerBytes = 1 << 20;
+  std::optional<platform::process::Process> p = platform::process::Start(
+      {velmora::test::Python(), "-c", "import os\nopen('a.txt', 'w').write('a')\nos.mkdir('sub')\n"}, options);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
+  ASSERT_GE(p->writeLayer(), 0);
+  EXPECT_FALSE(MergeLayer(p->writeLayer(), folder, std::chrono::steady_clock::now()));
+  EXPECT_TRUE(sfs::is_empty(folder));
+  EXPECT_TRUE(MergeLayer(p->writeLayer(), folder, std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_EQ(ReadFile(folder / "a.txt"), "a");
+  EXPECT_TRUE(sfs::is_directory(folder / "sub"));
 }
 
 }  // namespace

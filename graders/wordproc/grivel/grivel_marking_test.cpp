@@ -31,6 +31,7 @@ class GrivelMarking : public velmora::test::DocxAnswerSuite {
     fsys::copy_file(folder_ + "/answer.docx", folder_ + "/copy.docx");
     ASSERT_NO_FATAL_FAILURE(WriteDocx("textbox.docx", {"textbox"}));
     ASSERT_NO_FATAL_FAILURE(WriteDocx("effects.docx", {"effects"}));
+    ASSERT_NO_FATAL_FAILURE(WriteDocx("gutter.docx", {"gutter-top"}));
   }
 
   static double Mark(const std::string& rules, bool verbose = false) {
@@ -151,6 +152,24 @@ TEST_F(GrivelMarking, EffectsAndPageSettings) {
       {"answer.docx", "PageSetup(垂直对齐=top, LayoutMode=wdLayoutModeDefault, GutterPos=wdGutterPosLeft, 高度=595.45)", 1.0},
       {"effects.docx", "Document(Text=效果一隐藏文字)", 1.0},
       {"effects.docx", "Document(Text=效果一)", 0.0},
+  };
+  for (const FileCase& c : cases)
+    EXPECT_NEAR(Completion(c.line, c.file), c.completion, 1e-9) << c.file << ": " << c.line;
+}
+
+// LibreOffice's A4 page with its 1 cm gutter at the top (装订线位置 上):
+// the file says so in its settings (<w:gutterAtTop/>), its section keeps
+// 2 cm margins and no grid. The gutter takes no room across the page: 17 cm
+// (481.9 pt) over the 12-point text is 40 characters to a line.
+TEST_F(GrivelMarking, GutterAtTheTop) {
+  const FileCase cases[] = {
+      {"gutter.docx", "PageSetup(GutterPos=wdGutterPosTop, Gutter=1CM, TopMargin=2CM, LeftMargin=2CM)", 1.0},
+      {"gutter.docx", "PageSetup(GutterPos=wdGutterPosLeft)", 0.0},
+      {"gutter.docx", "PageSetup(GutterPos=wdGutterPosRight)", 0.0},
+      {"gutter.docx", "PageSetup(CharsLine=40)", 1.0},
+      // A gutter on the right stays there; none given is on the left.
+      {"effects.docx", "PageSetup(GutterPos=wdGutterPosTop)", 0.0},
+      {"answer.docx", "PageSetup(GutterPos=wdGutterPosTop)", 0.0},
   };
   for (const FileCase& c : cases)
     EXPECT_NEAR(Completion(c.line, c.file), c.completion, 1e-9) << c.file << ": " << c.line;

@@ -3,12 +3,13 @@
 python-docx (an independent docx writer). The values set here are the ones
 the tests expect to read back; keep the two in step.
 
-usage: docx_writer.py OUT.docx [pages N | textbox | effects]
+usage: docx_writer.py OUT.docx [pages N | textbox | gutter-top | effects]
   with "pages N" writes N pages of plain paragraphs instead (the
   benchmark's document); with "textbox" LibreOffice writes a document
   with a floating text box and picture from a flat-ODF description (see
-  TEXTBOX); with "effects" the font, paragraph and page settings that the
-  main document leaves at their defaults (see effects()).
+  TEXTBOX), with "gutter-top" one whose gutter is at the top of the page
+  (see GUTTER_TOP); with "effects" the font, paragraph and page settings
+  that the main document leaves at their defaults (see effects()).
 """
 import copy
 import struct
@@ -81,7 +82,35 @@ TEXTBOX = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def textbox(path):
+# An A4 page with 2 cm margins and a 1 cm gutter at the top (the top margin
+# is given with the gutter in it, as LibreOffice keeps it; the docx gets
+# <w:gutterAtTop/> in its settings), text in 12-point type, no grid.
+# LibreOffice reads the document setting only with the "ooo" prefix bound.
+GUTTER_TOP = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:config="urn:oasis:names:tc:opendocument:xmlns:config:1.0" xmlns:ooo="http://openoffice.org/2004/office"
+ xmlns:loext="urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:settings><config:config-item-set config:name="ooo:configuration-settings">
+  <config:config-item config:name="GutterAtTop" config:type="boolean">true</config:config-item>
+ </config:config-item-set></office:settings>
+ <office:styles>
+  <style:default-style style:family="paragraph"><style:text-properties fo:font-size="12pt" style:font-size-asian="12pt"/></style:default-style>
+ </office:styles>
+ <office:automatic-styles>
+  <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm"
+   fo:margin-top="3cm" fo:margin-bottom="2cm" fo:margin-left="2cm" fo:margin-right="2cm" loext:margin-gutter="1cm"/></style:page-layout>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles>
+ <office:body><office:text><text:p>装订线在上</text:p></office:text></office:body>
+</office:document>
+"""
+
+
+def with_libreoffice(path, fodt):
+    """LibreOffice's docx of a flat-ODF description."""
     import os
     import shutil
     import tempfile
@@ -90,12 +119,16 @@ def textbox(path):
 
     work = tempfile.mkdtemp(prefix="docx-writer-")
     try:
-        src = os.path.join(work, "textbox.fodt")
-        import base64
-        open(src, "w", encoding="utf-8").write(TEXTBOX.replace("@PNG@", base64.b64encode(png_bytes()).decode()))
+        src = os.path.join(work, "document.fodt")
+        open(src, "w", encoding="utf-8").write(fodt)
         shutil.copyfile(soffice_convert.convert(src, "docx", work), path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def textbox(path):
+    import base64
+    with_libreoffice(path, TEXTBOX.replace("@PNG@", base64.b64encode(png_bytes()).decode()))
 
 
 def prop(parent, tag, **attrs):
@@ -238,6 +271,8 @@ if __name__ == "__main__":
         pages(sys.argv[1], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[2] == "textbox":
         textbox(sys.argv[1])
+    elif len(sys.argv) == 3 and sys.argv[2] == "gutter-top":
+        with_libreoffice(sys.argv[1], GUTTER_TOP)
     elif len(sys.argv) == 3 and sys.argv[2] == "effects":
         effects(sys.argv[1])
     else:

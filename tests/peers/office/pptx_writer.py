@@ -4,12 +4,14 @@ flat-ODF text description of two slides, converted to pptx (or ppt) by
 LibreOffice itself. The values set here are the ones the tests expect to
 read back; keep the two in step.
 
-usage: pptx_writer.py OUT.pptx|OUT.ppt [fills | media | media-timing | DESCRIPTION.fodp]
+usage: pptx_writer.py OUT.pptx|OUT.ppt [fills | media | media-timing | DESCRIPTION.fodp [TIMING.xml]]
   with "fills" writes one slide of shapes with pattern, gradient and
   texture fills instead (see FILLS); with "media" one slide with a sound
   (see MEDIA), and with "media-timing" the same file with the play
   settings PowerPoint writes for that sound added to its slide, since
-  LibreOffice writes none; a flat-ODF file converts that description.
+  LibreOffice writes none; a flat-ODF file converts that description (its
+  "@WAV@" names a short sound), and a timing element given after it
+  replaces the first slide's, as another writer would have written it.
 
 The conversion goes through soffice_convert.py, which keeps converted files
 in a cache keyed by the description's bytes.
@@ -192,45 +194,59 @@ def _wav(path):
     w.close()
 
 
-def _add_media_timing(path):
+def _put_timing(path, timing):
+    """Puts timing (a function of the first slide's XML giving the timing
+    element) in place of the first slide's own."""
     import re
     import zipfile
     with zipfile.ZipFile(path) as z:
         parts = {n: z.read(n) for n in z.namelist()}
     slide = parts["ppt/slides/slide1.xml"].decode("utf-8")
-    shape_id = re.search(r'<p:pic><p:nvPicPr><p:cNvPr id="(\d+)"', slide).group(1)
-    timing = MEDIA_TIMING.replace("@ID@", shape_id).replace("\n", "")
-    slide = slide.replace("</p:cSld>", "</p:cSld>" + timing, 1) if "<p:timing>" not in slide else slide
+    element = timing(slide).replace("\n", "")
+    slide = re.sub(r"<p:timing>.*</p:timing>", "", slide, flags=re.S)
+    slide = slide.replace("</p:cSld>", "</p:cSld>" + element, 1)
     parts["ppt/slides/slide1.xml"] = slide.encode("utf-8")
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
             z.writestr(name, data)
 
 
-def main(out, kind=""):
+def _add_media_timing(path):
+    import re
+    _put_timing(path, lambda slide: MEDIA_TIMING.replace(
+        "@ID@", re.search(r'<p:pic><p:nvPicPr><p:cNvPr id="(\d+)"', slide).group(1)))
+
+
+def main(out, kind="", timing=""):
     fmt = os.path.splitext(out)[1][1:].lower()
     work = tempfile.mkdtemp(prefix="pptx-writer-")
     try:
         src = os.path.join(work, "slides.fodp")
+        # The sound sits in the temporary folder so that the description,
+        # and so the cache key, does not change between runs.
+        wav = os.path.join(tempfile.gettempdir(), "velmora-pptx-writer-beep.wav")
+        if not os.path.exists(wav):
+            # Written beside and renamed: a parallel writer sees all of it or none.
+            _wav(wav + ".%d" % os.getpid())
+            os.replace(wav + ".%d" % os.getpid(), wav)
         if kind.startswith("media"):
-            # The sound sits in the cache's folder so that the description,
-            # and so the cache key, does not change between runs.
-            wav = os.path.join(tempfile.gettempdir(), "velmora-pptx-writer-beep.wav")
-            if not os.path.exists(wav):
-                _wav(wav)
-            description = MEDIA.replace("@WAV@", "file://" + wav)
+            description = MEDIA
         elif kind.endswith(".fodp"):
             with open(kind, encoding="utf-8") as f:
                 description = f.read()
         else:
             description = fills_description() if kind == "fills" else FODP
-        open(src, "w", encoding="utf-8").write(description)
+        open(src, "w", encoding="utf-8").write(description.replace("@WAV@", "file://" + wav))
         shutil.copyfile(soffice_convert.convert(src, fmt, work), out)
         if kind == "media-timing":
             _add_media_timing(out)
+        if timing:
+            with open(timing, encoding="utf-8") as f:
+                element = f.read()
+            _put_timing(out, lambda slide: element)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "")
+    main(*sys.argv[1:4])
