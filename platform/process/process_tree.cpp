@@ -180,7 +180,6 @@ class Filter {
     if (size_ < kSteps) steps_[size_] = step;
     ++size_;
   }
-  unsigned short Size() const { return size_; }
   // Added to the calling thread and everything it starts; false when the
   // program did not fit or the system refused it.
   bool Install() {
