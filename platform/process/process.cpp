@@ -270,7 +270,11 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (options.ownGroup) {
+  if (options.containTree) {
+    // A session of its own (and so a group): it cannot join this process's
+    // group, and kill 0 reaches only its own.
+    flags |= POSIX_SPAWN_SETSID;
+  } else if (options.ownGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attr, 0);
   }

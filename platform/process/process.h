@@ -30,7 +30,8 @@ struct StartOptions {
   // once they are all gone, with the child's exit code. Where the system
   // allows it the child is the first process of a PID namespace of its own
   // (process_tree.h), so that nothing it starts can signal the keeper or
-  // escape it.
+  // escape it; elsewhere it cannot signal the keeper or this process (a
+  // filter refuses it). The child leads a session of its own.
   bool containTree = false;
   // With containTree and a workDir: bytes the program may add to its
   // working folder (0 = no bound). Where the system lets the keeper mount

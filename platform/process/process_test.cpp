@@ -15,6 +15,7 @@
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 #include "tests/testkit/ordinary_user.h"
+#include "tests/testkit/refused_calls.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -214,8 +215,10 @@ TEST_F(ProcessTest, OutputFilesAreNeverWrittenThroughWhatWasThere) {
 // big.bin, printing what it reads back and how the writing ended. What did
 // not hold, "" when all did: with a layer the write past it fails (ENOSPC)
 // and the folder keeps what it held, the layer holding the changes (the
-// deletion as a whiteout); without one the folder itself changes.
-std::string RunWriter(const std::filesystem::path& folder, const std::filesystem::path& out, uint64_t layerBytes) {
+// deletion as a whiteout); without one (also when layered is false: none
+// could be made) the folder itself changes.
+std::string RunWriter(const std::filesystem::path& folder, const std::filesystem::path& out, uint64_t layerBytes,
+                      bool layered = true) {
   const std::string script =
       "import errno, os\n"
       "open('kept.txt', 'w').write('changed')\n"
@@ -242,9 +245,9 @@ std::string RunWriter(const std::filesystem::path& folder, const std::filesystem
   const std::string printed = ReadFile(out);
   const int layer = p->writeLayer();
   struct stat st {};
-  if (layerBytes == 0) {
+  if (layerBytes == 0 || !layered) {
     if (printed != "changed written") return "printed " + printed;
-    if (layer >= 0) return "a layer without the option";
+    if (layer >= 0) return "a layer";
     if (ReadFile(folder / "kept.txt") != "changed" || std::filesystem::exists(folder / "gone.txt")) return "unchanged";
     return std::filesystem::file_size(folder / "big.bin", error) == (2u << 20) ? "" : "big.bin not whole";
   }
@@ -297,6 +300,51 @@ TEST_F(ProcessTest, AContainedProgramWritesIntoABoundedLayerOverItsFolder) {
 
   if (geteuid() == 0) {
   EXPECT_EQ(velmora::test::AsOrdinaryUser(base, runs), "") << "as an ordinary user";
+  }
+}
+
+// What the system offers is tried when the layer is made, each lack forced
+// here as an ordinary user: a tmpfs that takes no user xattrs (before Linux
+// 6.6) still gives a layer, without the marks of folders made anew; one that
+// takes no whiteouts, or no user namespace (none of the keeper's own), gives
+// none, and the program writes to the folder itself.
+TEST_F(ProcessTest, ALayerIsMadeOfWhatTheSystemOffers) {
+  const std::filesystem::path base = temp_.root() / "offers";
+  const std::filesystem::path folder = base / "work";
+  std::filesystem::create_directories(folder);
+  // Removing a folder that was there, with a file in it: without marks the
+  // overlay cannot (EIO); with them, or without a layer, it can.
+  const auto removes = [&] {
+    std::filesystem::create_directories(folder / "sub");
+    velmora::test::WriteFile(folder / "sub" / "f.txt", "f");
+    StartOptions options;
+    options.containTree = true;
+    options.workDir = folder.string();
+    options.writeLayerBytes = 1 << 20;
+    options.stdoutPath = options.stderrPath = "NUL";
+    std::optional<Process> p = Start({"rm", "-r", "sub"}, options);
+    const bool removed = p && p->Wait(velmora::test::kEventWaitMs) == kWaitObject0 && p->exitCode() == 0;
+    std::error_code error;
+    std::filesystem::remove_all(folder / "sub", error);
+    return removed;
+  };
+  const struct {
+    const char* lack;
+    velmora::test::Refusal refusal;
+    bool layered;
+    bool removesFolders;
+  } cases[] = {{"nothing", {SYS_clone3, ENOSYS}, true, true},
+               {"no user xattrs", {SYS_fsetxattr, EOPNOTSUPP}, true, false},
+               {"no whiteouts", {SYS_mknodat, EPERM}, false, true},
+               {"no user namespaces", {SYS_unshare, EPERM, CLONE_NEWUSER}, false, true}};
+  for (const auto& c : cases) {
+    const std::string failed = velmora::test::AsOrdinaryUser(base, [&]() -> std::string {
+      if (!velmora::test::RefuseCalls({c.refusal, {SYS_clone3, ENOSYS}})) return "no filter";
+      std::string what = RunWriter(folder, base / "out.txt", 1 << 20, c.layered);
+      if (removes() != c.removesFolders) what += c.removesFolders ? " a folder not removed" : " a folder removed";
+      return what;
+    });
+    EXPECT_EQ(failed, "") << c.lack;
   }
 }
 

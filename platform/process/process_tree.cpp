@@ -1,7 +1,11 @@
 #include "platform/process/process_tree.h"
 
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -10,11 +14,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -125,6 +132,7 @@ bool MapOneId(const char* path, unsigned id) {
 
 // The namespaces the keeper took.
 struct Taken {
+  bool pids = false;    // the next process it starts is the first of a PID namespace
   bool mounts = false;  // a mount namespace of its own
   bool user = false;    // inside a user namespace of its own
 };
@@ -141,7 +149,7 @@ struct Taken {
 // that is refused.
 Taken OwnNamespaces(bool mounts) {
   const int extra = mounts ? CLONE_NEWNS : 0;
-  if (unshare(CLONE_NEWPID | extra) == 0) return {mounts, false};
+  if (unshare(CLONE_NEWPID | extra) == 0) return {true, mounts, false};
   const uid_t uid = geteuid();
   const gid_t gid = getegid();
   if (unshare(CLONE_NEWUSER | CLONE_NEWPID | extra) != 0) return mounts ? OwnNamespaces(false) : Taken{};
@@ -155,7 +163,112 @@ Taken OwnNamespaces(bool mounts) {
   MapOneId("/proc/self/uid_map", uid);
   MapOneId("/proc/self/gid_map", gid);
   if (dumpable == 0) prctl(PR_SET_DUMPABLE, 0);
-  return {mounts, true};
+  return {true, mounts, true};
+}
+
+// Seccomp filters: a small program over the call's number and arguments,
+// built on the stack (the keeper allocates nothing).
+class Filter {
+ public:
+  void Load(uint32_t offset) { Add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+  // Refused when the loaded word equals value.
+  void RefuseIf(uint32_t value) {
+    Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1));
+    Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  void Add(sock_filter step) {
+    if (size_ < kSteps) steps_[size_] = step;
+    ++size_;
+  }
+  // Added to the calling thread and everything it starts; false when the
+  // program did not fit or the system refused it.
+  bool Install() {
+    if (size_ > kSteps) return false;
+    sock_fprog program{size_, steps_};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+  }
+
+ private:
+  static constexpr unsigned short kSteps = 64;
+  sock_filter steps_[kSteps];
+  unsigned short size_ = 0;
+};
+
+#if defined(__x86_64__)
+constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+
+// The low word of a call's argument (pids and signals are ints).
+constexpr uint32_t ArgumentWord(int n) {
+  return static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * n + (__BYTE_ORDER == __LITTLE_ENDIAN ? 0 : 4));
+}
+
+// Without a PID namespace the program could signal the keeper and this
+// process (same user): it may not. Signals to all (kill -1), to the keeper,
+// to the process that started it or to that one's group are refused
+// (EPERM), as are the calls whose target a filter cannot read (tkill,
+// pidfd_send_signal) and tracing. Processes of its own tree it signals as
+// before. Nothing when the system offers no filters.
+void GuardOutside(pid_t parent) {
+#if defined(__x86_64__) || defined(__aarch64__)
+  const uint32_t keeper = static_cast<uint32_t>(getpid());
+  const uint32_t owner = static_cast<uint32_t>(parent);
+  const uint32_t ownerGroup = static_cast<uint32_t>(-getpgrp());
+  Filter f;
+  f.Load(offsetof(seccomp_data, arch));
+  // Calls of another architecture's numbering (32-bit) are refused whole.
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
+  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  f.Load(offsetof(seccomp_data, nr));
+#if defined(__x86_64__)
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1));
+  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+#endif
+  for (uint32_t call : {SYS_tkill, SYS_pidfd_send_signal, SYS_ptrace, SYS_process_vm_writev}) f.RefuseIf(call);
+  // The calls with a target process: kill's first argument may also name
+  // all processes or a group; the others' first one is a thread group.
+  const struct {
+    uint32_t call;
+    bool groups;
+  } targeted[] = {{SYS_kill, true}, {SYS_tgkill, false}, {SYS_rt_sigqueueinfo, false}, {SYS_rt_tgsigqueueinfo, false}};
+  for (const auto& t : targeted) {
+    const uint8_t checks = t.groups ? 4 : 2;
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, t.call, 0, static_cast<uint8_t>(2 + 2 * checks)));
+    f.Load(ArgumentWord(0));
+    f.RefuseIf(keeper);
+    f.RefuseIf(owner);
+    if (t.groups) {
+      f.RefuseIf(static_cast<uint32_t>(-1));
+      f.RefuseIf(ownerGroup);
+    }
+    f.Load(offsetof(seccomp_data, nr));
+  }
+  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.Install();
+#else
+  (void)parent;
+#endif
+}
+
+// What the upper folder of a layer takes, tried on it before the overlay
+// is mounted: the overlay deletes an entry of the folder below by a
+// whiteout (a character device 0/0) and marks a folder made anew over one
+// that was there (opaque) by an extended attribute, user.* in a user
+// namespace (tmpfs takes those only from Linux 6.6 on), trusted.* else.
+bool TakesWhiteouts(int upper) {
+  static const char kProbe[] = ".velmora-probe";
+  if (mknodat(upper, kProbe, S_IFCHR | 0600, makedev(0, 0)) != 0) return false;
+  unlinkat(upper, kProbe, 0);
+  return true;
+}
+bool TakesUserMarks(int upper) {
+  static const char kProbe[] = "user.velmora-probe";
+  if (fsetxattr(upper, kProbe, "y", 1, 0) != 0) return false;
+  fremovexattr(upper, kProbe);
+  return true;
 }
 
 // Mounts the write layer in the keeper's own mount namespace: the tmpfs on
@@ -163,7 +276,11 @@ Taken OwnNamespaces(bool mounts) {
 // folder (with user xattrs in a user namespace, where the trusted ones
 // cannot be set). Then the tmpfs leaves the namespace (the overlay holds
 // its own reference), so that the program reaches the upper folder only
-// through the overlay. The upper folder's descriptor, or -1.
+// through the overlay. The upper folder's descriptor, or -1: also when the
+// tmpfs takes no whiteouts (the overlay could delete nothing). Where it
+// takes no marks, the overlay is mounted with the trusted ones, which it
+// then cannot set either and so goes without: as it would on such a tmpfs
+// with user ones.
 int MountLayer(const LayerPlan& plan, bool user) {
   // A copied namespace shares propagation with the one it was copied from:
   // made private first, none of its mounts reaches the parent's.
@@ -182,7 +299,11 @@ int MountLayer(const LayerPlan& plan, bool user) {
   const auto overlay = [&](const char* options) {
     return mount("velmora", plan.folder, "overlay", MS_NOSUID | MS_NODEV, options) == 0;
   };
-  const bool mounted = upper >= 0 && ((!user && overlay(plan.overlayOptions)) || overlay(plan.userOverlayOptions));
+  bool mounted = false;
+  if (upper >= 0 && TakesWhiteouts(upper)) {
+    if (user && TakesUserMarks(upper)) mounted = overlay(plan.userOverlayOptions);
+    else mounted = overlay(plan.overlayOptions) || overlay(plan.userOverlayOptions);
+  }
   umount2(plan.mountPoint, MNT_DETACH);
   if (mounted) return upper;
   if (upper >= 0) close(upper);
@@ -247,6 +368,7 @@ bool ReadReport(int report, int message[2], int* layer) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const Taken taken = OwnNamespaces(layer != nullptr);
   const int upper = taken.mounts ? MountLayer(*layer, taken.user) : -1;
+  if (!taken.pids) GuardOutside(parent);
 
   pid_t program = -1;
   const int error = search ? posix_spawnp(&program, path, actions, attr, argv, envp)

@@ -7,13 +7,19 @@
 // process of a PID namespace of its own (in a user namespace that maps only
 // this user when this process may not make one alone): then the kernel ends
 // what is left when the program ends, and nothing below can signal, stop or
-// leave the keeper; elsewhere the subreaper alone holds them.
+// leave the keeper; elsewhere the subreaper alone holds them, and a
+// seccomp filter refuses the program's signals to the keeper, to this
+// process and its group and to all at once (kill -1), and tracing.
 //
 // With a write layer the keeper also takes a mount namespace of its own
 // (its mounts private, so that nothing reaches this process's), mounts a
 // size-bounded tmpfs on an empty private folder and an overlay of it on the
 // working folder, so that everything the program writes there lands in the
 // tmpfs, and hands the parent a descriptor of the overlay's upper folder.
+// The tmpfs is tried first: one that takes no whiteouts gives no layer; one
+// that takes no user xattrs (tmpfs before Linux 6.6) gives an overlay
+// without marks, where the program cannot remove a folder that was there
+// once it emptied it, nor make a folder where an entry was removed (EIO).
 // When a step fails the program runs without the layer.
 #pragma once
 

@@ -1,5 +1,6 @@
 // A contained tree ends whole whatever its program does to the process that
-// holds it (kills it, stops it) and whatever state that process is in.
+// holds it (kills it, stops it, kills all it may) and whatever state that
+// process is in, also where the system forbids user namespaces.
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "platform/process/process.h"
+#include "tests/testkit/ordinary_user.h"
+#include "tests/testkit/refused_calls.h"
+#include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
 namespace platform::process {
@@ -39,16 +43,45 @@ class TreeEnd : public ::testing::Test {
   }
 };
 
-TEST_F(TreeEnd, WhatTheProgramDoesToItsKeeperLeavesNothingBehind) {
-  const std::string commands[] = {"kill -9 $PPID; setsid sleep " + sleeper_ + " &",
-                                  "kill -STOP $PPID; setsid sleep " + sleeper_ + " &",
-                                  "kill -9 0; setsid sleep " + sleeper_ + " &"};
+// What did not hold, "" when all did: each command returns within the wait
+// and leaves no sleeper behind.
+std::string KeeperRows(const std::string& sleeper) {
+  const std::string commands[] = {"kill -9 $PPID; setsid sleep " + sleeper + " &",
+                                  "kill -STOP $PPID; setsid sleep " + sleeper + " &",
+                                  "kill -9 0; setsid sleep " + sleeper + " &",
+                                  "kill -9 -1; setsid sleep " + sleeper + " &"};
+  std::string failed;
   for (const std::string& command : commands) {
     std::optional<Process> p = Start({"sh", "-c", command}, Contained());
-    ASSERT_TRUE(p) << command;
-    EXPECT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0) << command;
-    EXPECT_TRUE(With(sleeper_).empty()) << command;
+    if (!p) failed += command + ": not started; ";
+    else if (p->Wait(velmora::test::kEventWaitMs) != kWaitObject0) failed += command + ": did not end; ";
+    for (pid_t pid : With(sleeper)) {
+      failed += command + ": left a sleeper; ";
+      kill(pid, SIGKILL);
+    }
   }
+  return failed;
+}
+
+// Here the program is the first process of a PID namespace, where the keeper
+// is out of its sight ($PPID is 0); on a system that forbids user
+// namespaces, as an ordinary user, it is not, and the keeper and this
+// process are the shell's to name: it may not signal them.
+TEST_F(TreeEnd, WhatTheProgramDoesToItsKeeperLeavesNothingBehind) {
+  EXPECT_EQ(KeeperRows(sleeper_), "");
+  velmora::test::TempRoot root;
+  const auto withoutNamespaces = [&]() -> std::string {
+    if (!velmora::test::RefuseUserNamespaces()) return "no filter";
+    // The fallback is taken: the shell sees its keeper.
+    StartOptions options = Contained();
+    options.stdoutPath = (root.root() / "parent.txt").string();
+    std::optional<Process> p = Start({"sh", "-c", "echo $PPID"}, options);
+    if (!p || p->Wait(velmora::test::kEventWaitMs) != kWaitObject0) return "echo did not run";
+    const std::string parent = velmora::test::ReadFile(root.root() / "parent.txt");
+    if (parent != std::to_string(p->pid()) + "\n") return "the shell's parent is " + parent;
+    return KeeperRows(sleeper_);
+  };
+  EXPECT_EQ(velmora::test::AsOrdinaryUser(root.root(), withoutNamespaces), "") << "without namespaces";
 }
 
 TEST_F(TreeEnd, EndsAStoppedKeeperAndAllBelowIt) {

@@ -27,12 +27,25 @@ constexpr uint64_t kFileSize = 16u << 20;       // bytes per file written, outpu
 // looked at while it runs (ms). Without a layer, what it can write between
 // two looks is what it may overshoot the bound by.
 constexpr uint32_t kWatchMs = 5;
-// A small JVM: the heap, code and class space stay well inside kAddressSpace.
-// No performance data file: every JVM is the first process of its own PID
-// namespace (Confined), so all would share the one named after process 1.
-const char* const kJvmOptions[] = {"-Xmx256m", "-Xss1m", "-XX:+UseSerialGC", "-XX:ReservedCodeCacheSize=48m",
-                                   "-XX:CompressedClassSpaceSize=64m", "-XX:MaxMetaspaceSize=128m",
-                                   "-XX:TieredStopAtLevel=1", "-XX:-UsePerfData"};
+// A small JVM: the heap, code and class space stay well inside kAddressSpace,
+// and so does what it sizes by the processors it sees (compiler threads,
+// their stacks and arenas), counted as two on any machine. No performance
+// data file: every JVM is the first process of its own PID namespace
+// (Confined), so all would share the one named after process 1.
+const char* const kJvmOptions[] = {"-Xmx256m",
+                                   "-Xss1m",
+                                   "-XX:+UseSerialGC",
+                                   "-XX:ReservedCodeCacheSize=48m",
+                                   "-XX:CompressedClassSpaceSize=64m",
+                                   "-XX:MaxMetaspaceSize=128m",
+                                   "-XX:TieredStopAtLevel=1",
+                                   "-XX:ActiveProcessorCount=2",
+                                   "-XX:-UsePerfData"};
+// The C library gives threads malloc arenas of 64 MiB of address space
+// each, up to eight per processor: on eight processors 25 threads took the
+// rest of kAddressSpace. Two arenas in all leave room for threads by the
+// thousand, whatever the machine.
+constexpr const char kArenas[] = "MALLOC_ARENA_MAX=2";
 
 uint32_t Seconds(const char* name, uint32_t fallback) {
   uint32_t value = 0;
@@ -92,6 +105,7 @@ proc::StartOptions Confined(const std::string& folder) {
   options.ownGroup = true;
   options.containTree = true;
   options.nullStdin = true;
+  options.extraEnv.push_back(kArenas);
   options.addressSpaceLimit = kAddressSpace;
   options.fileSizeLimit = kFileSize;
   options.writeLayerBytes = kFolderGrowth;
@@ -116,7 +130,7 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
       platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
   // Measured before the start, in case no layer can be made.
   std::optional<WriteWatch> watch;
-  if (folder) watch.emplace(*folder, kFolderGrowth);
+  if (folder) watch.emplace(*folder, kWatchedGrowth);
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
   const int layer = folder ? p->writeLayer() : -1;

@@ -23,8 +23,10 @@ uint32_t RunSeconds();
 // Working folder (a path text; "" = the current one), its own process
 // group, every process it starts ended with it and unable to signal or stop
 // what holds it (a contained tree), empty standard input, bounded address
-// space and file sizes, and a write layer of kFolderGrowth bytes over the
-// folder (RunToEnd puts what it holds into the folder).
+// space (3 GiB, with the C library's malloc arenas bounded so that a
+// program keeps thousands of threads alive within it) and file sizes, and
+// a write layer of kFolderGrowth bytes over the folder (RunToEnd puts what
+// it holds into the folder).
 //
 // What a program may notice of the layer: renaming a folder that was there
 // before it started fails (EXDEV; Java's File.renameTo returns false), the
@@ -33,9 +35,10 @@ uint32_t RunSeconds();
 // bound.
 platform::process::StartOptions Confined(const std::string& folder);
 
-// The options that keep the JVM inside the address-space bound, as the
-// launcher takes them ("java") or as the compiler passes them on ("javac",
-// each behind "-J").
+// The options that keep the JVM inside the address-space bound (a heap of
+// 256 MiB, thread stacks of 1 MiB, bounded code and class space, sized as
+// for two processors on any machine), as the launcher takes them ("java")
+// or as the compiler passes them on ("javac", each behind "-J").
 std::vector<std::string> JvmOptions(bool compiler);
 
 // The compiler's options that keep the answer's code from running while it
@@ -48,10 +51,12 @@ std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
 // program writes: the size of the write layer its writes go to, so that it
 // grows by no more whatever the program does and however the machine is
 // loaded. Where the system lets the grader make no layer (user namespaces
-// forbidden), the fallback watch (write_watch.h) holds it to this bound
-// only as closely as it looks, a few megabytes past it for a program
-// writing from many threads.
+// forbidden), the fallback watch (write_watch.h) sees the growth only as
+// often as it looks, and a program writing from many threads goes on for
+// tens of megabytes before it is stopped: so it stops a program at a
+// quarter of the bound, kWatchedGrowth.
 inline constexpr uint64_t kFolderGrowth = 64u << 20;
+inline constexpr uint64_t kWatchedGrowth = kFolderGrowth / 4;
 // How long a tree that was ended may take to be gone (ms); only a process
 // stuck in the kernel (on a dead network drive) takes that long. A run ends
 // within its time limit and this.
@@ -66,7 +71,7 @@ inline constexpr uint32_t kTreeEndMs = 10000;
 // that could not take all of it in that time is an overrun too. Without a layer
 // the folder is watched instead, whatever rights the program set on what it
 // made and with the files it holds open (write_watch.h), and it overran when
-// the folder grew by more than kFolderGrowth or some of it became
+// the folder grew by more than kWatchedGrowth or some of it became
 // unreadable. Afterwards the folder's rights are given back to its owner
 // (RestoreRights), so that it can be packed. The exit code when it ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };

@@ -31,6 +31,7 @@
 #include "platform/registry/registry.h"
 #include "platform/time/clock.h"
 #include "tests/fixtures/paper/quillon_marking.h"
+#include "tests/testkit/refused_calls.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -449,7 +450,9 @@ TEST_F(OstrelExport, LinksLeadNothingOutOfTheFolder) {
 // rights of what it made): what it adds to the folder in all is bounded all
 // the same, whether it keeps the files open or closes them, not a byte past
 // the bound however busy the machine, it is stopped there and scores
-// nothing, and the folder can be read through afterwards.
+// nothing, and the folder can be read through afterwards. Where the system
+// forbids user namespaces the watch stops it early enough that it stays
+// within the bound too.
 TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
   RunSeconds(120);
   Source("Fill.java",
@@ -477,36 +480,45 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
          "  System.out.println(\"filled\"); } }\n");
   ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Fill.java, filename=Fill.class)\r\n"), 1.0);
   const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
-  // 0: stopped, scoring nothing, and every entry readable afterwards.
-  const int ran = AsOrdinaryUser(
-      [&] {
-        if (Score("&10 runjavap(cmdLine=Fill, content=filled)\r\n") != 0.0) return 1;
-        std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-          if (it->is_directory() || it->is_symlink()) continue;
-          std::ifstream file(it->path(), std::ios::binary);
-          file.get();
-          if (!file.is_open() || file.bad()) return 2;
-        }
-        return error ? 3 : 0;
-      },
-      velmora::test::kEventWaitMs + 120000);
-  EXPECT_EQ(ran, 0) << "1: scored, 2: a file unreadable, 3: a folder unreadable";
-  // Its writes past the bound failed; it may have printed so before it was
-  // stopped.
-  const std::string printed = velmora::test::ReadFile(folder / "run.txt");
-  EXPECT_TRUE(printed.starts_with("hidden\n")) << "the rights were taken: " << printed;
-  uint64_t written = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "hidden")) {
-    EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::owner_all,
-              entry.is_directory() ? std::filesystem::perms::owner_all
-                                   : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    if (entry.is_regular_file()) written += entry.file_size();
+  // Over the layer, and where the system forbids user namespaces (no layer:
+  // the folder is watched).
+  for (const bool layer : {true, false}) {
+    std::error_code error;
+    std::filesystem::remove_all(folder / "hidden", error);
+    // 0: stopped, scoring nothing, and every entry readable afterwards.
+    const int ran = AsOrdinaryUser(
+        [&] {
+          if (!layer && !velmora::test::RefuseUserNamespaces()) return 4;
+          if (Score("&10 runjavap(cmdLine=Fill, content=filled)\r\n") != 0.0) return 1;
+          std::error_code error;
+          for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+               it.increment(error)) {
+            if (it->is_directory() || it->is_symlink()) continue;
+            std::ifstream file(it->path(), std::ios::binary);
+            file.get();
+            if (!file.is_open() || file.bad()) return 2;
+          }
+          return error ? 3 : 0;
+        },
+        velmora::test::kEventWaitMs + 120000);
+    const char* const path = layer ? "over the layer" : "watched";
+    EXPECT_EQ(ran, 0) << path << ": 1: scored, 2: a file unreadable, 3: a folder unreadable";
+    // Its writes past the bound failed; it may have printed so before it was
+    // stopped.
+    const std::string printed = velmora::test::ReadFile(folder / "run.txt");
+    EXPECT_TRUE(printed.starts_with("hidden\n")) << path << ": the rights were taken: " << printed;
+    uint64_t written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "hidden")) {
+      EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::owner_all,
+                entry.is_directory() ? std::filesystem::perms::owner_all
+                                     : std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      if (entry.is_regular_file()) written += entry.file_size();
+    }
+    std::cout << path << ": the folder grew by " << written / 1024 << " KiB of " << kFolderGrowth / 1024 << "\n";
+    EXPECT_LE(written, kFolderGrowth) << path << ", of 960 MiB";
+    EXPECT_GT(written, 0u) << path;
+    EXPECT_EQ(ProcessesWith("Fill"), 0) << path;
   }
-  EXPECT_LE(written, kFolderGrowth) << "of 960 MiB";
-  EXPECT_GT(written, 0u);
-  EXPECT_EQ(ProcessesWith("Fill"), 0);
 }
 
 // A file may have a length and no data (a hole): a merged file keeps its
@@ -763,10 +775,11 @@ TEST_F(OstrelCommands, LimitsHold) {
          "  try (FileWriter w = new FileWriter(\"../../outside.txt\")) { w.write(\"x\"); System.out.println(\"escaped\"); }\n"
          "  catch (SecurityException e) { System.out.println(\"refused\"); } } }\n");
   ASSERT_TRUE(Compiles("javac Loop.java Escape.java", nullptr));
-  // Ended at the limit with nothing left; what it printed before counts (on
-  // a loaded machine the JVM may not have got as far as printing).
+  // Ended at the limit with nothing left; what it printed before counts.
+  // The limit leaves the JVM time to start even on a loaded machine.
+  RunSeconds(8);
   const std::string looped = Output("runjava", "java Loop");
-  EXPECT_TRUE(std::string_view("started\r\n").starts_with(looped)) << looped;
+  EXPECT_EQ(looped, "started\r\n");
   EXPECT_EQ(ProcessesWith("Loop"), 0);
   RunSeconds(0);  // the default limit again
   EXPECT_EQ(Output("runjava", "java Escape"), "refused\r\n");
@@ -777,13 +790,17 @@ TEST_F(OstrelCommands, LimitsHold) {
   EXPECT_EQ(ProcessesWith("9877"), 0);
 }
 
-// A command that kills or stops the process holding what it starts, and
-// leaves a process of its own behind: nothing of it outlives the call, which
-// returns within its limit, also as an ordinary user.
+// A command that kills or stops the process holding what it starts, or
+// everything it may, and leaves a process of its own behind: nothing of it
+// outlives the call, which returns within its limit, also as an ordinary
+// user, and also where the system forbids user namespaces (then the command
+// is no PID namespace's first process and sees what holds it, and the
+// grader, as processes of its own user).
 TEST_F(OstrelCommands, NothingOutlivesOrHoldsTheCall) {
   CompileSeconds(3);
   const char* const commands[] = {"sh -c \"kill -9 $PPID; setsid sleep 4996.3127 &\"",
-                                  "sh -c \"kill -STOP $PPID; setsid sleep 4996.3127 &\"", "sh -c \"kill -STOP $PPID\""};
+                                  "sh -c \"kill -STOP $PPID; setsid sleep 4996.3127 &\"", "sh -c \"kill -STOP $PPID\"",
+                                  "sh -c \"kill -9 -1; setsid sleep 4996.3127 &\""};
   const auto endsInTime = [&](const char* command) {
     const auto started = std::chrono::steady_clock::now();
     Compiles(command, nullptr);
@@ -796,6 +813,12 @@ TEST_F(OstrelCommands, NothingOutlivesOrHoldsTheCall) {
     const int asUser = AsOrdinaryUser([&] { return endsInTime(command) ? 0 : 1; }, 3000 + 2 * kTreeEndMs);
     EXPECT_EQ(asUser, 0) << command;
     EXPECT_EQ(ProcessesWith("4996.3127"), 0) << command << " as an ordinary user";
+    for (pid_t pid : PidsWith("4996.3127")) kill(pid, SIGKILL);
+    const int withoutNamespaces = AsOrdinaryUser(
+        [&] { return !velmora::test::RefuseUserNamespaces() ? 2 : endsInTime(command) ? 0 : 1; },
+        3000 + 2 * kTreeEndMs);
+    EXPECT_EQ(withoutNamespaces, 0) << command << " without namespaces (-1: the grader was ended)";
+    EXPECT_EQ(ProcessesWith("4996.3127"), 0) << command << " without namespaces";
     for (pid_t pid : PidsWith("4996.3127")) kill(pid, SIGKILL);
   }
 }
