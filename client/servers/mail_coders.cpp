@@ -249,17 +249,22 @@ MailSettings& MailModuleSettings() {
 namespace {
 
 // One encoded word starting at value[pos] ("=?"): its decoded bytes, charset
-// and end; false when the text there is no complete encoded word.
-bool ReadEncodedWord(std::string_view value, size_t pos, std::string& decoded, std::string& charset, size_t& end) {
+// and end; false when the text there is no complete encoded word. lastClose
+// is where the value's last "?=" begins (npos for none): a word that would
+// open after it cannot close, and is refused without looking, so that many
+// unclosed words take linear time.
+bool ReadEncodedWord(std::string_view value, size_t pos, size_t lastClose, std::string& decoded,
+                     std::string& charset, size_t& end) {
   size_t q1 = value.find('?', pos + 2);
   if (q1 == std::string_view::npos || q1 + 2 >= value.size() || value[q1 + 2] != '?') return false;
-  char kind = value[q1 + 1];
+  const char kind = value[q1 + 1];
+  if (kind != 'B' && kind != 'b' && kind != 'Q' && kind != 'q') return false;
+  if (lastClose == std::string_view::npos || lastClose < q1 + 3) return false;
   size_t close = value.find("?=", q1 + 3);
   if (close == std::string_view::npos) return false;
   std::string_view text = value.substr(q1 + 3, close - q1 - 3);
   if (kind == 'B' || kind == 'b') decoded = CBase64Coder(false).Decode(text);
-  else if (kind == 'Q' || kind == 'q') decoded = CQuotedPrintableCoder().Decode(text);
-  else return false;
+  else decoded = CQuotedPrintableCoder().Decode(text);
   charset = std::string(value.substr(pos + 2, q1 - pos - 2));
   end = close + 2;
   return true;
@@ -272,12 +277,13 @@ std::string CFieldValueCoder::Decode(std::string_view value, std::string& charse
   charset.clear();
   bool haveCharset = false;
   bool afterWord = false;
+  const size_t lastClose = value.rfind("?=");
   size_t pos = 0;
   while (pos < value.size()) {
     if (value.compare(pos, 2, "=?") == 0) {
       std::string decoded, cs;
       size_t end;
-      if (ReadEncodedWord(value, pos, decoded, cs, end)) {
+      if (ReadEncodedWord(value, pos, lastClose, decoded, cs, end)) {
         if (!haveCharset) {
           charset = cs;
           haveCharset = true;
@@ -295,7 +301,7 @@ std::string CFieldValueCoder::Decode(std::string_view value, std::string& charse
       while (next < value.size() && (HeaderCharClass(static_cast<unsigned char>(value[next])) & kCharSpace)) ++next;
       std::string d, cs;
       size_t e;
-      if (next < value.size() && value.compare(next, 2, "=?") == 0 && ReadEncodedWord(value, next, d, cs, e)) {
+      if (next < value.size() && value.compare(next, 2, "=?") == 0 && ReadEncodedWord(value, next, lastClose, d, cs, e)) {
         pos = next;
         continue;
       }

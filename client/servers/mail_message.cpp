@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "client/servers/mail_coders.h"
 #include "platform/text/text.h"
@@ -63,9 +64,11 @@ int CMailField::Parse(const char* text, int length) {
   }
   size_t lineEnd = FindLineEnd(t, pos);
   if (lineEnd == std::string_view::npos) lineEnd = t.size();
-  size_t colon = t.find(':', pos);
+  // The colon is looked for on this line only: a header of many lines
+  // without one is read in linear time.
+  const size_t colon = t.substr(0, lineEnd).find(':', pos);
   size_t valueStart = pos;
-  if (colon != std::string_view::npos && colon < lineEnd) {
+  if (colon != std::string_view::npos) {
     m_Name = std::string(t.substr(pos, colon - pos));
     valueStart = colon + 1;
     while (valueStart < t.size() && (t[valueStart] == ' ' || t[valueStart] == '\t')) ++valueStart;
@@ -90,16 +93,30 @@ int CMailField::Parse(const char* text, int length) {
   return static_cast<int>(end + LineEndLength(t, end));
 }
 
-bool CMailField::ParameterText(std::string_view attribute, std::string& value) const {
-  const std::string& v = m_Value;
+namespace {
+
+// One parameter of a field value: its name (blanks around it dropped) and
+// its value, unquoted.
+struct Parameter {
+  std::string_view name;
+  std::string value;
+};
+
+// The parameters after the first ";", in order. Blanks may stand around the
+// "=" (`boundary = "sp"`); an unquoted value ends at a blank or a special
+// other than the period (file names keep theirs).
+std::vector<Parameter> Parameters(const std::string& v) {
+  std::vector<Parameter> out;
   size_t pos = v.find(';');
   while (pos != std::string::npos && pos < v.size()) {
     while (pos < v.size() && (v[pos] == ';' || IsSpace(v[pos]))) ++pos;
     if (pos >= v.size()) break;
     size_t eq = v.find('=', pos);
     if (eq == std::string::npos) break;
-    std::string_view name(v.data() + pos, eq - pos);
+    size_t nameEnd = eq;
+    while (nameEnd > pos && IsSpace(v[nameEnd - 1])) --nameEnd;
     size_t valueStart = eq + 1, valueEnd;
+    while (valueStart < v.size() && IsSpace(v[valueStart])) ++valueStart;
     std::string found;
     if (valueStart < v.size() && v[valueStart] == '"') {
       size_t close = v.find('"', valueStart + 1);
@@ -110,22 +127,98 @@ bool CMailField::ParameterText(std::string_view attribute, std::string& value) c
       valueEnd = valueStart;
       while (valueEnd < v.size()) {
         auto c = static_cast<unsigned char>(v[valueEnd]);
-        // A period belongs to the value (file names): MIME does not count
-        // it among the characters that end a token.
         if (c < '!' || (c != '.' && (HeaderCharClass(c) & kCharSpecial))) break;
         ++valueEnd;
       }
       found = v.substr(valueStart, valueEnd - valueStart);
     }
-    if (name.size() >= attribute.size() &&
-        platform::text::EqualsNoCase(name.substr(0, attribute.size()), attribute) &&
-        (name.size() == attribute.size() || IsSpace(name[attribute.size()]))) {
-      value = found;
-      return true;
-    }
+    out.push_back({std::string_view(v).substr(pos, nameEnd - pos), std::move(found)});
     pos = v.find(';', valueEnd);
   }
-  return false;
+  return out;
+}
+
+// "%XX" to its byte; a "%" without two hexadecimal digits stays.
+std::string PercentDecoded(std::string_view s) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The segment number of an RFC 2231 name of attribute ("attr*", "attr*0",
+// "attr*1*", ...), -1 when the name is none; encoded tells whether the
+// segment is percent-encoded.
+int ExtendedSegment(std::string_view name, std::string_view attribute, bool& encoded) {
+  if (name.size() <= attribute.size() || name[attribute.size()] != '*' ||
+      !platform::text::EqualsNoCase(name.substr(0, attribute.size()), attribute))
+    return -1;
+  std::string_view rest = name.substr(attribute.size() + 1);
+  encoded = true;
+  if (rest.empty()) return 0;  // "attr*" alone: one encoded value
+  encoded = rest.back() == '*';
+  if (encoded) rest.remove_suffix(1);
+  if (rest.empty()) return -1;
+  int n = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9' || n > 9999) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+bool CMailField::ParameterText(std::string_view attribute, std::string& value) const {
+  // A plain parameter wins; else the RFC 2231 segments are joined in number
+  // order, percent-encoded ones decoded; when any is encoded the joined text
+  // begins with charset'language' and is converted from that charset to GBK.
+  std::vector<std::pair<int, std::string>> segments;
+  bool anyEncoded = false;
+  for (Parameter& p : Parameters(m_Value)) {
+    if (platform::text::EqualsNoCase(p.name, attribute)) {
+      value = std::move(p.value);
+      return true;
+    }
+    bool encoded = false;
+    const int n = ExtendedSegment(p.name, attribute, encoded);
+    if (n < 0) continue;
+    anyEncoded = anyEncoded || encoded;
+    segments.emplace_back(n, encoded ? PercentDecoded(p.value) : std::move(p.value));
+  }
+  if (segments.empty()) return false;
+  std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string joined;
+  for (const auto& s : segments) joined += s.second;
+  if (!anyEncoded) {
+    value = std::move(joined);
+    return true;
+  }
+  const size_t tick1 = joined.find('\'');
+  const size_t tick2 = tick1 == std::string::npos ? tick1 : joined.find('\'', tick1 + 1);
+  if (tick2 == std::string::npos) {
+    value = std::move(joined);
+    return true;
+  }
+  const std::string_view charset = std::string_view(joined).substr(0, tick1);
+  const std::string_view text = std::string_view(joined).substr(tick2 + 1);
+  std::optional<std::string> gbk;
+  if (!charset.empty()) gbk = platform::text::CharsetToGbkLossy(text, charset);
+  value = gbk ? std::move(*gbk) : std::string(text);
+  return true;
 }
 
 std::string CMailField::Text() const {

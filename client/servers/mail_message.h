@@ -35,7 +35,11 @@ class CMailField {
   // Bytes consumed (through the field's line end), 0 when the text is empty
   // or begins with a line end (the header has ended).
   int Parse(const char* text, int length);
-  // The value of a parameter ("; attribute=value"); false when absent.
+  // The value of a parameter ("; attribute=value", blanks allowed around
+  // the "="); false when absent. Without a plain one, RFC 2231 forms count:
+  // "attribute*=" charset'language'percent-encoded text, or pieces
+  // "attribute*0", "attribute*1*" ... joined in number order (those ending
+  // in "*" percent-encoded); text in a named charset is converted to GBK.
   bool ParameterText(std::string_view attribute, std::string& value) const;
   int WrittenLength() const;
   // Bytes written, 0 when the buffer is too small.

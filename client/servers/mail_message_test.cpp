@@ -93,6 +93,17 @@ const char* const kMails[] = {
     // delimiter lines in a row have no part between them.
     "Subject: empty\r\nContent-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\n\r\n--b1\r\n--b1\r\n"
     "Content-Type: text/html\r\n\r\n<p>x</p>\r\n--b1\r\nContent-Type: text/plain\r\n\r\n--b1--\r\n",
+    // RFC 2231 names as mail programs write them: UTF-8 in one piece,
+    // continued in pieces (encoded and plain mixed), GBK in Content-Type.
+    "Subject: names\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+    "see files\r\n--b\r\nContent-Type: application/vnd.ms-excel\r\nContent-Transfer-Encoding: base64\r\n"
+    "Content-Disposition: attachment; filename*=UTF-8''%E6%88%90%E7%BB%A9%E5%8D%95.xlsx\r\n\r\nAAEC\r\n--b\r\n"
+    "Content-Type: application/msword\r\nContent-Disposition: attachment;\r\n filename*0*=UTF-8''%E6%88%90;\r\n"
+    " filename*1*=%E7%BB%A9;\r\n filename*2=\".doc\"\r\n\r\nxx\r\n--b\r\n"
+    "Content-Type: application/octet-stream; name*=GBK''%B4%F0%B0%B8.txt\r\n\r\nans\r\n--b--\r\n",
+    // Blanks around the "=" of the boundary.
+    "Subject: spaced\r\nContent-Type: multipart/mixed; boundary = \"sp\"\r\n\r\n--sp\r\nContent-Type: text/plain\r\n\r\n"
+    "the text\r\n--sp\r\nContent-Type: application/zip; name=\"a.zip\"\r\n\r\nPK\r\n--sp--\r\n",
 };
 
 // What real senders write beyond the CR LF rule book: each must lose
@@ -171,6 +182,36 @@ TEST(MailMessage, FieldsParametersAndMediaTypes) {
   EXPECT_EQ(m.ContentBytes(), "body");
 }
 
+// Header shapes that once took quadratic time (the figures are in
+// mail_parse_bench); their results on large inputs.
+TEST(MailMessage, LargeHeaderShapesKeepTheirResults) {
+  // Lines without a colon before a last field are fields without a name.
+  constexpr int kLines = 300'000;
+  std::string mail = "Subject: lines\r\n";
+  for (int i = 0; i < kLines; ++i) mail += "no colon here\r\n";
+  mail += "To: exam@haldenmail.com\r\n\r\nbody\r\n";
+  CMailMessage m;
+  ASSERT_EQ(m.Parse(mail.data(), static_cast<int>(mail.size())), static_cast<int>(mail.size()));
+  ASSERT_EQ(m.m_Fields.size(), static_cast<size_t>(kLines) + 2);
+  EXPECT_EQ(m.m_Fields[1].m_Name, "");
+  EXPECT_EQ(m.m_Fields[kLines].m_Value, "no colon here");
+  EXPECT_EQ(*m.FieldText("To"), "exam@haldenmail.com");
+  EXPECT_EQ(m.ContentBytes(), "body\r\n");
+  // Encoded words that never close are text, copied unchanged.
+  std::string words;
+  while (words.size() < 4'000'000) words += "=?a?B?x";
+  mail = "Subject: " + words + "\r\n\r\nbody\r\n";
+  CMailMessage w;
+  ASSERT_EQ(w.Parse(mail.data(), static_cast<int>(mail.size())), static_cast<int>(mail.size()));
+  EXPECT_TRUE(*w.FieldText("Subject") == words);
+  EXPECT_EQ(w.LookupField("Subject")->m_Charset, "");
+  // A closing "?=" at the very end makes the first of them one word running
+  // to it (as Python reads it); its base64 text stops at the first "=".
+  std::string cs;
+  EXPECT_EQ(CFieldValueCoder().Decode("=?a?B?QUJD=?a?B?x=?a?B?x?=", cs), "ABC");
+  EXPECT_EQ(cs, "a");
+}
+
 TEST(MailCoders, DeparturesFromTheRfcsKept) {
   // "_" stays in Q words.
   std::string cs;
@@ -230,6 +271,13 @@ TEST(MailRecords, LinesForTheKindsOfMail) {
   lines = MailRecordLines(kMails[4]);
   want = {"MAIL_SUBJECT:pic\r\n", "Attachment_File_Name::a.png\r\n",
           "Attachment_File_Name::\xCE\xC4\xBC\xFE.doc\r\n"};
+  EXPECT_EQ(lines, want);
+  lines = MailRecordLines(kMails[10]);
+  want = {"MAIL_SUBJECT:names\r\n", "MAIL_TEXT:see files\r\n", "Attachment_File_Name::\xB3\xC9\xBC\xA8\xB5\xA5.xlsx\r\n",
+          "Attachment_File_Name::\xB3\xC9\xBC\xA8.doc\r\n", "Attachment_File_Name::\xB4\xF0\xB0\xB8.txt\r\n"};
+  EXPECT_EQ(lines, want);
+  lines = MailRecordLines(kMails[11]);
+  want = {"MAIL_SUBJECT:spaced\r\n", "MAIL_TEXT:the text\r\n", "Attachment_File_Name::a.zip\r\n"};
   EXPECT_EQ(lines, want);
   // A text line that only begins with the close delimiter loses nothing.
   lines = MailRecordLines(kMails[8]);

@@ -26,6 +26,7 @@ inline constexpr DispId kHeight = FourCC("Hght");
 inline constexpr DispId kWidth = FourCC("Wdth");
 inline constexpr DispId kLayers = FourCC("cLyr");
 inline constexpr DispId kArtLayers = FourCC("cCLr");
+inline constexpr DispId kLayerSets = FourCC("cLSt");  // also a layer set's
 inline constexpr DispId kSaveAs = FourCC("SvAs");
 inline constexpr DispId kName = FourCC("pnam");
 inline constexpr DispId kResolution = FourCC("Rslt");

@@ -68,15 +68,50 @@ class TextItemObject : public EditorObject {
   std::shared_ptr<LayerModel> layer_;
 };
 
+// Which entries of a layer list a collection holds: the editor's Layers
+// hold art layers and sets, ArtLayers and LayerSets one kind each.
+enum class Entries { kAll, kArtLayers, kLayerSets };
+
+using LayerList = std::vector<std::shared_ptr<LayerModel>>;
+
+ObjectPtr MakeCollection(std::shared_ptr<const LayerList> list, Entries which, std::shared_ptr<DocumentModel> doc);
+
+// The list a document or a set holds, kept alive by its owner.
+std::shared_ptr<const LayerList> ListOf(const std::shared_ptr<DocumentModel>& doc) {
+  return std::shared_ptr<const LayerList>(doc, &doc->layers);
+}
+std::shared_ptr<const LayerList> ListOf(const std::shared_ptr<LayerModel>& set) {
+  return std::shared_ptr<const LayerList>(set, &set->layers);
+}
+
+// An art layer ("ArtLayer") or a layer set ("LayerSet"): a set has no kind
+// or text but its own collections.
 class LayerObject : public EditorObject {
  public:
   LayerObject(std::shared_ptr<LayerModel> layer, std::shared_ptr<DocumentModel> doc)
-      : EditorObject("ArtLayer"), layer_(std::move(layer)), doc_(std::move(doc)) {
-    AddProperty(code::kKind, "Kind", [this](const auto&) -> Variant { return layer_->kind; });
-    AddProperty(code::kTextItem, "TextItem", [this](const auto&) -> Variant {
-      if (layer_->kind != kTextLayer || !layer_->text) throw Error(kErrorException, "the layer is not a text layer");
-      return ObjectPtr(std::make_shared<TextItemObject>(layer_));
-    });
+      : EditorObject(layer->layerSet ? "LayerSet" : "ArtLayer"), layer_(std::move(layer)), doc_(std::move(doc)) {
+    if (!layer_->layerSet) {
+      AddProperty(code::kKind, "Kind", [this](const auto&) -> Variant { return layer_->kind; });
+      AddProperty(code::kTextItem, "TextItem", [this](const auto&) -> Variant {
+        if (layer_->kind != kTextLayer) throw Error(kErrorException, "the layer is not a text layer");
+        if (!layer_->textError.empty()) throw Error(kErrorException, layer_->textError);
+        if (!layer_->text) throw Error(kErrorException, "the layer is not a text layer");
+        return ObjectPtr(std::make_shared<TextItemObject>(layer_));
+      });
+      AddProperty(
+          code::kFillOpacity, "FillOpacity", [this](const auto&) -> Variant { return layer_->fillOpacity; },
+          [this](const Variant& v) { layer_->fillOpacity = Percent(v); });
+    } else {
+      AddProperty(code::kLayers, "Layers", [this](const auto&) -> Variant {
+        return MakeCollection(ListOf(layer_), Entries::kAll, doc_);
+      });
+      AddProperty(code::kArtLayers, "ArtLayers", [this](const auto&) -> Variant {
+        return MakeCollection(ListOf(layer_), Entries::kArtLayers, doc_);
+      });
+      AddProperty(code::kLayerSets, "LayerSets", [this](const auto&) -> Variant {
+        return MakeCollection(ListOf(layer_), Entries::kLayerSets, doc_);
+      });
+    }
     AddProperty(
         code::kName, "Name", [this](const auto&) -> Variant { return layer_->name; },
         [this](const Variant& v) { layer_->name = v.ToText(); });
@@ -84,18 +119,30 @@ class LayerObject : public EditorObject {
         code::kOpacity, "Opacity", [this](const auto&) -> Variant { return layer_->opacity; },
         [this](const Variant& v) { layer_->opacity = Percent(v); });
     AddProperty(
-        code::kFillOpacity, "FillOpacity", [this](const auto&) -> Variant { return layer_->fillOpacity; },
-        [this](const Variant& v) { layer_->fillOpacity = Percent(v); });
-    AddProperty(
-        code::kBlendMode, "BlendMode", [this](const auto&) -> Variant { return layer_->blendMode; },
-        [this](const Variant& v) { layer_->blendMode = v.ToInt32(); });
+        code::kBlendMode, "BlendMode",
+        [this](const auto&) -> Variant {
+          if (!layer_->blendModeError.empty()) throw Error(kErrorException, layer_->blendModeError);
+          return layer_->blendMode;
+        },
+        [this](const Variant& v) {
+          layer_->blendMode = v.ToInt32();
+          layer_->blendModeError.clear();
+        });
     AddProperty(
         code::kVisible, "Visible", [this](const auto&) -> Variant { return layer_->visible; },
         [this](const Variant& v) { layer_->visible = v.ToBool(); });
     AddProperty(code::kLinkedLayers, "LinkedLayers", [this](const auto&) -> Variant {
       std::vector<Variant> items;
-      for (const auto& weak : layer_->linked)
-        if (auto other = weak.lock()) items.emplace_back(MakeLayer(other, doc_));
+      std::vector<const LayerModel*> seen{layer_.get()};
+      auto add = [&](const std::weak_ptr<LayerModel>& weak) {
+        auto other = weak.lock();
+        if (!other || std::find(seen.begin(), seen.end(), other.get()) != seen.end()) return;
+        seen.push_back(other.get());
+        items.emplace_back(MakeLayer(other, doc_));
+      };
+      for (const auto& weak : layer_->linked) add(weak);
+      if (layer_->linkGroup)
+        for (const auto& weak : *layer_->linkGroup) add(weak);
       return items;
     });
     AddProperty(code::kBounds, "Bounds", [this](const auto&) -> Variant {
@@ -115,22 +162,46 @@ class LayerObject : public EditorObject {
   std::shared_ptr<DocumentModel> doc_;
 };
 
+// Layers, ArtLayers or LayerSets of a document or a set: items by number
+// (1 the top) or by name (the first of that name, as the editor's
+// getByName).
 class LayersObject : public EditorObject {
  public:
-  explicit LayersObject(std::shared_ptr<DocumentModel> doc) : EditorObject("ArtLayers"), doc_(std::move(doc)) {
-    AddProperty(code::kCount, "Count", [this](const auto&) -> Variant { return static_cast<int32_t>(doc_->layers.size()); });
+  LayersObject(std::shared_ptr<const LayerList> list, Entries which, std::shared_ptr<DocumentModel> doc)
+      : EditorObject(which == Entries::kAll ? "Layers" : which == Entries::kArtLayers ? "ArtLayers" : "LayerSets"),
+        list_(std::move(list)), which_(which), doc_(std::move(doc)) {
+    AddProperty(code::kCount, "Count", [this](const auto&) -> Variant { return static_cast<int32_t>(Items().size()); });
     AddProperty(code::kItem, "Item", [this](const std::vector<Variant>& args) -> Variant {
       RequireArgumentCount(args, 1, 1);
+      const LayerList items = Items();
+      if (args[0].type() == VariantType::kText) {
+        const std::string name = args[0].ToText();
+        for (const auto& layer : items)
+          if (layer->name == name) return MakeLayer(layer, doc_);
+        throw Error(kErrorBadIndex, "no layer named " + name);
+      }
       int32_t index = args[0].ToInt32();
-      if (index < 1 || static_cast<size_t>(index) > doc_->layers.size())
+      if (index < 1 || static_cast<size_t>(index) > items.size())
         throw Error(kErrorBadIndex, "no layer " + std::to_string(index));
-      return MakeLayer(doc_->layers[index - 1], doc_);
+      return MakeLayer(items[index - 1], doc_);
     });
   }
 
  private:
+  LayerList Items() const {
+    LayerList out;
+    for (const auto& layer : *list_)
+      if (which_ == Entries::kAll || layer->layerSet == (which_ == Entries::kLayerSets)) out.push_back(layer);
+    return out;
+  }
+  std::shared_ptr<const LayerList> list_;
+  Entries which_;
   std::shared_ptr<DocumentModel> doc_;
 };
+
+ObjectPtr MakeCollection(std::shared_ptr<const LayerList> list, Entries which, std::shared_ptr<DocumentModel> doc) {
+  return std::make_shared<LayersObject>(std::move(list), which, std::move(doc));
+}
 
 class DocumentObject : public EditorObject {
  public:
@@ -140,7 +211,12 @@ class DocumentObject : public EditorObject {
     AddProperty(code::kWidth, "Width", [this](const auto&) -> Variant { return Units(*doc_, doc_->width); });
     AddProperty(code::kResolution, "Resolution", [this](const auto&) -> Variant { return doc_->resolution; });
     AddProperty(code::kLayers, "Layers", [this](const auto&) -> Variant { return MakeLayers(doc_); });
-    AddProperty(code::kArtLayers, "ArtLayers", [this](const auto&) -> Variant { return MakeLayers(doc_); });
+    AddProperty(code::kArtLayers, "ArtLayers", [this](const auto&) -> Variant {
+      return MakeCollection(ListOf(doc_), Entries::kArtLayers, doc_);
+    });
+    AddProperty(code::kLayerSets, "LayerSets", [this](const auto&) -> Variant {
+      return MakeCollection(ListOf(doc_), Entries::kLayerSets, doc_);
+    });
     AddMethod(code::kSaveAs, "SaveAs", [this](const std::vector<Variant>& args) -> Variant {
       RequireArgumentCount(args, 1, 4);
       SaveRecord record;
@@ -167,7 +243,9 @@ class DocumentObject : public EditorObject {
 }  // namespace
 
 ObjectPtr MakeDocument(std::shared_ptr<DocumentModel> document) { return std::make_shared<DocumentObject>(std::move(document)); }
-ObjectPtr MakeLayers(std::shared_ptr<DocumentModel> document) { return std::make_shared<LayersObject>(std::move(document)); }
+ObjectPtr MakeLayers(std::shared_ptr<DocumentModel> document) {
+  return MakeCollection(ListOf(document), Entries::kAll, document);
+}
 ObjectPtr MakeLayer(std::shared_ptr<LayerModel> layer, std::shared_ptr<DocumentModel> document) {
   return std::make_shared<LayerObject>(std::move(layer), std::move(document));
 }

@@ -10,7 +10,8 @@
 //
 // Sizes and bounds are kept in pixels; the automation objects report them
 // in the ruler units of the preferences. Layers are listed top first, as the
-// editor numbers them (item 1 is the top layer).
+// editor numbers them (item 1 is the top layer); a layer set holds its own
+// layers the same way.
 #pragma once
 
 #include <array>
@@ -47,6 +48,16 @@ struct LayerModel {
   std::array<double, 4> bounds{0, 0, 0, 0};  // left, top, right, bottom (pixels)
   std::optional<TextItemModel> text;          // text layers
   std::vector<std::weak_ptr<LayerModel>> linked;
+  // The file's link group this layer belongs to (itself included), shared
+  // by its members; its other members are linked layers too.
+  std::shared_ptr<const std::vector<std::weak_ptr<LayerModel>>> linkGroup;
+  // A layer set (group): its own art layers and sets, top first.
+  bool layerSet = false;
+  std::vector<std::shared_ptr<LayerModel>> layers;
+  // What the file held for this layer but could not be read (empty when
+  // read): reading that member fails with this reason.
+  std::string blendModeError;
+  std::string textError;
 };
 
 struct DocumentModel {
@@ -54,7 +65,7 @@ struct DocumentModel {
   std::string path;  // as opened, GBK
   double width = 0, height = 0;  // pixels
   double resolution = 72;        // pixels per inch
-  std::vector<std::shared_ptr<LayerModel>> layers;  // top first
+  std::vector<std::shared_ptr<LayerModel>> layers;  // top-level art layers and sets, top first
 };
 
 struct JpegSaveOptionsModel {

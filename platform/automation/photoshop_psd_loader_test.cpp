@@ -1,10 +1,15 @@
 // PSD files written by an independent writer (tests/peers/imageeditor,
-// cross-checked there with Debian's psd-tools) read into the editor's model.
+// cross-checked there with Debian's psd-tools) and saved by GIMP
+// (tests/peers/imageeditor/gimp) read into the editor's model.
 #include "platform/automation/photoshop_psd_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/automation/photoshop.h"
+#include "platform/automation/photoshop_codes.h"
+#include "tests/testkit/hex_text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::automation::photoshop {
@@ -56,16 +61,8 @@ TEST(PsdLoader, DocumentAndLayerFacts) {
     double opacity, fill;
     bool visible;
     std::array<double, 4> bounds;
-  } expected[] = {
-      {"标题", kTextLayer, kBlendMultiply, 50.2, 78.43, true, {2, 3, 12, 9}},
-      {"图层 1", kNormalLayer, kBlendOverlay, 100, 100, false, {0, 0, 5, 5}},
-      {"Logo", kNormalLayer, kBlendLuminosity, 100, 100, true, {-4, 1, 3, 2}},
-      {"背景", kNormalLayer, kBlendNormal, 100, 100, true, {0, 0, 40, 30}},
   };
-  ASSERT_EQ(doc->layers.size(), std::size(expected));  // the group records are gone
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    const LayerModel& l = *doc->layers[i];
-    const Expected& e = expected[i];
+  auto check = [](const LayerModel& l, const Expected& e) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(l.name, e.name);
     EXPECT_EQ(l.kind, e.kind);
@@ -74,14 +71,27 @@ TEST(PsdLoader, DocumentAndLayerFacts) {
     EXPECT_NEAR(l.fillOpacity, e.fill, 0.005);
     EXPECT_EQ(l.visible, e.visible);
     EXPECT_EQ(l.bounds, e.bounds);
-  }
+  };
+  // The group is a layer set holding its layer; its bounds are its layer's.
+  const Expected top[] = {
+      {"标题", kTextLayer, kBlendMultiply, 50.2, 78.43, true, {2, 3, 12, 9}},
+      {"组 1", kNormalLayer, kBlendPassThrough, 100, 100, true, {0, 0, 5, 5}},
+      {"Logo", kNormalLayer, kBlendLuminosity, 100, 100, true, {-4, 1, 3, 2}},
+      {"背景", kNormalLayer, kBlendNormal, 100, 100, true, {0, 0, 40, 30}},
+  };
+  ASSERT_EQ(doc->layers.size(), std::size(top));
+  for (size_t i = 0; i < std::size(top); ++i) check(*doc->layers[i], top[i]);
+  const LayerModel& set = *doc->layers[1];
+  EXPECT_TRUE(set.layerSet);
+  ASSERT_EQ(set.layers.size(), 1u);
+  check(*set.layers[0], {"图层 1", kNormalLayer, kBlendOverlay, 100, 100, false, {0, 0, 5, 5}});
   const TextItemModel& text = *doc->layers[0]->text;
   EXPECT_EQ(text.font, "SimHei");
   EXPECT_EQ(text.size, 24);
   EXPECT_EQ(text.contents, "你好 Velmora");
   EXPECT_EQ(text.color.red, 255);
   EXPECT_EQ(text.color.green, 0);
-  EXPECT_FALSE(doc->layers[1]->text);
+  EXPECT_FALSE(doc->layers[2]->text);
 }
 
 TEST(PsdLoader, TextSizeFollowsTheLayerScale) {
@@ -121,8 +131,152 @@ TEST(PsdLoader, TheEditorOpensThePsdFile) {
   ArtLayer title = doc.ArtLayers().Item(int32_t{1});
   EXPECT_EQ(title.Name(), "标题");
   EXPECT_EQ(title.TextItem().Font(), "SimHei");
-  EXPECT_EQ(doc.ArtLayers().Item(int32_t{4}).Name(), "背景");
+  EXPECT_EQ(doc.ArtLayers().Item(int32_t{3}).Name(), "背景");
   ResetRunningEditor();
+}
+
+// What the editor's automation objects report of the layer tree under a
+// Layers collection, in the form tests/peers/imageeditor/psd_facts.py
+// prints psd-tools' reading.
+void DumpLayers(const ObjectPtr& layers, int depth, std::string& out, std::string& links) {
+  static const std::pair<int32_t, const char*> kKeys[] = {
+      {kBlendNormal, "norm"}, {kBlendScreen, "scrn"}, {kBlendMultiply, "mul "}, {kBlendPassThrough, "pass"}};
+  const int32_t count = layers->get(code::kCount).ToInt32();
+  for (int32_t i = 1; i <= count; ++i) {
+    ObjectPtr layer = layers->get(code::kItem, {Variant(i)}).ToObject();
+    const bool set = layer->ClassName() == "LayerSet";
+    const std::string name = velmora::test::Hex(layer->get(code::kName).ToText());
+    std::string key = "?";
+    for (const auto& [mode, k] : kKeys)
+      if (mode == layer->get(code::kBlendMode).ToInt32()) key = k;
+    const Variant bounds = layer->get(code::kBounds);
+    const auto& b = bounds.Items();
+    char line[256];
+    std::snprintf(line, sizeof line, "LAYER %d %s %s %s %d %d %g %g %g %g\n", depth, set ? "set" : "art", name.c_str(),
+                  key.c_str(), static_cast<int>(std::lround(layer->get(code::kOpacity).ToDouble() * 255 / 100)),
+                  layer->get(code::kVisible).ToBool() ? 1 : 0, b[0].ToDouble(), b[1].ToDouble(), b[2].ToDouble(),
+                  b[3].ToDouble());
+    out += line;
+    std::vector<std::string> linked;
+    const Variant others = layer->get(code::kLinkedLayers);
+    for (const Variant& other : others.Items())
+      linked.push_back(velmora::test::Hex(other.ToObject()->get(code::kName).ToText()));
+    std::sort(linked.begin(), linked.end());
+    if (!linked.empty()) {
+      links += "LINKED " + name;
+      for (const std::string& l : linked) links += " " + l;
+      links += "\n";
+    }
+    if (set) DumpLayers(layer->get(code::kLayers).ToObject(), depth + 1, out, links);
+  }
+}
+
+// GIMP's files: groups as layer sets, bounds of the painted pixels, and
+// (with the link resource added) linked layers, as psd-tools reads them.
+TEST(PsdLoader, GimpFilesAgreeWithPsdTools) {
+  velmora::test::TempRoot root;
+  for (const char* file : {"layers.psd", "linked.psd"}) {
+    SCOPED_TRACE(file);
+    const fsys::path source = velmora::test::SourceDir() / "tests/peers/imageeditor/gimp" / file;
+    fsys::create_directories(root.drive('D') / "KS");
+    fsys::copy_file(source, root.drive('D') / "KS" / file, fsys::copy_options::overwrite_existing);
+    std::string want;
+    ASSERT_EQ(velmora::test::Run({velmora::test::Python(),
+                                  (velmora::test::SourceDir() / "tests/peers/imageeditor/psd_facts.py").string(),
+                                  source.string()},
+                                 &want),
+              0)
+        << want;
+    ResetRunningEditor();
+    Document doc = Application::Create().Open(std::string("D:\\KS\\") + file);
+    std::string got, links;
+    DumpLayers(doc.object()->get(code::kLayers).ToObject(), 0, got, links);
+    EXPECT_EQ(got + links, want);
+  }
+  ResetRunningEditor();
+}
+
+// Layers hold art layers and sets, ArtLayers and LayerSets one kind each;
+// an item is found by its number or its name.
+TEST(PsdLoader, LayerSetsAndNamesAsTheEditorKeepsThem) {
+  velmora::test::TempRoot root;
+  fsys::create_directories(root.drive('D') / "KS");
+  fsys::copy_file(velmora::test::SourceDir() / "tests/peers/imageeditor/gimp/layers.psd", root.drive('D') / "KS" / "a.psd");
+  ResetRunningEditor();
+  Document doc = Application::Create().Open("D:\\KS\\a.psd");
+  EXPECT_EQ(doc.Layers().Count(), 6);  // what PSDInfo's LayerCount reads
+  EXPECT_EQ(doc.ArtLayers().Count(), 5);
+  ObjectPtr sets = doc.object()->get(code::kLayerSets).ToObject();
+  ASSERT_EQ(sets->get(code::kCount).ToInt32(), 1);
+  ObjectPtr group = doc.object()->get(code::kLayers).ToObject()->get(code::kItem, {Variant("组 1")}).ToObject();
+  EXPECT_EQ(group->ClassName(), "LayerSet");
+  EXPECT_EQ(sets->get(code::kItem, {Variant(int32_t{1})}).ToObject()->get(code::kName).ToText(), "组 1");
+  EXPECT_EQ(group->get(code::kArtLayers).ToObject()->get(code::kCount).ToInt32(), 2);
+  EXPECT_EQ(ArtLayers(group->get(code::kArtLayers).ToObject()).Item("组内 1").Name(), "组内 1");
+  // The layers of a set are its own, not the document's.
+  EXPECT_EQ(doc.ArtLayers().Item("小层").Name(), "小层");
+  EXPECT_THROW(doc.ArtLayers().Item("组内 1"), Error);
+  EXPECT_THROW(doc.ArtLayers().Item("组 1"), Error);
+  ResetRunningEditor();
+}
+
+// An unknown blend key or an unreadable text block fails that member of
+// that layer only; the other layers and members are read.
+TEST(PsdLoader, AnUnreadablePartFailsOnlyItself) {
+  velmora::test::TempRoot root;
+  std::string bytes = WritePsd(root, Utf8(kLayeredSpec), root.root() / "a.psd");
+  const size_t blend = bytes.find("8BIMlum ");  // Logo's blend key
+  const size_t text = bytes.find("8BIMTySh");   // 标题's type tool data
+  ASSERT_NE(blend, std::string::npos);
+  ASSERT_NE(text, std::string::npos);
+  bytes.replace(blend + 4, 4, "zzzz");
+  bytes[text + 12 + 1] = 9;  // type tool version 9: unknown
+  std::string error;
+  std::optional<DocumentModel> loaded = LoadPsd(bytes, &error);
+  ASSERT_TRUE(loaded) << error;
+  fsys::create_directories(root.drive('D') / "KS");
+  velmora::test::WriteFile(root.drive('D') / "KS" / "b.psd", bytes);
+  ResetRunningEditor();
+  Document doc = Application::Create().Open("D:\\KS\\b.psd");
+  ArtLayers layers = doc.ArtLayers();
+  ASSERT_EQ(layers.Count(), 3);
+  ArtLayer title = layers.Item(int32_t{1}), logo = layers.Item(int32_t{2}), background = layers.Item(int32_t{3});
+  EXPECT_EQ(title.Name(), "标题");
+  EXPECT_EQ(title.Kind(), kTextLayer);
+  EXPECT_THROW(title.TextItem(), Error);
+  EXPECT_EQ(title.BlendMode(), kBlendMultiply);
+  EXPECT_EQ(logo.Name(), "Logo");
+  EXPECT_THROW(logo.BlendMode(), Error);
+  EXPECT_EQ(logo.Opacity(), 100);
+  EXPECT_EQ(background.BlendMode(), kBlendNormal);
+  ResetRunningEditor();
+}
+
+// A source that counts what is read of it.
+class CountingSource : public PsdMemorySource {
+ public:
+  using PsdMemorySource::PsdMemorySource;
+  bool Read(uint64_t offset, size_t n, std::string& out) override {
+    total += n;
+    largest = std::max(largest, n);
+    return PsdMemorySource::Read(offset, n, out);
+  }
+  uint64_t total = 0;
+  size_t largest = 0;
+};
+
+// The file is read in pieces: never the merged image, of the channels only
+// the transparency, a row at a time.
+TEST(PsdLoader, ReadsOnlyThePiecesItNeeds) {
+  velmora::test::TempRoot root;
+  std::string bytes = WritePsd(root, R"({"width": 400, "height": 300, "layers": [
+    {"name": "big", "bounds": [0, 0, 400, 300]}]})", root.root() / "big.psd");
+  CountingSource source(bytes);
+  std::optional<DocumentModel> doc = LoadPsd(source);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->layers[0]->bounds, (std::array<double, 4>{0, 0, 400, 300}));
+  EXPECT_LT(source.total, bytes.size() / 4);
+  EXPECT_LE(source.largest, 400u);
 }
 
 TEST(PsdLoader, RefusesWhatIsNotAReadablePsd) {

@@ -28,10 +28,11 @@ std::shared_ptr<DocumentModel> OpenDocument(EditorModel& editor, const std::stri
       editor.documents.push_back(doc);
       return doc;
     }
-  std::string data;
-  if (!fs::ReadWholeFile(path, data)) throw Error(kErrorException, "cannot open the file " + path);
+  // Read in pieces: a large document is never held whole.
+  PsdFileSource file;
+  if (!file.Open(path)) throw Error(kErrorException, "cannot open the file " + path);
   std::string why;
-  std::optional<DocumentModel> loaded = LoadPsd(data, &why);
+  std::optional<DocumentModel> loaded = LoadPsd(file, &why);
   if (!loaded) throw Error(kErrorException, "cannot read the file " + path + ": " + why);
   auto doc = std::make_shared<DocumentModel>(std::move(*loaded));
   doc->path = path;

@@ -198,6 +198,20 @@ std::string Utf8ToGbkLossy(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> CharsetToGbkLossy(std::string_view bytes, std::string_view charset) {
+  const std::string name = UpperAscii(charset);
+  if (name == "UTF-8" || name == "UTF8") return Utf8ToGbkLossy(bytes);
+  Converter cd("GBK", name.c_str());
+  if (!cd.ok()) return std::nullopt;
+  std::string out;
+  cd.Run(bytes.data(), bytes.size(), out, [](const char*, size_t, std::string& o, size_t& skip) {
+    o += '?';
+    skip = 1;
+    return true;
+  });
+  return out;
+}
+
 std::string UpperAscii(std::string_view gbk) { return MapAscii(gbk, FoldUpper); }
 std::string LowerAscii(std::string_view gbk) { return MapAscii(gbk, FoldLower); }
 

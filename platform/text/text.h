@@ -25,6 +25,10 @@ std::optional<std::string> Utf16ToGbk(std::u16string_view utf16);
 // converted becomes '?'. Never fails.
 std::string GbkToUtf8Lossy(std::string_view gbk);
 std::string Utf8ToGbkLossy(std::string_view utf8);
+// Bytes in a named character set (an iconv name: "UTF-8", "GB2312", "BIG5"
+// ...) as GBK, a byte that does not convert as '?'; nullopt for a character
+// set iconv does not know.
+std::optional<std::string> CharsetToGbkLossy(std::string_view bytes, std::string_view charset);
 
 // Upper/lower-cases ASCII letters only; the bytes of double-byte characters
 // are left alone (a trail byte may look like an ASCII letter).

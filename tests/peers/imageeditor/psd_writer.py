@@ -17,7 +17,7 @@ SPEC (UTF-8 JSON):
 Written from Adobe's published PSD layout (version 1): header, empty colour
 mode data, a resolution resource, the layer records with their extra data
 and tagged blocks ('luni', 'iOpa', 'lsct', 'TySh' with a descriptor and
-engine data), raw channel data and a raw merged image.
+engine data), raw channel data (opaque layers) and a raw merged image.
 Exit status 0 when psd-tools agrees, 1 with a message otherwise.
 """
 import json
@@ -142,7 +142,8 @@ def layer_record(layer):
     if "text" in layer:
         extra += tagged("TySh", type_tool(layer, layer.get("bounds", [0, 0, 0, 0])))
     rec += struct.pack(">I", len(extra)) + extra
-    image = b"".join(struct.pack(">H", 0) + bytes(w * h) for _ in channels)
+    # Raw data: opaque everywhere (transparency 255), black.
+    image = b"".join(struct.pack(">H", 0) + (b"\xff" if c == -1 else b"\0") * (w * h) for c in channels)
     return rec, image
 
 

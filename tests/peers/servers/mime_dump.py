@@ -5,6 +5,7 @@ the same form as the C++ test prints its own parse."""
 import email
 import email.header
 import email.policy
+import email.utils
 import sys
 
 
@@ -27,8 +28,11 @@ def main(path):
         main_type = part.get_content_maintype()
         name = part.get_param('name') or part.get_param('filename', header='content-disposition') or ''
         if isinstance(name, tuple):
-            name = email.utils.collapse_rfc2231_value(name)
-        name = decoded_header(name) if name else b''
+            # An RFC 2231 value (charset'language'percent-encoded): the
+            # text in the system's own code, GBK.
+            name = email.utils.collapse_rfc2231_value(name).encode('gbk', 'replace')
+        else:
+            name = decoded_header(name) if name else b''
         payload = part.get_payload(decode=True) or b''
         print('LEAF', i, main_type, name.hex() or '-', payload.hex() or '-')
 
