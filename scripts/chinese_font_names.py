@@ -8,10 +8,11 @@ not listed. So every name gets a font file of its own, a copy of a Debian
 font whose name table says that name and nothing else (the face itself is
 unchanged; copyright and licence stay).
 
-  chinese_font_names.py FOLDER
+  chinese_font_names.py [--check] FOLDER
 
 Each file is written beside its place and renamed into it; a copy newer than
-its source and this script is left alone. Prints one line per font.
+its source and this script is left alone. Prints a line per font written.
+--check writes nothing and exits 1 when a font would be written.
 """
 import os
 import sys
@@ -58,11 +59,14 @@ def up_to_date(target, source):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print("usage: chinese_font_names.py FOLDER", file=sys.stderr)
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    if check:
+        args = args[1:]
+    if len(args) != 1:
+        print("usage: chinese_font_names.py [--check] FOLDER", file=sys.stderr)
         return 2
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
+    folder = args[0]
     failed = False
     for family, file_name, postscript, source, face in FONTS:
         target = os.path.join(folder, file_name)
@@ -71,8 +75,10 @@ def main():
             failed = True
             continue
         if up_to_date(target, source):
-            print(f"fonts: {family} is {target}")
             continue
+        if check:
+            return 1
+        os.makedirs(folder, exist_ok=True)
         font = TTFont(source, fontNumber=face)
         rename(font, family, postscript)
         handle, partial = tempfile.mkstemp(prefix=".part-", dir=folder)

@@ -50,5 +50,8 @@ fi
 # names, made from the Debian fonts above, in a folder of fontconfig's own
 # list (no configuration file is added).
 fonts=/usr/local/share/fonts/velmora
-$SUDO /usr/bin/python3 "$(dirname "$0")/chinese_font_names.py" "$fonts"
-$SUDO fc-cache "$fonts"
+names="$(dirname "$0")/chinese_font_names.py"
+if ! /usr/bin/python3 "$names" --check "$fonts"; then
+  $SUDO /usr/bin/python3 "$names" "$fonts"
+  $SUDO fc-cache "$(dirname "$fonts")"
+fi
