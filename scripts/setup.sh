@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package Velmora needs to build, test and run.
-# Idempotent: packages already present are left alone.
+# Installs every Debian package Velmora needs to build, test and run, and
+# the Chinese font names the papers ask for (scripts/chinese_font_names.py).
+# Idempotent: packages and fonts already present are left alone.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,7 +11,7 @@ PACKAGES=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc-dev odbc-mariadb
   libcurl4-openssl-dev libxml2-dev libx11-dev libxrandr-dev libattr1-dev attr
-  fonts-wqy-zenhei fontconfig xvfb xauth
+  fonts-wqy-zenhei fonts-arphic-gbsn00lp fontconfig python3-fonttools xvfb xauth
   python3 curl wget lftp procps
   wrk python3-pyftpdlib nginx vsftpd
   liblnk-utils iproute2
@@ -30,6 +31,9 @@ PACKAGES=(
   mdbtools mdbtools-dev
 )
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -37,9 +41,17 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# 宋体 and 黑体 in the applications' font lists: font files of those family
+# names, made from the Debian fonts above, in a folder of fontconfig's own
+# list (no configuration file is added).
+fonts=/usr/local/share/fonts/velmora
+names="$(dirname "$0")/chinese_font_names.py"
+if ! /usr/bin/python3 "$names" --check "$fonts"; then
+  $SUDO /usr/bin/python3 "$names" "$fonts"
+  $SUDO fc-cache "$(dirname "$fonts")"
 fi

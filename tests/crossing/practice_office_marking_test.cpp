@@ -7,20 +7,15 @@
 // after the set-up each scores its full marks.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
-#include "helpers/squale/squale.h"
 #include "platform/automation/application_versions.h"
-#include "platform/fs/fs.h"
-#include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
-#include "shell/corvane/shell_folders.h"
 #include "tests/crossing/practice_install.h"
-#include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/temp_root.h"
 
 namespace {
@@ -50,28 +45,14 @@ class PracticeOfficeMarkingTest : public ::testing::Test {
   // spreadsheet and Word questions and marks it: the score of each
   // question by its tag, and the marking log in *log.
   static std::map<std::string, float> MarkAnsweredPaper(std::string* log) {
-    std::map<std::string, float> scores;
-    platform::module::Library squale("Squale.dll");
-    auto unpack = squale.Function<HlUnCompressFunction>("HlUnCompress");
-    EXPECT_NE(unpack, nullptr);
-    if (!unpack) return scores;
-    platform::fs::RemoveTree("D:\\KS\\0001");
-    EXPECT_TRUE(platform::fs::CopyFile(corvane::PaperArchiveOf(corvane::GroupsFolder() + "办公软件", "办公01"),
-                                       "D:\\copy.hlc", false));
-    EXPECT_TRUE(unpack("D:\\copy.hlc", "D:\\KS\\0001", 101));
-    const fsys::path folder = root_->drive('D') / "KS" / "0001";
-    fsys::copy_file(root_->root() / "answer.xlsx", folder / "XLS1" / "answer.xlsx");
-    fsys::copy_file(root_->root() / "answer.docx", folder / "DOC1" / "answer.docx");
-
-    velmora::test::QuillonMarking m = velmora::test::MarkThroughQuillon(3);
-    EXPECT_TRUE(m.marked) << m.error;
-    *log = m.log;
-    for (size_t at = velmora::test::kQuillonSectionSize; at + velmora::test::kQuillonItemSize <= m.results.size();
-         at += velmora::test::kQuillonSectionSize + velmora::test::kQuillonItemSize) {
-      const char* tag = reinterpret_cast<const char*>(m.results.data() + at + 4);
-      scores[std::string(tag, strnlen(tag, 32))] = velmora::test::QuillonFloatAt(m.results, at + 96);
-    }
-    return scores;
+    std::optional<fsys::path> folder = crossing::UnpackPracticePaper("办公软件", "办公01");
+    EXPECT_TRUE(folder);
+    if (!folder) return {};
+    fsys::copy_file(root_->root() / "answer.xlsx", *folder / "XLS1" / "answer.xlsx");
+    fsys::copy_file(root_->root() / "answer.docx", *folder / "DOC1" / "answer.docx");
+    std::optional<std::map<std::string, float>> scores = crossing::MarkUnpackedPaper(3, log);
+    EXPECT_TRUE(scores) << *log;
+    return scores.value_or(std::map<std::string, float>{});
   }
 
   static velmora::test::TempRoot* root_;

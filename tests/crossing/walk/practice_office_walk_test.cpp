@@ -43,9 +43,9 @@
 #include "shell/corvane/practice_set/practice_set.h"
 #include "shell/corvane/shell_folders.h"
 #include "tests/crossing/desktop_person.h"
+#include "tests/crossing/person_home.h"
 #include "tests/crossing/practice_install.h"
 #include "tests/testkit/framebuffer.h"
-#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -100,14 +100,7 @@ class PracticeOfficeWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(crossing::InstallPracticeSet(root_));
-    // The person's home with LibreOffice's profile, its tips switched off so
-    // that no dialog of its own comes between the keys and the document.
-    const fsys::path home = root_.root() / "home";
-    velmora::test::WriteLibreOfficeProfileWithoutTips(home / ".config");
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-      saved_.emplace_back(name, std::getenv(name) ? std::getenv(name) : "");
-    setenv("HOME", home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) unsetenv(name);
+    home_.emplace(root_.root() / "home");
     work_ = *platform::fs::ToNative(corvane::PracticeSettings().examFolder);
     platform::process::StartOptions options;
     options.nullStdin = true;
@@ -132,10 +125,7 @@ class PracticeOfficeWalkTest : public ::testing::Test {
       shell_.Terminate();
       shell_.Wait(60000);
     }
-    for (const auto& [name, value] : saved_) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
+    home_.reset();
     unsetenv("VELMORA_ROOT");
   }
 
@@ -268,7 +258,7 @@ class PracticeOfficeWalkTest : public ::testing::Test {
   }
 
   velmora::test::TempRoot root_;
-  std::vector<std::pair<std::string, std::string>> saved_;
+  std::optional<crossing::PersonHome> home_;
   fsys::path work_;
   platform::process::Process shell_;
   QPoint shellOrigin_;
