@@ -1,6 +1,10 @@
 // File attributes: read-only is the owner's write bit; hidden, system and
 // archive live in the extended attribute user.DOSATTRIB as the hex text
 // "0x%x" (Samba's form), where the file system keeps extended attributes.
+// A regular file with no stored value reads as archive: Windows marks every
+// file it creates or changes so, and a file a program made here (or a copy
+// of one) never had its attributes set; a file whose archive mark is taken
+// off keeps "0x0" so that it reads without it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -24,8 +28,13 @@ constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // there too, since a folder without write permission would refuse new files.
 constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
+// The stored bits, or kNoneStored where the file has no value (or the file
+// system keeps no extended attributes).
+constexpr uint32_t kNoneStored = 0xFFFFFFFF;
+
 uint32_t ParseDosAttrib(const char* buf, ssize_t n) {
-  if (n <= 0) return 0;
+  if (n < 0) return kNoneStored;
+  if (n == 0) return 0;
   std::string s(buf, static_cast<size_t>(n));
   s = s.substr(0, s.find('\0'));
   if (s.rfind("0x", 0) != 0 && s.rfind("0X", 0) != 0) return 0;
@@ -41,10 +50,11 @@ uint32_t ReadDosAttrib(const fsys::path& native) {
 }
 
 // Writes the stored bits; a file system without extended attributes just
-// does not keep them.
-bool WriteDosAttrib(const fsys::path& native, uint32_t bits) {
+// does not keep them. A folder with none has its value removed; a regular
+// file keeps "0x0" (see the top of this file).
+bool WriteDosAttrib(const fsys::path& native, uint32_t bits, bool dir) {
   int r;
-  if (bits == 0) {
+  if (bits == 0 && dir) {
     r = removexattr(native.c_str(), kDosAttrib);
     if (r != 0 && errno == ENODATA) r = 0;
   } else {
@@ -57,9 +67,9 @@ bool WriteDosAttrib(const fsys::path& native, uint32_t bits) {
 }
 
 // WriteDosAttrib on an open descriptor.
-bool WriteDosAttribAt(int fd, uint32_t bits) {
+bool WriteDosAttribAt(int fd, uint32_t bits, bool dir) {
   int r;
-  if (bits == 0) {
+  if (bits == 0 && dir) {
     r = fremovexattr(fd, kDosAttrib);
     if (r != 0 && errno == ENODATA) r = 0;
   } else {
@@ -80,14 +90,14 @@ bool SetEntryAttributes(int fd, uint32_t attributes, const fsys::path& native) {
   bool dir = S_ISDIR(st.st_mode);
   uint32_t stored = attributes & kStoredBits;
   if (dir) stored |= attributes & kAttrReadOnly;
-  if (dir) return WriteDosAttrib(entry, stored) && (SetLastError(kErrorSuccess), true);
+  if (dir) return WriteDosAttrib(entry, stored, true) && (SetLastError(kErrorSuccess), true);
 
   // The extended attribute needs write permission: lift a read-only mark
   // first, then set the final mode.
   mode_t writable = st.st_mode | S_IWUSR;
   if (!(st.st_mode & S_IWUSR) && chmod(entry.c_str(), writable & 07777) != 0)
     return detail::Fail(detail::ErrorFromErrno(errno, native));
-  bool ok = WriteDosAttrib(entry, stored);
+  bool ok = WriteDosAttrib(entry, stored, false);
   uint32_t error = LastError();
   mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : writable;
   if (chmod(entry.c_str(), mode & 07777) != 0) return detail::Fail(detail::ErrorFromErrno(errno, native));
@@ -102,6 +112,7 @@ namespace detail {
 
 uint32_t AttributesOf(const fsys::path& native, const struct stat& st) {
   uint32_t stored = ReadDosAttrib(native);
+  if (stored == kNoneStored) stored = S_ISREG(st.st_mode) ? uint32_t{kAttrArchive} : 0;
   uint32_t a = stored & kStoredBits;
   if (S_ISDIR(st.st_mode)) {
     a |= kAttrDirectory | (stored & kAttrReadOnly);
@@ -165,13 +176,13 @@ bool SetOpenFileAttributes(int fd, uint32_t attributes) {
   uint32_t stored = attributes & kStoredBits;
   if (S_ISDIR(st.st_mode)) {
     stored |= attributes & kAttrReadOnly;
-    return WriteDosAttribAt(fd, stored) && (SetLastError(kErrorSuccess), true);
+    return WriteDosAttribAt(fd, stored, true) && (SetLastError(kErrorSuccess), true);
   }
   // As SetAttributes: writable while the extended attribute is written.
   mode_t writable = st.st_mode | S_IWUSR;
   if (!(st.st_mode & S_IWUSR) && fchmod(fd, writable & 07777) != 0)
     return detail::Fail(detail::ErrorFromErrno(errno, {}));
-  bool ok = WriteDosAttribAt(fd, stored);
+  bool ok = WriteDosAttribAt(fd, stored, false);
   uint32_t error = LastError();
   mode_t mode = (attributes & kAttrReadOnly) ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : writable;
   if (fchmod(fd, mode & 07777) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));

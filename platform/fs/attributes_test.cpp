@@ -29,7 +29,7 @@ class Attributes : public ::testing::Test {
 };
 
 TEST_F(Attributes, ReadOnlyIsTheWriteBit) {
-  EXPECT_EQ(fs::GetAttributes("C:\\ks\\A.DOC"), static_cast<uint32_t>(fs::kAttrNormal));
+  EXPECT_EQ(fs::GetAttributes("C:\\ks\\A.DOC"), static_cast<uint32_t>(fs::kAttrArchive));
   ASSERT_TRUE(fs::SetAttributes("C:\\KS\\a.doc", fs::kAttrReadOnly));
   EXPECT_EQ(fsys::status(file).permissions() & fsys::perms::owner_write, fsys::perms::none);
   EXPECT_EQ(fs::GetAttributes("C:\\KS\\a.doc"), static_cast<uint32_t>(fs::kAttrReadOnly));
@@ -52,10 +52,38 @@ TEST_F(Attributes, HiddenSystemArchiveAreKeptAsSambaDoes) {
   EXPECT_EQ(fs::GetAttributes("C:\\KS\\a.doc"), static_cast<uint32_t>(fs::kAttrArchive));
   ASSERT_TRUE(fs::SetAttributes("C:\\KS\\a.doc", fs::kAttrNormal));
   EXPECT_EQ(fs::GetAttributes("C:\\KS\\a.doc"), static_cast<uint32_t>(fs::kAttrNormal));
-  EXPECT_EQ(Xattr(), "");
+  EXPECT_EQ(Xattr(), std::string("0x0", 4));  // kept, so that the file reads without archive
   // A value written by Samba is read back.
   ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", "0x22", 5, 0), 0);
   EXPECT_EQ(fs::GetAttributes("C:\\KS\\a.doc"), static_cast<uint32_t>(fs::kAttrHidden | fs::kAttrArchive));
+}
+
+// Windows marks every file it creates or changes for archiving; a file a
+// program made here has no stored attributes and reads so too, a folder
+// does not, and a file whose mark was taken off keeps that.
+TEST_F(Attributes, FilesNeverMarkedReadAsArchive) {
+  if (!HasXattrs()) GTEST_SKIP() << "no extended attributes here";
+  fsys::create_directories(root.drive('c') / "KS" / "sub");
+  velmora::test::WriteFile(root.drive('c') / "KS" / "ro.doc", "r");
+  fsys::permissions(root.drive('c') / "KS" / "ro.doc", fsys::perms::owner_write, fsys::perm_options::remove);
+  fsys::copy_file(file, root.drive('c') / "KS" / "copy.doc");
+  const struct {
+    const char* path;
+    uint32_t attributes;
+  } cases[] = {
+      {"C:\\KS\\a.doc", fs::kAttrArchive},
+      {"C:\\KS\\copy.doc", fs::kAttrArchive},
+      {"C:\\KS\\ro.doc", fs::kAttrArchive | fs::kAttrReadOnly},
+      {"C:\\KS\\sub", fs::kAttrDirectory},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fs::GetAttributes(c.path), c.attributes) << c.path;
+  auto found = fs::FindFiles("C:\\KS\\*.doc");
+  ASSERT_EQ(found.size(), 3u);
+  for (const auto& f : found) EXPECT_TRUE(f.attributes & fs::kAttrArchive) << f.name;
+  ASSERT_TRUE(fs::SetAttributes("C:\\KS\\copy.doc", fs::kAttrHidden));
+  EXPECT_EQ(fs::GetAttributes("C:\\KS\\copy.doc"), static_cast<uint32_t>(fs::kAttrHidden));
+  ASSERT_TRUE(fs::SetAttributes("C:\\KS\\sub", fs::kAttrNormal));
+  EXPECT_EQ(fs::GetAttributes("C:\\KS\\sub"), static_cast<uint32_t>(fs::kAttrDirectory));
 }
 
 TEST_F(Attributes, FoldersStayWritableWhenMarkedReadOnly) {

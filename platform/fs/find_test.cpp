@@ -75,7 +75,7 @@ TEST_F(Find, ReportsEntriesWithTheirDetails) {
   EXPECT_TRUE(found[0].attributes & fs::kAttrDirectory);
   EXPECT_EQ(found[1].name, "答案.doc");  // GBK, as the system sees it
   EXPECT_EQ(found[1].size, 5u);
-  EXPECT_EQ(found[1].attributes, static_cast<uint32_t>(fs::kAttrNormal));
+  EXPECT_EQ(found[1].attributes, static_cast<uint32_t>(fs::kAttrArchive));
   fs::FileTimes t;
   ASSERT_TRUE(fs::GetFileTimes("D:\\dir\\答案.doc", t));
   EXPECT_EQ(found[1].times.lastWrite, t.lastWrite);

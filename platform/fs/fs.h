@@ -124,6 +124,8 @@ enum : uint32_t {
 };
 // Read-only is the absence of write permission; hidden, system and archive
 // live in the extended attribute user.DOSATTRIB where the file system has it.
+// A regular file whose attributes were never set reads as archive, as every
+// file Windows creates or changes does.
 uint32_t GetAttributes(std::string_view path);
 bool SetAttributes(std::string_view path, uint32_t attributes);
 // The same for a file or folder already open (any access): changes exactly

@@ -87,6 +87,14 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
       {"FileAttr(sub=+D, a.txt=-D-R)", 1},
       {"FileAttr(hidden.txt=+H+X)", 1},
       {"FileAttr(missing.txt=+R)", 0},
+      // Files made and copied here carry the archive mark Windows gives
+      // them; one whose attributes were set without it has none, nor has a
+      // folder.
+      {"FileAttr(a.txt=+A)", 1},
+      {"FileAttr(copy.txt=+A, new.txt=+A)", 1},
+      {"FileAttr(a.txt=-A)", 0},
+      {"FileAttr(hidden.txt=-A)", 1},
+      {"FileAttr(sub=-A)", 1},
       {"FileCopy(a.txt, copy.txt)", 1},
       {"CopyFile(a.txt, note.txt)", 0},
       {"FileCopy(a.txt)", 0},
