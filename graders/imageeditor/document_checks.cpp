@@ -166,7 +166,11 @@ double CheckLayerProperty(PsdGradingState& state, const ps::ArtLayer& layer, con
     } else if (argument->IsNameOneOf("Opacity")) {
       met += item.Compare(layer.Opacity());
     } else if (argument->IsNameOneOf("BlendMode")) {
-      met += blend.Compare(int32_t{layer.BlendMode()});
+      // A blend key the reader does not know fails this argument alone.
+      try {
+        met += blend.Compare(int32_t{layer.BlendMode()});
+      } catch (const Error&) {
+      }
     } else if (argument->IsNameOneOf("Visible")) {
       met += item.Compare(int32_t{layer.Visible() ? 1 : 0});
     }

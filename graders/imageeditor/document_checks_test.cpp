@@ -109,6 +109,9 @@ TEST_F(DocumentChecks, LayerProperties) {
       {"LayerProperty(Test)", 0.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(Layer("标题", c.command), c.fraction, 1e-6) << c.command;
+  // A blend key the reader does not know fails that argument, not the rule.
+  title_->blendModeError = "unknown blend key";
+  EXPECT_NEAR(Layer("标题", "LayerProperty(BlendMode=正片叠底, Opacity=50)"), 0.5, 1e-6);
 }
 
 TEST_F(DocumentChecks, LayerPositionAndItsTestMode) {
