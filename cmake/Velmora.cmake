@@ -55,6 +55,27 @@ function(velmora_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# True in out when the test source file, or a header of the project it
+# includes, includes the reference-data test kit: such a program must pass
+# (skipping what needs the data) on a clone that stands alone.
+function(velmora_reads_reference_data file out)
+  set(marker "tests/testkit/reference_data\\.h|tests/testkit/reference_programs\\.h")
+  file(STRINGS ${file} includes REGEX "^#include \"")
+  set(found FALSE)
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    if(header MATCHES "${marker}")
+      set(found TRUE)
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/${header})
+      file(STRINGS ${CMAKE_SOURCE_DIR}/${header} nested REGEX "^#include \"(${marker})\"")
+      if(nested)
+        set(found TRUE)
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(velmora_tests)
   cmake_parse_arguments(A "SERIAL" "DIR;PREFIX;LABELS;RESOURCE_LOCK" "LIBS;DEPENDS;FUZZ_LIBS" ${ARGN})
   if(NOT A_DIR)
@@ -91,6 +112,14 @@ function(velmora_tests)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${A_LABELS}" ${lock})
+    velmora_reads_reference_data(${t} reads)
+    if(reads)
+      # The whole program once more with no reference data beside it.
+      add_test(NAME ${exe}.WithoutReferenceData COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${exe}.WithoutReferenceData PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_TESTDATA=${CMAKE_BINARY_DIR}/no-reference-data"
+        LABELS "${A_LABELS}" ${lock})
+    endif()
   endforeach()
 endfunction()
 

@@ -208,8 +208,9 @@ TEST_F(PowerPointMarker, ShapeTextAndAnimationItemsPassAndFail) {
       {title + "TextEffect(FontItalic=False NormalizedHeight=False)", 10},
       {title + "TextEffect(FontName=宋体 Text=下一页 NormalizedHeight=True)", 0},
       {rect + "RANGE::TextRange->TextRange(FontItalic=False)", 10},
-      // LibreOffice names its own font on the rectangle's words; the title
-      // mixes Arial with it, which is neither.
+      // The description sets the rectangle's words in DejaVu Sans (named
+      // there, so no installed font can change it); the title mixes Arial
+      // with it, which is neither.
       {rect + "RANGE::TextRange->TextRange(\"FontName=DejaVu Sans\")", 10},
       {rect + "RANGE::TextRange->TextRange(FontName=Arial)", 0},
       {rect + "MasterSlideText(\"NameAscii=DejaVu Sans\")", 10}, {rect + "MasterSlideText(NameAscii=Arial)", 0},

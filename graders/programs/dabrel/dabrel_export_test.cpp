@@ -19,6 +19,7 @@ using Export = double (*)(const char*, const char*, const char*);
 class DabrelExport : public ::testing::Test {
  protected:
   void SetUp() override {
+    VELMORA_NEEDS_REFERENCE_DATA("mdb");
     ASSERT_TRUE(library_.Load("Dabrel.dll")) << library_.error();
     score_ = library_.Function<Export>("AccessScore");
     ASSERT_NE(score_, nullptr);

@@ -32,8 +32,11 @@ class AccessExam {
   AccessExam() {
     access::ResetRunningAccessApp();
     platform::fs::CreateDirectories(kAnswerFolder);
+    // Without the reference data the folder stays empty; the test has
+    // skipped before it looks.
+    std::error_code absent;
     for (const char* name : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"})
-      std::filesystem::copy_file(MdbFolder() / name, Native(name));
+      std::filesystem::copy_file(MdbFolder() / name, Native(name), absent);
   }
   ~AccessExam() { access::ResetRunningAccessApp(); }
 

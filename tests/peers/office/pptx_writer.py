@@ -41,8 +41,8 @@ FODP = """<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
   <style:style style:name="T1" style:family="text"><style:text-properties fo:font-size="40pt" fo:font-weight="bold" fo:color="#ff0000" style:font-name="Arial" fo:font-family="Arial" style:font-size-asian="40pt" style:font-weight-asian="bold"/></style:style>
   <style:style style:name="P2" style:family="paragraph"><style:paragraph-properties fo:text-align="end"/></style:style>
-  <style:style style:name="T3" style:family="text"><style:text-properties fo:font-size="24pt" fo:font-weight="bold" fo:color="#ffffff" style:font-size-asian="24pt" style:font-weight-asian="bold"/></style:style>
-  <style:style style:name="T2" style:family="text"><style:text-properties fo:font-size="20pt" fo:font-style="italic" style:font-style-asian="italic" style:font-size-asian="20pt" fo:color="#000000"/></style:style>
+  <style:style style:name="T3" style:family="text"><style:text-properties fo:font-size="24pt" fo:font-weight="bold" fo:color="#ffffff" style:font-name="DejaVu Sans" fo:font-family="DejaVu Sans" style:font-size-asian="24pt" style:font-weight-asian="bold"/></style:style>
+  <style:style style:name="T2" style:family="text"><style:text-properties fo:font-size="20pt" fo:font-style="italic" style:font-name="DejaVu Sans" fo:font-family="DejaVu Sans" style:font-style-asian="italic" style:font-size-asian="20pt" fo:color="#000000"/></style:style>
  </office:automatic-styles>
  <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
  <office:body><office:presentation>
