@@ -3,6 +3,8 @@
 // practice edition's installation leaves it.
 #pragma once
 
+#include <filesystem>
+
 #include "tests/testkit/temp_root.h"
 
 namespace crossing {
@@ -11,7 +13,8 @@ namespace crossing {
 inline constexpr const char kPracticeFolder[] = "C:\\Program Files\\Practice\\";
 
 // Points VELMORA_ROOT at root (for the programs the tests start) and runs
-// the installer; whether it succeeded. The registry store is re-read after.
-bool InstallPracticeSet(const velmora::test::TempRoot& root);
+// the installer on the set in source (none: the bundled set); whether it
+// succeeded. The registry store is re-read after.
+bool InstallPracticeSet(const velmora::test::TempRoot& root, const std::filesystem::path& source = {});
 
 }  // namespace crossing
