@@ -63,8 +63,7 @@ std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& wor
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
   xcu += Item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
   xcu += Item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
-  // A lock file would lie among the answers, and one left by a LibreOffice
-  // that was ended would make the next start ask about it.
+  // No lock file beside a document it opens (one it saves still has one).
   xcu += Item("/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "false");
   if (!stamps.version.empty()) {
     xcu += Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", stamps.version);

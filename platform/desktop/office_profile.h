@@ -10,8 +10,8 @@
 // without asking whether to keep it; a name typed with that type's
 // extension is kept as typed (Calc, Writer and Impress add their extension
 // to a bare name; Writer/Web adds none, as its dialog would make
-// "index.htm" into "index.htm.html"); no tip of the day; no lock files
-// beside the documents; and the version stamps of the LibreOffice
+// "index.htm" into "index.htm.html"); no tip of the day; no lock file
+// beside a document it opens; and the version stamps of the LibreOffice
 // installed, so that its first start on the profile does none of the work
 // of a first start after an installation.
 #pragma once

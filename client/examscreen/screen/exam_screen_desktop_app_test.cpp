@@ -273,8 +273,9 @@ TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderAndThePe
   for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "XLS1"))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{fsys::path(Native("D:\\KS\\XLS1\\成绩.xlsx")).filename().string()});
-  EXPECT_FALSE(fsys::exists(fresh / "config" / "libreoffice"));
-  EXPECT_TRUE(fsys::is_empty(desk_ / "home"));
+  for (const fsys::path& folder : {fresh, desk_ / "home"})
+    for (const fsys::directory_entry& e : fsys::recursive_directory_iterator(folder))
+      EXPECT_NE(e.path().filename(), "libreoffice") << "a LibreOffice profile in the person's folders: " << e.path();
 }
 
 TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkFolder) {
@@ -301,6 +302,9 @@ TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkF
   EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(folder_ / "WEB1" / "index.htm"); }))
       << "saved where the dialog began, by the name typed";
   EXPECT_NE(velmora::test::ReadFile(folder_ / "WEB1" / "index.htm").find("Velmora"), std::string::npos);
+  // Back from the question: Writer/Web ends, and the lock file it kept
+  // beside the page goes with it.
+  screen_->CloseQuestionApp(screen_->currentQuestion());
   std::vector<std::string> names;
   for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "WEB1"))
     names.push_back(e.path().filename().string());

@@ -18,7 +18,20 @@ struct StandIn {
   std::string executable;  // lower case, with ".exe"
   platform::process::Process process;
   std::filesystem::path ownFolder;
+  std::filesystem::path workFolder;
 };
+
+// LibreOffice's lock files (".~lock.<name>#") in the folder: one whose
+// LibreOffice has ended is stale, and would make the next start on the
+// document ask whether it is in use.
+void RemoveStaleLocks(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty()) return;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".~lock.", 0) == 0 && name.back() == '#' && e.is_regular_file(ec)) std::filesystem::remove(e.path(), ec);
+  }
+}
 
 std::mutex g_standInsMutex;
 std::vector<StandIn> g_standIns;
@@ -53,6 +66,7 @@ void ForgetEnded() {
     if (group > 1 && ::kill(-group, 0) == 0) return false;  // LibreOffice outlives its starter
     std::error_code ec;
     if (!app.ownFolder.empty()) std::filesystem::remove_all(app.ownFolder, ec);
+    RemoveStaleLocks(app.workFolder);
     return true;
   });
 }
@@ -125,7 +139,7 @@ bool EndApplications(const std::vector<std::string_view>& names) {
 }
 
 void KeepStandIn(std::string_view executable, const platform::process::Process& started,
-                 const std::filesystem::path& ownFolder) {
+                 const std::filesystem::path& ownFolder, const std::filesystem::path& workFolder) {
   std::lock_guard lock(g_standInsMutex);
   ForgetEnded();
   // Only those of the question applications: a folder opener's file
@@ -133,7 +147,7 @@ void KeepStandIn(std::string_view executable, const platform::process::Process& 
   const std::string key = ExecutableKey(executable);
   const auto& listed = QuestionApplications();
   if (std::none_of(listed.begin(), listed.end(), [&](std::string_view n) { return ExecutableKey(n) == key; })) return;
-  g_standIns.push_back({key, started, ownFolder});
+  g_standIns.push_back({key, started, ownFolder, workFolder});
 }
 
 void EndStandIns() {

@@ -9,7 +9,8 @@
 // exam screen starts are kept here under the executable they stand for and
 // end, with their process group, wherever that executable is ended, and
 // all of them when the exam screen closes; the folder made for a stand-in's
-// start (its LibreOffice profile) goes once it has ended.
+// start (its LibreOffice profile) and the lock files it left in its work
+// folder go once it has ended.
 #pragma once
 
 #include <filesystem>
@@ -32,9 +33,10 @@ bool EndApplications(const std::vector<std::string_view>& names);
 
 // Keeps a stand-in started (in a process group of its own) for the
 // executable (a name or path, "EXCEL.EXE"; one of the twenty, else it is
-// not kept); ownFolder (none when empty) is removed once it has ended.
+// not kept) working in workFolder (native; none when empty); ownFolder
+// (none when empty) is removed once it has ended.
 void KeepStandIn(std::string_view executable, const platform::process::Process& started,
-                 const std::filesystem::path& ownFolder);
+                 const std::filesystem::path& ownFolder, const std::filesystem::path& workFolder);
 // Ends every stand-in kept, whatever it stands for.
 void EndStandIns();
 // The stand-ins kept and still running (their process ids).

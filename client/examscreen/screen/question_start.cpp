@@ -228,7 +228,7 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
       return std::nullopt;
     }
     // Ended wherever the Windows program it stands for is ended.
-    KeepStandIn(program, *started, start->profile);
+    KeepStandIn(program, *started, start->profile, inFolder ? *folder : std::filesystem::path());
     return started;
   }
   std::vector<std::string> argv = {program};
