@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +22,26 @@ struct StandIn {
   std::filesystem::path ownFolder;
   std::filesystem::path workFolder;
 };
+
+// Whether a process of the group still runs (a zombie, which only waits to
+// be reaped by whoever it was left to, does not count).
+bool GroupRuns(pid_t group) {
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
+      continue;
+    if (pgrp == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
 
 // LibreOffice's lock files (".~lock.<name>#") in the folder: one whose
 // LibreOffice has ended is stale, and would make the next start on the
@@ -54,7 +76,7 @@ void End(StandIn& app) {
   ::kill(-group, SIGKILL);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   app.process.Wait(10000);
-  while (::kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+  while (GroupRuns(group) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -63,7 +85,7 @@ void ForgetEnded() {
   std::erase_if(g_standIns, [](StandIn& app) {
     const pid_t group = app.process.pid();
     if (app.process.Wait(0) != platform::process::kWaitObject0) return false;
-    if (group > 1 && ::kill(-group, 0) == 0) return false;  // LibreOffice outlives its starter
+    if (group > 1 && GroupRuns(group)) return false;  // LibreOffice outlives its starter
     std::error_code ec;
     if (!app.ownFolder.empty()) std::filesystem::remove_all(app.ownFolder, ec);
     RemoveStaleLocks(app.workFolder);

@@ -418,9 +418,10 @@ TEST_F(PracticeOfficeWalkTest, EachQuestionsLibreOfficeIsItsOwnAndSavesWhereAndA
   // The bundled set with the test's paper as the only one of 办公软件.
   const fsys::path set = root_.root() / "set";
   fsys::copy(velmora::test::SourceDir() / "samples/practice", set, fsys::copy_options::recursive);
-  for (const fsys::directory_entry& e : fsys::directory_iterator(set / "办公软件"))
-    if (e.path().filename().string().rfind("办公", 0) == 0) fsys::remove(e.path());
-  fsys::copy_file(velmora::test::SourceDir() / "tests/crossing/walk/papers/two_sheets.txt", set / "办公软件" / "办公01.txt");
+  const fsys::path group = set / U8(u8"办公软件");
+  for (const fsys::directory_entry& e : fsys::directory_iterator(group))
+    if (e.path().filename().string().rfind(U8(u8"办公"), 0) == 0) fsys::remove(e.path());
+  fsys::copy_file(velmora::test::SourceDir() / "tests/crossing/walk/papers/two_sheets.txt", group / U8(u8"办公01.txt"));
   ASSERT_NO_FATAL_FAILURE(OpenFirstOfficePaper(set));
   ASSERT_TRUE(fsys::is_directory(work_ / "XLS2")) << "the test's paper was not the one unpacked";
   std::vector<std::string> profiles;
@@ -473,7 +474,7 @@ TEST_F(PracticeOfficeWalkTest, EachQuestionsLibreOfficeIsItsOwnAndSavesWhereAndA
   ASSERT_EQ(kill(second, 0), 0) << "LibreOffice ended at the Cancel";
   ASSERT_NO_FATAL_FAILURE(ReturnToScreen("practice_office_walk_sheets_second"));
   EXPECT_TRUE(velmora::test::WaitFor([&] { return kill(-secondGroup, 0) != 0; })) << "LibreOffice outlived 返回";
-  EXPECT_FALSE(fsys::exists(profiles[1])) << "its profile outlived it";
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return !fsys::exists(profiles[1]); })) << "its profile outlived it";
 
   // The Word question: a fresh LibreOffice in its own folder; a paragraph
   // set in 黑体, saved as answer.docx.
