@@ -30,6 +30,7 @@
 #include "client/examscreen/screen/application_path.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
+#include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/question_start.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
@@ -110,6 +111,7 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
   }
   void TearDown() override {
     screen_.reset();
+    EndStandIns();  // with the profiles made for them
     platform::time::SetClock(nullptr);
     for (const auto& [name, value] : saved_) {
       if (value.empty()) unsetenv(name.c_str());
