@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/desktop/office_profile.h"
 #include "platform/text/text.h"
 
 namespace platform::desktop {
@@ -34,24 +35,6 @@ Module OfficeModule(AppRole role) {
 }
 
 bool IsOffice(AppRole role) { return *OfficeModule(role).option != '\0'; }
-
-// An XDG base folder as the person's programs find it: the variable, else
-// its default below HOME. It is made when missing (private, as the XDG
-// rules ask): LibreOffice takes a missing one for unset and keeps its
-// profile below the HOME it was given instead.
-std::string XdgFolder(const char* variable, const char* underHome) {
-  std::filesystem::path folder;
-  if (const char* set = std::getenv(variable); set && *set == '/') {
-    folder = set;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::filesystem::path(home && *home ? home : "/") / underHome;
-  }
-  std::error_code ec;
-  if (std::filesystem::create_directories(folder, ec))
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  return folder.string();
-}
 
 }  // namespace
 
@@ -118,11 +101,20 @@ std::string NewDocumentTitle(AppRole role) {
   return OfficeModule(role).title;
 }
 
-std::vector<std::string> EnvironmentFor(AppRole role, const std::string& folder) {
-  if (!IsOffice(role) || folder.empty()) return {};
-  return {"XDG_CONFIG_HOME=" + XdgFolder("XDG_CONFIG_HOME", ".config"),
-          "XDG_DATA_HOME=" + XdgFolder("XDG_DATA_HOME", ".local/share"),
-          "XDG_CACHE_HOME=" + XdgFolder("XDG_CACHE_HOME", ".cache"), "HOME=" + folder};
+std::optional<StandInStart> StartFor(AppRole role, const std::string& target, const std::string& folder) {
+  std::optional<std::vector<std::string>> command = CommandFor(role, target);
+  if (!command) return std::nullopt;
+  StandInStart start{std::move(*command), {}};
+  if (!IsOffice(role)) return start;
+  // Its own profile: begun in the folder, set up for the question's file
+  // type, and a LibreOffice of its own rather than one already running.
+  std::optional<std::filesystem::path> profile =
+      MakeOfficeProfile(role, folder.empty() ? std::filesystem::current_path() : std::filesystem::path(folder),
+                        InstalledOfficeVersion(start.argv.front()));
+  if (!profile) return std::nullopt;
+  start.profile = *profile;
+  start.argv.insert(start.argv.begin() + 1, UserInstallationArgument(*profile));
+  return start;
 }
 
 std::optional<std::string> FindInPath(std::string_view name) {

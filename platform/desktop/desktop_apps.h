@@ -5,9 +5,10 @@
 // web editors (FrontPage, Dreamweaver), a text editor for Notepad and an
 // image editor for Paint. Other Windows programs have no stand-in. The
 // programs are looked up in PATH when asked for, so what is installed now
-// counts.
+// counts. Every start of LibreOffice has a profile of its own.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,12 +47,16 @@ std::string ProgramName(AppRole role);
 // others); "" when none is installed.
 std::string NewDocumentTitle(AppRole role);
 
-// The environment entries ("NAME=value") the role's program needs, beside
-// being started in folder (a native path), to work there: LibreOffice's file
-// dialogs begin in the home folder, so HOME becomes the folder while its
-// profile, data and caches stay in the person's own XDG folders, which are
-// made when missing. None for the other programs.
-std::vector<std::string> EnvironmentFor(AppRole role, const std::string& folder);
+// What starts the role's program on target (as CommandFor) for work in
+// folder (a native path; "": no folder): the argument vector and, for
+// LibreOffice, the profile made for this start alone (office_profile.h),
+// whose folder the caller removes once the program has ended. nullopt when
+// nothing suitable is installed or the profile cannot be made.
+struct StandInStart {
+  std::vector<std::string> argv;
+  std::filesystem::path profile;  // empty when none
+};
+std::optional<StandInStart> StartFor(AppRole role, const std::string& target, const std::string& folder);
 
 // An executable file of that name in a folder of PATH; nullopt when none.
 std::optional<std::string> FindInPath(std::string_view name);

@@ -12,10 +12,10 @@
 
 namespace crossing {
 
-bool InstallPracticeSet(const velmora::test::TempRoot& root) {
+bool InstallPracticeSet(const velmora::test::TempRoot& root, const std::filesystem::path& source) {
   setenv("VELMORA_ROOT", root.root().c_str(), 1);
   const int rc = velmora::test::Run({(velmora::test::BinDir() / "velmora-make-practice").string(),
-                                     (velmora::test::SourceDir() / "samples/practice").string(),
+                                     (source.empty() ? velmora::test::SourceDir() / "samples/practice" : source).string(),
                                      (root.drive('C') / "Program Files" / "Practice").string()});
   platform::registry::ResetForTests();
   return rc == 0;

@@ -17,8 +17,9 @@ namespace crossing {
 inline constexpr const char kPracticeFolder[] = "C:\\Program Files\\Practice\\";
 
 // Points VELMORA_ROOT at root (for the programs the tests start) and runs
-// the installer; whether it succeeded. The registry store is re-read after.
-bool InstallPracticeSet(const velmora::test::TempRoot& root);
+// the installer on the set in source (none: the bundled set); whether it
+// succeeded. The registry store is re-read after.
+bool InstallPracticeSet(const velmora::test::TempRoot& root, const std::filesystem::path& source = {});
 
 // Unpacks a paper of the installed set (group and paper folder names, GBK)
 // by Squale as the candidate's folder "D:\KS\0001", replacing what was

@@ -24,11 +24,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "client/examscreen/screen/application_path.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
+#include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/question_start.h"
 #include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
@@ -61,8 +63,10 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
     p.categories = {{"Windows操作题", 4, 0, "", {{.text = "windows&&Z&&\r\nWIN1", .tag = "OP1"}}},
                     {"字处理题", 4, 2, "", {{.text = "word&&Z&&\r\nWORD1&&Y&&\r\n文档 1.docx", .tag = "OP2"}}},
                     {"Excel操作题", 4, 4, "", {{.text = "excel&&Z&&\r\nXLS1&&Y&&\r\n成绩.xlsx", .tag = "OP3"}}},
-                    {"网页制作题", 4, 31, "", {{.text = "web&&Z&&\r\nWEB1", .tag = "OP4"}}}};
-    p.folders = {"WIN1", "WORD1", "XLS1", "WEB1"};
+                    {"网页制作题", 4, 31, "", {{.text = "web&&Z&&\r\nWEB1", .tag = "OP4"}}},
+                    {"Word操作题", 4, 3, "",
+                     {{.text = "word&&D&&\r\n&0 OPENFILE answer.docx\r\n&&Z&&\r\nDOC2", .tag = "OP5"}}}};
+    p.folders = {"WIN1", "WORD1", "XLS1", "WEB1", "DOC2"};
     p.files.push_back({"Temp.TTS", std::string(12, '\0')});
     std::string error;
     ASSERT_TRUE(velmora::test::WritePaperFolder(p, kKey, folder_, &error)) << error;
@@ -107,6 +111,7 @@ class DesktopAppStartTest : public velmora::test::ExamScreenSuite {
   }
   void TearDown() override {
     screen_.reset();
+    EndStandIns();  // with the profiles made for them
     platform::time::SetClock(nullptr);
     for (const auto& [name, value] : saved_) {
       if (value.empty()) unsetenv(name.c_str());
@@ -251,10 +256,10 @@ TEST_F(DesktopAppStartTest, AnExcelQuestionOpensCalcOnItsOwnFileInItsWorkFolder)
   velmora::test::SaveScreen("exam_screen_excel_calc");
 }
 
-// A person whose XDG folders do not exist yet (a new account): LibreOffice
-// would keep its profile below the HOME it is given, the work folder, whose
-// files are the answer.
-TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderOfAPersonWithoutXdgFolders) {
+// LibreOffice keeps its profile neither among the answers nor in the
+// person's own folders (a new account has none yet), and leaves no lock
+// file beside the document.
+TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderAndThePersonsFolders) {
   UseRealLibreOffice();
   const fsys::path fresh = desk_ / "new-account";
   setenv("XDG_CONFIG_HOME", (fresh / "config").c_str(), 1);
@@ -267,12 +272,12 @@ TEST_F(DesktopAppStartTest, LibreOfficeKeepsItsProfileOutOfTheWorkFolderOfAPerso
   ASSERT_NE(calc, 0u);
   ASSERT_GT(OwnerOf(calc), 0);
   std::vector<std::string> names;
-  for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "XLS1")) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(".~lock.", 0) != 0) names.push_back(name);  // LibreOffice's lock of the open file
-  }
+  for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "XLS1"))
+    names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{fsys::path(Native("D:\\KS\\XLS1\\成绩.xlsx")).filename().string()});
-  EXPECT_TRUE(fsys::is_directory(fresh / "config" / "libreoffice")) << "the profile is in the person's own folder";
+  for (const fsys::path& folder : {fresh, desk_ / "home"})
+    for (const fsys::directory_entry& e : fsys::recursive_directory_iterator(folder))
+      EXPECT_NE(e.path().filename(), "libreoffice") << "a LibreOffice profile in the person's folders: " << e.path();
 }
 
 TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkFolder) {
@@ -293,13 +298,75 @@ TEST_F(DesktopAppStartTest, TheWebQuestionOpensWriterWebWhoseSaveLandsInTheWorkF
   velmora::test::SaveScreen("exam_screen_web_save_as");
   ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(dialog)}));
   ASSERT_TRUE(velmora::test::PressKeys("ctrl+a"));  // the name offered goes
-  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "20", "index"}));
+  // The name the question gives, with its extension, stays as typed.
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "20", "index.htm"}));
   ASSERT_TRUE(velmora::test::PressKeys("Return"));
-  EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(folder_ / "WEB1" / "index.html"); }))
-      << "saved where the dialog began";
-  EXPECT_NE(velmora::test::ReadFile(folder_ / "WEB1" / "index.html").find("Velmora"), std::string::npos);
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(folder_ / "WEB1" / "index.htm"); }))
+      << "saved where the dialog began, by the name typed";
+  EXPECT_NE(velmora::test::ReadFile(folder_ / "WEB1" / "index.htm").find("Velmora"), std::string::npos);
+  // Back from the question: Writer/Web ends, and the lock file it kept
+  // beside the page goes with it.
+  screen_->CloseQuestionApp(screen_->currentQuestion());
+  std::vector<std::string> names;
+  for (const fsys::directory_entry& e : fsys::directory_iterator(folder_ / "WEB1"))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"index.htm"});
   EXPECT_TRUE(fsys::is_empty(desk_ / "home")) << "nothing of LibreOffice's in the person's home";
   velmora::test::SaveScreen("exam_screen_web_saved");
+}
+
+// A question without a document of its own whose answer file the person
+// has saved: 开始答题 opens that file, not a new document.
+TEST_F(DesktopAppStartTest, AQuestionWhoseAnswerFileExistsOpensIt) {
+  UseRealLibreOffice();
+  const fsys::path made = desk_ / "made";
+  velmora::test::WriteFile(made / "answer.txt", "Velmora\n");
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(made / "answer.txt", "docx", made), 0);
+  fsys::copy_file(made / "answer.docx", folder_ / "DOC2" / "answer.docx");
+  ASSERT_NO_FATAL_FAILURE(OpenAt(3));
+  ASSERT_NO_FATAL_FAILURE(Click开始答题());
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const platform::windows::WindowId writer = WindowTitled("answer.docx - LibreOffice Writer");
+  ASSERT_NE(writer, 0u) << "the saved answer was not opened";
+  EXPECT_EQ(AppWindow().window, writer);
+  ASSERT_GT(OwnerOf(writer), 0);
+}
+
+// The LibreOffice a question started, and its profile, end wherever the
+// Windows program it stands for is ended: coming back from the question,
+// the twenty applications' end (after a marking), the screen's close.
+TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProgramIsEnded) {
+  UseRealLibreOffice();
+  const std::function<void(CExamScreenDlg&)> ends[] = {
+      [](CExamScreenDlg& s) { s.CloseQuestionApp(s.currentQuestion()); },
+      [](CExamScreenDlg&) { CExamScreenDlg::CloseQuestionApps(); },
+      [](CExamScreenDlg& s) { s.CloseExamScreen(0, false); }};
+  for (size_t way = 0; way < std::size(ends); ++way) {
+    SCOPED_TRACE(way);
+    ASSERT_NO_FATAL_FAILURE(OpenAt(4));
+    ASSERT_NO_FATAL_FAILURE(Click开始答题());
+    const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
+    ASSERT_NE(calc, 0u);
+    const pid_t office = OwnerOf(calc);
+    ASSERT_GT(office, 0);
+    const pid_t group = getpgid(office);
+    // The profile it runs on, from its command line.
+    std::string line = velmora::test::ReadFile("/proc/" + std::to_string(office) + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', '\n');
+    const std::string prefix = "-env:UserInstallation=file://";
+    const size_t at = line.find(prefix);
+    ASSERT_NE(at, std::string::npos) << line;
+    const fsys::path profile = line.substr(at + prefix.size(), line.find('\n', at) - at - prefix.size());
+    ASSERT_TRUE(fsys::is_directory(profile)) << profile;
+    ends[way](*screen_);
+    EXPECT_TRUE(velmora::test::WaitFor([&] {
+      while (waitpid(-group, nullptr, WNOHANG) > 0) {
+      }
+      return kill(-group, 0) != 0;
+    })) << "LibreOffice runs on";
+    EXPECT_FALSE(fsys::exists(profile)) << "its profile stays";
+    EXPECT_EQ(WindowTitled("LibreOffice Calc"), 0u);
+  }
 }
 
 TEST_F(DesktopAppStartTest, AWindowsOperationOpensItsWorkFolderInTheDesktopsFileManager) {
@@ -313,23 +380,37 @@ TEST_F(DesktopAppStartTest, AWindowsOperationOpensItsWorkFolderInTheDesktopsFile
   EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine("D:\\KS\\WIN1")});
 }
 
-TEST_F(DesktopAppStartTest, OfficeQuestionsStartTheirLibreOfficeModuleInTheWorkFolder) {
+// Each start on a profile of its own, made for it outside the work folder:
+// nothing of another question's LibreOffice (its last folder, its running
+// process) comes into this one; HOME stays the person's.
+TEST_F(DesktopAppStartTest, OfficeQuestionsStartTheirLibreOfficeModuleInTheWorkFolderOnAProfileOfTheirOwn) {
   const struct {
     int kind;
     std::vector<std::string> arguments;
     std::string folder;
   } rows[] = {{2, {"--norestore", "--writer", Native("D:\\KS\\WORD1\\文档 1.docx")}, "D:\\KS\\WORD1"},
               {4, {"--norestore", "--calc", Native("D:\\KS\\XLS1\\成绩.xlsx")}, "D:\\KS\\XLS1"},
+              {4, {"--norestore", "--calc", Native("D:\\KS\\XLS1\\成绩.xlsx")}, "D:\\KS\\XLS1"},
               {31, {"--norestore", "--web"}, "D:\\KS\\WEB1"}};
+  std::vector<std::string> profiles;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.kind);
     fsys::remove(recorded_);
     ASSERT_NO_FATAL_FAILURE(OpenAt(row.kind));
-    std::vector<std::string> want = {"libreoffice"};
+    std::vector<std::string> got = ClickStart();
+    ASSERT_GE(got.size(), 2u);
+    const std::string prefix = "-env:UserInstallation=file://";
+    ASSERT_EQ(got[1].rfind(prefix, 0), 0u) << got[1];
+    const fsys::path profile = got[1].substr(prefix.size());
+    EXPECT_TRUE(fsys::exists(profile / "user" / "registrymodifications.xcu")) << profile;
+    EXPECT_NE(profile.string().rfind(folder_.string(), 0), 0u) << "the profile is among the answers";
+    EXPECT_EQ(std::count(profiles.begin(), profiles.end(), profile.string()), 0) << "a profile used twice";
+    profiles.push_back(profile.string());
+    std::vector<std::string> want = {"libreoffice", got[1]};
     want.insert(want.end(), row.arguments.begin(), row.arguments.end());
     want.push_back("cwd=" + Native(row.folder));
-    want.push_back("home=" + Native(row.folder));  // LibreOffice's file dialogs begin there
-    EXPECT_EQ(ClickStart(), want);
+    want.push_back("home=" + (desk_ / "home").string());
+    EXPECT_EQ(got, want);
     // No window came: the message names the folder.
     EXPECT_EQ(messages_, std::vector<std::string>{std::string(kMessageProgramNotStarted) + "\r\n\r\n" + FolderLine(row.folder)});
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "client/examscreen/screen/exam_screen_dlg.h"
+#include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/examscreen/screen/score_report.h"
 #include "platform/fs/fs.h"
@@ -92,6 +93,14 @@ void CExamScreenDlg::OnQuizStart() {
     const std::string work = QuestionWorkFolder(paperFolder, Text(q.folderName));
     SetField(current_.documentPath, sizeof current_.documentPath, work);
     awaited = std::string(platform::fs::LastComponent(work));
+  }
+  if (operation && startMode == '2' && Text(current_.documentPath).empty()) {
+    // A question without a document of its own opens the answer file once
+    // it has been saved, so that the work goes on in it.
+    const std::string name = AnswerFileOfRules(Section('D'));
+    const std::string answer = QuestionWorkFolder(paperFolder, Text(q.folderName)) + "\\" + name;
+    if (!name.empty() && platform::fs::Exists(answer) && !platform::fs::IsDirectory(answer))
+      SetField(current_.documentPath, sizeof current_.documentPath, answer);
   }
   if (operation && !StartQuestionServers()) return;
   if (!OpenQuestionApplication()) {
@@ -281,6 +290,10 @@ platform::ui::LParam CExamScreenDlg::OnBackFromPanel(platform::ui::WParam, platf
 }
 
 void CExamScreenDlg::CloseQuestionEnvironment() {
+  // The stand-ins started for questions do not outlive the screen (nor
+  // does their profile), whether or not their question was left.
+  EndStandIns();
+  questionProgram_.reset();
   questionEnv_.StopAllServers();
   questionEnv_.RemoveHostsBlock();
 }

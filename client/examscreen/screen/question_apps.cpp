@@ -1,8 +1,99 @@
 #include "client/examscreen/screen/question_apps.h"
 
-#include "platform/process/process.h"
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/text/text.h"
 
 namespace velmora::examscreen {
+
+namespace {
+
+struct StandIn {
+  std::string executable;  // lower case, with ".exe"
+  platform::process::Process process;
+  std::filesystem::path ownFolder;
+  std::filesystem::path workFolder;
+};
+
+// Whether a process of the group still runs (a zombie, which only waits to
+// be reaped by whoever it was left to, does not count).
+bool GroupRuns(pid_t group) {
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
+      continue;
+    if (pgrp == group && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
+
+// LibreOffice's lock files (".~lock.<name>#") in the folder: one whose
+// LibreOffice has ended is stale, and would make the next start on the
+// document ask whether it is in use.
+void RemoveStaleLocks(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.empty()) return;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".~lock.", 0) == 0 && name.back() == '#' && e.is_regular_file(ec)) std::filesystem::remove(e.path(), ec);
+  }
+}
+
+std::mutex g_standInsMutex;
+std::vector<StandIn> g_standIns;
+
+// "C:\Office\EXCEL.EXE", "excel" → "excel.exe".
+std::string ExecutableKey(std::string_view executable) {
+  const size_t slash = executable.find_last_of("\\/");
+  std::string name = platform::text::LowerAscii(
+      std::string(slash == std::string_view::npos ? executable : executable.substr(slash + 1)));
+  if (!name.ends_with(".exe")) name += ".exe";
+  return name;
+}
+
+// The group goes whole (the leader may have ended while LibreOffice runs
+// on); a few seconds at most for its processes to be gone, so that its
+// folder can go too.
+void End(StandIn& app) {
+  const pid_t group = app.process.pid();
+  if (group <= 1) return;
+  ::kill(-group, SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  app.process.Wait(10000);
+  while (GroupRuns(group) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Those that have ended lose their folders; the others stay kept.
+void ForgetEnded() {
+  std::erase_if(g_standIns, [](StandIn& app) {
+    const pid_t group = app.process.pid();
+    if (app.process.Wait(0) != platform::process::kWaitObject0) return false;
+    if (group > 1 && GroupRuns(group)) return false;  // LibreOffice outlives its starter
+    std::error_code ec;
+    if (!app.ownFolder.empty()) std::filesystem::remove_all(app.ownFolder, ec);
+    RemoveStaleLocks(app.workFolder);
+    return true;
+  });
+}
+
+}  // namespace
 
 const std::vector<std::string_view>& QuestionApplications() {
   static const std::vector<std::string_view> names = {
@@ -59,7 +150,40 @@ std::vector<std::string_view> QuestionApplicationsOfKind(int kind) {
 bool EndApplications(const std::vector<std::string_view>& names) {
   bool listed = true;
   platform::process::TerminateByNames(names, &listed);
+  std::lock_guard lock(g_standInsMutex);
+  for (std::string_view name : names) {
+    const std::string key = ExecutableKey(name);
+    for (StandIn& app : g_standIns)
+      if (app.executable == key) End(app);
+  }
+  ForgetEnded();
   return listed;
+}
+
+void KeepStandIn(std::string_view executable, const platform::process::Process& started,
+                 const std::filesystem::path& ownFolder, const std::filesystem::path& workFolder) {
+  std::lock_guard lock(g_standInsMutex);
+  ForgetEnded();
+  // Only those of the question applications: a folder opener's file
+  // manager is the desktop's, not the question's.
+  const std::string key = ExecutableKey(executable);
+  const auto& listed = QuestionApplications();
+  if (std::none_of(listed.begin(), listed.end(), [&](std::string_view n) { return ExecutableKey(n) == key; })) return;
+  g_standIns.push_back({key, started, ownFolder, workFolder});
+}
+
+void EndStandIns() {
+  std::lock_guard lock(g_standInsMutex);
+  for (StandIn& app : g_standIns) End(app);
+  ForgetEnded();
+}
+
+std::vector<pid_t> RunningStandIns() {
+  std::lock_guard lock(g_standInsMutex);
+  ForgetEnded();
+  std::vector<pid_t> running;
+  for (const StandIn& app : g_standIns) running.push_back(app.process.pid());
+  return running;
 }
 
 }  // namespace velmora::examscreen

@@ -1,9 +1,11 @@
 #include "client/examscreen/screen/question_start.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <vector>
 
+#include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/site_settings.h"
 #include "platform/desktop/desktop_apps.h"
 #include "platform/fs/fs.h"
@@ -145,6 +147,28 @@ platform::desktop::AppRole StandInRole(const std::string& program) {
 
 }  // namespace
 
+std::string AnswerFileOfRules(const std::string& rules) {
+  // The name ends at a blank, a bracket or the line's end.
+  const auto nameAt = [&rules](size_t at) {
+    while (at < rules.size() && (rules[at] == ' ' || rules[at] == '\t' || rules[at] == '(')) ++at;
+    const size_t end = rules.find_first_of(" \t()\r\n", at);
+    return rules.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  const std::string upper = platform::text::UpperAscii(rules);
+  size_t at = 0;
+  while ((at = upper.find("OPENFILE", at)) != std::string::npos) {
+    // A word of its own, not the end of a longer one.
+    const bool alone = at == 0 || !std::isalnum(static_cast<unsigned char>(upper[at - 1]));
+    at += 8;
+    if (alone && (at == upper.size() || !std::isalnum(static_cast<unsigned char>(upper[at])))) {
+      if (std::string name = nameAt(at); !name.empty()) return name;
+    }
+  }
+  constexpr std::string_view kOpen = "打开(";
+  if (const size_t open = rules.find(kOpen); open != std::string::npos) return nameAt(open + kOpen.size());
+  return {};
+}
+
 std::string FolderForPerson(const std::string& folder) {
   std::optional<std::filesystem::path> native = platform::fs::ToNative(folder);
   if (!native) return folder;
@@ -194,11 +218,18 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
   const bool inFolder = folder && platform::fs::IsDirectory(workFolder);
   if (inFolder) options.workDir = workFolder;
   if (const platform::desktop::AppRole role = StandInRole(program); role != platform::desktop::AppRole::kNone) {
-    std::optional<std::vector<std::string>> command =
-        platform::desktop::CommandFor(role, document.empty() ? std::string() : LocalArgument(document));
-    if (!command) return std::nullopt;
-    if (inFolder) options.extraEnv = platform::desktop::EnvironmentFor(role, folder->string());
-    return platform::process::Start(*command, options);
+    std::optional<platform::desktop::StandInStart> start = platform::desktop::StartFor(
+        role, document.empty() ? std::string() : LocalArgument(document), inFolder ? folder->string() : std::string());
+    if (!start) return std::nullopt;
+    std::optional<platform::process::Process> started = platform::process::Start(start->argv, options);
+    if (!started) {
+      std::error_code ec;
+      if (!start->profile.empty()) std::filesystem::remove_all(start->profile, ec);
+      return std::nullopt;
+    }
+    // Ended wherever the Windows program it stands for is ended.
+    KeepStandIn(program, *started, start->profile, inFolder ? *folder : std::filesystem::path());
+    return started;
   }
   std::vector<std::string> argv = {program};
   if (!document.empty()) argv.push_back(LocalArgument(document));

@@ -82,10 +82,16 @@ bool ReadDreamweaverPath(std::string* path);
 // folder (a path text; the current folder when it is no folder) and in a
 // process group of its own. A Windows program the machine does not have
 // starts the desktop's stand-in (platform/desktop/desktop_apps.h) on the
-// document instead, set up to work in the work folder.
+// document instead, set up to work in the work folder (LibreOffice on a
+// profile made for this start), and kept so that it ends wherever the
+// Windows program is ended (question_apps.h).
 std::optional<platform::process::Process> StartQuestionProgram(const std::string& program,
                                                                const std::string& document,
                                                                const std::string& workFolder = "");
+// The file a question's marking opens, as its rules (its 'D' item) name it:
+// after "OPENFILE" (in brackets or not) or inside "打开(…)"; "" when none.
+std::string AnswerFileOfRules(const std::string& rules);
+
 // kMessageProgramNotStarted followed by the work folder (a path text) as
 // WorkFolderLine shows it, so that a person can work on it by hand.
 std::string ProgramNotStartedMessage(const std::string& workFolder);

@@ -45,6 +45,22 @@ TEST(AwaitedTitleTest, WorkFolder) {
   EXPECT_EQ(QuestionWorkFolder("D:\\KS\\", "Q1\\"), "D:\\KS\\Q1");
 }
 
+// The rules of the practice papers' spreadsheet, word-processing and web
+// questions, and others that name no file.
+TEST(AnswerFileTest, TheFileTheRulesOpen) {
+  const struct {
+    const char* rules;
+    const char* file;
+  } cases[] = {{"OPENFILE answer.xlsx\r\n&10 Range::Sheet(Name=成绩)", "answer.xlsx"},
+               {"&0 OPENFILE answer.docx\r\n&10 RANGE::TextRange(SegMent,0)", "answer.docx"},
+               {"&0 openfile(成绩.xlsx)\r\n", "成绩.xlsx"},
+               {"打开(index.htm)\r\n&10 R::表格() 表格(边框粗细=1 行数=2)", "index.htm"},
+               {"&10 REOPENFILES a.xls", ""},
+               {"&10 OPENFILE\r\n", ""},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(AnswerFileOfRules(c.rules), c.file) << c.rules;
+}
+
 class WindowSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {

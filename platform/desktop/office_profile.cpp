@@ -1,0 +1,140 @@
+#include "platform/desktop/office_profile.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace platform::desktop {
+
+namespace {
+
+// A value of a line "name=value" of one of LibreOffice's rc files; "" when none.
+std::string RcValue(const std::filesystem::path& file, std::string_view name) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == '=')
+      return line.substr(name.size() + 1);
+  }
+  return {};
+}
+
+std::string XmlEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One setting, as LibreOffice itself writes it.
+std::string Item(std::string_view path, std::string_view name, std::string_view value) {
+  return "<item oor:path=\"" + XmlEscaped(path) + "\"><prop oor:name=\"" + XmlEscaped(name) +
+         "\" oor:op=\"fuse\"><value>" + XmlEscaped(value) + "</value></prop></item>\n";
+}
+
+constexpr char kFactories[] = "/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['";
+
+}  // namespace
+
+OfficeVersion InstalledOfficeVersion(const std::filesystem::path& program) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(program, ec);
+  if (ec) return {};
+  const std::filesystem::path folder = real.parent_path();
+  OfficeVersion stamps;
+  // "LibreOffice 7.4": the version is its last word.
+  const std::string product = RcValue(folder / "bootstraprc", "ProductKey");
+  if (const size_t blank = product.rfind(' '); blank != std::string::npos) stamps.version = product.substr(blank + 1);
+  stamps.build = RcValue(folder / "versionrc", "buildid");
+  return stamps;
+}
+
+std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& workFolder, const OfficeVersion& stamps) {
+  std::string xcu =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  xcu += Item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
+  xcu += Item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
+  // No lock file beside a document it opens (one it saves still has one).
+  xcu += Item("/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "false");
+  if (!stamps.version.empty()) {
+    xcu += Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", stamps.version);
+    xcu += Item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
+  }
+  if (!stamps.build.empty()) xcu += Item("/org.openoffice.Setup/Office", "LastCompatibilityCheckID", stamps.build);
+  xcu += Item("/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat", "false");
+  const struct {
+    const char* factory;
+    const char* filter;
+  } kFilters[] = {{"com.sun.star.sheet.SpreadsheetDocument", "Calc MS Excel 2007 XML"},
+                  {"com.sun.star.text.TextDocument", "MS Word 2007 XML"},
+                  {"com.sun.star.presentation.PresentationDocument", "Impress MS PowerPoint 2007 XML"},
+                  {"com.sun.star.text.WebDocument", "HTML"}};
+  for (const auto& row : kFilters)
+    xcu += Item(std::string(kFactories) + row.factory + "']", "ooSetupFactoryDefaultFilter", row.filter);
+  // Save As begins in the work folder, as "My Documents".
+  xcu += Item("/org.openoffice.Office.Paths/Variables", "Work", FileUrl(workFolder));
+  if (role == AppRole::kWebEditor) {
+    // The automatic file name extension box unticked: the HTML type would
+    // add ".html" to a typed "index.htm".
+    xcu +=
+        "<item oor:path=\"/org.openoffice.Office.Views/Dialogs\"><node oor:name=\"FilePicker_Save\" "
+        "oor:op=\"replace\"><node oor:name=\"UserData\"><prop oor:name=\"UserItem\" oor:op=\"fuse\" "
+        "oor:type=\"xs:string\"><value>0 </value></prop></node></node></item>\n";
+  }
+  xcu += "</oor:items>\n";
+  return xcu;
+}
+
+std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
+                                                       const OfficeVersion& stamps) {
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec) temp = "/tmp";
+  std::string pattern = (temp / "velmora-office-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return std::nullopt;  // private (0700)
+  const std::filesystem::path profile = pattern;
+  const std::filesystem::path user = profile / "user";
+  bool written = std::filesystem::create_directory(user, ec);
+  if (written) {
+    std::ofstream out(user / "registrymodifications.xcu", std::ios::binary | std::ios::trunc);
+    out << OfficeProfileSettings(role, workFolder, stamps);
+    out.close();
+    written = out.good();
+  }
+  if (!written) {
+    std::filesystem::remove_all(profile, ec);
+    return std::nullopt;
+  }
+  return profile;
+}
+
+std::string UserInstallationArgument(const std::filesystem::path& profile) {
+  return "-env:UserInstallation=" + FileUrl(profile);
+}
+
+std::string FileUrl(const std::filesystem::path& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path.string()) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,56 @@
+// The LibreOffice profile ("user installation") of one question start: made
+// fresh in a private folder of its own outside the work folder, from a
+// template of the exam's own, so that no setting of another question (its
+// last Save As folder, the automatic file name extension box) carries over
+// and no LibreOffice already running takes the start over.
+//
+// The template: Save and Save As begin in the work folder and offer the
+// format of the question's file type (Excel 2007-365 for Calc, Word
+// 2007-365 for Writer, PowerPoint 2007-365 for Impress, HTML for Writer/Web)
+// without asking whether to keep it; a name typed with that type's
+// extension is kept as typed (Calc, Writer and Impress add their extension
+// to a bare name; Writer/Web adds none, as its dialog would make
+// "index.htm" into "index.htm.html"); no tip of the day; no lock file
+// beside a document it opens; and the version stamps of the LibreOffice
+// installed, so that its first start on the profile does none of the work
+// of a first start after an installation.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/desktop/desktop_apps.h"
+
+namespace platform::desktop {
+
+// The stamps LibreOffice keeps in a profile it has started on: its version
+// ("7.4") and build ("40(Build:2)"); empty when unknown.
+struct OfficeVersion {
+  std::string version;
+  std::string build;
+};
+
+// The stamps of the LibreOffice whose program (the "libreoffice" or
+// "soffice" that PATH gives) this is, read from its program folder.
+OfficeVersion InstalledOfficeVersion(const std::filesystem::path& program);
+
+// The profile's settings file (registrymodifications.xcu) for the role's
+// module working in workFolder (a native path).
+std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& workFolder, const OfficeVersion& stamps);
+
+// A new profile folder below the system's temporary folder holding those
+// settings; nullopt when it cannot be made. Whoever starts LibreOffice on it
+// removes it once LibreOffice has ended.
+std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
+                                                       const OfficeVersion& stamps);
+
+// "-env:UserInstallation=<the folder's file URL>", the argument that starts
+// LibreOffice on the profile.
+std::string UserInstallationArgument(const std::filesystem::path& profile);
+
+// An absolute native path as a file URL: "file://" and the path with every
+// byte but letters, digits, "-._~" and "/" percent-encoded.
+std::string FileUrl(const std::filesystem::path& path);
+
+}  // namespace platform::desktop

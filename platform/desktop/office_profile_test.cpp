@@ -1,0 +1,150 @@
+// The profile of one question start, read back as the machine's real
+// LibreOffice keeps it: started headless on the profile, it rewrites the
+// settings file with what it took from it, which Python's XML reader then
+// lists. The expected values are LibreOffice's own names (its filters, its
+// version as `soffice --version` prints it) and the work folder's file URL
+// as Python's pathlib makes it.
+#include "platform/desktop/office_profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <sstream>
+
+#include "tests/testkit/temp_root.h"
+
+namespace platform::desktop {
+namespace {
+
+namespace fsys = std::filesystem;
+
+// path + "/" + the nodes inside the item + ":" + the property → its value.
+std::map<std::string, std::string> ReadBack(const fsys::path& xcu) {
+  const std::string script =
+      "import sys, xml.etree.ElementTree as E\n"
+      "O='{http://openoffice.org/2001/registry}'\n"
+      "def walk(e, at):\n"
+      "  for c in e:\n"
+      "    if c.tag=='node': walk(c, at+'/'+c.get(O+'name'))\n"
+      "    elif c.tag=='prop':\n"
+      "      v=c.find('value')\n"
+      "      print(at+':'+c.get(O+'name')+'='+('' if v is None or v.text is None else v.text))\n"
+      "for i in E.parse(sys.argv[1]).getroot(): walk(i, i.get(O+'path'))\n";
+  std::string out;
+  EXPECT_EQ(velmora::test::Run({"/usr/bin/python3", "-c", script, xcu.string()}, &out), 0) << out;
+  std::map<std::string, std::string> values;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return values;
+}
+
+// The file URL Python's pathlib makes of a path.
+std::string PythonUri(const fsys::path& path) {
+  std::string uri;
+  EXPECT_EQ(velmora::test::Run({"/usr/bin/python3", "-c", "import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri(), end='')",
+                                path.string()},
+                               &uri),
+            0);
+  return uri;
+}
+
+std::string Soffice() {
+  std::optional<std::string> found = FindInPath("soffice");
+  return found.value_or("");
+}
+
+class OfficeProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    work_ = root_.root() / "drive_d" / "KS" / "试题 1";
+    fsys::create_directories(work_);
+  }
+  // A profile made for the role, after LibreOffice has run on it.
+  std::map<std::string, std::string> RunOn(AppRole role, fsys::path* made = nullptr) {
+    std::optional<fsys::path> profile = MakeOfficeProfile(role, work_, InstalledOfficeVersion(Soffice()));
+    EXPECT_TRUE(profile);
+    if (!profile) return {};
+    if (made) *made = *profile;
+    profiles_.push_back(*profile);
+    std::string out;
+    EXPECT_EQ(velmora::test::Run({Soffice(), "--headless", "--terminate_after_init", UserInstallationArgument(*profile)},
+                                 &out),
+              0)
+        << out;
+    return ReadBack(*profile / "user" / "registrymodifications.xcu");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const fsys::path& p : profiles_) fsys::remove_all(p, ec);
+  }
+  velmora::test::TempRoot root_;
+  fsys::path work_;
+  std::vector<fsys::path> profiles_;
+};
+
+constexpr char kFactory[] = "/org.openoffice.Setup/Office/Factories/org.openoffice.Setup:Factory['";
+
+TEST_F(OfficeProfileTest, LibreOfficeTakesTheQuestionsSettings) {
+  fsys::path profile;
+  std::map<std::string, std::string> got = RunOn(AppRole::kSpreadsheet, &profile);
+  const std::pair<std::string, std::string> filters[] = {
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc MS Excel 2007 XML"},
+      {"com.sun.star.text.TextDocument", "MS Word 2007 XML"},
+      {"com.sun.star.presentation.PresentationDocument", "Impress MS PowerPoint 2007 XML"},
+      {"com.sun.star.text.WebDocument", "HTML"}};
+  // Each a filter of the LibreOffice installed, as its registry defines it.
+  std::string registry;
+  const fsys::path share = fsys::canonical(Soffice()).parent_path().parent_path() / "share" / "registry";
+  for (const fsys::directory_entry& e : fsys::directory_iterator(share))
+    if (e.path().extension() == ".xcd") registry += velmora::test::ReadFile(e.path());
+  for (const auto& [factory, filter] : filters) {
+    EXPECT_EQ(got[std::string(kFactory) + factory + "']:ooSetupFactoryDefaultFilter"], filter) << factory;
+    EXPECT_NE(registry.find("<node oor:name=\"" + filter + "\" oor:op=\"replace\">"), std::string::npos) << filter;
+  }
+  EXPECT_EQ(got["/org.openoffice.Office.Common/Save/Document:WarnAlienFormat"], "false");
+  EXPECT_EQ(got["/org.openoffice.Office.Common/Misc:ShowTipOfTheDay"], "false");
+  EXPECT_EQ(got["/org.openoffice.Office.Common/Misc:UseDocumentOOoLockFile"], "false");
+  EXPECT_EQ(got["/org.openoffice.Office.Paths/Variables:Work"], PythonUri(work_));
+  EXPECT_EQ(UserInstallationArgument(profile), "-env:UserInstallation=" + PythonUri(profile));
+  // The version LibreOffice reports: its first start here is no first
+  // start after an installation.
+  std::string version;
+  ASSERT_EQ(velmora::test::Run({Soffice(), "--version"}, &version), 0);
+  const std::string last = got["/org.openoffice.Setup/Product:ooSetupLastVersion"];
+  ASSERT_FALSE(last.empty());
+  EXPECT_NE(version.find("LibreOffice " + last + "."), std::string::npos) << version << " beside " << last;
+  // The box that adds the type's extension keeps LibreOffice's default here.
+  EXPECT_EQ(got.count("/org.openoffice.Office.Views/Dialogs/FilePicker_Save/UserData:UserItem"), 0u);
+}
+
+TEST_F(OfficeProfileTest, TheWebPagesProfileKeepsATypedNameAsTyped) {
+  std::map<std::string, std::string> got = RunOn(AppRole::kWebEditor);
+  // Unticked: the first word of the dialog's kept state.
+  const std::string state = got["/org.openoffice.Office.Views/Dialogs/FilePicker_Save/UserData:UserItem"];
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(state[0], '0');
+}
+
+TEST_F(OfficeProfileTest, EachStartHasAPrivateFolderOfItsOwnOutsideTheWorkFolder) {
+  const OfficeVersion stamps = InstalledOfficeVersion(Soffice());
+  std::optional<fsys::path> first = MakeOfficeProfile(AppRole::kSpreadsheet, work_, stamps);
+  std::optional<fsys::path> second = MakeOfficeProfile(AppRole::kSpreadsheet, work_, stamps);
+  ASSERT_TRUE(first && second);
+  profiles_ = {*first, *second};
+  EXPECT_NE(*first, *second);
+  for (const fsys::path& p : profiles_) {
+    EXPECT_NE(p.string().rfind(work_.string(), 0), 0u) << p;
+    struct stat st {};
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+  }
+  EXPECT_TRUE(fsys::is_empty(work_));
+}
+
+}  // namespace
+}  // namespace platform::desktop
