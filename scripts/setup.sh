@@ -46,12 +46,27 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# 宋体 and 黑体 in the applications' font lists: font files of those family
-# names, made from the Debian fonts above, in a folder of fontconfig's own
-# list (no configuration file is added).
-fonts=/usr/local/share/fonts/velmora
+# 宋体 and 黑体 in the questions' LibreOffice font lists: font files of those
+# family names, made from the Debian fonts above, in a folder of their own
+# with a fontconfig configuration that adds it to the system's. Only the
+# LibreOffice the exam screen starts reads that configuration
+# (FONTCONFIG_FILE), so other programs keep the faces they had.
+fonts=/usr/local/share/velmora/fonts
 names="$(dirname "$0")/chinese_font_names.py"
-if ! /usr/bin/python3 "$names" --check "$fonts"; then
+if [ -d /usr/local/share/fonts/velmora ]; then
+  # An earlier set-up put them in fontconfig's own list.
+  $SUDO rm -rf /usr/local/share/fonts/velmora
+  $SUDO fc-cache /usr/local/share/fonts
+fi
+conf="<?xml version=\"1.0\"?>
+<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">
+<fontconfig>
+  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>
+  <dir>$fonts</dir>
+</fontconfig>"
+if ! /usr/bin/python3 "$names" --check "$fonts" || [ "$(cat "$fonts/fonts.conf" 2>/dev/null)" != "$conf" ]; then
   $SUDO /usr/bin/python3 "$names" "$fonts"
-  $SUDO fc-cache "$(dirname "$fonts")"
+  printf '%s\n' "$conf" | $SUDO tee "$fonts/.fonts.conf.part" > /dev/null
+  $SUDO mv -f "$fonts/.fonts.conf.part" "$fonts/fonts.conf"
+  $SUDO env FONTCONFIG_FILE="$fonts/fonts.conf" fc-cache "$fonts"
 fi

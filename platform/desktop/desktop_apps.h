@@ -52,10 +52,17 @@ std::string NewDocumentTitle(AppRole role);
 // LibreOffice, the profile made for this start alone (office_profile.h),
 // whose folder the caller removes once the program has ended. nullopt when
 // nothing suitable is installed or the profile cannot be made.
+// LibreOffice also gets the fontconfig configuration that adds the exam's
+// Chinese font names (kExamFontsConfig), where the set-up made it.
 struct StandInStart {
   std::vector<std::string> argv;
-  std::filesystem::path profile;  // empty when none
+  std::filesystem::path profile;   // empty when none
+  std::vector<std::string> extraEnv;  // "NAME=value"
 };
+// The fontconfig configuration the set-up writes beside the font files of
+// 宋体 and 黑体: the system's own configuration and that folder. Only the
+// questions' LibreOffice reads it, so the system's dialogs keep their faces.
+inline constexpr const char kExamFontsConfig[] = "/usr/local/share/velmora/fonts/fonts.conf";
 std::optional<StandInStart> StartFor(AppRole role, const std::string& target, const std::string& folder);
 
 // An executable file of that name in a folder of PATH; nullopt when none.

@@ -221,6 +221,7 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
     std::optional<platform::desktop::StandInStart> start = platform::desktop::StartFor(
         role, document.empty() ? std::string() : LocalArgument(document), inFolder ? folder->string() : std::string());
     if (!start) return std::nullopt;
+    options.extraEnv.insert(options.extraEnv.end(), start->extraEnv.begin(), start->extraEnv.end());
     std::optional<platform::process::Process> started = platform::process::Start(start->argv, options);
     if (!started) {
       std::error_code ec;

@@ -174,12 +174,12 @@ TEST_F(PracticeWebFontWalkTest, TheWebQuestionWorkedInWriterWebAsItsTextTellsSco
   ASSERT_TRUE(crossing::Keys("Return"));
   ASSERT_TRUE(Gone("Insert Table"));
 
-  // File > Save As (Ctrl+Shift+S): index.htm, the automatic extension
-  // unticked (a new profile has it ticked), HTML kept.
+  // File > Save As (Ctrl+Shift+S): index.htm typed whole; the automatic
+  // extension is unticked in the question's LibreOffice, HTML kept.
   const fsys::path page = paper_ / "WEB1" / "index.htm";
   ASSERT_TRUE(crossing::Focus(window_) && crossing::Keys("ctrl+shift+s"));
   ASSERT_TRUE(Dialog("Save").id);
-  ASSERT_TRUE(crossing::Keys("ctrl+a") && crossing::TypeText("index.htm") && crossing::Keys("alt+a"));
+  ASSERT_TRUE(crossing::Keys("ctrl+a") && crossing::TypeText("index.htm"));
   velmora::test::SaveScreen("practice_web_font_walk_save_as");
   ASSERT_TRUE(crossing::Keys("Return"));
   ASSERT_NO_FATAL_FAILURE(AwaitSaved(page));
@@ -227,14 +227,12 @@ TEST_F(PracticeWebFontWalkTest, HeiTiPickedFromWritersFontListIsTheSavedEastAsia
   velmora::test::SaveScreen("practice_web_font_walk_font_list");
   ASSERT_TRUE(crossing::Keys("Return"));
 
-  // Ctrl+S: answer, Word 2007-365 (.docx) the first type of its letter,
-  // the format kept.
+  // Ctrl+S: answer, in the question's format (Word 2007-365, .docx), which
+  // its LibreOffice saves in without asking.
   const fsys::path document = paper_ / "DOC1" / "answer.docx";
   ASSERT_TRUE(crossing::Focus(window_) && crossing::Keys("ctrl+s"));
   ASSERT_TRUE(Dialog("Save").id);
-  ASSERT_TRUE(crossing::Keys("ctrl+a") && crossing::TypeText("answer") && Press({"Tab", "Home", "W", "Return"}));
-  ASSERT_TRUE(Dialog("File Format").id);
-  ASSERT_TRUE(crossing::Keys("Return"));
+  ASSERT_TRUE(crossing::Keys("ctrl+a") && crossing::TypeText("answer") && crossing::Keys("Return"));
   ASSERT_NO_FATAL_FAILURE(AwaitSaved(document));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
