@@ -6,7 +6,9 @@
 // compared with the item scores of the stored results summed by Python.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,9 @@
 #include "client/examscreen/screen/hand_in_testutil.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
+#include "platform/qt/qt_message_sink.h"
+#include "platform/text/text.h"
+#include "tests/testkit/file_holder.h"
 #include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
@@ -218,6 +223,51 @@ TEST_F(HandInSiteTest, MakeUpStateRefusesTheHandIn) {
   EXPECT_EQ(messages_[0], "当前考生已被设定为“补考”状态。当前试卷已声明作废，拒绝交卷。请考生重新登录，参加补考。");
   EXPECT_EQ(site_.Rows("select UEndTime, HMark from studentinfo"), "NULL\tNULL\n");
   EXPECT_FALSE(screen->IsKeyboardLocked());
+}
+
+// A file of the answers that another program holds at the backup is told
+// in a real box of the screen's own thread, and the backup waits for the
+// person: the screen closes only after the box has been answered.
+TEST_F(HandInSiteTest, AFileInUseAtTheBackupWaitsForThePersonsAnswer) {
+  paper_.AnswerQuestions();
+  platform::ui::InstallQtUi();
+  const fsys::path held = *platform::fs::ToNative(std::string(HandInPaper::kFolder) + "\\WEB1\\index.htm");
+  auto holder = velmora::test::HoldOpen(held);
+  ASSERT_TRUE(holder);
+  auto screen = Open();
+  ASSERT_FALSE(screen->windowGone());
+  bool answered = false, closedAfterAnswer = false;
+  screen->handInUi.stationAddress = [&](std::string*, std::string*) {
+    closedAfterAnswer = answered;
+    return false;
+  };
+  platform::ui::MessageBus::Post(screen->handle(), WM_EXAM_UPLOAD_DONE, 1);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    QApplication::processEvents();
+    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr;
+  }));
+  EXPECT_EQ(box->text().toStdString(), platform::text::GbkToUtf8Lossy("检测到有文件被占用！文件名为\nD:\\KS\\0001\\WEB1\\index.htm"));
+  EXPECT_EQ(box->thread(), QApplication::instance()->thread());
+  // A backup that went on without the answer would have ended by now.
+  EXPECT_FALSE(velmora::test::WaitFor(
+      [&] {
+        QApplication::processEvents();
+        return !closed_.empty();
+      },
+      3000));
+  answered = true;
+  box->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    QApplication::processEvents();
+    return !closed_.empty();
+  }));
+  EXPECT_EQ(closed_, std::vector<int>{100});
+  EXPECT_TRUE(closedAfterAnswer);
+  holder->Terminate();
+  holder->Wait(velmora::test::kEventWaitMs);
+  platform::ui::UninstallQtUi();
 }
 
 }  // namespace
