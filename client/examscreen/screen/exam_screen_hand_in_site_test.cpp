@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -241,28 +242,33 @@ TEST_F(HandInSiteTest, AFileInUseAtTheBackupWaitsForThePersonsAnswer) {
     closedAfterAnswer = answered;
     return false;
   };
+  // The box is answered from the event loop it runs in, as a person does,
+  // a while after it showed: a backup that went on without the answer
+  // would have ended by then.
+  std::string text;
+  bool onUiThread = false, closedBeforeAnswer = false;
+  QTimer person;
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.empty()) return;
+    text = box->text().toStdString();
+    onUiThread = box->thread() == QApplication::instance()->thread();
+    QTimer::singleShot(3000, box, [&, box] {
+      closedBeforeAnswer = !closed_.empty();
+      answered = true;
+      box->button(QMessageBox::Ok)->click();
+    });
+  });
+  person.start(20);
   platform::ui::MessageBus::Post(screen->handle(), WM_EXAM_UPLOAD_DONE, 1);
-  QMessageBox* box = nullptr;
   ASSERT_TRUE(velmora::test::WaitFor([&] {
     QApplication::processEvents();
-    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box != nullptr;
+    return answered && !closed_.empty();
   }));
-  EXPECT_EQ(box->text().toStdString(), platform::text::GbkToUtf8Lossy("检测到有文件被占用！文件名为\nD:\\KS\\0001\\WEB1\\index.htm"));
-  EXPECT_EQ(box->thread(), QApplication::instance()->thread());
-  // A backup that went on without the answer would have ended by now.
-  EXPECT_FALSE(velmora::test::WaitFor(
-      [&] {
-        QApplication::processEvents();
-        return !closed_.empty();
-      },
-      3000));
-  answered = true;
-  box->button(QMessageBox::Ok)->click();
-  ASSERT_TRUE(velmora::test::WaitFor([&] {
-    QApplication::processEvents();
-    return !closed_.empty();
-  }));
+  person.stop();
+  EXPECT_EQ(text, platform::text::GbkToUtf8Lossy("检测到有文件被占用！文件名为\nD:\\KS\\0001\\WEB1\\index.htm"));
+  EXPECT_TRUE(onUiThread);
+  EXPECT_FALSE(closedBeforeAnswer);
   EXPECT_EQ(closed_, std::vector<int>{100});
   EXPECT_TRUE(closedAfterAnswer);
   holder->Terminate();
