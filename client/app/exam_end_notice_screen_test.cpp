@@ -237,8 +237,9 @@ void ExamEndNoticeScreenTest::HandInAndWatch(const std::function<void()>& during
   const int clicked = watcher.Now();
   ASSERT_TRUE(velmora::test::ClickAt(Centre(handIn)));
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return screen.isNull(); })) << Utf8(asked.empty() ? "" : asked.back());
-  // The screen goes once the notice has run its time: the site's mode is back.
-  EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1366x768");
+  // The screen goes once the notice has run its time: the site's mode is
+  // back (a login the server ordered meanwhile sets the exam's again).
+  if (deskAfter) EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1366x768");
   const int ended = watcher.Now();
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return watcher.Frames().back().ms > ended; }));
   watcher.Stop();
@@ -260,6 +261,7 @@ void ExamEndNoticeScreenTest::HandInAndWatch(const std::function<void()>& during
     f.picture.save(QString::fromStdString((velmora::test::BinDir() / name).string()));
   }
 
+  asked.resize(std::min<size_t>(asked.size(), 3));  // a login ordered meanwhile asks its own after
   EXPECT_EQ(asked, (std::vector<std::string>{"首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
                                              "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
                                              "最终确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题"}));

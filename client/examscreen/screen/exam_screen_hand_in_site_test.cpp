@@ -256,7 +256,7 @@ TEST_F(HandInSiteTest, AFileInUseAtTheBackupWaitsForThePersonsAnswer) {
     QTimer::singleShot(3000, box, [&, box] {
       closedBeforeAnswer = !closed_.empty();
       answered = true;
-      box->button(QMessageBox::Ok)->click();
+      if (!box->buttons().isEmpty()) box->buttons().front()->click();  // its one button, OK
     });
   });
   person.start(20);
