@@ -68,7 +68,10 @@ stage "Installing the practice set samples/practice into $practice"
 
 if (( interactive )); then
   stage "Starting Corvane; the practice is yours (close it with 退出)"
-  exec "$build/bin/Corvane"
+  # Not exec: the temporary root is removed once Corvane has ended.
+  status=0
+  "$build/bin/Corvane" || status=$?
+  exit "$status"
 fi
 
 export QT_QPA_PLATFORM=offscreen

@@ -154,6 +154,16 @@ TEST_F(DialogShots, SmallDialogs) {
     dialog.resize(1024, 768);
     Check(&dialog, "finish_picture");
   }
+  {
+    // Mark Scroll: the marking is named where a hand-in's picture says
+    // "正在交卷，请稍候".
+    CFinishPictureDlg dialog;
+    dialog.SetStudentInfo(Candidate());
+    dialog.SetHeading("正在处理考试结果");
+    dialog.SetText("正在处理考试结果");
+    dialog.resize(1024, 768);
+    Check(&dialog, "finish_picture_marking");
+  }
 }
 
 TEST_F(DialogShots, WaitingScreen) {

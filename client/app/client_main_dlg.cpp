@@ -184,7 +184,11 @@ ui::LParam CClientMainDlg::OnMessage(uint32_t id, ui::WParam wParam, ui::LParam 
       CloseAllDialogs();
       return 1;
     case WM_CLIENT_RESTART_LOGIN: return OnOpenLogin(0);
-    case WM_CLIENT_OPEN_LOGIN: return OnOpenLogin(wParam);
+    case WM_CLIENT_OPEN_LOGIN:
+      // The server's order waits for a hand-in under way; the tray's finds
+      // the exam screen open and does nothing.
+      if (wParam == 0 && PutOffDuringHandIn(id, wParam, nullptr)) return 0;
+      return OnOpenLogin(wParam);
     case WM_CLIENT_STOP_EXAM: CloseAllDialogs(); return 1;
     case WM_CLIENT_REBOOT: power_->Request(PowerControl::kReboot); return 1;
     case WM_CLIENT_SHUT_DOWN: power_->Request(PowerControl::kPowerOff); return 1;

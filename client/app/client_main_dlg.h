@@ -194,6 +194,11 @@ class CClientMainDlg : public QDialog {
   // hosts block and hands the typing control in), then delete the object.
   void CloseLogin();             // client_main_dlg_login.cpp
   void CloseExamScreenWindow();  // client_main_dlg_exam.cpp
+  // A server command that would pack the answers again or close the exam
+  // screen while its hand-in still works on them (its pack or backup on a
+  // worker, the screen covered meanwhile) is put off: asked again once that
+  // hand-in is over. True when it was put off. client_main_dlg_exam.cpp
+  bool PutOffDuringHandIn(uint32_t id, platform::ui::WParam wParam, const char* text);
   void OnOpenExamScreen();
   void OpenExamScreen(int templateId);
   void EndDuplicateInstance();

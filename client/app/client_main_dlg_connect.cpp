@@ -178,7 +178,10 @@ ui::LParam CClientMainDlg::OnServerMessage(uint32_t id, ui::WParam wParam, ui::L
     case WM_CLIENT_COLLECT_ANSWERS: PostTo(examScreen_, 0x408, 0); return 1;
     case WM_CLIENT_REFRESH_TIME_LIMIT: OnRefreshTimeLimit(); return 1;
     case WM_CLIENT_UPLOAD_ANSWERS: return OnUploadAnswers(text) ? 1 : 0;
-    case WM_CLIENT_RECOLLECT_ANSWERS: return OnRecollectAnswers(text) ? 1 : 0;
+    case WM_CLIENT_RECOLLECT_ANSWERS:
+      // Once the hand-in's own archive is whole: it is what is sent then.
+      if (PutOffDuringHandIn(id, wParam, text)) return 1;
+      return OnRecollectAnswers(text) ? 1 : 0;
     case WM_CLIENT_UPLOAD_PAPER_FILES:
       return OnUploadPaperFiles(text, reinterpret_cast<const char*>(static_cast<uintptr_t>(lParam))) ? 1 : 0;
     case WM_CLIENT_UPDATE_UNPACKED: return OnUpdateUnpacked(static_cast<int>(wParam));

@@ -1,5 +1,10 @@
 // The main dialog's side of the exam screen: the object the login fills
 // and its opening from the template chosen for the desktop.
+#include <QTimer>
+
+#include <optional>
+#include <string>
+
 #include "client/app/client_main_dlg.h"
 #include "client/app/exam_screen_hand_in_ui.h"
 #include "client/app/exam_screen_parts_ui.h"
@@ -53,6 +58,23 @@ void CClientMainDlg::CloseExamScreenWindow() {
   examScreen_->hide();
   examScreen_->deleteLater();
   examScreen_.clear();
+}
+
+namespace {
+// How soon a command put off is asked again.
+constexpr int kPutOffMs = 200;
+}  // namespace
+
+bool CClientMainDlg::PutOffDuringHandIn(uint32_t id, platform::ui::WParam wParam, const char* text) {
+  auto* screen = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(examScreen_.data());
+  if (!screen || screen->templateId() == 0 || !screen->handInInProgress()) return false;
+  // Its own copy: the link's text changes with the next command of its code.
+  std::optional<std::string> copy;
+  if (text) copy = text;
+  QTimer::singleShot(kPutOffMs, this, [this, id, wParam, copy] {
+    OnMessage(id, copy ? reinterpret_cast<platform::ui::WParam>(copy->c_str()) : wParam, 0);
+  });
+  return true;
 }
 
 }  // namespace client

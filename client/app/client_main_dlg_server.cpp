@@ -108,20 +108,29 @@ bool CClientMainDlg::LoadTestSettings() {
 
 namespace {
 
-// The one file a request brings, as the client will use it: the paper
-// archive and the update pack are named by the request; the photo is the
-// candidate's picture in the exam folder; the saved paper of a moved
-// candidate is his paper file. None when the request cannot name a file.
-std::optional<std::string> RequestedFile(const FileRequest& request) {
+// Where a request's answer may land, as the client will use it: the paper
+// archive and the update pack are the one file the request names; the
+// photo is the candidate's picture in the exam folder; the saved paper of a
+// moved candidate is the exam folder's files as his first computer left
+// them (paper files and every question's work, in folders of any depth).
+// None when the request cannot name a place.
+std::optional<CSocketChannel::ReceiveGrant> RequestedPlace(const FileRequest& request) {
+  CSocketChannel::ReceiveGrant grant{request.kind};
   switch (request.kind) {
-    case kFilePaper: return request.target;
+    case kFilePaper: grant.target = request.target; break;
     case kFilePhoto:
       if (!IsPlainCandidateId(request.source)) return std::nullopt;
-      return platform::fs::JoinPath(request.target, request.source + ".JPG");
-    case kFileSavedPaper: return platform::fs::JoinPath(request.target, "KSSJ.TTS");
-    case kFileUpdatePack: return platform::fs::JoinPath(request.target, request.source);
+      grant.target = platform::fs::JoinPath(request.target, request.source + ".JPG");
+      break;
+    case kFileSavedPaper:
+      if (!platform::fs::EndsWithSeparator(request.target)) return std::nullopt;
+      grant.target = request.target;
+      grant.below = true;
+      break;
+    case kFileUpdatePack: grant.target = platform::fs::JoinPath(request.target, request.source); break;
     default: return std::nullopt;
   }
+  return grant;
 }
 
 bool IsLoginKind(int kind) { return kind == kFilePaper || kind == kFilePhoto || kind == kFileSavedPaper; }
@@ -130,21 +139,21 @@ bool IsLoginKind(int kind) { return kind == kFilePaper || kind == kFilePhoto || 
 
 bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   const std::string text = FileRequestText(request);
-  const std::optional<std::string> file = RequestedFile(request);
-  if (text.empty() || !file) return false;
-  // The answer may only be the one file the request names, once, and only
-  // while the request stands. The login asks for one file at a time: its
-  // next request ends the one before. A file of the login comes into a
-  // freshly emptied exam folder and replaces nothing there, except the
-  // moved candidate's paper file, which replaces the new paper's. Nothing
-  // comes into the program folder but the update pack (checked whole
-  // before anything of it is installed).
+  std::optional<CSocketChannel::ReceiveGrant> grant = RequestedPlace(request);
+  if (text.empty() || !grant) return false;
+  // The answer may only be what the request names, a file once, and only
+  // while the request stands. The login asks for one thing at a time: its
+  // next request ends the one before, and so does its end. A file of the
+  // login comes into a freshly emptied exam folder and replaces nothing
+  // there, except the moved candidate's saved files, which replace the new
+  // paper's (never a folder nor a read-only file). Nothing comes into the
+  // program folder but the update pack (checked whole before anything of
+  // it is installed).
   if (IsLoginKind(request.kind)) EndLoginFileRequests();
-  CSocketChannel::ReceiveGrant grant{request.kind, *file};
-  grant.replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
-  grant.keptOutToo = request.kind == kFileUpdatePack;
+  grant->replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
+  grant->keptOutToo = request.kind == kFileUpdatePack;
   serverLink_.SetKeptOutFolders({programFolder_});
-  serverLink_.AllowReceive(std::move(grant));
+  serverLink_.AllowReceive(std::move(*grant));
   if (serverLink_.SendCommand(text.size(), text.data(), "1303")) return true;
   serverLink_.WithdrawReceive(request.kind);
   return false;

@@ -18,6 +18,7 @@
 #include "platform/process/process.h"
 #include "platform/qt/message_bus.h"
 #include "platform/qt/window_timer.h"
+#include "platform/text/text.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/peers/examserver/exam_server_peer.h"
 #include "tests/testkit/qt_app.h"
@@ -228,6 +229,20 @@ class MainDlgReceiveTest : public MainDlgServerTest {
     velmora::test::WriteFile(source, content);
     ASSERT_TRUE(peer_.Command("file client=last type=" + kind + " target=" + ExamServerPeer::Hex(target) +
                               " source=" + source.string()));
+    Settle();
+  }
+  // A folder frame (no content) of the kind naming the target, then the
+  // version reply that shows it has been dealt with.
+  void SendFolderFrame(const std::string& kind, const std::string& target) {
+    const std::filesystem::path none = root_.root() / ("folder" + std::to_string(++frames_));
+    std::filesystem::create_directories(none);
+    ASSERT_TRUE(peer_.Command("folder client=last type=" + kind + " target=" +
+                              ExamServerPeer::Hex(target.substr(0, target.size() - 1)) + " source=" + none.string()));
+    Settle();
+  }
+  // Everything the server sent before this has been dealt with on return.
+  void Settle() {
+    ++frames_;
     ASSERT_TRUE(peer_.Command("comm code=1502 text=" + ExamServerPeer::Hex("db,," + std::to_string(1000 + frames_))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog_->paperKey() == 1000 + frames_ - kPaperKeyOffset; },
                                 velmora::test::kEventWaitMs));
@@ -249,6 +264,8 @@ class MainDlgReceiveTest : public MainDlgServerTest {
     return peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from).has_value();
   }
   static uintptr_t Id(const char* text) { return reinterpret_cast<uintptr_t>(text); }
+  // A name as it lies on disk (texts here are GBK).
+  static std::string Utf8(const std::string& gbk) { return platform::text::GbkToUtf8Lossy(gbk); }
   // Every entry below a folder, links not followed: a file with its bytes,
   // a link with what it points to.
   static std::map<std::string, std::string> Contents(const std::filesystem::path& folder) {
@@ -415,8 +432,8 @@ TEST_F(MainDlgReceiveTest, ARequestedFileIsNeverWrittenThroughALink) {
 // A request lets in the one file it names, once, while it stands, and that
 // file replaces no answer of the candidate: neither the paper archive, the
 // paper file nor an answer document is overwritten, under any kind or any
-// case of its name. Only a moved candidate's saved paper replaces the
-// paper file (that of the new paper).
+// case of its name. Only a moved candidate's saved paper replaces the new
+// paper's files.
 TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
   UseExamFolder("D:\\EXAM\\KS");
   const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
@@ -451,12 +468,11 @@ TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
   // The paper request: an archive already there stays as it is.
   ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PAPER, 1, 0));
   for (const char* target : answers) SendFile("6001", target, hostile);
-  // The saved paper: the paper file alone, which it replaces.
+  // The saved paper: the moved candidate's own files, which replace the new
+  // paper's (a test below has the whole of it).
   ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
-  for (const char* target : {answers[0], answers[3], answers[4]}) SendFile("6003", target, hostile);
   SendFile("6003", "D:\\EXAM\\KS\\KSSJ.TTS", "the saved paper");
   ASSERT_TRUE(login.WaitFor(0x405, 1));
-  SendFile("6003", "D:\\EXAM\\KS\\KSSJ.TTS", hostile);
 
   const std::map<std::string, std::string> expected = {
       {"1001.JPG", "photo"},
@@ -468,6 +484,147 @@ TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
   EXPECT_EQ(Contents(exam), expected);
   EXPECT_EQ(login.Count(0x402), 0u);
   EXPECT_EQ(login.Count(0x405), 1u);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// The saved paper of a moved candidate is his exam folder as his first
+// computer left it: every file below the exam folder comes, in folders of
+// any depth (made as needed), and replaces the new paper's file of its
+// name, each one reported to the login; never a file through a link, in
+// place of a folder or of a read-only file. Once the login has moved on,
+// nothing more comes.
+TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  const std::filesystem::path elsewhere = root_.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
+  velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "the new paper's document");
+  velmora::test::WriteFile(exam / "WIN1" / "ro.txt", "read-only");
+  std::filesystem::permissions(exam / "WIN1" / "ro.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(exam / "WIN1" / "dir.doc");
+  std::filesystem::create_directory_symlink(elsewhere, exam / "WIN1" / "lnk");
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  SendFile("6003", "D:\\EXAM\\KS\\KSSJ.TTS", "his paper");
+  SendFile("6003", "D:\\EXAM\\KS\\WIN1\\answer.doc", "his document");
+  SendFile("6003", "D:\\EXAM\\KS\\WIN1\\数据\\a.txt", "his data");
+  for (const char* refused : {"ro.txt", "dir.doc", "lnk\\a.txt", "..\\..\\x.txt"})
+    SendFile("6003", std::string("D:\\EXAM\\KS\\WIN1\\") + refused, "from the server");
+  SendFile("6003", "D:\\EXAM\\other.txt", "from the server");
+  ASSERT_TRUE(login.WaitFor(0x405, 3));
+  // The login moves on: its request has ended.
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CLOSE_ALL, 0, 0), 1);
+  SendFile("6003", "D:\\EXAM\\KS\\WIN1\\late.txt", "late");
+
+  const std::map<std::string, std::string> expected = {
+      {"KSSJ.TTS", "his paper"},
+      {"WIN1/", ""},
+      {"WIN1/answer.doc", "his document"},
+      {"WIN1/dir.doc/", ""},
+      {"WIN1/lnk", "-> " + elsewhere.string()},
+      {"WIN1/ro.txt", "read-only"},
+      {Utf8("WIN1/数据/"), ""},
+      {Utf8("WIN1/数据/a.txt"), "his data"},
+  };
+  EXPECT_EQ(Contents(exam), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(root_.drive('d') / "EXAM" / "other.txt"));
+  EXPECT_EQ(login.Count(0x405), 3u);
+}
+
+// A folder frame at the place of one granted file makes nothing there and
+// tells the login nothing: no folder at the photo's name, none at the
+// update pack's in the program folder; the files themselves still come.
+TEST_F(MainDlgReceiveTest, AFolderFrameAtAGrantedFilesPlaceMakesNothing) {
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  std::filesystem::create_directories(exam);
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_PHOTO, Id("20260001")));
+  SendFolderFrame("6002", "D:\\EXAM\\KS\\20260001.JPG\\");
+  EXPECT_FALSE(std::filesystem::exists(exam / "20260001.JPG"));
+  EXPECT_EQ(login.Count(0x40e), 0u);
+  SendFile("6002", "D:\\EXAM\\KS\\20260001.JPG", "photo");
+  ASSERT_TRUE(login.WaitFor(0x40e, 1));
+  EXPECT_EQ(velmora::test::ReadFile(exam / "20260001.JPG"), "photo");
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+
+  const auto program = Contents(program_);
+  ASSERT_TRUE(dialog_->RequestUpdatePack("2"));
+  ASSERT_TRUE(WaitComm("1303"));
+  SendFolderFrame("6004", dialog_->programFolder() + "HLP2.HLC\\");
+  EXPECT_EQ(Contents(program_), program);
+}
+
+// A moved login against a server that keeps what the first computer
+// uploaded: the paper files and every practical question's folder the exam
+// screen sent on leaving it come back into the new computer's exam folder,
+// nested folders and empty ones included; where the new computer has a
+// link, a folder or a read-only file at a saved file's place, that file is
+// refused and the place stays as it was.
+TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded) {
+  ASSERT_TRUE(peer_.Command("store on=1"));
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  // The first computer: its paper files and its questions' work.
+  const std::map<std::string, std::string> work = {
+      {"KSSJ.TTS", "his paper"},          {"SysMenu.TTS", "his menu"},
+      {"WIN1/answer.doc", "his document"}, {"WIN1/数据/a.txt", "nested"},
+      {"WIN1/数据/更深/b.txt", "deeper"}, {"WEB/index.htm", "<html>his page</html>"},
+      {"WEB/images/c.gif", "GIF89a"},      {"CASES/ro.txt", "his ro"},
+      {"CASES/dir.doc", "his dir"},        {"CASES/lnk/x.txt", "through"},
+  };
+  for (const auto& [name, content] : work) velmora::test::WriteFile(exam / Utf8(name), content);
+  std::filesystem::create_directories(exam / "WIN1" / Utf8("空"));
+  // As the exam screen sends them: the paper files, then each question's
+  // folder as it is left.
+  EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, Id("1001"), 0), 1);
+  for (const char* folder : {"WIN1", "WEB", "CASES"})
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, Id("1001"), static_cast<intptr_t>(Id(folder))), 1);
+  // 10 files and 8 folders (each question's own and those below it).
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        size_t files = 0;
+        for (const ServerEvent& e : peer_.Events()) files += e.kind == "file";
+        return files >= 18;
+      },
+      velmora::test::kEventWaitMs));
+
+  // The second computer: the new paper unpacked, with a link, a folder and
+  // a read-only file where saved files would go.
+  std::filesystem::remove_all(exam);
+  const std::filesystem::path elsewhere = root_.root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
+  velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "the new paper's document");
+  velmora::test::WriteFile(exam / "CASES" / "ro.txt", "read-only");
+  std::filesystem::permissions(exam / "CASES" / "ro.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(exam / "CASES" / "dir.doc");
+  std::filesystem::create_directory_symlink(elsewhere, exam / "CASES" / "lnk");
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  ASSERT_TRUE(peer_.WaitEvent("saved", {}, from));
+  Settle();
+
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, content] : work) expected[Utf8(name)] = content;
+  expected["CASES/ro.txt"] = "read-only";
+  expected.erase("CASES/dir.doc");
+  expected.erase("CASES/lnk/x.txt");
+  expected["CASES/dir.doc/"] = "";
+  expected["CASES/lnk"] = "-> " + elsewhere.string();
+  for (const char* folder : {"WIN1/", "WIN1/数据/", "WIN1/数据/更深/", "WIN1/空/", "WEB/", "WEB/images/", "CASES/"})
+    expected[Utf8(folder)] = "";
+  EXPECT_EQ(Contents(exam), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  // Each file that came was told to the login, and only those.
+  EXPECT_EQ(login.Count(0x405), 7u);
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 

@@ -69,7 +69,10 @@ bool CClientMainDlg::OnUploadPaperFiles(const char* examineeId, const char* file
   const std::string folder = platform::fs::WithSeparator(db::FieldText(testSettings_.PaperFolder));
   auto send = [&](const std::string& name) {
     if (LinkBusy()) return false;
-    serverLink_.SendFile(0, folder + name, "AnswersBak\\" + id + "\\" + name, "QUIZ");
+    // A question's folder goes whole, each file below it at its path
+    // relative to the folder.
+    const std::string source = folder + name;
+    serverLink_.SendFile(source.size(), source, "AnswersBak\\" + id + "\\" + name, "QUIZ");
     return true;
   };
   if (fileName) return send(fileName);

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -158,6 +159,8 @@ class ExamEndNoticeScreenTest : public ::testing::Test {
     })) << "pcmanfm showed no desktop";
   }
 
+  void HandInAndWatch(const std::function<void()>& duringBackup, bool deskAfter);
+
   velmora::test::ExamSiteTestDb site_;
   HandInPaper paper_;
   std::optional<velmora::test::OwnProgramFolder> program_;
@@ -171,7 +174,11 @@ class ExamEndNoticeScreenTest : public ::testing::Test {
   std::optional<platform::process::Process> desktop_;
 };
 
-TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheSiteModeComesBack) {
+// The hand-in clicked as a person does, watched to the end notice; what the
+// test claims of it (see the head of the file). duringBackup runs once the
+// server has the answers, while they are backed up. With deskAfter, the
+// screen shows the computer's desktop alone after the notice.
+void ExamEndNoticeScreenTest::HandInAndWatch(const std::function<void()>& duringBackup, bool deskAfter) {
   ScreenWatcher& watcher = watcher_;
   ASSERT_TRUE(watcher.ok());
   QPointer<velmora::examscreen::CExamScreenDlg> screen(screen_);
@@ -197,6 +204,16 @@ TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheS
     lastBeat = now;
   });
   beat.start(20);
+  // The server's orders, once it has the answers: the backup runs then.
+  bool ordered = false;
+  QTimer server;
+  QObject::connect(&server, &QTimer::timeout, [&] {
+    if (ordered || !duringBackup || !peer_.FindEvent("file", [](const ServerEvent& e) { return e.Field("type") == "SCRL"; }))
+      return;
+    ordered = true;
+    duringBackup();
+  });
+  server.start(20);
   // The confirmations clicked as a person does, once the server shows them.
   std::vector<std::string> asked;
   QPointer<CMessageBoxDlg> answered;
@@ -220,13 +237,15 @@ TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheS
   const int clicked = watcher.Now();
   ASSERT_TRUE(velmora::test::ClickAt(Centre(handIn)));
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return screen.isNull(); })) << Utf8(asked.empty() ? "" : asked.back());
-  // The screen goes once the notice has run its time: the site's mode is back.
-  EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1366x768");
+  // The screen goes once the notice has run its time: the site's mode is
+  // back (a login the server ordered meanwhile sets the exam's again).
+  if (deskAfter) EXPECT_EQ(velmora::test::XrandrCurrentSize(), "1366x768");
   const int ended = watcher.Now();
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return watcher.Frames().back().ms > ended; }));
   watcher.Stop();
   beat.stop();
   boxes.stop();
+  server.stop();
 
   const std::vector<ScreenFrame> frames = watcher.Frames();
   const std::vector<WindowChange> changes = watcher.Changes();
@@ -242,6 +261,7 @@ TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheS
     f.picture.save(QString::fromStdString((velmora::test::BinDir() / name).string()));
   }
 
+  asked.resize(std::min<size_t>(asked.size(), 3));  // a login ordered meanwhile asks its own after
   EXPECT_EQ(asked, (std::vector<std::string>{"首次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
                                              "再次确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题",
                                              "最终确认!\r\n执行“交卷”将不能继续答题，\r\n\r\n确认：执行交卷\r\n返回：继续答题"}));
@@ -273,10 +293,42 @@ TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheS
   EXPECT_LE(painted->ms - closedAt, kNoticeWithinMs) << story;
   // After the notice: the site's mode, nothing of the exam left on it, the
   // computer's desktop drawn again (the key lock had taken it away).
+  if (!deskAfter) return;
   EXPECT_EQ(frames.back().width, 1366) << story;
   EXPECT_EQ(frames.back().height, 768) << story;
   EXPECT_EQ(frames.back().windows, std::vector<std::string>{kDesktop}) << story;
   EXPECT_GT(frames.back().lit, 0.9) << story;
+}
+
+TEST_F(ExamEndNoticeScreenTest, FromTheHandInsEndTheNoticeCoversTheScreenAndTheSiteModeComesBack) {
+  HandInAndWatch({}, true);
+}
+
+// The server asks for the answers again (1210) and opens the login (1204)
+// while they are being backed up: both wait for the hand-in. The screen
+// stays covered to the notice, nothing is packed on the user-interface
+// thread, and the archive the hand-in made is what goes up again.
+TEST_F(ExamEndNoticeScreenTest, ServerOrdersDuringTheBackupWaitForTheHandIn) {
+  const size_t from = peer_.EventCount();
+  HandInAndWatch(
+      [&] {
+        ASSERT_TRUE(peer_.Command("comm client=last code=1210 text=" + ExamServerPeer::Hex("0001")));
+        ASSERT_TRUE(peer_.Command("comm client=last code=1204"));
+      },
+      false);
+  auto scrl = [](const ServerEvent& e) {
+    return e.Field("type") == "SCRL" && e.Bytes("target") == "Answers\\0001\\0001.HLC";
+  };
+  auto first = peer_.FindEvent("file", scrl, from);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(velmora::test::PumpUntil([&] {
+    auto all = peer_.Events();
+    return std::count_if(all.begin() + static_cast<long>(from), all.end(),
+                         [&](const ServerEvent& e) { return e.kind == "file" && scrl(e); }) >= 2;
+  }));
+  std::vector<ServerEvent> sent;
+  for (const ServerEvent& e : peer_.Events()) if (e.kind == "file" && scrl(e)) sent.push_back(e);
+  EXPECT_EQ(sent.back().Field("sha256"), first->Field("sha256"));
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ void ConnectHandInUi(CExamScreenDlg& screen) {
   ui.finishStep = [finish](const std::string& step) {
     if (*finish) (*finish)->SetText(step);
   };
+  ui.finishHeading = [finish](const std::string& heading) {
+    if (*finish) (*finish)->SetHeading(heading);
+  };
   ui.scoreDialog = [owner](const std::string& report, const std::string& heading) {
     CMarkResultDlg dialog(owner);
     dialog.SetTexts(report, heading);

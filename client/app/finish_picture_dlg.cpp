@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fs/fs.h"
@@ -53,10 +54,30 @@ void CFinishPictureDlg::SetText(const std::string& step) {
   number_->repaint();
 }
 
+void CFinishPictureDlg::SetHeading(const std::string& heading) {
+  heading_ = platform::ui::FromGbk(heading);
+  repaint();
+}
+
 void CFinishPictureDlg::paintEvent(QPaintEvent*) {
   if (bitmap_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(rect(), bitmap_);
+  if (heading_.isEmpty()) return;
+  // The picture's heading band (its top 27 of 384 units, above the rule):
+  // each line filled with the face's colour at its left edge, the heading
+  // written over it as the picture writes its own.
+  const double sx = double(width()) / bitmap_.width(), sy = double(height()) / bitmap_.height();
+  const int band = bitmap_.height() * 26 / 384;
+  for (int y = 2; y < band; ++y)
+    painter.fillRect(QRectF(2 * sx, y * sy, (bitmap_.width() - 4) * sx, sy + 1), bitmap_.pixelColor(2, y));
+  QFont face(QStringLiteral("WenQuanYi Zen Hei"));
+  face.setBold(true);
+  face.setPixelSize(std::max(1, int(std::max(14, std::min(28, bitmap_.height() / 12)) * sy)));
+  painter.setFont(face);
+  painter.setPen(QColor(235, 242, 255));
+  painter.drawText(QRectF(0, 4 * sy * bitmap_.height() / 384, width(), 22 * sy * bitmap_.height() / 384),
+                   Qt::AlignCenter, heading_);
 }
 
 }  // namespace client

@@ -24,6 +24,9 @@ class CFinishPictureDlg : public CClientDialog {
   void SetStudentInfo(const StudentInfoRecord& candidate) { candidate_ = candidate; }
   // Box 1031 gets the candidate number, box 1030 the step; both repaint now.
   void SetText(const std::string& step);
+  // A heading (GBK) in place of the picture's own "正在交卷，请稍候", for a
+  // marking that hands nothing in; "" gives the picture's own back.
+  void SetHeading(const std::string& heading);
 
   QLineEdit* stepBox() const { return step_; }
   examscreen::CTransparentEdit* numberBox() const { return number_; }
@@ -37,6 +40,7 @@ class CFinishPictureDlg : public CClientDialog {
   QLineEdit* step_;
   examscreen::CTransparentEdit* number_;
   QImage bitmap_;
+  QString heading_;
   StudentInfoRecord candidate_{};
 };
 

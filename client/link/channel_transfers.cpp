@@ -51,6 +51,8 @@ bool CSocketChannel::MakeFolders(std::string_view path) {
 
 std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, std::string_view target) const {
   if (!IsAbsoluteText(target)) return std::nullopt;
+  // A text ending in a separator names a folder.
+  const bool namesFolder = platform::fs::EndsWithSeparator(target);
   const std::vector<std::string> parts = platform::fs::SplitPath(target);
   for (const std::string& p : parts)
     if (p == ".." || p == ".") return std::nullopt;
@@ -65,10 +67,13 @@ std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, s
   for (const ReceiveGrant& grant : grants_) {
     if (grant.kind != kind) continue;
     if (!grant.below) {
-      if (within(grant.target, false) && parts.size() == platform::fs::SplitPath(grant.target).size()) return grant;
+      // One file's place takes that file only, never a folder.
+      if (!namesFolder && within(grant.target, false) && parts.size() == platform::fs::SplitPath(grant.target).size())
+        return grant;
       continue;
     }
-    if (!within(grant.target, true)) continue;
+    // Below a granted folder: files strictly below it, folders from it on.
+    if (!within(grant.target, !namesFolder)) continue;
     if (std::any_of(keptOut_.begin(), keptOut_.end(), [&](const std::string& f) { return within(f, false); }))
       continue;
     return grant;
@@ -108,17 +113,20 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   }
   const FileHeader h = ParseFileHeader(header);
   const uint64_t length = h.length > 0 ? static_cast<uint64_t>(h.length) : 0;
-  const std::optional<ReceiveGrant> grant = h.length >= 0 ? GrantFor(h.kind, h.target) : std::nullopt;
+  // A folder frame (its path ends in a separator, no content) only makes a
+  // folder below a granted folder; it is no file and is not reported as one.
+  const bool folderFrame = platform::fs::EndsWithSeparator(h.target);
+  const std::optional<ReceiveGrant> grant =
+      h.length >= 0 && !(folderFrame && length > 0) ? GrantFor(h.kind, h.target) : std::nullopt;
   const bool allowed = grant.has_value();
-  if (allowed && platform::fs::LastSeparator(h.target) > 0 && platform::fs::LastSeparator(h.target) != std::string::npos)
-    MakeFolders(h.target);
-  // A folder header only confirms a folder; no file ever replaces one.
-  if (allowed && length == 0 && platform::fs::GetAttributes(h.target) == platform::fs::kAttrDirectory) {
-    if (!grant->below) Withdraw(*grant);
-    OnNotify(kNoticeReceived, 100, h.kind);
+  if (folderFrame && length == 0) {
+    // Made as every write reaches it: never through a link below a drive.
+    if (!allowed || !platform::fs::CreateDirectories(h.target)) OnNotify(kNoticeReceiveFailed, 0, 0);
     receiving_ = false;
     return;
   }
+  if (allowed && platform::fs::LastSeparator(h.target) > 0 && platform::fs::LastSeparator(h.target) != std::string::npos)
+    MakeFolders(h.target);
   // The file is written in the folder its path really reaches (never
   // through a link a candidate made) and only where the grant may put it.
   platform::fs::StagedFile file;

@@ -455,9 +455,9 @@ TEST_F(ServerLinkTest, AnEarlierFileStaysWhenTheTransferFails) {
   EXPECT_FALSE(link_.IsReceivingFile());
 }
 
-// A folder header confirms an existing folder; a file of its name never
-// replaces it (nor anything in it).
-TEST_F(ServerLinkTest, AnExistingFolderIsConfirmedNeverReplaced) {
+// A file of a folder's name never replaces the folder (nor anything in
+// it), empty or not: it is refused.
+TEST_F(ServerLinkTest, AnExistingFolderIsNeverReplaced) {
   ASSERT_TRUE(link_.StartWatch());
   fs::create_directories(inbox_ / "was" / "inner");
   WriteBytes(inbox_ / "was" / "inner" / "x", "x");
@@ -466,17 +466,61 @@ TEST_F(ServerLinkTest, AnExistingFolderIsConfirmedNeverReplaced) {
   fs::path empty = root_.root() / "out" / "empty";
   WriteBytes(empty, "");
   std::string target = NativeText(inbox_) + "\\was";
-  ASSERT_TRUE(server_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
-                              " source=" + NativeText(empty)));
-  auto confirmed = recorder_.WaitEvent(kNoticeReceived);
-  ASSERT_TRUE(confirmed);
-  EXPECT_EQ(confirmed->lParam, 6004);
-  EXPECT_TRUE(fs::exists(inbox_ / "was" / "inner" / "x"));
-  size_t posted = recorder_.Count();
-  ASSERT_TRUE(server_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
+  for (const fs::path& content : {empty, source}) {
+    size_t posted = recorder_.Count();
+    ASSERT_TRUE(server_.Command("file client=last type=6004 target=" + ExamServerPeer::Hex(target) +
+                                " source=" + NativeText(content)));
+    auto failed = recorder_.WaitEvent(kNoticeReceiveFailed, posted);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(velmora::test::ReadFile(inbox_ / "was" / "inner" / "x"), "x");
+  }
+  for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kNoticeReceived);
+}
+
+// A folder frame (a path ending in "\") makes nothing at one file's granted
+// place: not at a photo's name, not at the update pack's. Below a granted
+// folder it makes the folder, parents and all. Either way it is no file
+// received: only files are reported.
+TEST_F(ServerLinkTest, FolderFramesMakeFoldersOnlyBelowAGrantedFolderAndAreNoFiles) {
+  ASSERT_TRUE(link_.StartWatch());
+  const std::string photo = NativeText(inbox_) + "\\KS\\20260001.JPG";
+  const std::string pack = NativeText(inbox_) + "\\bin\\HLP2.HLC";
+  fs::create_directories(inbox_ / "KS");
+  fs::create_directories(inbox_ / "bin");
+  link_.AllowReceive({6002, photo});
+  link_.AllowReceive({6004, pack, false, true, true});
+  const fs::path none = root_.root() / "none";
+  fs::create_directories(none);  // a folder of no files: its frame alone
+  for (const auto& [kind, place] : {std::pair{"6002", photo}, std::pair{"6004", pack}}) {
+    SCOPED_TRACE(place);
+    size_t posted = recorder_.Count();
+    ASSERT_TRUE(server_.Command(std::string("folder client=last type=") + kind + " target=" +
+                                ExamServerPeer::Hex(place) + " source=" + NativeText(none)));
+    ASSERT_TRUE(recorder_.WaitEvent(kNoticeReceiveFailed, posted));
+  }
+  Settle();
+  EXPECT_FALSE(fs::exists(inbox_ / "KS" / "20260001.JPG"));
+  EXPECT_FALSE(fs::exists(inbox_ / "bin" / "HLP2.HLC"));
+  // The granted files themselves still come, each reported once.
+  fs::path source = root_.root() / "out" / "photo";
+  WriteBytes(source, "photo");
+  ASSERT_TRUE(server_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex(photo) +
                               " source=" + NativeText(source)));
-  ASSERT_TRUE(recorder_.WaitEvent(kNoticeReceiveFailed, posted));
-  EXPECT_EQ(velmora::test::ReadFile(inbox_ / "was" / "inner" / "x"), "x");
+  ASSERT_TRUE(recorder_.WaitEvent(kNoticeReceived));
+  EXPECT_EQ(velmora::test::ReadFile(inbox_ / "KS" / "20260001.JPG"), "photo");
+
+  // Below the granted inbox: folders made, none reported.
+  size_t posted = recorder_.Count();
+  ASSERT_TRUE(server_.Command("folder client=last type=6003 target=" +
+                              ExamServerPeer::Hex(NativeText(inbox_) + "\\new\\deep") + " source=" + NativeText(none)));
+  Settle();
+  EXPECT_TRUE(fs::is_directory(inbox_ / "new" / "deep"));
+  size_t received = 0;
+  const std::vector<Posted> all = recorder_.All();
+  for (size_t i = posted; i < all.size(); ++i)
+    if (all[i].id == WM_CLIENT_LINK_EVENT && (all[i].wParam == kNoticeReceived || all[i].wParam == kNoticeReceiveFailed))
+      ++received;
+  EXPECT_EQ(received, 0u);
 }
 
 TEST_F(ServerLinkTest, ScrlHeadersArriveWithKindZero) {

@@ -7,9 +7,13 @@
 // TCP are put together (with a time limit once a frame has begun). Files
 // are received only as the owner's receive grants allow: a grant names a
 // file kind (the FILE type read as a number) and either one file, let in
-// once, or a folder, any file below it except in the folders kept out. Any
-// other file, a target holding "." or "..", or a granted folder itself is
-// refused, its content read off the connection and notice 10 raised. A
+// once, or a folder, any file below it except in the folders kept out. A
+// folder frame (a target ending in a separator, no content) makes that
+// folder and its missing parents, only at or below a granted folder, and is
+// not reported as a file received. Any other file, a folder frame at one
+// file's place, a target holding "." or "..", or a granted folder itself as
+// a file is refused, its content read off the connection and notice 10
+// raised. A
 // file arrives beside its target in the folder its path really reaches (no
 // link a candidate made on the way, platform/fs/staged_file.h) and replaces
 // nothing unless its grant says so, never a folder; it never lands in or
@@ -146,7 +150,8 @@ class CSocketChannel {
   void ReceiveFile(const char* head, size_t headSize);
   bool SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot, std::string_view type);
   bool SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind);
-  // The grant that lets a file of this kind in at the target, if any.
+  // The grant that lets a file of this kind in at the target, if any (a
+  // target ending in a separator names a folder).
   std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;
   void Withdraw(const ReceiveGrant& grant);
   // The folder the file goes to is, or lies below, a folder kept out.

@@ -123,7 +123,9 @@ bool CFolderCopy::CheckFilesNotLocked() {
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     if (!CanOpenForAppending(path) || !holders[i].empty()) {
-      platform::ui::MessageBox("检测到有文件被占用！文件名为\n" + path, "", platform::ui::MB_OK);
+      const std::string text = "检测到有文件被占用！文件名为\n" + path;
+      if (notice_) notice_(text);
+      else platform::ui::MessageBox(text, "", platform::ui::MB_OK);
       return false;
     }
   }

@@ -12,6 +12,7 @@
 // found by looking at the other processes' open files (/proc), read-only.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -32,8 +33,14 @@ class CFolderCopy {
   unsigned int RunUnlocker();
   // True when every file under the source can be opened for appending and
   // no other process holds it open; at the first that fails, a message box
-  // names it and the result is false. No file changes.
+  // names it (through the notice when one is set) and the result is false,
+  // once the box has been answered. No file changes.
   bool CheckFilesNotLocked();
+  // Shows the box of a file in use (its GBK text) and returns once it has
+  // been answered: a copy run on a worker thread gives one that shows it on
+  // the user-interface thread and waits there.
+  using Notice = std::function<void(const std::string& text)>;
+  void SetNotice(Notice notice) { notice_ = std::move(notice); }
   // Copies the source tree into the destination (empty folders are not
   // copied) and verifies the copy: the same relative names in the same
   // order, and the same contents. False at the first difference, or when
@@ -48,6 +55,7 @@ class CFolderCopy {
 
   std::string m_Source;
   std::string m_Destination;
+  Notice notice_;
 };
 
 }  // namespace foundation

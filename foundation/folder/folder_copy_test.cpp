@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/file_holder.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -145,20 +146,8 @@ TEST_F(FolderCopyTest, FilesNobodyHoldsAreNotLocked) {
 
 TEST_F(FolderCopyTest, AFileAnotherProcessHoldsIsNamed) {
   const fsys::path held = src_ / Utf8("子目录") / "b.txt";
-  auto holder = platform::process::Start(
-      {velmora::test::Python(), "-c",
-       "import sys,time\nf=open(sys.argv[1],'rb')\nprint('open',flush=True)\ntime.sleep(60)", held.string()});
+  auto holder = velmora::test::HoldOpen(held);
   ASSERT_TRUE(holder);
-  // Wait until the file shows among the holder's open files.
-  ASSERT_TRUE(velmora::test::WaitFor([&] {
-    std::error_code ec;
-    for (auto it = fsys::directory_iterator("/proc/" + std::to_string(holder->pid()) + "/fd", ec);
-         !ec && it != fsys::directory_iterator(); it.increment(ec)) {
-      std::error_code e2;
-      if (fsys::equivalent(it->path(), held, e2)) return true;
-    }
-    return false;
-  }));
   CFolderCopy copy("D:\\KS\\0001", "");
   EXPECT_FALSE(copy.CheckFilesNotLocked());
   ASSERT_EQ(sink_.boxes().size(), 1u);

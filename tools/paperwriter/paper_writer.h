@@ -108,11 +108,12 @@ struct PaperDescription {
 // Writes the paper folder (a native path, created when missing). The paper
 // files are scrambled with the key's low byte, the typing answer file with
 // the key as the dispatcher passes it on (its low 16 bits). False with a
-// reason when the description does not fit the formats.
+// reason (UTF-8, names from the paper shown as they read) when the
+// description does not fit the formats.
 bool WritePaperFolder(const PaperDescription& paper, int key, const std::filesystem::path& folder,
                       std::string* error);
 
-// Reads the text form (UTF-8). False with "line N: reason".
+// Reads the text form (UTF-8). False with "line N: reason" (UTF-8).
 bool ParsePaperDescription(std::string_view text, PaperDescription* paper, std::string* error);
 
 }  // namespace foundation::paperwriter

@@ -123,12 +123,14 @@ int PackFolder(const std::string& source, const std::string& archive) {
   return CompressInPlace(compress, source, archive) ? kPackWritten : kPackFailed;
 }
 
-bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId) {
+bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId,
+                      const foundation::CFolderCopy::Notice& notice) {
   const std::string root = PaperFolderBase(paperFolder) + "PB\\BK";
   platform::fs::CreateDirectories(root + "\\");
   const std::string copy = BackupCopyPath(paperFolder, examineeId);
   const std::string archive = BackupArchivePath(paperFolder, examineeId);
   foundation::CFolderCopy copier(PaperFolderBase(paperFolder), copy);
+  copier.SetNotice(notice);
   copier.RunUnlocker();
   copier.CheckFilesNotLocked();
   if (!copier.CopyAndVerify()) return false;

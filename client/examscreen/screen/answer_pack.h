@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "foundation/folder/folder_copy.h"
+
 namespace velmora::examscreen {
 
 enum PackResult : int {
@@ -36,8 +38,10 @@ int PackAnswers(const std::string& paperFolder, const std::string& examineeId);
 // killed packs left beside it are removed first. A PackResult.
 int PackFolder(const std::string& source, const std::string& archive);
 // Copies the paper folder, packs the copy into the backup archive and
-// deletes the copy; false when any step fails (the copy then stays).
-bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId);
+// deletes the copy; false when any step fails (the copy then stays). A file
+// in use is told through the notice (the system message box without one).
+bool BackupAnswerPack(const std::string& paperFolder, const std::string& examineeId,
+                      const foundation::CFolderCopy::Notice& notice = {});
 
 // The message of a pack result other than 0, and its seconds.
 const char* PackErrorMessage(int code, int* seconds);

@@ -185,6 +185,9 @@ class CExamScreenDlg : public QDialog {
     std::function<void(const std::string& paperFolder)> reviewPassword;  // dialog 393, modal
     std::function<void(bool show, const StudentInfoRecord& candidate)> finishPicture;  // 315: full size or hidden
     std::function<void(const std::string& gbk)> finishStep;               // its step text
+    // Its heading: a marking without hand-in names what it does ("" keeps
+    // the picture's own, that of a hand-in).
+    std::function<void(const std::string& gbk)> finishHeading;
     std::function<void(const std::string& report, const std::string& heading)> scoreDialog;  // 377, modal
     std::function<QWidget*()> workPanel;                                  // the companion panel's window
     // Address and host name of this station (false: unknown).

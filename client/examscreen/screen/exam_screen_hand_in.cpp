@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include <QCoreApplication>
+
 #include "client/db/exam_site_connection.h"
 #include "client/db/exam_site_db.h"
 #include "client/db/score_key.h"
@@ -25,6 +27,7 @@
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/time/clock.h"
+#include "platform/ui/ui.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -41,6 +44,7 @@ enum : int {
 
 // How often the hand-in looks whether the answers' backup has ended.
 constexpr uint32_t kBackupPollMs = 10;
+constexpr const char kStepMarking[] = "正在处理考试结果";
 
 // The block the stored results are read back into.
 constexpr size_t kStoredMarkBlock = 102400;
@@ -235,7 +239,9 @@ void CExamScreenDlg::HandIn(int type) {
   // and take answers that are never marked: it ends as the work panel does.
   if (endAnswerEntry) endAnswerEntry();
   if (handInUi.finishPicture) handInUi.finishPicture(true, candidate_);
-  FinishStep("正在处理考试结果");
+  // Mark Scroll hands nothing in: the picture says what is being done.
+  if (handInUi.finishHeading) handInUi.finishHeading(type == 4 ? kStepMarking : "");
+  FinishStep(kStepMarking);
   SetKeyboardLock(true);
   if (!MarkAnswers(type >= 1 && type <= 4 ? type : 0)) {
     CloseExamScreen(kCloseHandInFailed, false);
@@ -444,8 +450,15 @@ platform::ui::LParam CExamScreenDlg::OnUploadDone(int result) {
   // Copying the answers and packing the copy take as long as the answers
   // are large: they run beside the screen's messages, so that the finish
   // picture stays painted and the client answers meanwhile.
-  std::future<bool> backup = std::async(std::launch::async, [folder = RecordText(settings_.PaperFolder), id] {
-    return BackupAnswerPack(folder, id);
+  // A file in use is told in a box on this thread, and the backup waits for
+  // the person's answer (the loop below keeps this thread's messages going).
+  auto tell = [](const std::string& text) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&text] { platform::ui::MessageBox(text, "", platform::ui::MB_OK); },
+        Qt::BlockingQueuedConnection);
+  };
+  std::future<bool> backup = std::async(std::launch::async, [folder = RecordText(settings_.PaperFolder), id, tell] {
+    return BackupAnswerPack(folder, id, tell);
   });
   while (backup.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) PumpMessages(kBackupPollMs);
   const bool backedUp = backup.get();

@@ -6,7 +6,10 @@
 // compared with the item scores of the stored results summed by Python.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,9 @@
 #include "client/examscreen/screen/hand_in_testutil.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
+#include "platform/qt/qt_message_sink.h"
+#include "platform/text/text.h"
+#include "tests/testkit/file_holder.h"
 #include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
@@ -218,6 +224,56 @@ TEST_F(HandInSiteTest, MakeUpStateRefusesTheHandIn) {
   EXPECT_EQ(messages_[0], "当前考生已被设定为“补考”状态。当前试卷已声明作废，拒绝交卷。请考生重新登录，参加补考。");
   EXPECT_EQ(site_.Rows("select UEndTime, HMark from studentinfo"), "NULL\tNULL\n");
   EXPECT_FALSE(screen->IsKeyboardLocked());
+}
+
+// A file of the answers that another program holds at the backup is told
+// in a real box of the screen's own thread, and the backup waits for the
+// person: the screen closes only after the box has been answered.
+TEST_F(HandInSiteTest, AFileInUseAtTheBackupWaitsForThePersonsAnswer) {
+  paper_.AnswerQuestions();
+  platform::ui::InstallQtUi();
+  const fsys::path held = *platform::fs::ToNative(std::string(HandInPaper::kFolder) + "\\WEB1\\index.htm");
+  auto holder = velmora::test::HoldOpen(held);
+  ASSERT_TRUE(holder);
+  auto screen = Open();
+  ASSERT_FALSE(screen->windowGone());
+  bool answered = false, closedAfterAnswer = false;
+  screen->handInUi.stationAddress = [&](std::string*, std::string*) {
+    closedAfterAnswer = answered;
+    return false;
+  };
+  // The box is answered from the event loop it runs in, as a person does,
+  // a while after it showed: a backup that went on without the answer
+  // would have ended by then.
+  std::string text;
+  bool onUiThread = false, closedBeforeAnswer = false;
+  QTimer person;
+  QObject::connect(&person, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.empty()) return;
+    text = box->text().toStdString();
+    onUiThread = box->thread() == QApplication::instance()->thread();
+    QTimer::singleShot(3000, box, [&, box] {
+      closedBeforeAnswer = !closed_.empty();
+      answered = true;
+      if (!box->buttons().isEmpty()) box->buttons().front()->click();  // its one button, OK
+    });
+  });
+  person.start(20);
+  platform::ui::MessageBus::Post(screen->handle(), WM_EXAM_UPLOAD_DONE, 1);
+  ASSERT_TRUE(velmora::test::WaitFor([&] {
+    QApplication::processEvents();
+    return answered && !closed_.empty();
+  }));
+  person.stop();
+  EXPECT_EQ(text, platform::text::GbkToUtf8Lossy("检测到有文件被占用！文件名为\nD:\\KS\\0001\\WEB1\\index.htm"));
+  EXPECT_TRUE(onUiThread);
+  EXPECT_FALSE(closedBeforeAnswer);
+  EXPECT_EQ(closed_, std::vector<int>{100});
+  EXPECT_TRUE(closedAfterAnswer);
+  holder->Terminate();
+  holder->Wait(velmora::test::kEventWaitMs);
+  platform::ui::UninstallQtUi();
 }
 
 }  // namespace

@@ -235,9 +235,13 @@ TEST_F(ExamScreenHandInTest, MarkWithoutHandInAndTestMode) {
     EXPECT_EQ(heading, "42.50");
     ++scores;
   };
+  // The finish picture says what is done: the marking, no hand-in.
+  std::vector<std::string> headings;
+  screen->handInUi.finishHeading = [&](const std::string& heading) { headings.push_back(heading); };
   screen->HandIn(4);
   Drain();
   EXPECT_EQ(scores, 1);
+  EXPECT_EQ(headings, std::vector<std::string>{"正在处理考试结果"});
   EXPECT_TRUE(closed_.empty());
   EXPECT_FALSE(screen->IsKeyboardLocked());
   EXPECT_FALSE(screen->windowGone());
@@ -248,6 +252,7 @@ TEST_F(ExamScreenHandInTest, MarkWithoutHandInAndTestMode) {
   Drain();
   EXPECT_EQ(scores, 1);
   EXPECT_EQ(closed_, std::vector<int>{304250});
+  EXPECT_EQ(headings, (std::vector<std::string>{"正在处理考试结果", ""}));  // a hand-in keeps the picture's own
 }
 
 // The countdown's hand-in and the server's collection order meet: the

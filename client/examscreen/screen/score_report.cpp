@@ -64,7 +64,11 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
                            kCandidateTotal = G("考生总成绩"), kFull = G("(满分"),
                            kTop = G("*********************************成绩概要*********************************\n"),
                            kDetail = G("\n\n*********************************详细成绩*********************************\n");
-  std::string summary, results;
+  // A practical question the dispatcher could not mark (its answer missing,
+  // say) is reset to 0 with no score line: the summary lists it all the
+  // same, under the heading "【label】----" its lines began with.
+  static const std::string kOpen = G("【"), kClose = G("】"), kReset = G("阅卷重置("), kZero = G("得分:  0.00 ");
+  std::string summary, results, practical;
   int block = 0, question = 0, summaries = 0;
   if (log.empty() || log.back() != '\n') log += '\n';
   size_t start = 0;
@@ -120,9 +124,17 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
         summaries = 0;
       }
     }
+    const size_t close = x.compare(0, kOpen.size(), kOpen) == 0 ? FindText(x, kClose) : std::string::npos;
+    if (close != std::string::npos && x.compare(close + kClose.size(), 6, "------") == 0)
+      practical = x.substr(0, close + kClose.size());
+    if (!practical.empty() && Contains(x, kReset)) {
+      summary += practical + kZero + "\n";
+      practical.clear();
+    }
     if (Contains(x, kBracket) && (Contains(x, kScore) || Contains(x, kCandidateTotal))) {
       size_t full = FindText(x, kFull);
       summary += (full == std::string::npos ? x : x.substr(0, full)) + "\n";
+      practical.clear();
     }
     report += x + "\n" + kSeparator;
   }

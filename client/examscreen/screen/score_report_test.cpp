@@ -58,6 +58,39 @@ TEST(ScoreReport, BlockOfSixQuestionsWithSummary) {
   EXPECT_EQ(pieces[19], "【单项选择题】总结....\n");
 }
 
+// Every practical question is in the summary: one the dispatcher reset (no
+// answer to open) has its reset line and no score line, and is listed
+// with 0 among the others.
+TEST(ScoreReport, AnUnansweredPracticalQuestionIsListedWithZero) {
+  const std::string dashes(34, '-');
+  std::string log =
+      "-------单项选择题-------\n"
+      "第1题\t得分： 2.00\n"
+      "【单项选择题】总结....\n"
+      "总得分=2.00  (满分2)\n"
+      "【单项选择题】得分2.00(满分2)\n"
+      "【Windows操作题】" + dashes + "\r\n"
+      "【Windows操作题】得分:  5.00 (满分5.00)\r\n\r\n"
+      "【网页制作题】" + dashes + "\r\n"
+      "\r\n"
+      "FrontPage操作题阅卷重置(Open File)0.000000\r\n"
+      "【Excel操作题】" + dashes + "\r\n"
+      "【Excel操作题】得分: 10.00 (满分10.00)\r\n\r\n";
+  std::string report = "显示成绩";
+  FormatScoreReport(log, report, Rtf);
+  const size_t top = report.find(kTop), detail = report.find(kDetail);
+  ASSERT_NE(top, std::string::npos);
+  ASSERT_NE(detail, std::string::npos);
+  const std::string summary = report.substr(top + kTop.size(), detail - top - kTop.size());
+  const size_t windows = summary.find("【Windows操作题】得分:  5.00"), web = summary.find("【网页制作题】得分:  0.00"),
+               excel = summary.find("【Excel操作题】得分: 10.00");
+  ASSERT_NE(windows, std::string::npos) << summary;
+  ASSERT_NE(web, std::string::npos) << summary;
+  ASSERT_NE(excel, std::string::npos) << summary;
+  EXPECT_LT(windows, web);
+  EXPECT_LT(web, excel);
+}
+
 TEST(ScoreReport, NoBlockMeansNoSummaryAndNoMarker) {
   std::string report;
   FormatScoreReport("第1题 something\nplain\n", report, Rtf);

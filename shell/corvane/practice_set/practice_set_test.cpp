@@ -131,3 +131,20 @@ TEST_F(PracticeSetTest, TheRulesOfAPracticePaperMarkTheCandidatesWork) {
 
 }  // namespace
 }  // namespace corvane
+
+// The maker tells a fault of a paper description in the terminal's
+// encoding: the name it quotes reads as the person wrote it (UTF-8 on a
+// UTF-8 terminal), never as GBK bytes.
+TEST(PracticeMakerTest, AFaultIsToldInTheTerminalsEncoding) {
+  velmora::test::TempRoot t;
+  const std::filesystem::path practiceSet = t.root() / "set";
+  const auto utf8 = [](const std::string& gbk) { return platform::text::GbkToUtf8Lossy(gbk); };
+  velmora::test::WriteFile(practiceSet / utf8("练习") / utf8("卷一.txt"), utf8("paper\n题号 = 1\n"));
+  std::string said;
+  const int status = velmora::test::Run(
+      {"sh", "-c", "LC_ALL=C.UTF-8 VELMORA_ROOT=\"$0\" \"$1\" \"$2\" \"$3\" 2>&1", t.root().string(),
+       (velmora::test::BinDir() / "velmora-make-practice").string(), practiceSet.string(), (t.root() / "shell").string()},
+      &said);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find(utf8("line 2: unknown key: 题号")), std::string::npos) << said;
+}

@@ -18,6 +18,11 @@ scripted by the test on standard input, one command a line:
   folder client=ID type=T target=HEX source=DIR
   stall client=ID type=T target=HEX length=N send=N
   keepalive answer=0|1
+  store on=0|1                                 keep the files clients send (their
+                                             targets the server's file store) and answer a
+                                             saved-paper request (1303, kind 6003) with the
+                                             candidate's "AnswersBak\\ID\\" files as they came,
+                                             or 5304 "FILE_ANWS_ERROR" when there are none
   udp host=H port=P code=CODE text=HEX
   hold client=ID / resume client=ID          stop / go on reading from it
   listen on=0|1                              stop taking connections (a client that
@@ -35,6 +40,7 @@ a line (binary values in hex):
   file client=ID type=T length=N target=HEX sha256=HEX
   udp from=IP:PORT code=CODE text=HEX
   closed client=ID
+  saved client=ID files=N                      a saved paper was sent (N files and folders)
   done op=OP ok=0|1
 """
 import argparse
@@ -109,6 +115,7 @@ class Server:
         self.last = None
         self.lock = threading.Lock()
         self.answer_keepalive = True
+        self.store = None  # target -> content (None for a folder), in arrival order
         self.accepted = 0
         self.tcp = self.listening_socket(args.tcp_port)
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -176,6 +183,8 @@ class Server:
                         content += piece
                     if content is None:
                         break
+                    if self.store is not None:
+                        self.store[target] = None if target.endswith(b"\\") and not length else bytes(content)
                     emit("file", client=c.number, type=ftype or "-", length=length, target=target.hex() or "-",
                          sha256=hashlib.sha256(content).hexdigest())
                     continue
@@ -184,6 +193,8 @@ class Server:
                 emit("comm", client=c.number, code=code or "-", text=text.hex() or "-", size=len(frame))
                 if code == "1200" and self.answer_keepalive:
                     c.send(comm_frame("5201", b"COMM_OK!"))
+                if code == "1303" and self.store is not None and frame[8:12] == b"6003":
+                    self.send_saved(c, frame)
         except OSError:
             pass
         emit("closed", client=c.number)
@@ -228,6 +239,24 @@ class Server:
                 self.send_file(c, ftype, base + b"\\" + name.encode("utf-8"), os.path.join(folder, name), [],
                                1 << 16)
 
+    def send_saved(self, c, frame):
+        """The saved paper: the request names the candidate (text bytes 4-263)
+        and the client's folder (264-391, ending in a backslash)."""
+        candidate = frame[12:272].split(b"\0", 1)[0]
+        folder = frame[272:400].split(b"\0", 1)[0]
+        prefix = b"AnswersBak\\" + candidate + b"\\"
+        saved = [(t, data) for t, data in self.store.items() if t.startswith(prefix) and len(t) > len(prefix)]
+        if not saved:
+            c.send(comm_frame("5304", b"FILE_ANWS_ERROR"))
+            return
+        for target, data in saved:
+            local = folder + target[len(prefix):]
+            if data is None:
+                c.send(file_header("6003", 0, local))
+            else:
+                c.send(file_header("6003", len(data), local) + data)
+        emit("saved", client=c.number, files=len(saved))
+
     def command(self, line):
         words = line.split()
         if not words:
@@ -237,6 +266,8 @@ class Server:
         try:
             if op == "quit":
                 return False
+            elif op == "store":
+                self.store = {} if fields.get("on", "1") == "1" else None
             elif op == "keepalive":
                 self.answer_keepalive = fields.get("answer", "1") == "1"
             elif op == "listen":
