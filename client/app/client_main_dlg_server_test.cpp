@@ -256,6 +256,20 @@ class MainDlgReceiveTest : public MainDlgServerTest {
     settings.EnvValue21 = 1;
     dialog_->SetTestSettings(settings);
   }
+  // A new paper unpacked in exam with a read-only file, a folder and a link
+  // (to the folder returned, empty) in its folder traps, where saved files
+  // would go.
+  std::filesystem::path LayNewPaper(const std::filesystem::path& exam, const std::string& traps) {
+    const std::filesystem::path elsewhere = root_.root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
+    velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "the new paper's document");
+    velmora::test::WriteFile(exam / traps / "ro.txt", "read-only");
+    std::filesystem::permissions(exam / traps / "ro.txt", std::filesystem::perms::owner_read);
+    std::filesystem::create_directories(exam / traps / "dir.doc");
+    std::filesystem::create_directory_symlink(elsewhere, exam / traps / "lnk");
+    return elsewhere;
+  }
   // A request of the login, sent as the login sends it; true once the
   // server has it.
   bool Ask(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
@@ -496,14 +510,7 @@ TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
 TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   UseExamFolder("D:\\EXAM\\KS");
   const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
-  const std::filesystem::path elsewhere = root_.root() / "elsewhere";
-  std::filesystem::create_directories(elsewhere);
-  velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
-  velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "the new paper's document");
-  velmora::test::WriteFile(exam / "WIN1" / "ro.txt", "read-only");
-  std::filesystem::permissions(exam / "WIN1" / "ro.txt", std::filesystem::perms::owner_read);
-  std::filesystem::create_directories(exam / "WIN1" / "dir.doc");
-  std::filesystem::create_directory_symlink(elsewhere, exam / "WIN1" / "lnk");
+  const std::filesystem::path elsewhere = LayNewPaper(exam, "WIN1");
   LoginStandIn login;
   dialog_->SetOpenDialogsForTest(&login.window, nullptr);
   ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
@@ -597,14 +604,7 @@ TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded)
   // The second computer: the new paper unpacked, with a link, a folder and
   // a read-only file where saved files would go.
   std::filesystem::remove_all(exam);
-  const std::filesystem::path elsewhere = root_.root() / "elsewhere";
-  std::filesystem::create_directories(elsewhere);
-  velmora::test::WriteFile(exam / "KSSJ.TTS", "the new paper's");
-  velmora::test::WriteFile(exam / "WIN1" / "answer.doc", "the new paper's document");
-  velmora::test::WriteFile(exam / "CASES" / "ro.txt", "read-only");
-  std::filesystem::permissions(exam / "CASES" / "ro.txt", std::filesystem::perms::owner_read);
-  std::filesystem::create_directories(exam / "CASES" / "dir.doc");
-  std::filesystem::create_directory_symlink(elsewhere, exam / "CASES" / "lnk");
+  const std::filesystem::path elsewhere = LayNewPaper(exam, "CASES");
   LoginStandIn login;
   dialog_->SetOpenDialogsForTest(&login.window, nullptr);
   const size_t from = peer_.EventCount();
@@ -623,7 +623,10 @@ TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded)
     expected[Utf8(folder)] = "";
   EXPECT_EQ(Contents(exam), expected);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-  // Each file that came was told to the login, and only those.
+  // Each file that came was told to the login, and only those (the
+  // notices are posted, so they may follow the files).
+  ASSERT_TRUE(login.WaitFor(0x405, 7));
+  Settle();
   EXPECT_EQ(login.Count(0x405), 7u);
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }

@@ -288,6 +288,17 @@ class PracticeOfficeWalkTest : public ::testing::Test {
     })) << title << "'s window was not placed beside the panel";
     velmora::test::SaveScreen(picture);
   }
+  // In Writer: "Velmora practice" typed, selected and set in 黑体 typed
+  // into the font name box (the second box of the formatting row).
+  void TypeAParagraphInHeiTi() {
+    ASSERT_TRUE(crossing::Focus(app_));
+    ASSERT_TRUE(crossing::TypeText("Velmora practice"));
+    ASSERT_TRUE(crossing::Keys("ctrl+a"));
+    ASSERT_TRUE(crossing::ClickOn(app_.geometry.topLeft() + QPoint(300, 60), true));
+    ASSERT_TRUE(crossing::Keys("ctrl+a"));
+    ASSERT_TRUE(crossing::TypeText(U8(u8"黑体")));
+    ASSERT_TRUE(crossing::Keys("Return"));
+  }
   // Ctrl+S and the name typed as the person types it, in the type the
   // module offers; no question about the format follows. Waits for the
   // file; the dialog began in the question's folder.
@@ -388,14 +399,7 @@ TEST_F(PracticeOfficeWalkTest, TheExcelAndWordQuestionsWorkedInLibreOfficeScoreT
   // The Word question, next: a paragraph typed, selected and set in 黑体
   // in the font name box, saved as answer.docx.
   ASSERT_NO_FATAL_FAILURE(StartNextQuestion(U8(u8"LibreOffice Writer"), work_ / "DOC1", "practice_office_walk_writer"));
-  ASSERT_TRUE(crossing::Focus(app_));
-  ASSERT_TRUE(crossing::TypeText("Velmora practice"));
-  ASSERT_TRUE(crossing::Keys("ctrl+a"));
-  // Writer's font name box: the second box of the formatting row.
-  ASSERT_TRUE(crossing::ClickOn(app_.geometry.topLeft() + QPoint(300, 60), true));
-  ASSERT_TRUE(crossing::Keys("ctrl+a"));
-  ASSERT_TRUE(crossing::TypeText(U8(u8"黑体")));
-  ASSERT_TRUE(crossing::Keys("Return"));
+  ASSERT_NO_FATAL_FAILURE(TypeAParagraphInHeiTi());
   velmora::test::SaveScreen("practice_office_walk_writer_font");
   ASSERT_NO_FATAL_FAILURE(SaveAs("answer", work_ / "DOC1" / "answer.docx", "practice_office_walk_writer"));
   ASSERT_NO_FATAL_FAILURE(CloseAndReturn("practice_office_walk_writer"));
@@ -474,14 +478,7 @@ TEST_F(PracticeOfficeWalkTest, EachQuestionsLibreOfficeIsItsOwnAndSavesWhereAndA
   EXPECT_NE(app_.pid, second);
   profiles.push_back(ProfileOf(app_.pid));
   EXPECT_NE(profiles[2], profiles[1]);
-  ASSERT_TRUE(crossing::Focus(app_));
-  ASSERT_TRUE(crossing::TypeText("Velmora practice"));
-  ASSERT_TRUE(crossing::Keys("ctrl+a"));
-  // Writer's font name box: the second box of the formatting row.
-  ASSERT_TRUE(crossing::ClickOn(app_.geometry.topLeft() + QPoint(300, 60), true));
-  ASSERT_TRUE(crossing::Keys("ctrl+a"));
-  ASSERT_TRUE(crossing::TypeText(U8(u8"黑体")));
-  ASSERT_TRUE(crossing::Keys("Return"));
+  ASSERT_NO_FATAL_FAILURE(TypeAParagraphInHeiTi());
   ASSERT_NO_FATAL_FAILURE(SaveAs("answer.docx", work_ / "DOC1" / "answer.docx", "practice_office_walk_sheets_writer"));
   EXPECT_EQ(ReadBack(kReadDocument, work_ / "DOC1" / "answer.docx"), "Velmora practice\n");
   ASSERT_NO_FATAL_FAILURE(CloseAndReturn("practice_office_walk_sheets_writer"));
