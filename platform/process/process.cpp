@@ -72,12 +72,18 @@ std::optional<uid_t> OwnerOf(pid_t pid) {
 
 }  // namespace
 
-Process::Process(pid_t pid, bool tree, int writeLayer) : pid_(pid), tree_(tree) {
-  if (writeLayer >= 0) layer_ = std::shared_ptr<const int>(new int(writeLayer), [](const int* fd) {
-    close(*fd);
-    delete fd;
+namespace {
+std::shared_ptr<const int> Owned(int fd) {
+  if (fd < 0) return nullptr;
+  return std::shared_ptr<const int>(new int(fd), [](const int* owned) {
+    close(*owned);
+    delete owned;
   });
 }
+}  // namespace
+
+Process::Process(pid_t pid, bool tree, int writeLayer, int writeGate)
+    : pid_(pid), tree_(tree), layer_(Owned(writeLayer)), gate_(Owned(writeGate)) {}
 
 uint32_t Process::Wait(uint32_t timeoutMs) {
   if (exitCode_) return kWaitObject0;
@@ -201,7 +207,7 @@ class LayerTexts {
   LayerTexts(const LayerTexts&) = delete;
   LayerTexts& operator=(const LayerTexts&) = delete;
   // nullptr when the folder could not be made.
-  const detail::LayerPlan* Plan() {
+  detail::LayerPlan* Plan() {
     if (mountPoint_.empty()) return nullptr;
     plan_ = {folder_.c_str(), mountPoint_.c_str(), upper_.c_str(),      work_.c_str(),
              tmpfs_.c_str(),  overlay_.c_str(),    userOverlay_.c_str()};
@@ -281,17 +287,19 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = -1, program = -1;
-  int layer = -1;
+  int layer = -1, gate = -1;
   int r = 0;
   if (options.containTree) {
     std::optional<LayerTexts> texts;
     if (options.writeLayerBytes > 0 && !workDir.empty()) texts.emplace(workDir, options.writeLayerBytes);
+    detail::LayerPlan* plan = texts ? texts->Plan() : nullptr;
+    if (plan) plan->gate = options.writeGate;
     detail::Contained started;
-    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(),
-                               texts ? texts->Plan() : nullptr, &started);
+    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), plan, &started);
     pid = started.keeper;
     program = started.program;
     layer = started.layer;
+    gate = started.gate;
   } else {
     r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
                : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
@@ -302,7 +310,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   closeOpened();
   if (r != 0) return std::nullopt;
   SetLimits(program, options);
-  return Process(pid, options.containTree, layer);
+  return Process(pid, options.containTree, layer, gate);
 }
 
 bool Terminate(pid_t pid) {

@@ -41,8 +41,10 @@ struct StartOptions {
   // folder or deletion) per 4 KiB of it, at least 64: a write past it fails
   // (ENOSPC), and the folder itself is untouched until the owner merges the
   // layer (Process::writeLayer). Where it cannot, the program runs all the
-  // same, without a layer.
+  // same, without a layer: with writeGate, behind a gate its owner answers
+  // (Process::writeGate).
   uint64_t writeLayerBytes = 0;
+  bool writeGate = false;
   // Standard streams: stdin from the null device when set; stdout and
   // stderr into files (path texts, made anew: whatever was at the path, a
   // link, a FIFO or a file with another name, is removed first and never
@@ -64,8 +66,9 @@ class Process {
   explicit Process(pid_t pid) : pid_(pid) {}
   // tree: pid is the keeper of a child started with containTree.
   Process(pid_t pid, bool tree) : pid_(pid), tree_(tree) {}
-  // With the write layer's upper folder, an open descriptor it takes over.
-  Process(pid_t pid, bool tree, int writeLayer);
+  // With the write layer's upper folder or the write gate's listener, open
+  // descriptors it takes over.
+  Process(pid_t pid, bool tree, int writeLayer, int writeGate = -1);
   pid_t pid() const { return pid_; }
   // The upper folder of the write layer (StartOptions::writeLayerBytes), a
   // descriptor open for reading (O_DIRECTORY) that keeps the layer when the
@@ -75,6 +78,12 @@ class Process {
   // "user.overlay.opaque" (or "trusted.overlay.opaque" when made without a
   // user namespace) with the value "y".
   int writeLayer() const { return layer_ ? *layer_ : -1; }
+  // Without a layer, the listener of the write gate (process_tree.h): every
+  // call of the tree that can add bytes to a file waits until the owner
+  // answers it (SECCOMP_IOCTL_NOTIF_RECV and _SEND; it may let it go on),
+  // and fails once the listener is closed, with the last copy of this
+  // object. -1 without a gate.
+  int writeGate() const { return gate_ ? *gate_ : -1; }
   bool valid() const { return pid_ > 0; }
   // kWaitObject0 when it ended (exit code stored: the exit status, or 128 +
   // the signal that ended it; none for a process this one did not start),
@@ -93,6 +102,7 @@ class Process {
   bool tree_ = false;
   std::optional<int> exitCode_;
   std::shared_ptr<const int> layer_;
+  std::shared_ptr<const int> gate_;
 };
 
 // Starts argv[0] (a path text, or a bare name searched in PATH) with the

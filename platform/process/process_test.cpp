@@ -1,8 +1,12 @@
 #include "platform/process/process.h"
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +350,57 @@ TEST_F(ProcessTest, ALayerIsMadeOfWhatTheSystemOffers) {
     });
     EXPECT_EQ(failed, "") << c.lack;
   }
+}
+
+// Where no layer can be made, a tree started with a write gate makes no
+// entry and writes no byte until the gate's owner lets the call go on, and
+// a call it fails fails with that error; as an ordinary user.
+TEST_F(ProcessTest, WithoutALayerWritesWaitAtTheGate) {
+  const std::filesystem::path base = temp_.root() / "gate";
+  const std::filesystem::path folder = base / "work";
+  std::filesystem::create_directories(folder);
+  const std::string failed = velmora::test::AsOrdinaryUser(base, [&]() -> std::string {
+    if (!velmora::test::RefuseUserNamespaces()) return "no filter";
+    StartOptions options;
+    options.containTree = true;
+    options.workDir = folder.string();
+    options.writeLayerBytes = 1 << 20;
+    options.writeGate = true;
+    options.stdoutPath = options.stderrPath = "NUL";
+    std::optional<Process> p = Start({Python(), "-c",
+                                      "import os\n"
+                                      "fd = os.open('g.txt', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+                                      "try:\n"
+                                      "    os.write(fd, b'x' * 12345)\n"
+                                      "except OSError as e:\n"
+                                      "    os._exit(e.errno)\n"},
+                                     options);
+    if (!p) return "not started";
+    if (p->writeLayer() >= 0 || p->writeGate() < 0) return "no gate";
+    std::string seen;
+    for (;;) {
+      pollfd wait{p->writeGate(), POLLIN, 0};
+      if (poll(&wait, 1, static_cast<int>(velmora::test::kEventWaitMs)) != 1 || !(wait.revents & POLLIN))
+        return "no call came to the gate; seen " + seen;
+      seccomp_notif call{};
+      if (ioctl(p->writeGate(), SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
+      const bool creates = call.data.nr == SYS_openat && (call.data.args[2] & O_CREAT);
+      const bool writes = call.data.nr == SYS_write && call.data.args[2] == 12345;
+      if (creates) seen += "create ";
+      if (creates && std::filesystem::exists(folder / "g.txt")) return "made before it was let go";
+      seccomp_notif_resp answer{};
+      answer.id = call.id;
+      if (writes) answer.error = -ENOSPC;
+      else answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      ioctl(p->writeGate(), SECCOMP_IOCTL_NOTIF_SEND, &answer);
+      if (writes) break;
+    }
+    if (seen != "create ") return "seen " + seen;
+    if (p->Wait(velmora::test::kEventWaitMs) != kWaitObject0 || p->exitCode() != ENOSPC) return "not failed";
+    std::error_code error;
+    return std::filesystem::file_size(folder / "g.txt", error) == 0 ? "" : "written";
+  });
+  EXPECT_EQ(failed, "");
 }
 
 TEST_F(ProcessTest, WaitsForAProcessItDidNotStart) {

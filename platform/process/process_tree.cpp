@@ -166,10 +166,30 @@ Taken OwnNamespaces(bool mounts) {
   return {true, mounts, true};
 }
 
+#if defined(__x86_64__)
+constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+
 // Seccomp filters: a small program over the call's number and arguments,
 // built on the stack (the keeper allocates nothing).
 class Filter {
  public:
+#if defined(__x86_64__) || defined(__aarch64__)
+  // Calls of another architecture's numbering (32-bit) are refused whole;
+  // leaves the call's number loaded.
+  void OwnArchitectureOnly() {
+    Load(offsetof(seccomp_data, arch));
+    Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
+    Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+    Load(offsetof(seccomp_data, nr));
+#if defined(__x86_64__)
+    Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1));
+    Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+#endif
+  }
+#endif
   void Load(uint32_t offset) { Add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
   // Refused when the loaded word equals value.
   void RefuseIf(uint32_t value) {
@@ -188,18 +208,20 @@ class Filter {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
   }
+  // The same, for a filter that hands calls to a listener: its descriptor
+  // (close-on-exec), or -1.
+  int InstallWithListener() {
+    if (size_ > kSteps) return -1;
+    sock_fprog program{size_, steps_};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+    return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+  }
 
  private:
-  static constexpr unsigned short kSteps = 64;
+  static constexpr unsigned short kSteps = 96;
   sock_filter steps_[kSteps];
   unsigned short size_ = 0;
 };
-
-#if defined(__x86_64__)
-constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
-#endif
 
 // The low word of a call's argument (pids and signals are ints).
 constexpr uint32_t ArgumentWord(int n) {
@@ -218,15 +240,7 @@ void GuardOutside(pid_t parent) {
   const uint32_t owner = static_cast<uint32_t>(parent);
   const uint32_t ownerGroup = static_cast<uint32_t>(-getpgrp());
   Filter f;
-  f.Load(offsetof(seccomp_data, arch));
-  // Calls of another architecture's numbering (32-bit) are refused whole.
-  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0));
-  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-  f.Load(offsetof(seccomp_data, nr));
-#if defined(__x86_64__)
-  f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, __X32_SYSCALL_BIT, 0, 1));
-  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-#endif
+  f.OwnArchitectureOnly();
   for (uint32_t call : {SYS_tkill, SYS_pidfd_send_signal, SYS_ptrace, SYS_process_vm_writev}) f.RefuseIf(call);
   // The calls with a target process: kill's first argument may also name
   // all processes or a group; the others' first one is a thread group.
@@ -250,6 +264,46 @@ void GuardOutside(pid_t parent) {
   f.Install();
 #else
   (void)parent;
+#endif
+}
+
+// The write gate (process_tree.h): the listener's descriptor, or -1 when
+// the system offers no such filters.
+int GateWrites() {
+#if defined(__x86_64__) || defined(__aarch64__)
+  Filter f;
+  f.OwnArchitectureOnly();
+  for (uint32_t call : {SYS_io_uring_setup, SYS_io_submit}) f.RefuseIf(call);
+  for (uint32_t call : {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_sendfile, SYS_splice,
+                        SYS_copy_file_range, SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_mkdirat, SYS_symlinkat,
+                        SYS_linkat, SYS_mknodat, SYS_openat2,
+#if defined(__x86_64__)
+                        SYS_mkdir, SYS_symlink, SYS_link, SYS_mknod, SYS_creat,
+#endif
+                       }) {
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+  }
+  // Opening makes an entry only with O_CREAT.
+  const struct {
+    uint32_t call;
+    int flags;
+  } opens[] = {
+#if defined(__x86_64__)
+      {SYS_open, 1},
+#endif
+      {SYS_openat, 2}};
+  for (const auto& o : opens) {
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, o.call, 0, 4));
+    f.Load(ArgumentWord(o.flags));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return f.InstallWithListener();
+#else
+  return -1;
 #endif
 }
 
@@ -310,33 +364,36 @@ int MountLayer(const LayerPlan& plan, bool user) {
   return -1;
 }
 
+// What comes with the keeper's report.
+enum Handed { kNothing, kLayer, kGate };
+
 // Tells the parent the spawn's error and the program's id, with the layer's
-// descriptor when there is one.
-void Report(int report, int error, pid_t program, int layer) {
-  int message[2] = {error, program};
+// or the gate's descriptor when there is one.
+void Report(int report, int error, pid_t program, int handed, Handed what) {
+  int message[3] = {error, program, handed >= 0 ? what : kNothing};
   iovec part{message, sizeof message};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr header{};
   header.msg_iov = &part;
   header.msg_iovlen = 1;
-  if (layer >= 0) {
+  if (handed >= 0) {
     header.msg_control = control;
     header.msg_controllen = sizeof control;
     cmsghdr* rights = CMSG_FIRSTHDR(&header);
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
     rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &layer, sizeof layer);
+    std::memcpy(CMSG_DATA(rights), &handed, sizeof handed);
   }
   while (sendmsg(report, &header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
-// The keeper's report: its spawn's error and the program's id, and the
-// layer's descriptor when one came (-1 otherwise). False when the keeper
+// The keeper's report: its spawn's error, the program's id and what came
+// with it, and that descriptor (-1 when none came). False when the keeper
 // ended without reporting.
-bool ReadReport(int report, int message[2], int* layer) {
-  iovec part{message, 2 * sizeof(int)};
+bool ReadReport(int report, int message[3], int* layer) {
+  iovec part{message, 3 * sizeof(int)};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
   msghdr header{};
   header.msg_iov = &part;
@@ -351,7 +408,7 @@ bool ReadReport(int report, int message[2], int* layer) {
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
       std::memcpy(layer, CMSG_DATA(c), sizeof(int));
   }
-  return n == static_cast<ssize_t>(2 * sizeof(int));
+  return n == static_cast<ssize_t>(3 * sizeof(int));
 }
 
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
@@ -369,11 +426,14 @@ bool ReadReport(int report, int message[2], int* layer) {
   const Taken taken = OwnNamespaces(layer != nullptr);
   const int upper = taken.mounts ? MountLayer(*layer, taken.user) : -1;
   if (!taken.pids) GuardOutside(parent);
+  // The gate's filter comes last, so that the calls the guard refuses never
+  // reach the listener.
+  const int gate = layer && layer->gate && upper < 0 ? GateWrites() : -1;
 
   pid_t program = -1;
   const int error = search ? posix_spawnp(&program, path, actions, attr, argv, envp)
                            : posix_spawn(&program, path, actions, attr, argv, envp);
-  Report(report, error, program, upper);
+  Report(report, error, program, upper >= 0 ? upper : gate, upper >= 0 ? kLayer : kGate);
   close(report);
   if (error != 0) _exit(127);
   CloseAllFiles();
@@ -427,19 +487,21 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
     Keep(parent, report[1], path, search, actions, attr, argv, envp, layer);
   }
   close(report[1]);
-  int message[2] = {ECHILD, -1};
-  int upper = -1;
-  const bool reported = ReadReport(report[0], message, &upper);
+  int message[3] = {ECHILD, -1, kNothing};
+  int handed = -1;
+  const bool reported = ReadReport(report[0], message, &handed);
   close(report[0]);
   if (!reported || message[0] != 0) {
-    if (upper >= 0) close(upper);
+    if (handed >= 0) close(handed);
     while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
     }
     return reported ? message[0] : ECHILD;
   }
   started->keeper = keeper;
   started->program = message[1];
-  started->layer = upper;
+  started->layer = message[2] == kLayer ? handed : -1;
+  started->gate = message[2] == kGate ? handed : -1;
+  if (handed >= 0 && message[2] != kLayer && message[2] != kGate) close(handed);
   return 0;
 }
 

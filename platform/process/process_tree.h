@@ -20,7 +20,14 @@
 // that takes no user xattrs (tmpfs before Linux 6.6) gives an overlay
 // without marks, where the program cannot remove a folder that was there
 // once it emptied it, nor make a folder where an entry was removed (EIO).
-// When a step fails the program runs without the layer.
+// When a step fails the program runs without the layer; asked for, its
+// writes then pass a gate instead: a seccomp filter holds every call that
+// can add bytes to a file (write, pwrite64, writev, pwritev, pwritev2,
+// sendfile, splice, copy_file_range, truncate, ftruncate, fallocate), or
+// an entry to a folder (open with O_CREAT, creat, openat2, mkdir, mknod,
+// symlink, link and their *at forms), until the owner of the filter's
+// listener lets it go on or fails it, and refuses the asynchronous ones
+// whose writes no filter sees (io_uring, io_submit).
 #pragma once
 
 #include <spawn.h>
@@ -32,6 +39,7 @@ struct Contained {
   pid_t keeper = -1;
   pid_t program = -1;
   int layer = -1;  // the upper folder of the write layer (O_DIRECTORY), or -1
+  int gate = -1;   // without a layer, the listener of the write gate, or -1
 };
 
 // What the keeper needs to make a write layer, all prepared before the fork
@@ -45,13 +53,14 @@ struct LayerPlan {
   const char* tmpfsOptions = nullptr;
   const char* overlayOptions = nullptr;      // trusted xattrs (real root)
   const char* userOverlayOptions = nullptr;  // user xattrs (in a user namespace)
+  bool gate = false;                         // a write gate where no layer is made
 };
 
 // Spawns the program from the keeper with the prepared actions and
 // attributes (searching PATH when search is set), below a write layer when
-// layer is given. The keeper's and the program's ids and the layer's
-// descriptor (close-on-exec, the caller's to close), or an error number when
-// either could not be started.
+// layer is given. The keeper's and the program's ids and the layer's or the
+// gate's descriptor (close-on-exec, the caller's to close), or an error
+// number when either could not be started.
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
                    const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
                    Contained* started);

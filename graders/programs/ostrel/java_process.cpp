@@ -23,9 +23,8 @@ namespace proc = platform::process;
 
 constexpr uint64_t kAddressSpace = 3ull << 30;  // bytes; the JVM reserves much more than it uses
 constexpr uint64_t kFileSize = 16u << 20;       // bytes per file written, output included
-// How often the write layer, or without one what the program writes, is
-// looked at while it runs (ms). Without a layer, what it can write between
-// two looks is what it may overshoot the bound by.
+// How often the write layer, or without one the folder, is looked at while
+// the program runs (ms).
 constexpr uint32_t kWatchMs = 5;
 // A small JVM: the heap, code and class space stay well inside kAddressSpace,
 // and so does what it sizes by the processors it sees (compiler threads,
@@ -109,6 +108,7 @@ proc::StartOptions Confined(const std::string& folder) {
   options.addressSpaceLimit = kAddressSpace;
   options.fileSizeLimit = kFileSize;
   options.writeLayerBytes = kFolderGrowth;
+  options.writeGate = true;
   return options;
 }
 
@@ -130,12 +130,13 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
       platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
   // Measured before the start, in case no layer can be made.
   std::optional<WriteWatch> watch;
-  if (folder) watch.emplace(*folder, kWatchedGrowth);
+  if (folder) watch.emplace(*folder, kFolderGrowth);
   std::optional<proc::Process> p = proc::Start(argv, options);
   if (!p) return RunEnd::kNotStarted;
   const int layer = folder ? p->writeLayer() : -1;
   std::optional<LayerWatch> layerWatch;
   if (layer >= 0) watch.reset(), layerWatch.emplace(layer, *folder, options);
+  else if (watch) watch->Answer(p->writeGate(), p->pid());
   const auto over = [&] { return layerWatch ? layerWatch->Full() : watch && !watch->Within(p->pid()); };
   // The real clock: a test's fake clock must not stop the limit.
   platform::time::Clock& clock = platform::time::SystemClock();

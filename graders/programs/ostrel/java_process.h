@@ -48,15 +48,10 @@ std::vector<std::string> JvmOptions(bool compiler);
 std::vector<std::string> CompilerOptions(const std::filesystem::path& folder);
 
 // Bytes the working folder may grow by in one run, far beyond what an exam
-// program writes: the size of the write layer its writes go to, so that it
-// grows by no more whatever the program does and however the machine is
-// loaded. Where the system lets the grader make no layer (user namespaces
-// forbidden), the fallback watch (write_watch.h) sees the growth only as
-// often as it looks, and a program writing from many threads goes on for
-// tens of megabytes before it is stopped: so it stops a program at a
-// quarter of the bound, kWatchedGrowth.
+// program writes: the size of the write layer its writes go to, or without
+// one what its write gate lets through (write_watch.h), so that it grows by
+// no more whatever the program does and however the machine is loaded.
 inline constexpr uint64_t kFolderGrowth = 64u << 20;
-inline constexpr uint64_t kWatchedGrowth = kFolderGrowth / 4;
 // How long a tree that was ended may take to be gone (ms); only a process
 // stuck in the kernel (on a dead network drive) takes that long. A run ends
 // within its time limit and this.
@@ -69,9 +64,9 @@ inline constexpr uint32_t kTreeEndMs = 10000;
 // overran, what the layer holds is then put into the folder (write_layer.h),
 // the run and the merge together within the limit and kTreeEndMs; a folder
 // that could not take all of it in that time is an overrun too. Without a layer
-// the folder is watched instead, whatever rights the program set on what it
+// its writes pass a gate instead, whatever rights the program set on what it
 // made and with the files it holds open (write_watch.h), and it overran when
-// the folder grew by more than kWatchedGrowth or some of it became
+// the folder would grow by more than kFolderGrowth or some of it became
 // unreadable. Afterwards the folder's rights are given back to its owner
 // (RestoreRights), so that it can be packed. The exit code when it ended.
 enum class RunEnd { kNotStarted, kOverran, kEnded };

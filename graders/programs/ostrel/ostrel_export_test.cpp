@@ -450,9 +450,8 @@ TEST_F(OstrelExport, LinksLeadNothingOutOfTheFolder) {
 // rights of what it made): what it adds to the folder in all is bounded all
 // the same, whether it keeps the files open or closes them, not a byte past
 // the bound however busy the machine, it is stopped there and scores
-// nothing, and the folder can be read through afterwards. Where the system
-// forbids user namespaces the watch stops it early enough that it stays
-// within the bound too.
+// nothing, and the folder can be read through afterwards; also where the
+// system forbids user namespaces (its writes pass a gate then).
 TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
   RunSeconds(120);
   Source("Fill.java",
@@ -481,7 +480,7 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
   ASSERT_DOUBLE_EQ(Score("&10 compilerjavap(cmdLine=Fill.java, filename=Fill.class)\r\n"), 1.0);
   const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
   // Over the layer, and where the system forbids user namespaces (no layer:
-  // the folder is watched).
+  // its writes pass the gate).
   for (const bool layer : {true, false}) {
     std::error_code error;
     std::filesystem::remove_all(folder / "hidden", error);
@@ -501,7 +500,7 @@ TEST_F(OstrelExport, AProgramFillingItsFolderIsStopped) {
           return error ? 3 : 0;
         },
         velmora::test::kEventWaitMs + 120000);
-    const char* const path = layer ? "over the layer" : "watched";
+    const char* const path = layer ? "over the layer" : "at the gate";
     EXPECT_EQ(ran, 0) << path << ": 1: scored, 2: a file unreadable, 3: a folder unreadable";
     // Its writes past the bound failed; it may have printed so before it was
     // stopped.
@@ -557,6 +556,65 @@ TEST_F(OstrelExport, AFileWithALengthButNoDataCountsItsLength) {
   EXPECT_LE(after.disk - before.disk, kFolderGrowth);
   EXPECT_LE(after.length - before.length, kFolderGrowth);
   EXPECT_EQ(ProcessesWith("Sparse100"), 0);
+}
+
+// Where the system forbids user namespaces a program's writes pass a gate:
+// a program that writes more than the bound over the same bytes, a byte at
+// a time and in large blocks, adds little and scores; one that gives files
+// a length and no data, or makes more entries than the bound holds, is
+// stopped and scores nothing; the folder grows by no more than the bound
+// either way. The time the first took at the gate and over a layer is
+// printed.
+TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
+  RunSeconds(60);
+  Compiled("Rewrite",
+           "import java.io.*;\npublic class Rewrite { public static void main(String[] a) throws Exception {\n"
+           "  byte[] block = new byte[8 << 20];\n"
+           "  try (RandomAccessFile f = new RandomAccessFile(\"same.bin\", \"rw\")) {\n"
+           "    for (int i = 0; i < 24; ++i) { f.seek(0); f.write(block); }\n"
+           "    f.seek(0); for (int i = 0; i < 20000; ++i) f.write(i); }\n"
+           "  System.out.println(\"done\"); } }\n");
+  Compiled("Sparse",
+           "import java.io.*;\npublic class Sparse { public static void main(String[] a) throws Exception {\n"
+           "  for (int i = 0; i < 100; ++i)\n"
+           "    try (RandomAccessFile f = new RandomAccessFile(\"s\" + i + \".bin\", \"rw\")) {\n"
+           "      f.setLength((16 << 20) - 1); }\n"
+           "  System.out.println(\"done\"); } }\n");
+  Compiled("Entries",
+           "import java.io.*;\npublic class Entries { public static void main(String[] a) throws Exception {\n"
+           "  File many = new File(\"many\");\n"
+           "  many.mkdir();\n"
+           "  for (int i = 0; i < 20000; ++i) new File(many, \"e\" + i).createNewFile();\n"
+           "  System.out.println(\"done\"); } }\n");
+  const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
+  const struct {
+    const char* program;
+    double score;
+  } rows[] = {{"Rewrite", 1.0}, {"Sparse", 0.0}, {"Entries", 0.0}};
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  for (const auto& row : rows) {
+    const std::string line = std::string("&10 runjavap(cmdLine=") + row.program + ", content=done)\r\n";
+    const Usage before = FolderUsage();
+    const auto started = std::chrono::steady_clock::now();
+    const int ran = AsOrdinaryUser(
+        [&] {
+          if (!velmora::test::RefuseUserNamespaces()) return 2;
+          return Score(line) == row.score ? 0 : 1;
+        },
+        velmora::test::kEventWaitMs + 60000);
+    const auto took = std::chrono::steady_clock::now() - started;
+    const Usage after = FolderUsage();
+    EXPECT_EQ(ran, 0) << row.program << ": 1: scored otherwise, 2: no filter";
+    EXPECT_LE(after.length, before.length + kFolderGrowth) << row.program;
+    EXPECT_LE(after.disk, before.disk + kFolderGrowth) << row.program;
+    EXPECT_EQ(ProcessesWith(row.program), 0) << row.program;
+    if (row.score == 0.0) continue;
+    EXPECT_EQ(std::filesystem::file_size(folder / "same.bin"), 8u << 20);
+    const auto layeredStarted = std::chrono::steady_clock::now();
+    EXPECT_EQ(AsOrdinaryUser([&] { return Score(line) == row.score ? 0 : 1; }, velmora::test::kEventWaitMs + 60000), 0);
+    std::cout << "[ figures  ] 192 MiB in 8 MiB blocks and 20,000 single bytes over one file: at the gate "
+              << ms(took) << " ms, over a layer " << ms(std::chrono::steady_clock::now() - layeredStarted) << " ms\n";
+  }
 }
 
 // A program that makes 16,000 empty files: what it made is put into the

@@ -1,24 +1,31 @@
-// Watching what a running tree of processes adds to its working folder,
-// often and cheaply enough that it overshoots the bound by little: the
-// fallback where no write layer can be made (the system forbids user
-// namespaces, write_layer.h), since how far it overshoots depends on how
-// soon it looks, which a busy machine delays.
+// Bounding what a running tree of processes adds to its working folder
+// where no write layer can be made (the system forbids user namespaces,
+// write_layer.h): at the tree's write gate (Process::writeGate), however
+// busy the machine.
 //
-// Every few looks the folder is measured whole (folder_usage.h: whatever
-// rights the program set, with the files its processes hold open) and the
-// tree is listed again. In between, what its processes wrote since then
-// (their write counters in /proc: bytes passed to write calls, pages
-// dirtied through mappings, whichever is more) is added to that measure,
-// which can only overstate the growth. Past the bound, the tree is halted
-// (SIGSTOP) and the folder measured whole again: it resumes when that
-// measure is within the bound (it only rewrote files), and stays halted for
-// the caller to end it otherwise. Native paths.
+// Every call that can add bytes to a file, or an entry to a folder, waits
+// at the gate until it is charged what it may add at most (the bytes it
+// passes, the length it sets, a block for a new entry) and let go on. A
+// call whose charge would pass the bound halts the tree (SIGSTOP to every
+// thread, and waits until they have all stopped, so that every write let go
+// has landed), measures the folder whole (folder_usage.h: whatever rights
+// the program set, with the files its processes hold open) and starts the
+// charge again from that measure: the call goes on when what it adds in
+// truth (a rewrite adds nothing) stays within the bound, and the tree
+// resumes; otherwise it fails (ENOSPC) and the tree stays halted for the
+// caller to end it. What a program adds without a charged call (a file made
+// longer by a write past its end after a seek: each file is bounded by the
+// file size limit) is found by the whole measures the caller asks for
+// between. Native paths.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "graders/programs/ostrel/folder_usage.h"
@@ -29,13 +36,18 @@ class WriteWatch {
  public:
   // Measures the folder as it is before the tree starts.
   WriteWatch(std::filesystem::path folder, uint64_t growth);
+  // Stops answering the gate: calls still waiting there fail.
   ~WriteWatch();
   WriteWatch(const WriteWatch&) = delete;
   WriteWatch& operator=(const WriteWatch&) = delete;
 
-  // One look at the tree below keeper. False, with the tree halted, when
-  // the folder grew by more than growth, or part of it that could be read
-  // before cannot be read now (for a few measures in a row).
+  // Answers the gate (Process::writeGate) of the tree below keeper from now
+  // on, on a thread of its own.
+  void Answer(int gate, pid_t keeper);
+  // One look at the tree below keeper, every few milliseconds. False, with
+  // the tree halted, when a call at the gate or a whole measure (made every
+  // few looks) found the folder past the bound, or part of it that could be
+  // read before cannot be read now (for a few measures in a row).
   bool Within(pid_t keeper);
   // Stops every process of the tree listed so far, at once.
   void Halt();
@@ -46,19 +58,39 @@ class WriteWatch {
   struct Writer {
     pid_t pid = 0;
     int pidfd = -1;
-    uint64_t written = 0;  // the counter at the last whole measure
+  };
+  // A call let go after a halt: the same call made again once the tree
+  // resumed (the halt interrupted it) is charged what it adds in truth.
+  struct Allowed {
+    pid_t tid = 0;
+    int nr = -1;
+    uint64_t args[6] = {};
+    uint64_t charge = 0;
   };
   void List(pid_t keeper);
+  void HaltListed();
   bool MeasureWhole();
   void Signal(int signal);
+  bool AllHalted();
+  void Serve(int gate, pid_t keeper);
+  // The answer to one call at the gate: 0 to let it go on, or an error
+  // number; called with m_Mutex held.
+  int Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6]);
 
   std::filesystem::path m_Folder;
   FolderUsage m_Before;
   uint64_t m_Bound = 0;
-  uint64_t m_Measured = 0;  // the last whole measure
   uint32_t m_Looks = 0;
   uint32_t m_Unreadable = 0;  // whole measures in a row that could not read all
+
+  std::mutex m_Mutex;  // all below
+  uint64_t m_Charged = 0;  // the last whole measure and what was let go since
+  Allowed m_Allowed;
   std::vector<Writer> m_Writers;
+  std::atomic<bool> m_Over{false};
+  int m_Gate = -1;  // the watch's own descriptor of the gate
+  int m_Wake = -1;  // an eventfd that ends the answering thread
+  std::thread m_Answering;
 };
 
 }  // namespace ostrel
