@@ -202,8 +202,7 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     // A call let go after a halt went on without being made again: it has
     // had what it was let go for.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (sent && error == 0 && m_Allowed.tid == tid && m_Allowed.nr == call->data.nr &&
-        std::equal(std::begin(args), std::end(args), std::begin(m_Allowed.args))) {
+    if (sent && error == 0 && m_Allowed.Is(tid, call->data.nr, args)) {
       m_Charged += m_Allowed.charge;
       m_Allowed = {};
     }
@@ -215,7 +214,7 @@ int WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6]) 
   uint64_t charge = 0;
   if (!Charge(tid, nr, args, &charge)) return EFAULT;
   charge = std::min(charge, m_Bound + 1);
-  if (m_Allowed.tid == tid && m_Allowed.nr == nr && std::equal(args, args + 6, std::begin(m_Allowed.args))) {
+  if (m_Allowed.Is(tid, nr, args)) {
     charge = m_Allowed.charge;
     m_Allowed = {};
   }

@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +67,9 @@ class WriteWatch {
     int nr = -1;
     uint64_t args[6] = {};
     uint64_t charge = 0;
+    bool Is(pid_t t, int n, const uint64_t a[6]) const {
+      return tid == t && nr == n && std::equal(a, a + 6, args);
+    }
   };
   void List(pid_t keeper);
   void HaltListed();

@@ -288,6 +288,16 @@ class PracticeOfficeWalkTest : public ::testing::Test {
     })) << title << "'s window was not placed beside the panel";
     velmora::test::SaveScreen(picture);
   }
+  // In Calc: 张三 typed into A2 and 85.5 into B2.
+  void TypeANameAndAScore() {
+    ASSERT_TRUE(crossing::Focus(app_));
+    ASSERT_TRUE(crossing::Keys("ctrl+Home"));
+    ASSERT_TRUE(crossing::Keys("Down"));
+    ASSERT_TRUE(crossing::TypeText(U8(u8"张三")));
+    ASSERT_TRUE(crossing::Keys("Tab"));
+    ASSERT_TRUE(crossing::TypeText("85.5"));
+    ASSERT_TRUE(crossing::Keys("Return"));
+  }
   // In Writer: "Velmora practice" typed, selected and set in 黑体 typed
   // into the font name box (the second box of the formatting row).
   void TypeAParagraphInHeiTi() {
@@ -373,13 +383,7 @@ TEST_F(PracticeOfficeWalkTest, TheExcelAndWordQuestionsWorkedInLibreOfficeScoreT
   // The Excel question, second on the paper: A2 张三, B2 85.5, the sheet
   // renamed 成绩 by a double click on its tab, saved as answer.xlsx.
   ASSERT_NO_FATAL_FAILURE(StartNextQuestion(U8(u8"LibreOffice Calc"), work_ / "XLS1", "practice_office_walk_calc"));
-  ASSERT_TRUE(crossing::Focus(app_));
-  ASSERT_TRUE(crossing::Keys("ctrl+Home"));
-  ASSERT_TRUE(crossing::Keys("Down"));
-  ASSERT_TRUE(crossing::TypeText(U8(u8"张三")));
-  ASSERT_TRUE(crossing::Keys("Tab"));
-  ASSERT_TRUE(crossing::TypeText("85.5"));
-  ASSERT_TRUE(crossing::Keys("Return"));
+  ASSERT_NO_FATAL_FAILURE(TypeANameAndAScore());
   // Calc's first sheet tab sits right of the four scroll buttons and the
   // new-sheet button, above the status bar.
   ASSERT_TRUE(crossing::ClickOn(app_.geometry.bottomLeft() + QPoint(155, -33), true));
@@ -428,13 +432,7 @@ TEST_F(PracticeOfficeWalkTest, EachQuestionsLibreOfficeIsItsOwnAndSavesWhereAndA
       StartNextQuestion(U8(u8"LibreOffice Calc"), work_ / "XLS1", "practice_office_walk_sheets_first", false));
   profiles.push_back(ProfileOf(app_.pid));
   ASSERT_FALSE(profiles.back().empty()) << "LibreOffice runs on the person's own profile";
-  ASSERT_TRUE(crossing::Focus(app_));
-  ASSERT_TRUE(crossing::Keys("ctrl+Home"));
-  ASSERT_TRUE(crossing::Keys("Down"));
-  ASSERT_TRUE(crossing::TypeText(U8(u8"张三")));
-  ASSERT_TRUE(crossing::Keys("Tab"));
-  ASSERT_TRUE(crossing::TypeText("85.5"));
-  ASSERT_TRUE(crossing::Keys("Return"));
+  ASSERT_NO_FATAL_FAILURE(TypeANameAndAScore());
   ASSERT_NO_FATAL_FAILURE(SaveAs("answer.xlsx", work_ / "XLS1" / "answer.xlsx", "practice_office_walk_sheets_first"));
   EXPECT_EQ(ReadBack(kReadSheet, work_ / "XLS1" / "answer.xlsx"), U8(u8"Sheet1 None 张三 85.5\n"));
   const std::string first = velmora::test::ReadFile(work_ / "XLS1" / "answer.xlsx");
