@@ -119,26 +119,34 @@ TEST_F(AnswerPackTest, AKillWhilePackingLeavesNoCutArchive) {
   const fsys::path folder = Native("D:\\KS\\0001PB");
   const fsys::path archive = folder / "0001.HLC";
   ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
-  std::mt19937 random(7);
-  std::string noise(3 << 20, '\0');
-  for (char& c : noise) c = static_cast<char>(random());
-  test::WriteFile(env_.exam() / "sub" / "noise.bin", noise);
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) _exit(PackAnswers("D:\\KS\\0001", "0001"));
-  // Kill it once coded bytes of the new pack are on disk.
+  // Kill it once coded bytes of the new pack are on disk. A pack that ended
+  // before it was seen writing (the machine too busy to look in time) is
+  // made again, of twice as much.
   const fsys::path part = archive.string() + ".part";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  std::mt19937 random(7);
+  std::string noise;
   bool writing = false;
-  while (!writing && std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    if (fsys::exists(part, ec) && fsys::file_size(part, ec) > 4096 && !ec) writing = true;
-    if (waitpid(child, nullptr, WNOHANG) == child) FAIL() << "packing ended before it could be interrupted";
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int attempt = 0; attempt < 5 && !writing; ++attempt) {
+    noise.assign(size_t{3} << (20 + attempt), '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    test::WriteFile(env_.exam() / "sub" / "noise.bin", noise);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) _exit(PackAnswers("D:\\KS\\0001", "0001"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool ended = false;
+    while (!writing && !ended && std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      if (fsys::exists(part, ec) && fsys::file_size(part, ec) > 4096 && !ec) writing = true;
+      else if (waitpid(child, nullptr, WNOHANG) == child) ended = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
   }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  ASSERT_TRUE(writing);
+  ASSERT_TRUE(writing) << "packing ended before it could be interrupted";
   int archives = 0;
   for (const fsys::directory_entry& entry : fsys::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
