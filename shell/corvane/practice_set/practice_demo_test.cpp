@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/testkit/program_folder.h"
 #include "tests/testkit/temp_root.h"
 
 namespace corvane {
@@ -76,7 +77,10 @@ void Practice(const velmora::test::TempRoot& root, const char8_t* script, const 
   ASSERT_EQ(velmora::test::Run({(velmora::test::BinDir() / "velmora-make-practice").string(),
                                 (velmora::test::SourceDir() / "samples/practice").string(), shell.string()}),
             0);
-  ASSERT_EQ(velmora::test::Run({(velmora::test::BinDir() / "Corvane").string(), "--practice", U8(group), "1"}, output), 0);
+  // The shell ends every Velmora of its installation as it opens: this
+  // one's is its own, so that other tests' clients run on.
+  const velmora::test::OwnProgramFolder program(root.root() / "program", {"Corvane", "Velmora"});
+  ASSERT_EQ(velmora::test::Run({(program.folder() / "Corvane").string(), "--practice", U8(group), "1"}, output), 0);
 }
 
 TEST(PracticeDemo, CorvaneVelmoraTheScriptedCandidateAndQuillonGiveTheExpectedMarks) {

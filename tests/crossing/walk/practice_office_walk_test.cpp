@@ -34,6 +34,7 @@
 #include <fstream>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@
 #include "tests/crossing/person_home.h"
 #include "tests/crossing/practice_install.h"
 #include "tests/testkit/framebuffer.h"
+#include "tests/testkit/program_folder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -148,10 +150,13 @@ class PracticeOfficeWalkTest : public ::testing::Test {
   void OpenFirstOfficePaper(const fsys::path& set = {}) {
     ASSERT_TRUE(crossing::InstallPracticeSet(root_, set));
     work_ = *platform::fs::ToNative(corvane::PracticeSettings().examFolder);
+    // The shell ends every Velmora of its installation as it opens: this
+    // one's is its own, so that other tests' clients run on.
+    program_.emplace(root_.root() / "program", std::set<std::string>{"Corvane", "Velmora"});
     platform::process::StartOptions options;
     options.nullStdin = true;
     std::optional<platform::process::Process> started =
-        platform::process::Start({(velmora::test::BinDir() / "Corvane").string()}, options);
+        platform::process::Start({(program_->folder() / "Corvane").string()}, options);
     ASSERT_TRUE(started);
     shell_ = *started;
     // The shell: group 办公软件 and its first paper chosen from the lists, then 开始考试.
@@ -367,6 +372,7 @@ class PracticeOfficeWalkTest : public ::testing::Test {
   }
 
   velmora::test::TempRoot root_;
+  std::optional<velmora::test::OwnProgramFolder> program_;
   std::optional<crossing::PersonHome> home_;
   fsys::path work_;
   platform::process::Process shell_;
