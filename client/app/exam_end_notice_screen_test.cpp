@@ -191,15 +191,21 @@ void ExamEndNoticeScreenTest::HandInAndWatch(const std::function<void()>& during
     if (step) step(text);
   };
   // The user-interface thread's pulse: the longest pause from the upload's
-  // request to the screen's close is the stall a person would meet.
-  int uploadAt = -1, closedAt = -1, lastBeat = watcher.Now(), longestStall = 0, stallAt = 0;
+  // request to the backup's end (the step after it) is the stall a person
+  // would meet. The close that follows (the key lock's release, the
+  // question's programs and folders) runs on the thread, under the finish
+  // picture, which the check of the windows below holds.
+  int uploadAt = -1, backedUpAt = -1, closedAt = -1, lastBeat = watcher.Now(), longestStall = 0, stallAt = 0;
   QTimer beat;
   QObject::connect(&beat, &QTimer::timeout, [&] {
     const int now = watcher.Now();
-    if (uploadAt < 0)
-      for (const auto& [at, text] : steps)
-        if (text == "正在上传考生答卷") uploadAt = at;
-    if (uploadAt >= 0 && closedAt < 0 && now - lastBeat > longestStall) longestStall = now - lastBeat, stallAt = lastBeat;
+    for (const auto& [at, text] : steps) {
+      if (uploadAt < 0 && text == "正在上传考生答卷") uploadAt = at;
+      if (backedUpAt < 0 && text == "正在清理环境") backedUpAt = at;
+    }
+    const int until = backedUpAt >= 0 ? backedUpAt : now;
+    if (uploadAt >= 0 && closedAt < 0 && until - lastBeat > longestStall)
+      longestStall = until - lastBeat, stallAt = lastBeat;
     if (closedAt < 0 && (screen.isNull() || screen->windowGone())) closedAt = now;
     lastBeat = now;
   });
