@@ -101,13 +101,14 @@ class HandInEndToEndTest : public ::testing::Test {
   }
 
   // The server orders the collection of the answers: the upload of the
-  // archive once the screen has gone; nullopt when either does not come.
-  std::optional<ServerEvent> CollectAnswers() {
+  // archive once the screen has gone; nullopt when either does not come
+  // within boundMs.
+  std::optional<ServerEvent> CollectAnswers(uint32_t boundMs = velmora::test::kEventWaitMs) {
     QPointer<CExamScreenDlg> screen(screen_);
     const size_t from = peer_.EventCount();
     if (!peer_.Command("comm code=1203")) return std::nullopt;
-    std::optional<ServerEvent> upload = Await("file", IsAnswerArchive, from);
-    if (!upload || !QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, velmora::test::kEventWaitMs))
+    std::optional<ServerEvent> upload = velmora::test::AwaitWithEvents(peer_, "file", IsAnswerArchive, from, boundMs);
+    if (!upload || !QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, static_cast<int>(boundMs)))
       return std::nullopt;
     return upload;
   }
@@ -166,7 +167,9 @@ TEST_F(HandInEndToEndTest, AnArchiveOfTenMegabytesOrMoreHasItsSizeStored) {
   ASSERT_EQ(velmora::test::Run({"head", "-c", "16777216", "/dev/urandom"}, &noise), 0);
   ASSERT_EQ(noise.size(), 16u << 20);
   velmora::test::WriteFile(paper_.Native(std::string(HandInPaper::kFolder) + "\\WEB1\\video.bin"), noise);
-  const std::optional<ServerEvent> upload = CollectAnswers();
+  // Marking, packing and sending 16 MB take the sanitized build 45 s on a
+  // busy two-core machine: the wait is four times the usual one.
+  const std::optional<ServerEvent> upload = CollectAnswers(4 * velmora::test::kEventWaitMs);
   ASSERT_TRUE(upload) << Last();
   EXPECT_TRUE(messages_.empty()) << Last();
   EXPECT_EQ(upload->Field("sha256"), Sha256Of(kArchive));

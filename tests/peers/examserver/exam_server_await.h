@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,12 +17,12 @@ namespace velmora::test {
 
 // The first event of the kind after index `from` that matches (any, without
 // `match`), the application's events processed while it waits; none when it
-// does not come within the bound.
+// does not come within boundMs.
 inline std::optional<ServerEvent> AwaitWithEvents(const ExamServerPeer& peer, const std::string& kind,
                                                   const std::function<bool(const ServerEvent&)>& match,
-                                                  size_t from) {
+                                                  size_t from, uint32_t boundMs = kEventWaitMs) {
   std::optional<ServerEvent> found;
-  (void)QTest::qWaitFor([&] { return (found = peer.FindEvent(kind, match, from)).has_value(); }, kEventWaitMs);
+  (void)QTest::qWaitFor([&] { return (found = peer.FindEvent(kind, match, from)).has_value(); }, static_cast<int>(boundMs));
   return found;
 }
 
