@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -28,7 +29,10 @@ int main(int argc, char** argv) {
   if (argc < 4) return 2;
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return 2;
+  if (d == nullptr) {
+    std::fprintf(stderr, "x11_window_peer: cannot open the display %s\n", std::getenv("DISPLAY"));
+    return 2;
+  }
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 300, 200, 0, 0, 0);
   Name(d, w, argv[1]);
   XClassHint hint;
@@ -49,7 +53,10 @@ int main(int argc, char** argv) {
   XSync(d, False);
 
   std::FILE* ready = std::fopen(argv[3], "w");
-  if (ready == nullptr) return 2;
+  if (ready == nullptr) {
+    std::fprintf(stderr, "x11_window_peer: cannot write %s\n", argv[3]);
+    return 2;
+  }
   std::fprintf(ready, "%lu\n", static_cast<unsigned long>(w));
   std::fclose(ready);
 
