@@ -107,15 +107,15 @@ class HandInEndToEndTest : public ::testing::Test {
     QPointer<CExamScreenDlg> screen(screen_);
     const size_t from = peer_.EventCount();
     if (!peer_.Command("comm code=1203")) return std::nullopt;
-    std::optional<ServerEvent> upload = velmora::test::AwaitWithEvents(peer_, "file", IsAnswerArchive, from, boundMs);
+    std::optional<ServerEvent> upload = Await("file", IsAnswerArchive, from, boundMs);
     if (!upload || !QTest::qWaitFor([&] { return screen.isNull() || screen->windowGone(); }, static_cast<int>(boundMs)))
       return std::nullopt;
     return upload;
   }
   std::string Last() const { return messages_.empty() ? std::string() : messages_.back(); }
   std::optional<ServerEvent> Await(const std::string& kind, const std::function<bool(const ServerEvent&)>& match,
-                                   size_t from) {
-    return velmora::test::AwaitWithEvents(peer_, kind, match, from);
+                                   size_t from, uint32_t boundMs = velmora::test::kEventWaitMs) {
+    return velmora::test::AwaitWithEvents(peer_, kind, match, from, boundMs);
   }
   static bool IsAnswerArchive(const ServerEvent& e) {
     return e.Bytes("target") == "Answers\\0001\\0001.HLC" && e.Field("type") == "SCRL";

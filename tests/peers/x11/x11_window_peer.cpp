@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) {
-    std::fprintf(stderr, "x11_window_peer: cannot open the display %s\n", std::getenv("DISPLAY"));
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "x11_window_peer: cannot open the display %s\n", display ? display : "(DISPLAY unset)");
     return 2;
   }
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 300, 200, 0, 0, 0);
