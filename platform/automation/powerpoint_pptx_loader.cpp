@@ -537,6 +537,8 @@ int32_t TransitionEffect(const Node* effect) {
 
 TransitionModel ReadTransition(const Node* slide) {
   TransitionModel t;
+  // A slide left out of the slide show says so on itself (show="0").
+  t.hidden = !AttrBool(slide, "show", true);
   Node* tr = Child(slide, "transition");
   if (!tr) {
     for (Node* alt : Children(slide, "AlternateContent"))
