@@ -707,34 +707,47 @@ std::string AttributeOf(const Node* behaviour) {
 }
 
 // What happens to a shape once its entrance is over, as the behaviours of
-// an effect say it: a colour change of "ppt_c" dims it (to the colour
-// given), setting its visibility to hidden hides it, at once or on the
-// next click. The writers mark that differently: one puts the hiding into
-// the effect with masterRel="nextClick" on its time node (and
-// afterEffect="1"), the other puts it into the next effect, whose own
-// target is another shape. The first after-effect found for a shape holds.
-void ReadAfterEffects(const Node* effect, const std::string& effectSpid, std::map<std::string, ShapePtr>& byId,
-                      const Theme& theme) {
+// the timing tree say it: a colour change of "ppt_c" dims it (to the colour
+// given), setting its visibility to hidden hides it when its effect ends
+// (masterRel="sameClick", or begun by an effect's end) or on the next click
+// (masterRel="nextClick", or begun with its step). Writers put them in
+// different places: one in the effect's sub-time-node list, another, for
+// its own decks, beside the effect in its step, the dim beside the next
+// effect or in a step of its own, and the hiding on the next click beside
+// the next effect or in a step of its own; converting a legacy file it
+// puts them into the effect. So they are looked for anywhere but inside an
+// effect other than an entrance (an exit's own hiding). Only shapes with
+// an entrance have an after-effect; the first one found for a shape holds.
+void ReadAfterEffects(const Node* node, std::map<std::string, ShapePtr>& byId, const Theme& theme) {
   auto shapeOf = [&](const Node* behaviour) -> AnimationModel* {
     auto target = TargetOf(behaviour);
     if (!target) return nullptr;
     auto it = byId.find(target->spid);
-    return it == byId.end() || it->second->animation.afterEffect != 0 ? nullptr : &it->second->animation;
+    if (it == byId.end()) return nullptr;
+    AnimationModel& a = it->second->animation;
+    return a.animate && a.afterEffect == 0 ? &a : nullptr;
   };
-  for (Node* set : Descendants(effect, "set")) {
-    if (AttributeOf(set) != "style.visibility" || AttrOr(Path(set, "to/strVal"), "val", "") != "hidden") continue;
-    AnimationModel* a = shapeOf(set);
-    if (!a) continue;
-    const bool nextClick = AttrOr(Path(set, "cBhvr/cTn"), "masterRel", "") == "nextClick" ||
-                           TargetOf(set)->spid != effectSpid;
-    a->afterEffect = nextClick ? 3 : 1;  // ppAfterEffectHideOnClick, ppAfterEffectHide
-  }
-  for (Node* color : Descendants(effect, "animClr")) {
-    if (AttributeOf(color) != "ppt_c") continue;
-    AnimationModel* a = shapeOf(color);
-    if (!a) continue;
-    a->afterEffect = 2;  // ppAfterEffectDim
-    a->dimColor = ReadColor(Child(color, "to"), theme);
+  for (Node* child : Children(node)) {
+    const std::string_view name = Name(child);
+    if (name == "set") {
+      if (AttributeOf(child) != "style.visibility" || AttrOr(Path(child, "to/strVal"), "val", "") != "hidden") continue;
+      AnimationModel* a = shapeOf(child);
+      if (!a) continue;
+      Node* ctn = Path(child, "cBhvr/cTn");
+      const std::string master = AttrOr(ctn, "masterRel", "");
+      bool atEnd = master == "sameClick";
+      if (master.empty())
+        for (Node* cond : Children(Child(ctn, "stCondLst"), "cond")) atEnd = atEnd || AttrOr(cond, "evt", "") == "end";
+      a->afterEffect = atEnd ? 1 : 3;  // ppAfterEffectHide, ppAfterEffectHideOnClick
+    } else if (name == "animClr") {
+      if (AttributeOf(child) != "ppt_c") continue;
+      AnimationModel* a = shapeOf(child);
+      if (!a) continue;
+      a->afterEffect = 2;  // ppAfterEffectDim
+      a->dimColor = ReadColor(Child(child, "to"), theme);
+    } else if (name != "cTn" || AttrOr(child, "presetClass", "entr") == "entr") {
+      ReadAfterEffects(child, byId, theme);
+    }
   }
 }
 
@@ -817,7 +830,6 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
     TextBuild& build = builds[target->spid];
     if (target->paragraph) build.paragraphs.push_back(*target->paragraph);
     else build.whole = true;
-    ReadAfterEffects(ctn, target->spid, byId, theme);
     AnimationModel& a = it->second->animation;
     if (a.animate) continue;
     a.animate = true;
@@ -839,6 +851,7 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
     for (Node* step : Descendants(ctn, "cTn")) lengthMs = std::max(lengthMs, AttrNumber(step, "dur", 0));
     a.entryEffect = EntranceEffect(preset, sub, lengthMs);
   }
+  ReadAfterEffects(timing, byId, theme);
   ReadBuilds(timing, builds, byId);
 }
 
