@@ -751,16 +751,28 @@ void ReadAfterEffects(const Node* node, std::map<std::string, ShapePtr>& byId, c
   }
 }
 
+// The sounds LibreOffice writes beside the effects of a legacy file: the
+// first sound target of the first audio node that has one, by the list
+// the audio nodes sit in; gathered once for the whole tree.
+std::map<const Node*, std::string> SoundsBeside(const Node* timing) {
+  std::map<const Node*, std::string> sounds;
+  for (Node* audio : Descendants(timing, "audio")) {
+    const Node* list = Parent(audio);
+    if (sounds.count(list)) continue;
+    if (std::vector<Node*> targets = Descendants(audio, "sndTgt"); !targets.empty())
+      sounds.emplace(list, AttrOr(targets[0], "name", ""));
+  }
+  return sounds;
+}
+
 // An effect's sound: the sound target among its own time nodes or, as
 // LibreOffice writes the effects of a legacy file, an audio node beside
 // the effect in its step.
-std::string SoundOf(const Node* effect) {
+std::string SoundOf(const Node* effect, const std::map<const Node*, std::string>& beside) {
   std::vector<Node*> own = Descendants(effect, "sndTgt");
   if (!own.empty()) return AttrOr(own[0], "name", "");
-  for (Node* audio : Children(Parent(Parent(effect)), "audio"))
-    if (std::vector<Node*> beside = Descendants(audio, "sndTgt"); !beside.empty())
-      return AttrOr(beside[0], "name", "");
-  return {};
+  auto it = beside.find(Parent(Parent(effect)));
+  return it == beside.end() ? std::string() : it->second;
 }
 
 // How a shape's text is built, from the slide's build list (bldP: by
@@ -814,6 +826,7 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
   Node* timing = Child(slide, "timing");
   if (!timing) return;
   ReadPlaySettings(timing, byId);
+  const std::map<const Node*, std::string> sounds = SoundsBeside(timing);
   std::map<std::string, TextBuild> builds;
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
@@ -846,7 +859,7 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
       const std::string unit = AttrOr(iterate, "type", "el");
       a.textUnitEffect = unit == "lt" ? 2 : unit == "wd" ? 1 : 0;  // ppAnimateByCharacter, ppAnimateByWord
     }
-    a.soundName = Gbk(SoundOf(ctn));
+    a.soundName = Gbk(SoundOf(ctn, sounds));
     double lengthMs = 0;  // the longest step of the effect
     for (Node* step : Descendants(ctn, "cTn")) lengthMs = std::max(lengthMs, AttrNumber(step, "dur", 0));
     a.entryEffect = EntranceEffect(preset, sub, lengthMs);
