@@ -27,7 +27,7 @@ PACKAGES=(
   xdg-utils mousepad mtpaint pcmanfm
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil
-  libreoffice-calc libreoffice-writer libreoffice-impress unoconv
+  libreoffice-calc libreoffice-writer libreoffice-impress unoconv python3-uno
   mdbtools mdbtools-dev
 )
 

@@ -537,6 +537,8 @@ int32_t TransitionEffect(const Node* effect) {
 
 TransitionModel ReadTransition(const Node* slide) {
   TransitionModel t;
+  // A slide left out of the slide show says so on itself (show="0").
+  t.hidden = !AttrBool(slide, "show", true);
   Node* tr = Child(slide, "transition");
   if (!tr) {
     for (Node* alt : Children(slide, "AlternateContent"))
@@ -705,47 +707,72 @@ std::string AttributeOf(const Node* behaviour) {
 }
 
 // What happens to a shape once its entrance is over, as the behaviours of
-// an effect say it: a colour change of "ppt_c" dims it (to the colour
-// given), setting its visibility to hidden hides it, at once or on the
-// next click. The writers mark that differently: one puts the hiding into
-// the effect with masterRel="nextClick" on its time node (and
-// afterEffect="1"), the other puts it into the next effect, whose own
-// target is another shape. The first after-effect found for a shape holds.
-void ReadAfterEffects(const Node* effect, const std::string& effectSpid, std::map<std::string, ShapePtr>& byId,
-                      const Theme& theme) {
+// the timing tree say it: a colour change of "ppt_c" dims it (to the colour
+// given), setting its visibility to hidden hides it when its effect ends
+// (masterRel="sameClick", or begun by an effect's end) or on the next click
+// (masterRel="nextClick", or begun with its step). Writers put them in
+// different places: one in the effect's sub-time-node list, another, for
+// its own decks, beside the effect in its step, the dim beside the next
+// effect or in a step of its own, and the hiding on the next click beside
+// the next effect or in a step of its own; converting a legacy file it
+// puts them into the effect. So they are looked for anywhere but inside an
+// effect other than an entrance (an exit's own hiding). Only shapes with
+// an entrance have an after-effect; the first one found for a shape holds.
+void ReadAfterEffects(const Node* node, std::map<std::string, ShapePtr>& byId, const Theme& theme) {
   auto shapeOf = [&](const Node* behaviour) -> AnimationModel* {
     auto target = TargetOf(behaviour);
     if (!target) return nullptr;
     auto it = byId.find(target->spid);
-    return it == byId.end() || it->second->animation.afterEffect != 0 ? nullptr : &it->second->animation;
+    if (it == byId.end()) return nullptr;
+    AnimationModel& a = it->second->animation;
+    return a.animate && a.afterEffect == 0 ? &a : nullptr;
   };
-  for (Node* set : Descendants(effect, "set")) {
-    if (AttributeOf(set) != "style.visibility" || AttrOr(Path(set, "to/strVal"), "val", "") != "hidden") continue;
-    AnimationModel* a = shapeOf(set);
-    if (!a) continue;
-    const bool nextClick = AttrOr(Path(set, "cBhvr/cTn"), "masterRel", "") == "nextClick" ||
-                           TargetOf(set)->spid != effectSpid;
-    a->afterEffect = nextClick ? 3 : 1;  // ppAfterEffectHideOnClick, ppAfterEffectHide
+  for (Node* child : Children(node)) {
+    const std::string_view name = Name(child);
+    if (name == "set") {
+      if (AttributeOf(child) != "style.visibility" || AttrOr(Path(child, "to/strVal"), "val", "") != "hidden") continue;
+      AnimationModel* a = shapeOf(child);
+      if (!a) continue;
+      Node* ctn = Path(child, "cBhvr/cTn");
+      const std::string master = AttrOr(ctn, "masterRel", "");
+      bool atEnd = master == "sameClick";
+      if (master.empty())
+        for (Node* cond : Children(Child(ctn, "stCondLst"), "cond")) atEnd = atEnd || AttrOr(cond, "evt", "") == "end";
+      a->afterEffect = atEnd ? 1 : 3;  // ppAfterEffectHide, ppAfterEffectHideOnClick
+    } else if (name == "animClr") {
+      if (AttributeOf(child) != "ppt_c") continue;
+      AnimationModel* a = shapeOf(child);
+      if (!a) continue;
+      a->afterEffect = 2;  // ppAfterEffectDim
+      a->dimColor = ReadColor(Child(child, "to"), theme);
+    } else if (name != "cTn" || AttrOr(child, "presetClass", "entr") == "entr") {
+      ReadAfterEffects(child, byId, theme);
+    }
   }
-  for (Node* color : Descendants(effect, "animClr")) {
-    if (AttributeOf(color) != "ppt_c") continue;
-    AnimationModel* a = shapeOf(color);
-    if (!a) continue;
-    a->afterEffect = 2;  // ppAfterEffectDim
-    a->dimColor = ReadColor(Child(color, "to"), theme);
+}
+
+// The sounds LibreOffice writes beside the effects of a legacy file: the
+// first sound target of the first audio node that has one, by the list
+// the audio nodes sit in; gathered once for the whole tree.
+std::map<const Node*, std::string> SoundsBeside(const Node* timing) {
+  std::map<const Node*, std::string> sounds;
+  for (Node* audio : Descendants(timing, "audio")) {
+    const Node* list = Parent(audio);
+    if (sounds.count(list)) continue;
+    if (std::vector<Node*> targets = Descendants(audio, "sndTgt"); !targets.empty())
+      sounds.emplace(list, AttrOr(targets[0], "name", ""));
   }
+  return sounds;
 }
 
 // An effect's sound: the sound target among its own time nodes or, as
 // LibreOffice writes the effects of a legacy file, an audio node beside
 // the effect in its step.
-std::string SoundOf(const Node* effect) {
+std::string SoundOf(const Node* effect, const std::map<const Node*, std::string>& beside) {
   std::vector<Node*> own = Descendants(effect, "sndTgt");
   if (!own.empty()) return AttrOr(own[0], "name", "");
-  for (Node* audio : Children(Parent(Parent(effect)), "audio"))
-    if (std::vector<Node*> beside = Descendants(audio, "sndTgt"); !beside.empty())
-      return AttrOr(beside[0], "name", "");
-  return {};
+  auto it = beside.find(Parent(Parent(effect)));
+  return it == beside.end() ? std::string() : it->second;
 }
 
 // How a shape's text is built, from the slide's build list (bldP: by
@@ -799,6 +826,7 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
   Node* timing = Child(slide, "timing");
   if (!timing) return;
   ReadPlaySettings(timing, byId);
+  const std::map<const Node*, std::string> sounds = SoundsBeside(timing);
   std::map<std::string, TextBuild> builds;
   int32_t order = 0;
   for (Node* ctn : Descendants(timing, "cTn")) {
@@ -815,7 +843,6 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
     TextBuild& build = builds[target->spid];
     if (target->paragraph) build.paragraphs.push_back(*target->paragraph);
     else build.whole = true;
-    ReadAfterEffects(ctn, target->spid, byId, theme);
     AnimationModel& a = it->second->animation;
     if (a.animate) continue;
     a.animate = true;
@@ -832,11 +859,12 @@ void ReadAnimations(const Node* slide, std::map<std::string, ShapePtr>& byId, co
       const std::string unit = AttrOr(iterate, "type", "el");
       a.textUnitEffect = unit == "lt" ? 2 : unit == "wd" ? 1 : 0;  // ppAnimateByCharacter, ppAnimateByWord
     }
-    a.soundName = Gbk(SoundOf(ctn));
+    a.soundName = Gbk(SoundOf(ctn, sounds));
     double lengthMs = 0;  // the longest step of the effect
     for (Node* step : Descendants(ctn, "cTn")) lengthMs = std::max(lengthMs, AttrNumber(step, "dur", 0));
     a.entryEffect = EntranceEffect(preset, sub, lengthMs);
   }
+  ReadAfterEffects(timing, byId, theme);
   ReadBuilds(timing, builds, byId);
 }
 

@@ -137,6 +137,49 @@ TEST_F(AnimationSettings, LibreOfficeLegacyDeck) {
   ExpectSettings(Load(*bytes), kLibreOffice);
 }
 
+// after-effects.pptx and .ppt, which LibreOffice saved of a deck made
+// through its own API (tests/fixtures/presentation/make_fixtures.py): on
+// slide 1 shapeA is dimmed to red, shapeB hidden after its effect, shapeC
+// hidden on the next click, shapeD left alone, shapeE dimmed to blue with
+// no effect after it; slide 2 is hidden from the slide show, and its
+// shapeG hidden on the next click with no effect after it. LibreOffice puts
+// the after-effects of its own decks beside the effects, and into them
+// when it converts its .ppt.
+struct AfterEffect {
+  size_t slide, shape;
+  int32_t afterEffect, dimColor;
+};
+const AfterEffect kAfterEffects[] = {
+    {0, 0, 2, 0x0000FF}, {0, 1, 1, 0}, {0, 2, 3, 0}, {0, 3, 0, 0}, {0, 4, 2, 0xFF0000}, {1, 0, 0, 0}, {1, 1, 3, 0},
+};
+
+void ExpectAfterEffects(const PresentationModel& deck) {
+  ASSERT_EQ(deck.slides.size(), 2u);
+  EXPECT_FALSE(deck.slides[0].transition.hidden);
+  EXPECT_TRUE(deck.slides[1].transition.hidden);
+  for (const AfterEffect& e : kAfterEffects) {
+    SCOPED_TRACE(testing::Message() << "slide " << e.slide + 1 << " shape " << e.shape + 1);
+    ASSERT_LT(e.shape, deck.slides[e.slide].shapes.size());
+    const AnimationModel& a = deck.slides[e.slide].shapes[e.shape]->animation;
+    EXPECT_TRUE(a.animate);
+    EXPECT_EQ(a.afterEffect, e.afterEffect);
+    if (e.afterEffect == 2) {
+      EXPECT_EQ(a.dimColor.rgb, e.dimColor);
+    }
+  }
+}
+
+TEST_F(AnimationSettings, LibreOfficeAfterEffects) {
+  ExpectAfterEffects(LoadFile(Fixture("after-effects.pptx")));
+}
+
+TEST_F(AnimationSettings, LibreOfficeLegacyAfterEffects) {
+  std::string error;
+  auto bytes = office::ConvertWithOffice(Fixture("after-effects.ppt"), "pptx", &error);
+  ASSERT_TRUE(bytes) << error;
+  ExpectAfterEffects(Load(*bytes));
+}
+
 TEST_F(AnimationSettings, PowerPointDeck) {
   ExpectSettings(LoadFile(Write("powerpoint.pptx", {Fixture("animation-settings.fodp"),
                                                     Fixture("animation-settings-powerpoint.xml")})),

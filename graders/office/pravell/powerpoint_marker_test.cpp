@@ -2,9 +2,9 @@
 // text description (tests/peers/office/pptx_writer.py): slide 1 has a fade
 // transition at slow speed, a centred title box "标题框" and a blue
 // rectangle "矩形" (2 cm, 5 cm; 5 x 2 cm) with a green outline and the
-// right-aligned bold white 24-point text "下一页"; slide 2 has a yellow
-// background, a blue ellipse "椭圆" that flies in from the left on a click
-// and a 2 x 2 table. Each rule line is marked once with a passing and once
+// right-aligned bold white 24-point text "下一页"; slide 2, hidden from the
+// slide show, has a yellow background, a blue ellipse "椭圆" that flies in
+// from the left on a click and a 2 x 2 table. Each rule line is marked once with a passing and once
 // with a failing expectation.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,10 @@ TEST_F(PowerPointMarker, ItemFamiliesPassAndFail) {
        "LoopSoundUntilNext=False)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceOnClick=False AdvanceOnTime=True Hidden=True "
        "LoopSoundUntilNext=True)", 0},
+      // Slide 2 is hidden (LibreOffice writes show="0"); its other settings are slide 1's.
+      {"&10 RANGE::Slide(SlideIndex=2)->SlideShowTransition(AdvanceOnClick=True AdvanceOnTime=False Hidden=True "
+       "LoopSoundUntilNext=False)", 10},
+      {"&10 RANGE::Slide(SlideIndex=2)->SlideShowTransition(Hidden=False)", 0},
       // No timing and no sound.
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceTime=0 SoundEffect::TYPE=无声音)", 10},
       {"&10 RANGE::Slide(SlideIndex=1)->SlideShowTransition(AdvanceTime=5 SoundEffect::TYPE=文件)", 0},
@@ -424,8 +428,9 @@ TEST_F(PowerPointMarker, SoundPlaySettingsAreRead) {
 // The legacy format keeps no names of these shapes: they are found by index.
 TEST_F(PowerPointMarker, LegacyPresentationReadsTheSame) {
   PutFixture("answer.ppt", "answer.ppt");
-  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.ppt\r\n&5 RANGE::Slide(SlideIndex=2)->RANGE::Shape(index=1)->"
-                         "ShapeFill(ForeColor=蓝色)\r\n&5 Slide::SlidesCount(Count=2)\r\n"),
+  EXPECT_DOUBLE_EQ(Grade("OPENFILE answer.ppt\r\n&4 RANGE::Slide(SlideIndex=2)->RANGE::Shape(index=1)->"
+                         "ShapeFill(ForeColor=蓝色)\r\n&4 Slide::SlidesCount(Count=2)\r\n"
+                         "&2 RANGE::Slide(SlideIndex=2)->SlideShowTransition(Hidden=True)\r\n"),
                    1.0);
 }
 

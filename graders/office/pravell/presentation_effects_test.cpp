@@ -12,6 +12,7 @@
 #include <string>
 
 #include "graders/office/pravell/pravell_testkit.h"
+#include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
 namespace pravell::test {
@@ -175,6 +176,23 @@ const Effect kSettings[] = {
     {5, "AfterEffect=不变暗", "AfterEffect=单击隐藏"},
 };
 
+// The after-effects of after-effects.pptx (and .ppt), which LibreOffice
+// saved of a deck made through its own API
+// (tests/fixtures/presentation/make_fixtures.py), its shapes numbered
+// across the deck: slide 1's shape 1 dimmed to red, 2 hidden after its
+// effect, 3 hidden on the next click, 4 left alone, 5 dimmed to blue with
+// no effect after it; slide 2's shape 2 (number 7) hidden on the next
+// click with no effect after it.
+const Effect kAfterEffects[] = {
+    {1, "AfterEffect=变暗 DimColor=红色", "AfterEffect=不变暗"},
+    {1, "DimColor=红色", "DimColor=蓝色"},
+    {2, "AfterEffect=隐藏", "AfterEffect=不变暗"},
+    {3, "AfterEffect=单击隐藏", "AfterEffect=隐藏"},
+    {4, "AfterEffect=不变暗", "AfterEffect=单击隐藏"},
+    {5, "AfterEffect=变暗 DimColor=蓝色", "AfterEffect=不变暗"},
+    {7, "AfterEffect=单击隐藏", "AfterEffect=不变暗"},
+};
+
 class PresentationEffects : public PresentationTest {
  protected:
   static void SetUpTestSuite() {
@@ -186,6 +204,9 @@ class PresentationEffects : public PresentationTest {
     WriteFixture("animations.ppt", fixtures + "/animations.fodp");
     WriteFixture("animation-settings.pptx", fixtures + "/animation-settings.fodp");
     WriteFixture("animation-settings.ppt", fixtures + "/animation-settings.fodp");
+    for (const char* saved : {"after-effects.pptx", "after-effects.ppt"})
+      ASSERT_TRUE(platform::fs::WriteFileAtomic(std::string(kFixtureFolder) + "\\" + saved,
+                                                velmora::test::ReadFile(fixtures + "/" + saved)));
   }
 
   static std::string TransitionLine(int slide, const char* effect) {
@@ -198,6 +219,12 @@ class PresentationEffects : public PresentationTest {
   static std::string SettingsLine(int shape, const char* attributes) {
     return "RANGE::Slide(SlideIndex=1)->RANGE::Shape(index=" + std::to_string(shape) +
            ")->ShapeAnimationSettings(" + attributes + ")";
+  }
+
+  // Shapes numbered across the deck: slide 1 has five.
+  static std::string AfterEffectLine(int shape, const char* attributes) {
+    return "RANGE::Slide(SlideIndex=" + std::to_string(shape <= 5 ? 1 : 2) + ")->RANGE::Shape(index=" +
+           std::to_string(shape <= 5 ? shape : shape - 5) + ")->ShapeAnimationSettings(" + attributes + ")";
   }
 
   // Each line alone: full marks for the effect's value, none for its neighbour.
@@ -265,6 +292,16 @@ TEST_F(PresentationEffects, AnimationSettingsReadAsTheTimingSays) {
 TEST_F(PresentationEffects, LegacyAnimationSettingsReadTheSame) {
   PutFixture("animation-settings.ppt", "answer.ppt");
   ExpectAllAtOnce("answer.ppt", std::begin(kSettings), std::end(kSettings), SettingsLine);
+}
+
+TEST_F(PresentationEffects, AfterEffectsReadWhereLibreOfficePutsThem) {
+  PutFixture("after-effects.pptx", "answer.pptx");
+  ExpectEach("answer.pptx", std::begin(kAfterEffects), std::end(kAfterEffects), AfterEffectLine);
+}
+
+TEST_F(PresentationEffects, LegacyAfterEffectsReadTheSame) {
+  PutFixture("after-effects.ppt", "answer.ppt");
+  ExpectAllAtOnce("answer.ppt", std::begin(kAfterEffects), std::end(kAfterEffects), AfterEffectLine);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ FODP = """<?xml version="1.0" encoding="UTF-8"?>
  <office:automatic-styles>
   <style:page-layout style:name="PM1"><style:page-layout-properties fo:margin-top="0cm" fo:margin-bottom="0cm" fo:margin-left="0cm" fo:margin-right="0cm" fo:page-width="25.4cm" fo:page-height="19.05cm" style:print-orientation="landscape"/></style:page-layout>
   <style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties presentation:transition-speed="slow" smil:type="fade" smil:subtype="crossfade" presentation:display-footer="false" presentation:display-page-number="false" presentation:display-date-time="false"/></style:style>
-  <style:style style:name="dp2" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#ffff00" presentation:display-footer="false" presentation:display-page-number="false" presentation:display-date-time="false"/></style:style>
+  <style:style style:name="dp2" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#ffff00" presentation:visibility="hidden" presentation:display-footer="false" presentation:display-page-number="false" presentation:display-date-time="false"/></style:style>
   <style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#0000ff" draw:stroke="solid" svg:stroke-color="#00ff00" svg:stroke-width="0.0706cm" draw:auto-grow-height="false"/></style:style>
   <style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:fill="none" draw:stroke="none" draw:auto-grow-height="false"/></style:style>
   <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
