@@ -280,7 +280,7 @@ TEST(MailMessage, WriteGivesWhatPythonReadsBack) {
             0);
   EXPECT_EQ(Dump(m), want) << text;
   CMailMessage noBoundary;
-  noBoundary.m_Fields.push_back({"Content-Type", "multipart/mixed", ""});
+  noBoundary.m_Fields.push_back({"Content-Type", "multipart/mixed", "", ""});
   noBoundary.AddPart("text");
   EXPECT_EQ(noBoundary.Write(text.data(), n), -1);
 }
