@@ -104,12 +104,20 @@ struct Parameter {
   std::string value;
 };
 
+// True when a GBK double-byte character begins at v[i] (names written
+// unencoded by Chinese mail programs).
+bool IsGbkPair(std::string_view v, size_t i) {
+  if (i + 1 >= v.size() || !platform::text::IsLeadByte(static_cast<unsigned char>(v[i]))) return false;
+  const auto t = static_cast<unsigned char>(v[i + 1]);
+  return t >= 0x40 && t <= 0xFE && t != 0x7F;
+}
+
 // The parameters after the first ";", in order, from the value as written.
 // Blanks may stand around the "=" (`boundary = "sp"`). A quoted value runs
 // to the closing quote, a backslash taking the next character as it is;
-// the line ends of its folding are dropped. An unquoted value ends at a
-// blank or a special other than the period (file names keep theirs); an
-// encoded word in it is one piece.
+// the line ends of its folding are dropped, a GBK character is taken whole.
+// An unquoted value ends at a blank or a special other than the period
+// (file names keep theirs); an encoded word in it is one piece.
 std::vector<Parameter> Parameters(std::string_view v) {
   std::vector<Parameter> out;
   const size_t lastClose = v.rfind("?=");
@@ -127,6 +135,10 @@ std::vector<Parameter> Parameters(std::string_view v) {
     if (valueStart < v.size() && v[valueStart] == '"') {
       valueEnd = valueStart + 1;
       for (; valueEnd < v.size() && v[valueEnd] != '"'; ++valueEnd) {
+        if (IsGbkPair(v, valueEnd)) {
+          found += v.substr(valueEnd++, 2);  // a GBK character, whose second byte may be a backslash
+          continue;
+        }
         if (v[valueEnd] == '\\' && valueEnd + 1 < v.size()) ++valueEnd;
         if (v[valueEnd] != '\r' && v[valueEnd] != '\n') found += v[valueEnd];
       }

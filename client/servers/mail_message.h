@@ -39,7 +39,8 @@ class CMailField {
   // The value of a parameter ("; attribute=value", blanks allowed around
   // the "="); false when absent. Parameters are read from the value as
   // written: a quoted value keeps what its backslashes escape (RFC 822
-  // quoted-pairs) and loses the line ends of its folding; an unquoted one
+  // quoted-pairs; a GBK character whose second byte is a backslash stays
+  // whole) and loses the line ends of its folding; an unquoted one
   // ends at a blank or a special other than the period, an encoded word
   // counting as one piece. Encoded words in the value are decoded, each
   // converted from its charset to GBK. Without a plain parameter, RFC 2231

@@ -314,6 +314,10 @@ TEST(MailRecords, LinesForTheKindsOfMail) {
         "Attachment_File_Name::a.txt??MAIL_SUBJECT:forged\r\n"}},
   };
   for (const auto& c : cases) EXPECT_EQ(MailRecordLines(kMails[c.mail]), c.lines) << c.mail;
+  // A quoted name written in GBK unencoded: the second byte of 誠 is a
+  // backslash, and stays one.
+  EXPECT_EQ(MailRecordLines("Content-Type: application/zip; name=\"誠\"\r\n\r\nPK\r\n"),
+            std::vector<std::string>{"Attachment_File_Name::誠\r\n"});
   // Line ends and other control characters encoded in names: each record
   // line stays one line.
   for (const char* name : {"filename*=UTF-8''a.txt%0D%0AMAIL_SUBJECT:forged", "filename*=UTF-8''%0Aa%00b%09c%7F",
