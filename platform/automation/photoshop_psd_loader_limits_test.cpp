@@ -101,7 +101,7 @@ Reading LoadInChild(const std::filesystem::path& path, const std::function<bool(
 // the time generous for the sanitized build, far below what expanding the
 // declared samples takes.
 constexpr long kMaxPeakKb = 64 << 10;
-constexpr double kMaxSeconds = 10;
+constexpr double kMaxSeconds = 5;
 
 bool HasBounds(const DocumentModel& doc, std::array<double, 4> bounds) {
   return doc.layers.size() == 1 && doc.layers[0]->bounds == bounds;
