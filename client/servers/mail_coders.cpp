@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -272,10 +273,13 @@ bool ReadEncodedWord(std::string_view value, size_t pos, size_t lastClose, std::
 
 }  // namespace
 
-std::string CFieldValueCoder::Decode(std::string_view value, std::string& charset) const {
+namespace {
+
+// Walks the value: each encoded word's decoded bytes and charset go to
+// onWord, other text is copied; white space between two words is dropped.
+template <typename OnWord>
+std::string DecodeWords(std::string_view value, OnWord onWord) {
   std::string out;
-  charset.clear();
-  bool haveCharset = false;
   bool afterWord = false;
   const size_t lastClose = value.rfind("?=");
   size_t pos = 0;
@@ -284,11 +288,7 @@ std::string CFieldValueCoder::Decode(std::string_view value, std::string& charse
       std::string decoded, cs;
       size_t end;
       if (ReadEncodedWord(value, pos, lastClose, decoded, cs, end)) {
-        if (!haveCharset) {
-          charset = cs;
-          haveCharset = true;
-        }
-        out += decoded;
+        onWord(out, decoded, cs);
         pos = end;
         afterWord = true;
         continue;
@@ -314,6 +314,35 @@ std::string CFieldValueCoder::Decode(std::string_view value, std::string& charse
     out += value[pos++];
   }
   return out;
+}
+
+}  // namespace
+
+std::string CFieldValueCoder::Decode(std::string_view value, std::string& charset) const {
+  charset.clear();
+  bool haveCharset = false;
+  return DecodeWords(value, [&](std::string& out, const std::string& decoded, const std::string& cs) {
+    if (!haveCharset) {
+      charset = cs;
+      haveCharset = true;
+    }
+    out += decoded;
+  });
+}
+
+std::string DecodeWordsToGbk(std::string_view value) {
+  return DecodeWords(value, [](std::string& out, const std::string& decoded, const std::string& cs) {
+    std::optional<std::string> gbk = platform::text::CharsetToGbkLossy(decoded, cs);
+    out += gbk ? *gbk : decoded;
+  });
+}
+
+size_t EncodedWordEnd(std::string_view value, size_t pos, size_t lastClose) {
+  std::string decoded, charset;
+  size_t end;
+  if (value.compare(pos, 2, "=?") != 0 || !ReadEncodedWord(value, pos, lastClose, decoded, charset, end))
+    return std::string_view::npos;
+  return end;
 }
 
 std::string CFieldValueCoder::Encode(std::string_view value, const std::string& charset) const {

@@ -105,6 +105,15 @@ class CParameterValueCoder : public CFieldValueCoder {
   std::string_view Delimiters() const override { return ";"; }
 };
 
+// A parameter's value with its encoded words decoded as Decode does, each
+// word's text converted from its own charset to GBK (text in a charset
+// iconv does not know keeps its bytes).
+std::string DecodeWordsToGbk(std::string_view value);
+// The end of the encoded word that begins at value[pos], npos when none
+// does; lastClose is where the value's last "?=" begins (value.rfind("?="),
+// found once for many calls).
+size_t EncodedWordEnd(std::string_view value, size_t pos, size_t lastClose);
+
 using FieldCoderFactory = std::function<std::unique_ptr<CFieldValueCoder>()>;
 void RegisterFieldCoder(const std::string& fieldName, FieldCoderFactory factory);
 std::unique_ptr<CFieldValueCoder> CreateFieldCoder(std::string_view fieldName);

@@ -53,6 +53,7 @@ int CMailField::Parse(const char* text, int length) {
   m_Name.clear();
   m_Value.clear();
   m_Charset.clear();
+  m_RawValue.clear();
   if (!text || length <= 0) return 0;
   std::string_view t(text, static_cast<size_t>(length));
   size_t pos = 0;
@@ -89,7 +90,8 @@ int CMailField::Parse(const char* text, int length) {
     break;
   }
   auto coder = CreateFieldCoder(m_Name);
-  m_Value = coder->Decode(t.substr(valueStart, end - valueStart), m_Charset);
+  m_RawValue = std::string(t.substr(valueStart, end - valueStart));
+  m_Value = coder->Decode(m_RawValue, m_Charset);
   return static_cast<int>(end + LineEndLength(t, end));
 }
 
@@ -102,37 +104,59 @@ struct Parameter {
   std::string value;
 };
 
-// The parameters after the first ";", in order. Blanks may stand around the
-// "=" (`boundary = "sp"`); an unquoted value ends at a blank or a special
-// other than the period (file names keep theirs).
-std::vector<Parameter> Parameters(const std::string& v) {
+// True when a GBK double-byte character begins at v[i] (names written
+// unencoded by Chinese mail programs).
+bool IsGbkPair(std::string_view v, size_t i) {
+  if (i + 1 >= v.size() || !platform::text::IsLeadByte(static_cast<unsigned char>(v[i]))) return false;
+  const auto t = static_cast<unsigned char>(v[i + 1]);
+  return t >= 0x40 && t <= 0xFE && t != 0x7F;
+}
+
+// The parameters after the first ";", in order, from the value as written.
+// Blanks may stand around the "=" (`boundary = "sp"`). A quoted value runs
+// to the closing quote, a backslash taking the next character as it is;
+// the line ends of its folding are dropped, a GBK character is taken whole.
+// An unquoted value ends at a blank or a special other than the period
+// (file names keep theirs); an encoded word in it is one piece.
+std::vector<Parameter> Parameters(std::string_view v) {
   std::vector<Parameter> out;
+  const size_t lastClose = v.rfind("?=");
   size_t pos = v.find(';');
-  while (pos != std::string::npos && pos < v.size()) {
+  while (pos != std::string_view::npos && pos < v.size()) {
     while (pos < v.size() && (v[pos] == ';' || IsSpace(v[pos]))) ++pos;
     if (pos >= v.size()) break;
     size_t eq = v.find('=', pos);
-    if (eq == std::string::npos) break;
+    if (eq == std::string_view::npos) break;
     size_t nameEnd = eq;
     while (nameEnd > pos && IsSpace(v[nameEnd - 1])) --nameEnd;
     size_t valueStart = eq + 1, valueEnd;
     while (valueStart < v.size() && IsSpace(v[valueStart])) ++valueStart;
     std::string found;
     if (valueStart < v.size() && v[valueStart] == '"') {
-      size_t close = v.find('"', valueStart + 1);
-      valueEnd = close == std::string::npos ? v.size() : close;
-      found = v.substr(valueStart + 1, valueEnd - valueStart - 1);
-      if (close != std::string::npos) ++valueEnd;
+      valueEnd = valueStart + 1;
+      for (; valueEnd < v.size() && v[valueEnd] != '"'; ++valueEnd) {
+        if (IsGbkPair(v, valueEnd)) {
+          found += v.substr(valueEnd++, 2);  // a GBK character, whose second byte may be a backslash
+          continue;
+        }
+        if (v[valueEnd] == '\\' && valueEnd + 1 < v.size()) ++valueEnd;
+        if (v[valueEnd] != '\r' && v[valueEnd] != '\n') found += v[valueEnd];
+      }
+      if (valueEnd < v.size()) ++valueEnd;
     } else {
       valueEnd = valueStart;
       while (valueEnd < v.size()) {
+        if (size_t word = EncodedWordEnd(v, valueEnd, lastClose); word != std::string_view::npos) {
+          valueEnd = word;
+          continue;
+        }
         auto c = static_cast<unsigned char>(v[valueEnd]);
         if (c < '!' || (c != '.' && (HeaderCharClass(c) & kCharSpecial))) break;
         ++valueEnd;
       }
-      found = v.substr(valueStart, valueEnd - valueStart);
+      found = std::string(v.substr(valueStart, valueEnd - valueStart));
     }
-    out.push_back({std::string_view(v).substr(pos, nameEnd - pos), std::move(found)});
+    out.push_back({v.substr(pos, nameEnd - pos), std::move(found)});
     pos = v.find(';', valueEnd);
   }
   return out;
@@ -188,9 +212,9 @@ bool CMailField::ParameterText(std::string_view attribute, std::string& value) c
   // begins with charset'language' and is converted from that charset to GBK.
   std::vector<std::pair<int, std::string>> segments;
   bool anyEncoded = false;
-  for (Parameter& p : Parameters(m_Value)) {
+  for (Parameter& p : Parameters(m_RawValue.empty() ? m_Value : m_RawValue)) {
     if (platform::text::EqualsNoCase(p.name, attribute)) {
-      value = std::move(p.value);
+      value = DecodeWordsToGbk(p.value);
       return true;
     }
     bool encoded = false;
@@ -204,7 +228,7 @@ bool CMailField::ParameterText(std::string_view attribute, std::string& value) c
   std::string joined;
   for (const auto& s : segments) joined += s.second;
   if (!anyEncoded) {
-    value = std::move(joined);
+    value = DecodeWordsToGbk(joined);
     return true;
   }
   const size_t tick1 = joined.find('\'');

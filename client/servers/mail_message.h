@@ -31,15 +31,23 @@ class CMailField {
   std::string m_Name;     // as written, without the colon
   std::string m_Value;    // after field decoding
   std::string m_Charset;  // of the first encoded word, or empty
+  std::string m_RawValue;  // as written, before decoding; empty for a field made in code
 
   // Bytes consumed (through the field's line end), 0 when the text is empty
   // or begins with a line end (the header has ended).
   int Parse(const char* text, int length);
   // The value of a parameter ("; attribute=value", blanks allowed around
-  // the "="); false when absent. Without a plain one, RFC 2231 forms count:
-  // "attribute*=" charset'language'percent-encoded text, or pieces
-  // "attribute*0", "attribute*1*" ... joined in number order (those ending
-  // in "*" percent-encoded); text in a named charset is converted to GBK.
+  // the "="); false when absent. Parameters are read from the value as
+  // written: a quoted value keeps what its backslashes escape (RFC 822
+  // quoted-pairs; a GBK character whose second byte is a backslash stays
+  // whole) and loses the line ends of its folding; an unquoted one
+  // ends at a blank or a special other than the period, an encoded word
+  // counting as one piece. Encoded words in the value are decoded, each
+  // converted from its charset to GBK. Without a plain parameter, RFC 2231
+  // forms count: "attribute*=" charset'language'percent-encoded text, or
+  // pieces "attribute*0", "attribute*1*" ... joined in number order (those
+  // ending in "*" percent-encoded); text in a named charset is converted to
+  // GBK.
   bool ParameterText(std::string_view attribute, std::string& value) const;
   int WrittenLength() const;
   // Bytes written, 0 when the buffer is too small.

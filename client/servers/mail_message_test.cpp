@@ -103,7 +103,30 @@ const char* const kMails[] = {
     "Content-Type: application/octet-stream; name*=GBK''%B4%F0%B0%B8.txt\r\n\r\nans\r\n--b--\r\n",
     // Blanks around the "=" of the boundary.
     "Subject: spaced\r\nContent-Type: multipart/mixed; boundary = \"sp\"\r\n\r\n--sp\r\nContent-Type: text/plain\r\n\r\n"
-    "the text\r\n--sp\r\nContent-Type: application/zip; name=\"a.zip\"\r\n\r\nPK\r\n--sp--\r\n",
+    "the text\r\n--sp\r\nContent-Type: application/zip; name=\"a.zip\"\r\n\r\nPK\r\n--sp--\r\n",    // One name as encoded words (RFC 2047) and as RFC 2231, GBK and UTF-8
+    // words in one name, an encoded word unquoted.
+    "Subject: one name\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+    "see\r\n--b\r\nContent-Type: application/vnd.ms-excel; name=\"=?UTF-8?B?5oiQ57up5Y2VLnhsc3g=?=\"\r\n\r\nAAEC\r\n"
+    "--b\r\nContent-Type: application/vnd.ms-excel\r\n"
+    "Content-Disposition: attachment; filename*=UTF-8''%E6%88%90%E7%BB%A9%E5%8D%95.xlsx\r\n\r\nAAEC\r\n--b\r\n"
+    "Content-Type: application/msword; name=\"=?gb2312?B?zsS8/g==?= =?utf-8?B?5Yiw?=.doc\"\r\n\r\nxx\r\n--b\r\n"
+    "Content-Type: application/msword; name==?utf-8?B?5Yiw?=.doc\r\n\r\nxx\r\n--b--\r\n",
+    // A name with a character GBK lacks (U+4DAE) in UTF-16, GB18030 and UTF-8,
+    // as RFC 2231 and as encoded words.
+    "Subject: lacks\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: application/msword\r\n"
+    "Content-Disposition: attachment; filename*=UTF-16''%FE%FF%52%18%4D%AE%62%10%7E%E9%00.%00d%00o%00c\r\n\r\nxx\r\n"
+    "--b\r\nContent-Type: application/msword\r\n"
+    "Content-Disposition: attachment; filename*=GB18030''%C1%F5%FE%9F%B3%C9%BC%A8.doc\r\n\r\nxx\r\n"
+    "--b\r\nContent-Type: application/msword; name=\"=?utf-8?B?5YiY5Lau5oiQ57upLmRvYw==?=\"\r\n\r\nxx\r\n"
+    "--b\r\nContent-Type: application/msword; name=\"=?gb18030?B?wfX+n7PJvKguZG9j?=\"\r\n\r\nxx\r\n--b--\r\n",
+    // Quoted-pairs, a folded quoted name, line ends encoded in a name.
+    "Subject: quoting\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n"
+    "Content-Disposition: inline\r\n\r\nq\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+    "Content-Disposition: attachment; filename=\"a\\\"b.txt\"\r\n\r\nxx\r\n--b\r\n"
+    "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a\\\\b\\c.txt\"\r\n\r\nxx\r\n"
+    "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"long\r\n name.doc\"\r\n"
+    "\r\nxx\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+    "Content-Disposition: attachment; filename*=UTF-8''a.txt%0D%0AMAIL_SUBJECT%3Aforged\r\n\r\nxx\r\n--b--\r\n",
 };
 
 // What real senders write beyond the CR LF rule book: each must lose
@@ -257,33 +280,54 @@ TEST(MailMessage, WriteGivesWhatPythonReadsBack) {
             0);
   EXPECT_EQ(Dump(m), want) << text;
   CMailMessage noBoundary;
-  noBoundary.m_Fields.push_back({"Content-Type", "multipart/mixed", ""});
+  noBoundary.m_Fields.push_back({"Content-Type", "multipart/mixed", "", ""});
   noBoundary.AddPart("text");
   EXPECT_EQ(noBoundary.Write(text.data(), n), -1);
 }
 
 TEST(MailRecords, LinesForTheKindsOfMail) {
-  auto lines = MailRecordLines(kMails[3]);
-  std::vector<std::string> want = {"MAIL_SUBJECT:report\r\n", "MAIL_FROM:a@b.c\r\n",
-                                   "MAIL_TO:exam@haldenmail.com\r\n", "MAIL_TEXT:\xC4\xE3\xBA\xC3\r\n",
-                                   "Attachment_File_Name::data.xls\r\n"};
-  EXPECT_EQ(lines, want);
-  lines = MailRecordLines(kMails[4]);
-  want = {"MAIL_SUBJECT:pic\r\n", "Attachment_File_Name::a.png\r\n",
-          "Attachment_File_Name::\xCE\xC4\xBC\xFE.doc\r\n"};
-  EXPECT_EQ(lines, want);
-  lines = MailRecordLines(kMails[10]);
-  want = {"MAIL_SUBJECT:names\r\n", "MAIL_TEXT:see files\r\n", "Attachment_File_Name::\xB3\xC9\xBC\xA8\xB5\xA5.xlsx\r\n",
-          "Attachment_File_Name::\xB3\xC9\xBC\xA8.doc\r\n", "Attachment_File_Name::\xB4\xF0\xB0\xB8.txt\r\n"};
-  EXPECT_EQ(lines, want);
-  lines = MailRecordLines(kMails[11]);
-  want = {"MAIL_SUBJECT:spaced\r\n", "MAIL_TEXT:the text\r\n", "Attachment_File_Name::a.zip\r\n"};
-  EXPECT_EQ(lines, want);
-  // A text line that only begins with the close delimiter loses nothing.
-  lines = MailRecordLines(kMails[8]);
-  want = {"MAIL_SUBJECT:close\r\n", "MAIL_TEXT:one\r\n--b1--please keep this line\r\n",
-          "Attachment_File_Name::a.bin\r\n"};
-  EXPECT_EQ(lines, want);
+  const struct {
+    int mail;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {3,
+       {"MAIL_SUBJECT:report\r\n", "MAIL_FROM:a@b.c\r\n", "MAIL_TO:exam@haldenmail.com\r\n",
+        "MAIL_TEXT:\xC4\xE3\xBA\xC3\r\n", "Attachment_File_Name::data.xls\r\n"}},
+      {4, {"MAIL_SUBJECT:pic\r\n", "Attachment_File_Name::a.png\r\n", "Attachment_File_Name::\xCE\xC4\xBC\xFE.doc\r\n"}},
+      {10,
+       {"MAIL_SUBJECT:names\r\n", "MAIL_TEXT:see files\r\n", "Attachment_File_Name::\xB3\xC9\xBC\xA8\xB5\xA5.xlsx\r\n",
+        "Attachment_File_Name::\xB3\xC9\xBC\xA8.doc\r\n", "Attachment_File_Name::\xB4\xF0\xB0\xB8.txt\r\n"}},
+      {11, {"MAIL_SUBJECT:spaced\r\n", "MAIL_TEXT:the text\r\n", "Attachment_File_Name::a.zip\r\n"}},
+      // A text line that only begins with the close delimiter loses nothing.
+      {8, {"MAIL_SUBJECT:close\r\n", "MAIL_TEXT:one\r\n--b1--please keep this line\r\n", "Attachment_File_Name::a.bin\r\n"}},
+      // Names in GBK however they were encoded, a character GBK lacks as
+      // one '?', each name one line.
+      {12,
+       {"MAIL_SUBJECT:one name\r\n", "MAIL_TEXT:see\r\n", "Attachment_File_Name::成绩单.xlsx\r\n",
+        "Attachment_File_Name::成绩单.xlsx\r\n", "Attachment_File_Name::文件到.doc\r\n", "Attachment_File_Name::到.doc\r\n"}},
+      {13,
+       {"MAIL_SUBJECT:lacks\r\n", "Attachment_File_Name::刘?成绩.doc\r\n", "Attachment_File_Name::刘?成绩.doc\r\n",
+        "Attachment_File_Name::刘?成绩.doc\r\n", "Attachment_File_Name::刘?成绩.doc\r\n"}},
+      {14,
+       {"MAIL_SUBJECT:quoting\r\n", "MAIL_TEXT:q\r\n", "Attachment_File_Name::a\"b.txt\r\n",
+        "Attachment_File_Name::a\\bc.txt\r\n", "Attachment_File_Name::long name.doc\r\n",
+        "Attachment_File_Name::a.txt??MAIL_SUBJECT:forged\r\n"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MailRecordLines(kMails[c.mail]), c.lines) << c.mail;
+  // A quoted name written in GBK unencoded: the second byte of 誠 is a
+  // backslash, and stays one.
+  EXPECT_EQ(MailRecordLines("Content-Type: application/zip; name=\"誠\"\r\n\r\nPK\r\n"),
+            std::vector<std::string>{"Attachment_File_Name::誠\r\n"});
+  // Line ends and other control characters encoded in names: each record
+  // line stays one line.
+  for (const char* name : {"filename*=UTF-8''a.txt%0D%0AMAIL_SUBJECT:forged", "filename*=UTF-8''%0Aa%00b%09c%7F",
+                           "filename=\"=?utf-8?Q?x=0D=0AMAIL_TO:y?=\""}) {
+    SCOPED_TRACE(name);
+    const auto lines = MailRecordLines(std::string("Content-Type: application/zip\r\nContent-Disposition: attachment; ") +
+                                       name + "\r\n\r\nPK\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find_first_of(std::string("\r\n\t\x7F\0", 5)), lines[0].size() - 2) << lines[0];
+  }
 }
 
 TEST(MailMessage, BrokenStructuresGivePartialResults) {

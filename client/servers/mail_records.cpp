@@ -4,6 +4,18 @@
 
 namespace velmora::servers {
 
+namespace {
+
+// A name is one record line: a control character in it (a CR or LF an
+// encoded name carries) becomes '?', as a character the record cannot hold.
+std::string OneLine(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+}  // namespace
+
 std::vector<std::string> MailRecordLines(std::string_view mailText) {
   CMailMessage mail;
   mail.Parse(mailText.data(), static_cast<int>(std::min<size_t>(mailText.size(), 0x7FFFFFFF)));
@@ -19,7 +31,7 @@ std::vector<std::string> MailRecordLines(std::string_view mailText) {
     if (!text) {
       std::string name = part->NameParameter();
       if (name.empty()) name = part->FileNameParameter();
-      if (!name.empty()) lines.push_back("Attachment_File_Name::" + name + "\r\n");
+      if (!name.empty()) lines.push_back("Attachment_File_Name::" + OneLine(std::move(name)) + "\r\n");
     } else if (i == 0) {
       std::string_view content = part->ContentBytes();
       content = content.substr(0, content.find('\0'));

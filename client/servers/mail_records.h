@@ -4,7 +4,8 @@
 //   mail has the field; decoded values);
 //   per leaf part in document order: "Attachment_File_Name::" name for a
 //   non-text part with a Content-Type name (else Content-Disposition
-//   filename); "MAIL_TEXT:" + decoded content up to its first zero byte for
+//   filename; in GBK, a control character in it as '?', so that the name
+//   stays one line); "MAIL_TEXT:" + decoded content up to its first zero byte for
 //   the first leaf part when it is text.
 // Lines are built without a length limit.
 #pragma once

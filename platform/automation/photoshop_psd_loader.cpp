@@ -17,6 +17,10 @@ constexpr uint16_t kLayerGroupInfo = 0x0402;
 constexpr uint16_t kLayerGroupsEnabled = 0x0430;
 constexpr uint32_t kMaxLinkResource = 1 << 20;  // 2 bytes a layer: far more than any file has
 constexpr int kMaxLayers = 8000;                // more than the editor allows
+constexpr uint16_t kMaxChannels = 56;           // of a document, and so of a layer
+// Of a layer's additional information only a few blocks are read (names,
+// fill, sections, text); one larger than this is no block of theirs.
+constexpr uint32_t kMaxInfoBlock = 4 << 20;
 
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
@@ -72,6 +76,18 @@ class Cursor {
   uint32_t U32() {
     std::string b;
     return Take(4, b) ? PsdBytes(b).U32() : 0;
+  }
+  uint8_t U8() {
+    std::string b;
+    return Take(1, b) ? static_cast<uint8_t>(b[0]) : 0;
+  }
+  // A cursor over the next n bytes; this one moves past them.
+  Cursor Sub(uint64_t n) {
+    Cursor sub(source_, pos_, pos_);
+    if (ok_ && n <= end_ - pos_) sub.end_ = pos_ + n;
+    else sub.ok_ = false;
+    Skip(n);
+    return sub;
   }
 
  private:
@@ -130,7 +146,8 @@ struct LayerRecord {
   std::vector<Channel> channels;
 };
 
-// One layer record.
+// One layer record. Its extra data is walked block by block: only the
+// blocks read are taken from the source, each within kMaxInfoBlock.
 bool ReadLayerRecord(Cursor& r, LayerRecord& record, std::string* error) {
   LayerModel& layer = *record.layer;
   std::string fixed;
@@ -141,6 +158,7 @@ bool ReadLayerRecord(Cursor& r, LayerRecord& record, std::string* error) {
   record.bottom = f.I32();
   record.right = f.I32();
   const uint16_t channels = f.U16();
+  if (r.ok() && channels > kMaxChannels) return Fail(error, "bad layer channel count");
   std::string rest;
   r.Take(size_t{channels} * 6 + 16, rest);
   if (!r.ok()) return Fail(error, "truncated layer record");
@@ -156,8 +174,7 @@ bool ReadLayerRecord(Cursor& r, LayerRecord& record, std::string* error) {
   const uint8_t flags = c.U8();
   c.Skip(1);
   const uint32_t extraLength = c.U32();
-  std::string extraBytes;
-  r.Take(extraLength, extraBytes);
+  Cursor extra = r.Sub(extraLength);
   if (!r.ok()) return Fail(error, "truncated layer record");
   if (signature != "8BIM") return Fail(error, "bad layer record signature");
   // A blend key this editor does not know fails the layer's blend mode
@@ -168,23 +185,36 @@ bool ReadLayerRecord(Cursor& r, LayerRecord& record, std::string* error) {
   layer.visible = !(flags & 0x02);
   record.kind = Record::kLayer;
 
-  PsdBytes extra(extraBytes);
   extra.Skip(extra.U32());  // mask data
   extra.Skip(extra.U32());  // blending ranges
-  uint8_t nameLength = extra.U8();
-  std::string_view name = extra.Take(nameLength);
+  const uint8_t nameLength = extra.U8();
+  std::string name;
+  extra.Take(nameLength, name);
   extra.Skip((4 - (nameLength + 1) % 4) % 4);
   if (!extra.ok()) return Fail(error, "truncated layer name");
-  layer.name = std::string(name);
+  layer.name = std::move(name);
 
   while (extra.remaining() >= 12) {
-    std::string_view blockSignature = extra.Take(4);
-    std::string key(extra.Take(4));
-    uint32_t length = extra.U32();
-    PsdBytes block = extra.Sub(length);
+    std::string head;
+    extra.Take(12, head);
+    PsdBytes h(head);
+    std::string_view blockSignature = h.Take(4);
+    std::string key(h.Take(4));
+    const uint32_t length = h.U32();
+    Cursor blockAt = extra.Sub(length);
     if (length % 2) extra.Skip(1);
     if (!extra.ok() || (blockSignature != "8BIM" && blockSignature != "8B64"))
       return Fail(error, "truncated layer information");
+    const bool wanted = key == "luni" || key == "iOpa" || key == "lsct" || key == "lsdk" || key == "TySh";
+    std::string data;
+    if (!wanted || length > kMaxInfoBlock || !blockAt.Take(length, data)) {
+      if (key == "TySh") {
+        layer.kind = kTextLayer;
+        layer.textError = "unreadable text layer";
+      }
+      continue;
+    }
+    PsdBytes block(data);
     if (key == "luni") {
       uint32_t count = block.U32();
       if (count <= block.remaining() / 2) layer.name = Utf16BeToGbk(block.Take(size_t{count} * 2));
@@ -338,7 +368,7 @@ std::optional<DocumentModel> LoadPsd(PsdSource& source, std::string* error) {
   std::string_view signature = h.Take(4);
   const uint16_t version = h.U16();
   h.Skip(6);
-  h.U16();  // channels
+  const uint16_t channels = h.U16();
   const uint32_t height = h.U32();
   const uint32_t width = h.U32();
   const int depth = h.U16();
@@ -349,6 +379,16 @@ std::optional<DocumentModel> LoadPsd(PsdSource& source, std::string* error) {
   }
   if (version != 1) {
     Fail(error, version == 2 ? "large documents (PSB) are not supported" : "unknown PSD version");
+    return std::nullopt;
+  }
+  // What the format allows: sides of 1 to 30,000, 1 to 56 channels, 1, 8,
+  // 16 or 32 bits a sample.
+  const char* bad = width < 1 || width > kMaxSide || height < 1 || height > kMaxSide ? "bad image size"
+                    : channels < 1 || channels > kMaxChannels                           ? "bad channel count"
+                    : depth != 1 && depth != 8 && depth != 16 && depth != 32            ? "bad bit depth"
+                                                                                        : nullptr;
+  if (bad) {
+    Fail(error, bad);
     return std::nullopt;
   }
   DocumentModel doc;

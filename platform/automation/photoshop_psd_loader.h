@@ -19,7 +19,13 @@
 // blend key or an unreadable text block fails that member of that layer
 // only (LayerModel::blendModeError, textError); the rest is read. The file
 // is read in pieces by offset: the merged image is never read, channel data
-// a row at a time. Large documents (PSB) are refused.
+// a row at a time. Large documents (PSB) are refused, and so is a header
+// beyond what the format allows (sides of 1 to 30,000, 1 to 56 channels,
+// 1, 8, 16 or 32 bits) or a layer record of more than 56 channels. No size
+// the file declares is allocated before it is checked against the bytes
+// there are; the time taken follows the file's bytes, not the sizes it
+// declares (a layer whose pixels go beyond a side's limit keeps its
+// record's rectangle).
 #pragma once
 
 #include <optional>

@@ -287,7 +287,9 @@ TEST(PsdLoader, RefusesWhatIsNotAReadablePsd) {
       {"", "not a PSD file"},
       {"GIF89a....................", "not a PSD file"},
       {std::string("8BPS\0\2", 6) + std::string(20, '\0'), "large documents (PSB) are not supported"},
-      {std::string("8BPS\0\1", 6) + std::string(20, '\0') + std::string("\0\0\0\x10", 4), "truncated PSD file"},
+      {std::string("8BPS\0\1", 6) + std::string(6, '\0') + std::string("\0\3\0\0\0\1\0\0\0\1\0\x08\0\3", 14) +
+           std::string("\0\0\0\x10", 4),
+       "truncated PSD file"},
   };
   for (const Case& c : cases) {
     std::string error;

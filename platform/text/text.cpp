@@ -13,6 +13,7 @@ namespace platform::text {
 namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 // One converter per direction and thread: iconv_open is slow and a
 // descriptor must not be shared between threads.
@@ -78,6 +79,10 @@ Converter& GbkToUtf16Cd() {
 }
 Converter& Utf16ToGbkCd() {
   thread_local Converter c("GBK", kUtf16);
+  return c;
+}
+Converter& Utf32ToGbkCd() {
+  thread_local Converter c("GBK", kUtf32);
   return c;
 }
 
@@ -199,16 +204,42 @@ std::string Utf8ToGbkLossy(std::string_view utf8) {
 }
 
 std::optional<std::string> CharsetToGbkLossy(std::string_view bytes, std::string_view charset) {
-  const std::string name = UpperAscii(charset);
+  std::string name = UpperAscii(charset);
   if (name == "UTF-8" || name == "UTF8") return Utf8ToGbkLossy(bytes);
-  Converter cd("GBK", name.c_str());
+  // Text labelled GB2312 is often GBK, its superset: read as GBK, GB2312's
+  // characters are the same.
+  if (name == "GB2312" || name == "EUC-CN" || name == "X-GBK" || name == "CP936") name = "GBK";
+  // Through code points first, so that a character GBK lacks is one '?'
+  // whatever its width in the charset, and the characters after it stay
+  // in step; a sequence that is not valid in the charset is one '?' a code
+  // unit.
+  Converter cd(kUtf32, name.c_str());
   if (!cd.ok()) return std::nullopt;
+  const size_t unit = name.starts_with("UTF-16") || name.starts_with("UCS-2")   ? 2
+                      : name.starts_with("UTF-32") || name.starts_with("UCS-4") ? 4
+                                                                                : 1;
+  std::u32string points;
+  {
+    std::string units;
+    cd.Run(bytes.data(), bytes.size(), units, [&](const char*, size_t, std::string& o, size_t& skip) {
+      const char32_t bad = U'?';
+      o.append(reinterpret_cast<const char*>(&bad), sizeof bad);
+      skip = unit;
+      return true;
+    });
+    points.resize(units.size() / 4);
+    std::memcpy(points.data(), units.data(), points.size() * 4);
+  }
+  // glibc drops the tag characters without a word (see FindTagUtf8).
+  for (char32_t& c : points)
+    if (c >= 0xE0000 && c <= 0xE007F) c = U'?';
   std::string out;
-  cd.Run(bytes.data(), bytes.size(), out, [](const char*, size_t, std::string& o, size_t& skip) {
-    o += '?';
-    skip = 1;
-    return true;
-  });
+  Utf32ToGbkCd().Run(reinterpret_cast<const char*>(points.data()), points.size() * 4, out,
+                     [](const char*, size_t, std::string& o, size_t& skip) {
+                       o += '?';
+                       skip = 4;
+                       return true;
+                     });
   return out;
 }
 

@@ -26,8 +26,10 @@ std::optional<std::string> Utf16ToGbk(std::u16string_view utf16);
 std::string GbkToUtf8Lossy(std::string_view gbk);
 std::string Utf8ToGbkLossy(std::string_view utf8);
 // Bytes in a named character set (an iconv name: "UTF-8", "GB2312", "BIG5"
-// ...) as GBK, a byte that does not convert as '?'; nullopt for a character
-// set iconv does not know.
+// ...) as GBK: a character GBK lacks is one '?' (the rest keeps its
+// characters), as is each code unit of a sequence not valid in the set;
+// nullopt for a character set iconv does not know. GB2312 is read as GBK
+// (senders label GBK text so).
 std::optional<std::string> CharsetToGbkLossy(std::string_view bytes, std::string_view charset);
 
 // Upper/lower-cases ASCII letters only; the bytes of double-byte characters

@@ -202,6 +202,23 @@ TEST(GbkConversion, LossyConversionsKeepEverythingThatConverts) {
       {reinterpret_cast<const char*>(u8"表\U000E0041格"), "表?格"},
   };
   for (const auto& c : utf8Cases) EXPECT_EQ(Utf8ToGbkLossy(c.in), c.out) << Hex(c.in);
+
+  // A character GBK lacks (U+4DAE, U+1F600) is one '?' in any charset, and
+  // the characters after it stay in step (the bytes in: Python's codecs).
+  struct {
+    const char* charset;
+    std::string in, out;
+  } charsetCases[] = {
+      {"UTF-16", std::string("\xFE\xFF\x52\x18\x4D\xAE\x62\x10\x7E\xE9\x00.", 12), "刘?成绩."},
+      {"utf-16le", std::string("\x18\x52\xAE\x4D\x10\x62\x3D\xD8\x00\xDEx\x00", 12), "刘?成?x"},
+      {"GB18030", "\xC1\xF5\xFE\x9F\xB3\xC9\xBC\xA8.doc", "刘?成绩.doc"},
+      {"GB18030", "a\x94\x39\xFC\x36" "b", "a?b"},  // U+1F600 in four bytes
+      {"BIG5", "\xA4\xA4\xA4\xE5", "中文"},
+      {"gb2312", "\xD6\xD0\x95\x4E", "中\x95\x4E"},  // GBK beyond GB2312, labelled GB2312
+      {"UTF-16BE", std::string("\xD8\x00\x00z", 4), "?z"},  // a lone surrogate: one '?' a unit
+  };
+  for (const auto& c : charsetCases) EXPECT_EQ(CharsetToGbkLossy(c.in, c.charset), c.out) << c.charset << " " << Hex(c.in);
+  EXPECT_EQ(CharsetToGbkLossy("x", "NO-SUCH-CHARSET"), std::nullopt);
 }
 
 TEST(AsciiCase, TrailBytesThatLookLikeLettersAreLeftAlone) {

@@ -19,20 +19,48 @@ def decoded_header(raw):
     return out
 
 
+def words_as_gbk(raw):
+    # Each encoded word's text in its own charset, as GBK.
+    out = ''
+    for part, charset in email.header.decode_header(raw):
+        if isinstance(part, bytes):
+            part = part.decode(charset or 'latin-1', 'replace')
+        out += part
+    return out
+
+
+def name_of(part, current):
+    """The part's Content-Type name, else its Content-Disposition filename,
+    in the system's own code, GBK (a character GBK lacks as '?')."""
+    for param, header in (('name', 'content-type'), ('filename', 'content-disposition')):
+        raw = part.get_param(param, header=header)
+        if not raw:
+            continue
+        if isinstance(raw, tuple):
+            # An RFC 2231 value (charset'language'percent-encoded).
+            return email.utils.collapse_rfc2231_value(raw).encode('gbk', 'replace')
+        # A plain value as the current policy reads it: quoted-pairs,
+        # folding and encoded words (each in its charset) undone; the old
+        # one's value with its words decoded where the current one finds
+        # none (an unquoted encoded word).
+        value = current.get_param(param, header=header)
+        if not isinstance(value, str):
+            value = words_as_gbk(raw)
+        return value.encode('gbk', 'replace')
+    return b''
+
+
 def main(path):
-    msg = email.message_from_bytes(open(path, 'rb').read(), policy=email.policy.compat32)
+    data = open(path, 'rb').read()
+    msg = email.message_from_bytes(data, policy=email.policy.compat32)
+    current = email.message_from_bytes(data, policy=email.policy.default)
     for name in ('Subject', 'From', 'To'):
         v = decoded_header(msg.get(name))
         print('FIELD', name, '-' if v is None else v.hex())
-    for i, part in enumerate(p for p in msg.walk() if not p.is_multipart()):
+    leaves = zip((p for p in msg.walk() if not p.is_multipart()), (p for p in current.walk() if not p.is_multipart()))
+    for i, (part, same) in enumerate(leaves):
         main_type = part.get_content_maintype()
-        name = part.get_param('name') or part.get_param('filename', header='content-disposition') or ''
-        if isinstance(name, tuple):
-            # An RFC 2231 value (charset'language'percent-encoded): the
-            # text in the system's own code, GBK.
-            name = email.utils.collapse_rfc2231_value(name).encode('gbk', 'replace')
-        else:
-            name = decoded_header(name) if name else b''
+        name = name_of(part, same)
         payload = part.get_payload(decode=True) or b''
         print('LEAF', i, main_type, name.hex() or '-', payload.hex() or '-')
 
