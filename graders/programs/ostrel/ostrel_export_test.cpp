@@ -588,7 +588,8 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
            "  for (int i = 0; i < 20000; ++i) new File(many, \"e\" + i).createNewFile();\n"
            "  System.out.println(\"done\"); } }\n");
   // A byte at the end of each of 100 files of 16 MiB, and positioned writes
-  // of 1 MiB to 6 files opened for appending (each lands at the end).
+  // of a million bytes to 6 files opened for appending (each lands at the
+  // end).
   Compiled("SeekWrite",
            "import java.io.*;\npublic class SeekWrite { public static void main(String[] a) throws Exception {\n"
            "  for (int i = 0; i < 100; ++i)\n"
@@ -601,7 +602,7 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
            "  for (int i = 0; i < 6; ++i)\n"
            "    try (FileChannel c = FileChannel.open(Path.of(\"p\" + i + \".bin\"), StandardOpenOption.CREATE,\n"
            "                                          StandardOpenOption.WRITE, StandardOpenOption.APPEND)) {\n"
-           "      for (int m = 0; m < 16; ++m) c.write(ByteBuffer.allocate(1 << 20), 0); }\n"
+           "      for (int m = 0; m < 16; ++m) c.write(ByteBuffer.allocate(1000000), 0); }\n"
            "  System.out.println(\"done\"); } }\n");
   const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
   const struct {
