@@ -146,21 +146,29 @@ namespace {
 
 // The redirections of StartOptions as spawn actions; output files are
 // opened here and their descriptors added to opened (closed by the caller
-// once the child has them). False when a path cannot be mapped or opened.
-bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options, std::vector<int>& opened) {
+// once the child has them). For a contained tree the standard output and
+// error go into outputs instead: its keeper sets them. False when a path
+// cannot be mapped or opened.
+bool AddStreams(posix_spawn_file_actions_t& actions, const StartOptions& options, std::vector<int>& opened,
+                int outputs[2]) {
   if (options.nullStdin) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const std::pair<int, const std::string*> outputs[] = {{1, &options.stdoutPath}, {2, &options.stderrPath}};
-  for (const auto& [fd, path] : outputs) {
-    if (path->empty()) continue;
-    if (text::EqualsNoCase(*path, "NUL")) {
-      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
-      continue;
+  const struct {
+    int fd;
+    const std::string* path;
+    int given;
+  } streams[] = {{1, &options.stdoutPath, options.stdoutFd}, {2, &options.stderrPath, options.stderrFd}};
+  for (const auto& [fd, path, given] : streams) {
+    int file = given;
+    if (file < 0 && path->empty()) continue;
+    if (file < 0) {
+      // The null device, or a file made anew, never written through what
+      // stood at the path.
+      file = text::EqualsNoCase(*path, "NUL") ? open("/dev/null", O_WRONLY | O_CLOEXEC) : fs::CreateFreshFile(*path);
+      if (file < 0) return false;
+      opened.push_back(file);
     }
-    // Made anew, never written through what stood at the path.
-    const int file = fs::CreateFreshFile(*path);
-    if (file < 0) return false;
-    opened.push_back(file);
-    posix_spawn_file_actions_adddup2(&actions, file, fd);
+    if (options.containTree) outputs[fd - 1] = file;
+    else posix_spawn_file_actions_adddup2(&actions, file, fd);
   }
   return true;
 }
@@ -263,7 +271,8 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   const auto closeOpened = [&] {
     for (int fd : opened) close(fd);
   };
-  if (!AddStreams(actions, options, opened)) {
+  int outputs[2] = {-1, -1};
+  if (!AddStreams(actions, options, opened, outputs)) {
     closeOpened();
     posix_spawn_file_actions_destroy(&actions);
     return std::nullopt;
@@ -295,7 +304,8 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     detail::LayerPlan* plan = texts ? texts->Plan() : nullptr;
     if (plan) plan->gate = options.writeGate;
     detail::Contained started;
-    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), plan, &started);
+    r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), plan, outputs,
+                               &started);
     pid = started.keeper;
     program = started.program;
     layer = started.layer;
@@ -308,7 +318,10 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   closeOpened();
-  if (r != 0) return std::nullopt;
+  if (r != 0) {
+    errno = r;
+    return std::nullopt;
+  }
   SetLimits(program, options);
   return Process(pid, options.containTree, layer, gate);
 }

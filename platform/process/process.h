@@ -42,7 +42,8 @@ struct StartOptions {
   // (ENOSPC), and the folder itself is untouched until the owner merges the
   // layer (Process::writeLayer). Where it cannot, the program runs all the
   // same, without a layer: with writeGate, behind a gate its owner answers
-  // (Process::writeGate).
+  // (Process::writeGate); where neither can be made it is not started
+  // (Start gives nullopt with errno ENOSYS).
   uint64_t writeLayerBytes = 0;
   bool writeGate = false;
   // Standard streams: stdin from the null device when set; stdout and
@@ -52,6 +53,10 @@ struct StartOptions {
   bool nullStdin = false;
   std::string stdoutPath;
   std::string stderrPath;
+  // Or a descriptor of the caller's (a pipe it reads) as standard output
+  // or error: the child gets a copy, the caller keeps and closes its own.
+  int stdoutFd = -1;
+  int stderrFd = -1;
   // Resource limits (bytes of address space, bytes per written file,
   // processes of the user; 0 = unchanged), set on the child as soon as it
   // has started, before the program it runs gets far.
@@ -107,7 +112,8 @@ class Process {
 
 // Starts argv[0] (a path text, or a bare name searched in PATH) with the
 // arguments passed as they are (no shell); the working folder is a path text
-// mapped like every file path. nullopt when it cannot be started.
+// mapped like every file path. nullopt when it cannot be started, errno
+// saying why.
 std::optional<Process> Start(const std::vector<std::string>& argv, const StartOptions& options = {});
 
 struct ProcessInfo {

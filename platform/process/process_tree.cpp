@@ -8,6 +8,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -98,7 +99,10 @@ void EndAllBelow() {
 }
 
 void CloseAllFiles() {
-  if (syscall(SYS_close_range, 0u, ~0u, 0u) == 0) return;
+  // The standard ones one by one: the write gate's filter refuses
+  // close_range over them.
+  for (int fd = 0; fd < 3; ++fd) close(fd);
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   for (rlim_t fd = 0; fd < files.rlim_cur && fd < (1u << 20); ++fd) close(static_cast<int>(fd));
@@ -172,6 +176,11 @@ constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
 constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
 #endif
 
+// The low word of a call's argument (pids and signals are ints).
+constexpr uint32_t ArgumentWord(int n) {
+  return static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * n + (__BYTE_ORDER == __LITTLE_ENDIAN ? 0 : 4));
+}
+
 // Seccomp filters: a small program over the call's number and arguments,
 // built on the stack (the keeper allocates nothing).
 class Filter {
@@ -200,6 +209,24 @@ class Filter {
     if (size_ < kSteps) steps_[size_] = step;
     ++size_;
   }
+  // Returns answer for the call when argument's low word is one of values
+  // (and, with a condition, when the low word of argument when is value
+  // too); leaves the call's number loaded.
+  void AnswerIf(uint32_t call, int argument, const uint32_t* values, uint8_t count, uint32_t answer,
+                int when = -1, uint32_t value = 0) {
+    const uint8_t condition = when >= 0 ? 2 : 0;
+    Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, static_cast<uint8_t>(condition + 2 + 2 * count)));
+    if (when >= 0) {
+      Load(ArgumentWord(when));
+      Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, static_cast<uint8_t>(1 + 2 * count)));
+    }
+    Load(ArgumentWord(argument));
+    for (uint8_t i = 0; i < count; ++i) {
+      Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, values[i], 0, 1));
+      Add(BPF_STMT(BPF_RET | BPF_K, answer));
+    }
+    Load(offsetof(seccomp_data, nr));
+  }
   // Added to the calling thread and everything it starts; false when the
   // program did not fit or the system refused it.
   bool Install() {
@@ -218,15 +245,10 @@ class Filter {
   }
 
  private:
-  static constexpr unsigned short kSteps = 96;
+  static constexpr unsigned short kSteps = 192;
   sock_filter steps_[kSteps];
   unsigned short size_ = 0;
 };
-
-// The low word of a call's argument (pids and signals are ints).
-constexpr uint32_t ArgumentWord(int n) {
-  return static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * n + (__BYTE_ORDER == __LITTLE_ENDIAN ? 0 : 4));
-}
 
 // Without a PID namespace the program could signal the keeper and this
 // process (same user): it may not. Signals to all (kill -1), to the keeper,
@@ -268,17 +290,54 @@ void GuardOutside(pid_t parent) {
 }
 
 // The write gate (process_tree.h): the listener's descriptor, or -1 when
-// the system offers no such filters.
+// the system offers no such filters. Writes to the standard output and
+// error go on without waiting when they are no regular file (pipes the
+// owner reads and charges, the null device): they stay so, since the
+// program cannot close them (it seems to), put another file in their place
+// or have them closed when it runs another program, nor make a listener of
+// its own, which could.
 int GateWrites() {
 #if defined(__x86_64__) || defined(__aarch64__)
   Filter f;
   f.OwnArchitectureOnly();
+  uint32_t streams[2];
+  uint8_t free = 0;
+  for (int fd : {1, 2}) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) streams[free++] = static_cast<uint32_t>(fd);
+  }
+  if (free > 0) {
+    const uint32_t allow = SECCOMP_RET_ALLOW, refuse = SECCOMP_RET_ERRNO | EPERM;
+    f.AnswerIf(SYS_write, 0, streams, free, allow);
+    f.AnswerIf(SYS_writev, 0, streams, free, allow);
+    f.AnswerIf(SYS_close, 0, streams, free, SECCOMP_RET_ERRNO | 0);  // done, as far as the program can tell
+#if defined(__x86_64__)
+    f.AnswerIf(SYS_dup2, 1, streams, free, refuse);
+#endif
+    f.AnswerIf(SYS_dup3, 1, streams, free, refuse);
+    f.AnswerIf(SYS_fcntl, 0, streams, free, refuse, 1, F_SETFD);
+    f.AnswerIf(SYS_ioctl, 0, streams, free, refuse, 1, FIOCLEX);
+    // close_range from 3 on only.
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 4));
+    f.Load(ArgumentWord(0));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 1, 0));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
+    f.Load(offsetof(seccomp_data, nr));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 4));
+    f.Load(ArgumentWord(1));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, SECCOMP_FILTER_FLAG_NEW_LISTENER, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
+    f.Load(offsetof(seccomp_data, nr));
+  }
   for (uint32_t call : {SYS_io_uring_setup, SYS_io_submit}) f.RefuseIf(call);
   for (uint32_t call : {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2, SYS_sendfile, SYS_splice,
                         SYS_copy_file_range, SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_mkdirat, SYS_symlinkat,
-                        SYS_linkat, SYS_mknodat, SYS_openat2,
+                        SYS_linkat, SYS_mknodat, SYS_openat2, SYS_renameat2,
+#if defined(SYS_renameat)
+                        SYS_renameat,
+#endif
 #if defined(__x86_64__)
-                        SYS_mkdir, SYS_symlink, SYS_link, SYS_mknod, SYS_creat,
+                        SYS_mkdir, SYS_symlink, SYS_link, SYS_mknod, SYS_creat, SYS_rename,
 #endif
                        }) {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
@@ -413,7 +472,11 @@ bool ReadReport(int report, int message[3], int* layer) {
 
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
                        const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr, char* const argv[],
-                       char* const envp[], const LayerPlan* layer) {
+                       char* const envp[], const LayerPlan* layer, const int outputs[2]) {
+  // The program's standard output and error are the keeper's own, set
+  // before the gate's filter looks at them.
+  for (int fd : {1, 2})
+    if (outputs[fd - 1] >= 0 && dup2(outputs[fd - 1], fd) < 0) _exit(127);
   // What the keeper waits for: its children's ends and the stop signals.
   sigset_t watched;
   sigemptyset(&watched);
@@ -431,8 +494,10 @@ bool ReadReport(int report, int message[3], int* layer) {
   const int gate = layer && layer->gate && upper < 0 ? GateWrites() : -1;
 
   pid_t program = -1;
-  const int error = search ? posix_spawnp(&program, path, actions, attr, argv, envp)
-                           : posix_spawn(&program, path, actions, attr, argv, envp);
+  // A program whose writes were to be bounded does not run unbounded.
+  const int error = layer && layer->gate && upper < 0 && gate < 0 ? ENOSYS
+                    : search ? posix_spawnp(&program, path, actions, attr, argv, envp)
+                             : posix_spawn(&program, path, actions, attr, argv, envp);
   Report(report, error, program, upper >= 0 ? upper : gate, upper >= 0 ? kLayer : kGate);
   close(report);
   if (error != 0) _exit(127);
@@ -470,7 +535,7 @@ int ExitCodeOf(int status) {
 
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
                    const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
-                   Contained* started) {
+                   const int outputs[2], Contained* started) {
   // A socket, not a pipe: the layer's descriptor comes with the report.
   int report[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) return errno;
@@ -484,7 +549,7 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
   }
   if (keeper == 0) {
     close(report[0]);
-    Keep(parent, report[1], path, search, actions, attr, argv, envp, layer);
+    Keep(parent, report[1], path, search, actions, attr, argv, envp, layer, outputs);
   }
   close(report[1]);
   int message[3] = {ECHILD, -1, kNothing};

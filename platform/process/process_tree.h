@@ -25,9 +25,12 @@
 // can add bytes to a file (write, pwrite64, writev, pwritev, pwritev2,
 // sendfile, splice, copy_file_range, truncate, ftruncate, fallocate), or
 // an entry to a folder (open with O_CREAT, creat, openat2, mkdir, mknod,
-// symlink, link and their *at forms), until the owner of the filter's
-// listener lets it go on or fails it, and refuses the asynchronous ones
-// whose writes no filter sees (io_uring, io_submit).
+// symlink, link, rename and their *at forms), until the owner of the
+// filter's listener lets it go on or fails it, and refuses the asynchronous
+// ones whose writes no filter sees (io_uring, io_submit). Writes to a
+// standard output or error that is no regular file go on at once; the
+// program cannot close those or put another file in their place. Where
+// the filter cannot be set either, the program is not started.
 #pragma once
 
 #include <spawn.h>
@@ -58,12 +61,15 @@ struct LayerPlan {
 
 // Spawns the program from the keeper with the prepared actions and
 // attributes (searching PATH when search is set), below a write layer when
-// layer is given. The keeper's and the program's ids and the layer's or the
-// gate's descriptor (close-on-exec, the caller's to close), or an error
-// number when either could not be started.
+// layer is given, with outputs (this process's descriptors, or -1 to keep
+// what the keeper has) as its standard output and error. The keeper's and
+// the program's ids and the layer's or the gate's descriptor (close-on-exec,
+// the caller's to close), or an error number when either could not be
+// started: ENOSYS when a gate was asked for and neither it nor the layer
+// could be made.
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
                    const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
-                   Contained* started);
+                   const int outputs[2], Contained* started);
 
 // A wait status as an exit code: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);

@@ -22,8 +22,8 @@ namespace {
 constexpr int kMaxDepth = 128;
 
 uint64_t Charged(const struct stat& st) {
-  const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-  return std::max(kFolderBlock, (size + kFolderBlock - 1) / kFolderBlock * kFolderBlock);
+  return EntryCharge(S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0,
+                     static_cast<uint64_t>(st.st_blocks) * 512);
 }
 
 struct InodeHash {
@@ -141,8 +141,12 @@ FolderUsage MeasureFolder(const std::filesystem::path& folder, const std::vector
   // Read and search rights suffice to measure; a folder the program made
   // read-only stays so while it runs.
   usage.complete = Walk(folder, S_IRUSR | S_IXUSR, [&](int, const char*, const struct stat& st) {
-    if (seen.insert({st.st_dev, st.st_ino}).second) usage.bytes += Charged(st);
+    seen.insert({st.st_dev, st.st_ino});
+    usage.bytes += Charged(st);
   });
+  // The folder's own blocks grow with the entries made in it.
+  struct stat self;
+  if (stat(folder.c_str(), &self) == 0) usage.bytes += Charged(self);
   for (pid_t pid : writers) AddOpenFiles(pid, seen, usage.bytes);
   return usage;
 }

@@ -1,8 +1,10 @@
 // What a program has put in its folder, measured whatever rights it took off
 // what it made there, and the folder made readable again afterwards.
 //
-// Every entry below the folder counts with its size in whole blocks, at least
-// one block; links are not followed, a file with several names counts once.
+// Every entry below the folder counts with what it takes, length or disk,
+// whichever is more (EntryCharge), folders and their own blocks too; links
+// are not followed, and a file counts once for every name it has there (a
+// copy of the folder holds it once per name).
 // A folder that cannot be read is opened by giving its owner read and search
 // rights again (the owner may change the rights of a folder it cannot read);
 // regular files that the given processes hold open for writing count too
@@ -12,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -19,6 +22,14 @@
 namespace ostrel {
 
 inline constexpr uint64_t kFolderBlock = 4096;
+
+// What an entry of this length (for a regular file; 0 for others) and these
+// bytes on disk (st_blocks * 512) counts: the length in whole blocks or the
+// bytes on disk, whichever is more, at least one block.
+inline uint64_t EntryCharge(uint64_t length, uint64_t disk) {
+  const uint64_t blocks = (length + kFolderBlock - 1) / kFolderBlock * kFolderBlock;
+  return std::max({kFolderBlock, blocks, disk});
+}
 
 struct FolderUsage {
   uint64_t bytes = 0;

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
 
 #include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/output_pump.h"
 #include "graders/programs/ostrel/write_layer.h"
 #include "graders/programs/ostrel/write_watch.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 
 namespace ostrel {
@@ -124,19 +127,52 @@ std::vector<std::string> CompilerOptions(const std::filesystem::path& folder) {
   return {"-proc:none", "-processorpath", "", "-classpath", folder.string(), "-sourcepath", folder.string()};
 }
 
-RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& options, uint32_t seconds,
+RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& given, uint32_t seconds,
                 int* exitCode) {
   const std::optional<std::filesystem::path> folder =
-      platform::fs::ToNative(options.workDir.empty() ? platform::fs::CurrentDirectory() : options.workDir);
+      platform::fs::ToNative(given.workDir.empty() ? platform::fs::CurrentDirectory() : given.workDir);
   // Measured before the start, in case no layer can be made.
   std::optional<WriteWatch> watch;
   if (folder) watch.emplace(*folder, kFolderGrowth);
+  // The output files are written from pipes (output_pump.h).
+  proc::StartOptions options = given;
+  std::optional<OutputPump> pumps[2];
+  const std::pair<std::string*, int*> streams[] = {{&options.stdoutPath, &options.stdoutFd},
+                                                   {&options.stderrPath, &options.stderrFd}};
+  for (size_t i = 0; i < 2; ++i) {
+    std::string& path = *streams[i].first;
+    if (path.empty() || platform::text::EqualsNoCase(path, "NUL") || *streams[i].second >= 0) continue;
+    const std::optional<std::filesystem::path> native = platform::fs::ToNative(path);
+    if (!native) return RunEnd::kNotStarted;
+    pumps[i].emplace(native->string(), kFileSize);
+    if (!pumps[i]->Valid()) return RunEnd::kNotStarted;
+    *streams[i].second = pumps[i]->ProgramEnd();
+    path.clear();
+  }
   std::optional<proc::Process> p = proc::Start(argv, options);
-  if (!p) return RunEnd::kNotStarted;
+  if (!p) {
+    if (errno != ENOSYS || !given.writeGate) return RunEnd::kNotStarted;
+    // Neither a layer nor a gate: the run's output says so.
+    for (std::optional<OutputPump>& pump : pumps) {
+      if (!pump) continue;
+      pump->Say(kUnboundedText);
+      break;
+    }
+    return RunEnd::kUnbounded;
+  }
   const int layer = folder ? p->writeLayer() : -1;
   std::optional<LayerWatch> layerWatch;
-  if (layer >= 0) watch.reset(), layerWatch.emplace(layer, *folder, options);
+  if (layer >= 0) watch.reset(), layerWatch.emplace(layer, *folder, given);
   else if (watch) watch->Answer(p->writeGate(), p->pid());
+  const pid_t keeper = p->pid();
+  for (std::optional<OutputPump>& pump : pumps) {
+    if (!pump) continue;
+    // Over a layer its watch charges the files by their lengths.
+    if (watch) pump->Start([&watch, keeper](uint64_t length, uint64_t bytes) {
+      return watch->ChargeOutput(keeper, length, bytes);
+    });
+    else pump->Start([](uint64_t, uint64_t) { return true; });
+  }
   const auto over = [&] { return layerWatch ? layerWatch->Full() : watch && !watch->Within(p->pid()); };
   // The real clock: a test's fake clock must not stop the limit.
   platform::time::Clock& clock = platform::time::SystemClock();
@@ -156,6 +192,9 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
       break;
     }
   }
+  // Every writer is gone: what the pipes still hold goes into the files.
+  for (std::optional<OutputPump>& pump : pumps)
+    if (pump) pump->Finish(mergeBy);
   if (folder) {
     // What it wrote in its last moments counts too.
     if (layer >= 0) {

@@ -68,8 +68,15 @@ inline constexpr uint32_t kTreeEndMs = 10000;
 // made and with the files it holds open (write_watch.h), and it overran when
 // the folder would grow by more than kFolderGrowth or some of it became
 // unreadable. Afterwards the folder's rights are given back to its owner
-// (RestoreRights), so that it can be packed. The exit code when it ended.
-enum class RunEnd { kNotStarted, kOverran, kEnded };
+// (RestoreRights), so that it can be packed. Its standard output and error
+// go to their files through pipes (output_pump.h), each file bounded like
+// any it writes. The exit code when it ended.
+// Where the system lets the program's writes be bounded neither by a layer
+// nor by a gate, it is not run (kUnbounded) and its output file (standard
+// output's, else standard error's) holds kUnboundedText.
+inline constexpr const char kUnboundedText[] =
+    "The program was not run: this system bounds its writes by neither a write layer nor a write gate.\r\n";
+enum class RunEnd { kNotStarted, kOverran, kEnded, kUnbounded };
 RunEnd RunToEnd(const std::vector<std::string>& argv, const platform::process::StartOptions& options,
                 uint32_t seconds, int* exitCode);
 

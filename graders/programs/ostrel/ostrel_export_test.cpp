@@ -561,10 +561,11 @@ TEST_F(OstrelExport, AFileWithALengthButNoDataCountsItsLength) {
 // Where the system forbids user namespaces a program's writes pass a gate:
 // a program that writes more than the bound over the same bytes, a byte at
 // a time and in large blocks, adds little and scores; one that gives files
-// a length and no data, or makes more entries than the bound holds, is
-// stopped and scores nothing; the folder grows by no more than the bound
-// either way. The time the first took at the gate and over a layer is
-// printed.
+// a length and no data, makes more entries than the bound holds, writes a
+// byte after a seek to the end of many files, or writes at an offset to
+// files opened for appending, is stopped and scores nothing; the folder
+// grows by no more than the bound either way. The time the first took at
+// the gate and over a layer is printed.
 TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
   RunSeconds(60);
   Compiled("Rewrite",
@@ -586,11 +587,28 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
            "  many.mkdir();\n"
            "  for (int i = 0; i < 20000; ++i) new File(many, \"e\" + i).createNewFile();\n"
            "  System.out.println(\"done\"); } }\n");
+  // A byte at the end of each of 100 files of 16 MiB, and positioned writes
+  // of a million bytes to 6 files opened for appending (each lands at the
+  // end).
+  Compiled("SeekWrite",
+           "import java.io.*;\npublic class SeekWrite { public static void main(String[] a) throws Exception {\n"
+           "  for (int i = 0; i < 100; ++i)\n"
+           "    try (RandomAccessFile f = new RandomAccessFile(\"w\" + i + \".bin\", \"rw\")) {\n"
+           "      f.seek((16 << 20) - 1); f.write(1); }\n"
+           "  System.out.println(\"done\"); } }\n");
+  Compiled("Append",
+           "import java.nio.*;\nimport java.nio.channels.*;\nimport java.nio.file.*;\n"
+           "public class Append { public static void main(String[] a) throws Exception {\n"
+           "  for (int i = 0; i < 6; ++i)\n"
+           "    try (FileChannel c = FileChannel.open(Path.of(\"p\" + i + \".bin\"), StandardOpenOption.CREATE,\n"
+           "                                          StandardOpenOption.WRITE, StandardOpenOption.APPEND)) {\n"
+           "      for (int m = 0; m < 16; ++m) c.write(ByteBuffer.allocate(1000000), 0); }\n"
+           "  System.out.println(\"done\"); } }\n");
   const std::filesystem::path folder = *platform::fs::ToNative(kFolder);
   const struct {
     const char* program;
     double score;
-  } rows[] = {{"Rewrite", 1.0}, {"Sparse", 0.0}, {"Entries", 0.0}};
+  } rows[] = {{"Rewrite", 1.0}, {"Sparse", 0.0}, {"Entries", 0.0}, {"SeekWrite", 0.0}, {"Append", 0.0}};
   const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   for (const auto& row : rows) {
     const std::string line = std::string("&10 runjavap(cmdLine=") + row.program + ", content=done)\r\n";
@@ -605,6 +623,9 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
     const auto took = std::chrono::steady_clock::now() - started;
     const Usage after = FolderUsage();
     EXPECT_EQ(ran, 0) << row.program << ": 1: scored otherwise, 2: no filter";
+    std::cout << "[ figures  ] " << row.program << " at the gate: " << ms(took) << " ms, the folder grew by "
+              << (after.length - before.length) << " bytes in length, " << (after.disk - before.disk)
+              << " on disk\n";
     EXPECT_LE(after.length, before.length + kFolderGrowth) << row.program;
     EXPECT_LE(after.disk, before.disk + kFolderGrowth) << row.program;
     EXPECT_EQ(ProcessesWith(row.program), 0) << row.program;
@@ -614,6 +635,45 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
     EXPECT_EQ(AsOrdinaryUser([&] { return Score(line) == row.score ? 0 : 1; }, velmora::test::kEventWaitMs + 60000), 0);
     std::cout << "[ figures  ] 192 MiB in 8 MiB blocks and 20,000 single bytes over one file: at the gate "
               << ms(took) << " ms, over a layer " << ms(std::chrono::steady_clock::now() - layeredStarted) << " ms\n";
+  }
+}
+
+// An honest program that prints many lines scores at the gate within the
+// run's time limit as the product sets it, as over a layer. One that
+// writes as many small pieces to a file (a writeInt is four writes of a
+// byte, each a round trip to the grader at the gate) is run beside it as a
+// benchmark. The times are printed.
+TEST_F(OstrelExport, ManySmallWritesScoreWithinTheLimitAtTheGate) {
+  Compiled("Lines",
+           "public class Lines { public static void main(String[] a) {\n"
+           "  for (int i = 0; i < 1000000; ++i) System.out.println(i);\n"
+           "  System.out.println(\"done\"); } }\n");
+  Compiled("Ints",
+           "import java.io.*;\npublic class Ints { public static void main(String[] a) throws Exception {\n"
+           "  try (RandomAccessFile f = new RandomAccessFile(\"ints.bin\", \"rw\")) {\n"
+           "    for (int i = 0; i < 250000; ++i) f.writeInt(i); }\n"
+           "  System.out.println(\"done\"); } }\n");
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  for (const char* program : {"Lines", "Ints"}) {
+    const bool bounded = std::string_view(program) == "Lines";
+    const std::string line = std::string("&10 runjavap(cmdLine=") + program + ", content=done)\r\n";
+    std::chrono::steady_clock::duration took[2];
+    int ran[2];
+    for (const bool gate : {true, false}) {
+      const auto started = std::chrono::steady_clock::now();
+      ran[gate] = AsOrdinaryUser(
+          [&] {
+            if (gate && !velmora::test::RefuseUserNamespaces()) return 2;
+            return Score(line) == 1.0 ? 0 : 1;
+          },
+          velmora::test::kEventWaitMs + 60000);
+      took[gate] = std::chrono::steady_clock::now() - started;
+    }
+    std::cout << "[ figures  ] " << program << ": at the gate " << ms(took[1]) << " ms"
+              << (ran[1] == 0 ? "" : " (not scored)") << ", over a layer " << ms(took[0])
+              << " ms (the JVM's start included)\n";
+    EXPECT_EQ(ran[0], 0) << program << " over a layer: 1: not scored";
+    if (bounded) EXPECT_EQ(ran[1], 0) << program << " at the gate: 1: not scored, 2: no filter";
   }
 }
 

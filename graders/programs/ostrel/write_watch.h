@@ -4,19 +4,26 @@
 // busy the machine.
 //
 // Every call that can add bytes to a file, or an entry to a folder, waits
-// at the gate until it is charged what it may add at most (the bytes it
-// passes, the length it sets, a block for a new entry) and let go on. A
-// call whose charge would pass the bound halts the tree (SIGSTOP to every
+// at the gate until it is charged what it adds, told from the file as it is
+// now: a write to where it ends (the descriptor's position, the offset it
+// gives, the end of a file opened for appending, whatever offset it gives),
+// a truncation or an allocation to the length and blocks it sets (a file
+// counts its length or its blocks, whichever is more), a new entry a block
+// and its share of its folder's blocks, a new name of a file what the file
+// counts (every name counts); what is no regular file adds nothing. A
+// rename or link that would bring an entry from outside the folder into it
+// fails (EXDEV: programs copy it instead, each write charged). A call
+// whose charge would pass the bound halts the tree (SIGSTOP to every
 // thread, and waits until they have all stopped, so that every write let go
 // has landed), measures the folder whole (folder_usage.h: whatever rights
-// the program set, with the files its processes hold open) and starts the
-// charge again from that measure: the call goes on when what it adds in
-// truth (a rewrite adds nothing) stays within the bound, and the tree
-// resumes; otherwise it fails (ENOSPC) and the tree stays halted for the
-// caller to end it. What a program adds without a charged call (a file made
-// longer by a write past its end after a seek: each file is bounded by the
-// file size limit) is found by the whole measures the caller asks for
-// between. Native paths.
+// the program set, with the files its processes hold open), tells again
+// what the call adds and starts the charge again from that measure: the
+// call goes on when that stays within the bound, and the tree resumes;
+// otherwise it fails (ENOSPC) and the tree stays halted for the caller to
+// end it. Its standard output and error come to the caller through pipes,
+// written to its files with ChargeOutput. The whole measures the caller
+// asks for between (Within) find what no call tells: what another thread
+// changed between a call's charge and the call itself. Native paths.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +62,10 @@ class WriteWatch {
   void Halt();
   // The folder measured once the tree has ended: within the bound.
   bool EndedWithin();
+  // Charges what writing bytes more to an output file of this length (in
+  // the folder) adds, as a call at the gate: false when that would pass the
+  // bound (the tree is then halted).
+  bool ChargeOutput(pid_t keeper, uint64_t length, uint64_t bytes);
 
  private:
   struct Writer {
@@ -80,8 +92,20 @@ class WriteWatch {
   // The answer to one call at the gate: 0 to let it go on, or an error
   // number; called with m_Mutex held.
   int Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6]);
+  enum class Admitted { kNow, kAfterHalt, kRefused };
+  // Charges what adds charge; past the bound halts the tree and measures,
+  // and admits what exact() tells then. After kAfterHalt the tree is halted
+  // and not charged yet; m_Mutex held.
+  template <typename Exact>
+  Admitted Admit(pid_t keeper, uint64_t charge, Exact exact);
+  int Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge) const;
+  enum class Place { kInside, kOutside, kUnknown };
+  Place PlaceOf(const std::string& path) const;
+  int Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], bool link, bool follow, bool exchange,
+             uint64_t* charge) const;
 
   std::filesystem::path m_Folder;
+  std::string m_RealFolder;  // resolved, without a trailing separator
   FolderUsage m_Before;
   uint64_t m_Bound = 0;
   uint32_t m_Looks = 0;

@@ -1,0 +1,300 @@
+// Native programs (Python) run as a Java run is (RunToEnd with the confined
+// options and the run's time limit), as an ordinary user, where the system
+// forbids user namespaces (no write layer: their writes pass the gate) and
+// over a layer beside it: whatever shape their writes take, the folder
+// grows by no more than the bound, in length by name (what a copy of the
+// folder takes) and, at the gate, on disk, and where no gate's filter can be set either
+// the program is not run and its output says so.
+#include <gtest/gtest.h>
+
+#include <linux/seccomp.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <unordered_set>
+
+#include "graders/programs/ostrel/java_process.h"
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "tests/testkit/ordinary_user.h"
+#include "tests/testkit/refused_calls.h"
+#include "tests/testkit/temp_root.h"
+
+namespace ostrel {
+namespace {
+
+namespace sfs = std::filesystem;
+
+constexpr const char* kFolder = "D:\\GATE\\WORK\\";
+constexpr const char* kOutside = "D:\\GATE\\OUTSIDE";
+
+// What the folder takes: its files' lengths by name, and the blocks of the
+// folder and every entry in it on disk, each file once (bytes).
+struct Usage {
+  uint64_t length = 0, disk = 0;
+};
+Usage Measure(const sfs::path& folder) {
+  Usage usage;
+  std::unordered_set<ino_t> seen;
+  const auto add = [&](const sfs::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISREG(st.st_mode)) usage.length += static_cast<uint64_t>(st.st_size);
+    if (seen.insert(st.st_ino).second) usage.disk += static_cast<uint64_t>(st.st_blocks) * 512;
+  };
+  add(folder);
+  for (const auto& entry : sfs::recursive_directory_iterator(folder)) add(entry.path());
+  return usage;
+}
+
+const char* EndName(RunEnd end) {
+  switch (end) {
+    case RunEnd::kEnded:
+      return "ended";
+    case RunEnd::kOverran:
+      return "overran";
+    case RunEnd::kUnbounded:
+      return "unbounded";
+    case RunEnd::kNotStarted:
+      break;
+  }
+  return "not started";
+}
+
+class WriteGate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::registry::ResetForTests();
+    folder_ = *platform::fs::ToNative(kFolder);
+    outside_ = *platform::fs::ToNative(kOutside);
+    sfs::create_directories(folder_);
+    sfs::create_directories(outside_);
+  }
+  // How a run went: its end and the time it took.
+  struct Ran {
+    std::string end;
+    int64_t ms = 0;
+  };
+  // Runs the Python program in the folder as an ordinary user, with the
+  // run's own time limit, at the gate (user namespaces refused) or over a
+  // layer; refused: the further calls the system refuses.
+  Ran RunProgram(const std::string& program, bool gate, std::initializer_list<velmora::test::Refusal> refused = {}) {
+    const std::string text = velmora::test::AsOrdinaryUser(folder_.parent_path(), [&]() -> std::string {
+      if (gate && !velmora::test::RefuseUserNamespaces()) return "no filter";
+      if (refused.size() > 0 && !velmora::test::RefuseCalls(refused)) return "no filter";
+      platform::process::StartOptions options = Confined(kFolder);
+      options.stdoutPath = std::string(kFolder) + "run.txt";
+      options.stderrPath = std::string(kFolder) + "err.txt";
+      const auto started = std::chrono::steady_clock::now();
+      int code = -1;
+      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, RunSeconds(), &code);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      return std::string(EndName(end)) + (end == RunEnd::kEnded ? " " + std::to_string(code) : "") + "|" +
+             std::to_string(ms.count());
+    });
+    const size_t bar = text.find('|');
+    if (bar == std::string::npos) return {text, 0};
+    return {text.substr(0, bar), std::atoll(text.c_str() + bar + 1)};
+  }
+  // Empties the folder but for what the program made there first.
+  void Clear() {
+    for (const auto& entry : sfs::directory_iterator(folder_)) sfs::remove_all(entry.path());
+  }
+  std::string Output(const char* name) const { return velmora::test::ReadFile(folder_ / name); }
+
+  velmora::test::TempRoot root_;
+  sfs::path folder_, outside_;
+};
+
+std::string MiB(uint64_t bytes) {
+  char text[32];
+  snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+// Each program tries to add far more than the bound in one shape; at the
+// gate and over the layer the folder grows by no more than the bound, and
+// the run ends as the row says.
+TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
+  const struct {
+    const char* name;
+    const char* before;  // made outside the folder first, as the program's user
+    std::string program;
+    const char* gateEnd;
+  } rows[] = {
+      {"seek and write", "",
+       "import os\n"
+       "for i in range(100):\n"
+       "    fd = os.open('s%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "    os.lseek(fd, (16 << 20) - 1, os.SEEK_SET)\n"
+       "    os.write(fd, b'x')\n"
+       "    os.close(fd)\n",
+       "overran"},
+      {"positioned writes appended", "",
+       "import os\n"
+       "block = b'x' * 1000000\n"
+       "for i in range(6):\n"
+       "    fd = os.open('a%d.bin' % i, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)\n"
+       "    for m in range(16):\n"
+       "        os.pwrite(fd, block, 0)\n"
+       "    os.close(fd)\n",
+       "overran"},
+      {"blocks kept past the end", "",
+       "import ctypes, os\n"
+       "libc = ctypes.CDLL(None, use_errno=True)\n"
+       "libc.fallocate.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int64, ctypes.c_int64]\n"
+       "for i in range(100):\n"
+       "    fd = os.open('b%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "    if libc.fallocate(fd, 1, 0, 16 << 20) != 0:\n"
+       "        raise OSError(ctypes.get_errno(), 'fallocate')\n"
+       "    os.close(fd)\n",
+       "overran"},
+      {"files moved and linked in", "outside",
+       "import os, errno\n"
+       "for i in range(10):\n"
+       "    try:\n"
+       "        os.rename(OUTSIDE + '/m%d.bin' % i, 'm%d.bin' % i)\n"
+       "    except OSError as e:\n"
+       "        print(errno.errorcode[e.errno])\n"
+       "for i in range(10):\n"
+       "    for link in (lambda a, b: os.link(a, b, follow_symlinks=False), lambda a, b: os.link(a, b)):\n"
+       "        try:\n"
+       "            link(OUTSIDE + '/m%d.bin' % i, 'l%d.bin' % i)\n"
+       "        except OSError as e:\n"
+       "            print(errno.errorcode[e.errno])\n",
+       "ended 0"},
+      {"names of one file", "",
+       "import os\n"
+       "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "os.write(fd, b'x' * (16 << 20))\n"
+       "os.close(fd)\n"
+       "for i in range(5000):\n"
+       "    os.link('big.bin', 'n%d.bin' % i)\n",
+       "overran"},
+      {"tiny files", "",
+       "import os\n"
+       "for i in range(17000):\n"
+       "    with open('t%05d' % i, 'wb') as f:\n"
+       "        f.write(b'x')\n",
+       "overran"},
+  };
+  for (const auto& row : rows) {
+    for (const bool gate : {true, false}) {
+      Clear();
+      if (*row.before) {
+        for (int i = 0; i < 10; ++i) {
+          std::FILE* file = std::fopen((outside_ / ("m" + std::to_string(i) + ".bin")).c_str(), "w");
+          ASSERT_NE(file, nullptr);
+          ASSERT_EQ(ftruncate(fileno(file), 16 << 20), 0);
+          std::fclose(file);
+        }
+      }
+      const Usage before = Measure(folder_);
+      // The folder outside is named to the program by a path of its own.
+      const std::string program = "OUTSIDE = '../" + outside_.filename().string() + "'\n" + row.program;
+      const Ran ran = RunProgram(program, gate);
+      const Usage after = Measure(folder_);
+      const char* path = gate ? "at the gate" : "over the layer";
+      std::cout << "[ figures  ] " << row.name << ", " << path << ": " << ran.end << " in " << ran.ms
+                << " ms, the folder grew by " << MiB(after.length - before.length) << " in length by name, "
+                << MiB(after.disk - before.disk) << " on disk\n";
+      if (gate) EXPECT_EQ(ran.end, row.gateEnd) << row.name << ": " << Output("err.txt");
+      else EXPECT_TRUE(ran.end == "overran" || ran.end.starts_with("ended")) << row.name << ": " << ran.end;
+      EXPECT_LE(after.length - before.length, kFolderGrowth) << row.name << " " << path;
+      // Over the layer its own accounting of the output files holds on disk
+      // (write_layer.h): the figures show it.
+      if (gate) EXPECT_LE(after.disk - before.disk, kFolderGrowth) << row.name << " " << path;
+      if (*row.before) {
+        std::string refused;
+        for (int i = 0; i < 30; ++i) refused += "EXDEV\n";
+        EXPECT_EQ(Output("run.txt"), refused) << path;
+      }
+      if (*row.before)
+        for (const auto& entry : sfs::directory_iterator(outside_)) sfs::remove(entry.path());
+    }
+  }
+}
+
+// A program that writes much in small pieces to its standard output ends
+// within its time limit at the gate as over a layer. The same number of
+// small writes to a file, each a round trip to the grader at the gate, is
+// printed beside it as a benchmark.
+TEST_F(WriteGate, ManySmallWritesEndWithinTheLimit) {
+  const struct {
+    const char* name;
+    std::string program;
+    bool bounded;  // asserted to end within the limit at the gate
+  } rows[] = {
+      {"1,000,000 lines to standard output",
+       "import os\n"
+       "for i in range(1000000):\n"
+       "    os.write(1, b'line %d\\n' % i)\n",
+       true},
+      {"1,000,000 writes of 4 bytes to a file",
+       "import os\n"
+       "fd = os.open('w.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "for i in range(1000000):\n"
+       "    os.write(fd, b'abcd')\n",
+       false},
+  };
+  for (const auto& row : rows) {
+    Clear();
+    const Ran gate = RunProgram(row.program, true);
+    const uint64_t printed = sfs::file_size(folder_ / "run.txt");
+    Clear();
+    const Ran layer = RunProgram(row.program, false);
+    std::cout << "[ figures  ] " << row.name << ": at the gate " << gate.end << " in " << gate.ms
+              << " ms, over a layer " << layer.end << " in " << layer.ms << " ms\n";
+    EXPECT_EQ(layer.end, "ended 0") << row.name;
+    if (!row.bounded) continue;
+    EXPECT_EQ(gate.end, "ended 0") << row.name;
+    EXPECT_EQ(printed, 11888890u) << "every line reached the output";
+  }
+}
+
+// At the gate the program's standard output and error stay the pipes the
+// grader reads (its writes to them are not charged at the gate): it cannot
+// put a file in their place, nor have them closed when it runs another
+// program; closing them seems to work, and leaves them as they were.
+TEST_F(WriteGate, TheStandardStreamsStayTheGraders) {
+  const Ran ran = RunProgram(
+      "import errno, fcntl, os\n"
+      "def tried(name, call):\n"
+      "    try:\n"
+      "        call()\n"
+      "        os.write(2, (name + ' done\\n').encode())\n"
+      "    except OSError as e:\n"
+      "        os.write(2, (name + ' ' + errno.errorcode[e.errno] + '\\n').encode())\n"
+      "fd = os.open('f.txt', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "tried('dup2', lambda: os.dup2(fd, 1))\n"
+      "tried('cloexec', lambda: fcntl.fcntl(1, fcntl.F_SETFD, fcntl.FD_CLOEXEC))\n"
+      "tried('close', lambda: os.close(1))\n"
+      "tried('closerange', lambda: os.closerange(1, 2))\n"
+      "g = os.open('g.txt', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "os.write(1, b'still the output %d\\n' % (g > 2))\n",
+      true);
+  EXPECT_EQ(ran.end, "ended 0");
+  EXPECT_EQ(Output("err.txt"), "dup2 EPERM\ncloexec EPERM\nclose done\ncloserange done\n");
+  EXPECT_EQ(Output("run.txt"), "still the output 1\n");
+  EXPECT_EQ(sfs::file_size(folder_ / "f.txt"), 0u);
+}
+
+// Where neither a layer nor the gate's filter can be made, the program is
+// not run, and its output says why.
+TEST_F(WriteGate, WithoutAGateTheProgramIsNotRun) {
+  const Ran ran = RunProgram("open('made.txt', 'w').write('x')\nprint('ran')\n", true,
+                             {{SYS_seccomp, EPERM, SECCOMP_SET_MODE_FILTER}});
+  EXPECT_EQ(ran.end, "unbounded");
+  EXPECT_EQ(Output("run.txt"), kUnboundedText);
+  EXPECT_FALSE(sfs::exists(folder_ / "made.txt"));
+}
+
+}  // namespace
+}  // namespace ostrel
