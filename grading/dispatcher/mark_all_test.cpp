@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "grading/dispatcher/dispatcher_text.h"
 #include "platform/registry/registry.h"
 #include "platform/shm/shm.h"
+#include "tests/testkit/small_disk.h"
 
 namespace quillon {
 namespace {
@@ -102,6 +104,50 @@ TEST_F(MarkAllTest, StartFailuresLeaveTheCallersBuffersAlone) {
   }
   // The SysMenu box names the file and its causes in full.
   EXPECT_NE(env_.sink().boxes().size(), 0u);
+}
+
+// A disk that fills up before the marking ends: the marking fails with a
+// message that says so, and the marking log stays as the last marking left
+// it (none when there was none), never empty or cut.
+TEST_F(MarkAllTest, AFullDiskKeepsTheLastMarkingLog) {
+  velmora::test::SmallDisk disk;
+  std::string why;
+  if (!disk.Mount(env_.exam(), 1 << 20, &why)) GTEST_SKIP() << why;
+  env_.InstallPeer("Nolvex");
+  env_.SetResults("Nolvex", "0.5\n1.0\n1.0\n");
+  auto paper = Paper({Practical("FTP操作题", 150, "&&D&&\r\nx", "10")});
+  env_.WritePaper(paper, 0x5A);
+  const fsys::path log = env_.exam() / "0001.log";
+  ASSERT_TRUE(Mark(paper).result);
+  const std::string first = velmora::test::ReadFile(log);
+  ASSERT_EQ(ReadMarkingLog(log, 0x5A), Head() + Header("FTP操作题") + "【FTP操作题】得分:  5.00 (满分10.00)\r\n\r\n");
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : fsys::directory_iterator(env_.exam())) found.insert(entry.path().filename().string());
+    return found;
+  };
+
+  for (const bool earlierLog : {true, false}) {
+    SCOPED_TRACE(earlierLog ? "over the last log" : "without a log");
+    if (!earlierLog) fsys::remove(log);
+    ASSERT_TRUE(disk.Fill());
+    const std::set<std::string> before = names();
+    env_.sink().Clear();
+    Marking m = Mark(paper);
+    EXPECT_FALSE(m.result);
+    auto boxes = env_.sink().boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string box = "无法于本地考试目录中写入阅卷日志文件，不能交卷。\r\n 可能由如下原因引起：\r\n 1.考生文件夹所在的磁盘已满。";
+    EXPECT_EQ(boxes[0].text.substr(0, box.size()), box);
+    EXPECT_EQ(boxes[0].flags, platform::ui::MB_ICONHAND);
+    if (earlierLog) {
+      EXPECT_EQ(velmora::test::ReadFile(log), first);
+    } else {
+      EXPECT_FALSE(fsys::exists(log));
+    }
+    EXPECT_EQ(names(), before);  // nothing half written beside it
+    disk.Empty();
+  }
 }
 
 TEST_F(MarkAllTest, FolderOf255CharactersIsMarked) {

@@ -36,6 +36,11 @@ const char* const kLogFileMessage =
     "4.（城域网）IE中的考试控件没有本地文件夹的写权限。请设置信任站点并按说明书更改IE设置。\r\n "
     "5.考生机因操作系统不稳定，导致文件或文件夹暂时性无法访问。\r\n 请尝试排除以上问题后，退出本程序，重新登陆，尝试再次交卷。";
 
+const char* const kLogWriteMessage =
+    "无法于本地考试目录中写入阅卷日志文件，不能交卷。\r\n 可能由如下原因引起：\r\n 1.考生文件夹所在的磁盘已满。请清理磁盘空间。\r\n "
+    "2.考生文件夹失去了写权限。\r\n 3.考生机因操作系统不稳定，导致文件或文件夹暂时性无法访问。\r\n "
+    "请尝试排除以上问题后，退出本程序，重新登陆，尝试再次交卷。";
+
 bool IsObjectiveType(int32_t type) {
   switch (type) {
     case 0: case 1: case 2: case 3: case 5: case 6: case 7:
@@ -224,11 +229,15 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
   const platform::time::LocalTime now = platform::time::Now();
   m_LogPath = folderWithSlash + cleanTicket + ".log";
 
-  // 14. The marking log, new for every marking and ours alone.
-  bool logOpen = false;
-  for (int attempt = 0; attempt < kOpenAttempts && !logOpen; ++attempt)
+  // 14. The marking log, ours alone while the marking runs; its content is
+  // replaced whole when the marking ends.
+  bool logOpen = false, logCreated = false;
+  m_LogBytes.clear();
+  for (int attempt = 0; attempt < kOpenAttempts && !logOpen; ++attempt) {
     logOpen = m_LogFile.Open(m_LogPath, platform::fs::kAccessRead | platform::fs::kAccessWrite,
-                             platform::fs::kShareNone, platform::fs::kCreateAlways);
+                             platform::fs::kShareNone, platform::fs::kOpenAlways);
+    logCreated = logOpen && platform::fs::LastError() != platform::fs::kErrorAlreadyExists;
+  }
   if (!logOpen) {
     platform::ui::MessageBox(kLogFileMessage, "", platform::ui::MB_ICONHAND);
     return fail();
@@ -456,7 +465,11 @@ bool CMarkDispatcher::MarkAll(void* resultBuffer, unsigned resultSize, double* t
   // 22. - 24.
   sysMenu.Close();
   paper.Close();
-  m_LogFile.Close();
+  if (!StoreMarkingLog(logCreated)) {
+    // The scores stand in no log to show or hand in: the marking failed.
+    platform::ui::MessageBox(kLogWriteMessage, "", platform::ui::MB_ICONHAND);
+    return false;
+  }
   if (!reset) SecondMarking(cleanTicket, summary);
   // Records that did not reach the caller are a failed marking.
   return copied;

@@ -73,9 +73,10 @@ class CMarkDispatcher {
   CMarkDispatcher& operator=(const CMarkDispatcher&) = delete;
 
   // --- Marking driver ---------------------------------------------------------
-  // Marks the paper; false when the marking could not start (its message box
-  // shown), and also when the records could not be copied into resultBuffer
-  // (total and log text are still returned then). ticket loses its blanks in
+  // Marks the paper; false when the marking could not start or its marking
+  // log could not be written (its message box shown), and also when the
+  // records could not be copied into resultBuffer (total and log text are
+  // still returned then). ticket loses its blanks in
   // place. logText receives at most kLogTextSize bytes, speedText at most 33.
   bool MarkAll(void* resultBuffer, unsigned resultSize, double* total, char* logText, int typingMinutes,
                int typingTime, char* ticket, const char* candidateName, int notUsed, int chineseInputMode,
@@ -160,11 +161,21 @@ class CMarkDispatcher {
   // text out (or file is not open). The plain text never grows past
   // kLogTextSize - 1 bytes.
   int WriteLog(platform::fs::File& file, const char* text, int length);
-  // The same into the marking log of this marking.
+  // The same into the marking log of this marking: its scrambled bytes are
+  // kept until StoreMarkingLog, so that a marking that cannot write them
+  // whole never leaves an empty or cut log in place of the last one.
   int WriteLog(std::string_view text);
+  // Replaces the marking log by the bytes kept, at once (a crash or a full
+  // disk leaves the old file whole); on failure, false with the last error,
+  // and the file is removed when this marking made it (createdHere).
+  bool StoreMarkingLog(bool createdHere);
   // direction 1: swap the two halves of every byte, then XOR with the paper
   // key's low byte; direction 0: the inverse.
   void ScrambleLogBytes(void* buffer, int length, int direction);
+  // The text as the logs take it: false when the log mode keeps it out;
+  // else it is appended to the plain log text and scrambled holds its
+  // scrambled bytes.
+  bool TakeLogText(std::string_view text, std::string& scrambled);
   // One dated line in the exam folder's RunTimeLog.log; failures are
   // silent.
   void AppendRunTimeLog(const std::string& text);
@@ -224,8 +235,10 @@ class CMarkDispatcher {
   // runs; null otherwise.
   std::unique_ptr<char[]> m_pLogText;
   size_t m_LogTextLength = 0;
-  // The marking log of this marking (exclusive, binary).
+  // The marking log of this marking (held exclusive, binary) and the
+  // scrambled bytes written to it when the marking ends.
   platform::fs::File m_LogFile;
+  std::string m_LogBytes;
   CDllInstaller m_DllInstaller;
 };
 

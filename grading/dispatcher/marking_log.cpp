@@ -43,30 +43,51 @@ bool AppendToFile(const std::string& path, std::string_view data) {
 
 }  // namespace
 
-int CMarkDispatcher::WriteLog(platform::fs::File& file, const char* text, int length) {
-  if (text == nullptr || length <= 0) return 0;
-  std::string_view view(text, static_cast<size_t>(length));
-  if ((m_LogMode == 5 || m_LogMode == 6) && !IsHeaderLine(view)) return 0;
-
-  std::string copy(view);
+bool CMarkDispatcher::TakeLogText(std::string_view text, std::string& scrambled) {
+  if (text.empty()) return false;
+  if ((m_LogMode == 5 || m_LogMode == 6) && !IsHeaderLine(text)) return false;
+  scrambled.assign(text);
   if (m_pLogText) {
     // The plain text keeps what fits of the line up to its first NUL; the
     // file gets the whole line.
-    std::string_view plain(copy.c_str());
+    std::string_view plain(scrambled.c_str());
     size_t room = kLogTextSize - 1 - m_LogTextLength;
     size_t n = FittingLength(plain, room);
     std::memcpy(m_pLogText.get() + m_LogTextLength, plain.data(), n);
     m_LogTextLength += n;
     m_pLogText[m_LogTextLength] = 0;
   }
-  ScrambleLogBytes(copy.data(), length, 1);
+  ScrambleLogBytes(scrambled.data(), static_cast<int>(scrambled.size()), 1);
+  return true;
+}
+
+int CMarkDispatcher::WriteLog(platform::fs::File& file, const char* text, int length) {
+  std::string scrambled;
+  if (text == nullptr || length <= 0 || !TakeLogText({text, static_cast<size_t>(length)}, scrambled)) return 0;
   if (!file.IsOpen()) return 0;
-  int64_t written = file.Write(copy.data(), copy.size());
+  int64_t written = file.Write(scrambled.data(), scrambled.size());
   return written > 0 ? static_cast<int>(written) : 0;
 }
 
 int CMarkDispatcher::WriteLog(std::string_view text) {
-  return WriteLog(m_LogFile, text.data(), static_cast<int>(text.size()));
+  std::string scrambled;
+  if (!TakeLogText(text, scrambled) || !m_LogFile.IsOpen()) return 0;
+  m_LogBytes += scrambled;
+  return static_cast<int>(scrambled.size());
+}
+
+bool CMarkDispatcher::StoreMarkingLog(bool createdHere) {
+  m_LogFile.Close();
+  const bool stored = platform::fs::WriteFileAtomic(m_LogPath, m_LogBytes);
+  m_LogBytes.clear();
+  // An empty file this marking made is no log: it goes, while a log of an
+  // earlier marking stays as it was.
+  if (!stored && createdHere) {
+    const uint32_t error = platform::fs::LastError();
+    platform::fs::DeleteFile(m_LogPath);
+    platform::fs::SetLastError(error);
+  }
+  return stored;
 }
 
 void CMarkDispatcher::ScrambleLogBytes(void* buffer, int length, int direction) {

@@ -31,14 +31,24 @@ TEST(MarkingLog, WriteLogKeepsThePlainTextAndScramblesTheFile) {
   DispatcherEnv env;
   CMarkDispatcher d;
   d.m_PaperKey = 0x33;
-  ASSERT_TRUE(d.m_LogFile.Open("D:\\m.log", platform::fs::kAccessRead | platform::fs::kAccessWrite,
+  d.m_LogPath = "D:\\m.log";
+  ASSERT_TRUE(d.m_LogFile.Open(d.m_LogPath, platform::fs::kAccessRead | platform::fs::kAccessWrite,
                                platform::fs::kShareNone, platform::fs::kCreateAlways));
   d.m_pLogText.reset(new char[CMarkDispatcher::kLogTextSize]());
   EXPECT_EQ(d.WriteLog("考生姓名...张三\r\n"), 17);
-  EXPECT_EQ(d.WriteLog(d.m_LogFile, "ab\0cd", 5), 5);  // the plain text stops at the NUL
-  d.m_LogFile.Close();
+  EXPECT_EQ(d.WriteLog(std::string_view("ab\0cd", 5)), 5);  // the plain text stops at the NUL
   EXPECT_EQ(std::string(d.m_pLogText.get()), "考生姓名...张三\r\nab");
+  // The marking log's lines reach its file whole when it is stored; a file
+  // named to the other form gets its line at once.
+  EXPECT_EQ(velmora::test::ReadFile(env.root().drive('d') / "m.log"), "");
+  ASSERT_TRUE(d.StoreMarkingLog(true));
   EXPECT_EQ(test::ReadMarkingLog(env.root().drive('d') / "m.log", 0x33), std::string("考生姓名...张三\r\nab\0cd", 22));
+  platform::fs::File other;
+  ASSERT_TRUE(other.Open("D:\\other.log", platform::fs::kAccessWrite, platform::fs::kShareNone,
+                         platform::fs::kCreateAlways));
+  EXPECT_EQ(d.WriteLog(other, "xy", 2), 2);
+  other.Close();
+  EXPECT_EQ(test::ReadMarkingLog(env.root().drive('d') / "other.log", 0x33), "xy");
 }
 
 TEST(MarkingLog, ModesFiveAndSixKeepOnlyTheHeader) {

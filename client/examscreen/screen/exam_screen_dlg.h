@@ -371,6 +371,8 @@ class CExamScreenDlg : public QDialog {
   std::string reportText_;
   void FinishStep(const char* gbk);
   void ShowScore();
+  // The report of the marking log; empty, after a message that says so,
+  // when the log cannot be read.
   std::string ScoreReport();
   bool workTime_ = false, firstSelection_ = true;
   int workTicks_ = 0;

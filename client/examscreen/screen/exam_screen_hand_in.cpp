@@ -190,12 +190,14 @@ void CExamScreenDlg::FinishStep(const char* gbk) {
 
 std::string CExamScreenDlg::ScoreReport() {
   std::string report;
-  BuildScoreReport(RecordText(settings_.PaperFolder), RecordText(candidate_.ExamineeID),
-                   static_cast<unsigned char>(paperKey_), report, [this](int block, int question) {
-                     std::string rtf;
-                     paper_.GetQuestion_Rtf(block, question, &rtf);
-                     return rtf;
-                   });
+  const bool built = BuildScoreReport(RecordText(settings_.PaperFolder), RecordText(candidate_.ExamineeID),
+                                      static_cast<unsigned char>(paperKey_), report, [this](int block, int question) {
+                                        std::string rtf;
+                                        paper_.GetQuestion_Rtf(block, question, &rtf);
+                                        return rtf;
+                                      });
+  // A score without its lines would pass for the whole report.
+  if (!built) ShowMessage(kMessageNoScoreReport, 0, 10);
   return report;
 }
 

@@ -20,6 +20,7 @@
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/exam_screen_testing.h"
 #include "client/examscreen/screen/hand_in_screen_testutil.h"
+#include "client/examscreen/screen/score_report.h"
 #include "foundation/share/practice_result.h"
 #include "platform/process/process.h"
 #include "platform/qt/qt_text.h"
@@ -224,6 +225,22 @@ TEST_F(ExamScreenHandInTest, MarkingFailingTwiceClosesWith3005) {
   const size_t first = log.find("Quillon Failed 1 Times");
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_NE(log.find("Quillon Failed 2 Times", first), std::string::npos) << log;
+}
+
+// A marking whose log is gone by the time the score shows: the score
+// display says that its lines cannot be shown, and shows the score.
+TEST_F(ExamScreenHandInTest, AScoreWithoutItsMarkingLogSaysSo) {
+  fsys::remove(peer_ / "logfolder");
+  auto screen = Open(true, false, {});
+  std::vector<std::string> reports;
+  screen->handInUi.scoreDialog = [&](const std::string& report, const std::string& heading) {
+    EXPECT_EQ(heading, "42.50");
+    reports.push_back(report);
+  };
+  screen->HandIn(4);
+  Drain();
+  EXPECT_EQ(messages_, std::vector<std::string>{kMessageNoScoreReport});
+  EXPECT_EQ(reports, std::vector<std::string>{"显示成绩"});
 }
 
 // A marking without hand-in shows the score and leaves the exam open; in

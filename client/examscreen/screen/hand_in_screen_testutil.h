@@ -1,7 +1,7 @@
 // The exam screen's own hand-in tests, off screen and on a window system:
 // the paper folder D:\KS of the suite's root (written from a description
 // with the key 0x29), the dispatcher stand-in loaded by name with the
-// count of its calls, practice hours for candidate 0001, and the owner
+// count of its calls and leaving its marking log there, practice hours for candidate 0001, and the owner
 // window that keeps the close codes the screen sends it.
 #pragma once
 
@@ -34,6 +34,7 @@ class HandInScreenTest : public velmora::test::ExamScreenSuite {
     std::filesystem::remove_all(peer_);
     std::filesystem::create_directories(peer_);
     setenv("VELMORA_QUILLON_STANDIN", peer_.c_str(), 1);
+    velmora::test::WriteFile(peer_ / "logfolder", folder_.string());
     std::strcpy(settings_.PaperFolder, "D:\\KS");
     std::memset(settings_.TestSets, '0', 30);
     std::strcpy(candidate_.ExamineeID, "0001");

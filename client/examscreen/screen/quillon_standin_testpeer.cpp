@@ -1,8 +1,9 @@
 // A stand-in for the grading dispatcher's export, for the hand-in tests:
 // the folder named by VELMORA_QUILLON_STANDIN holds "fail" (how many calls
-// fail before one succeeds), and receives "calls" (the count so far) and
-// "args" (one line of the 15 arguments per call). A success writes a total
-// of 42.5, the log "marked" and the typed count "77".
+// fail before one succeeds) and "logfolder" (the native paper folder, where
+// a success leaves the marking log "<ticket>.log"), and receives "calls"
+// (the count so far) and "args" (one line of the 15 arguments per call). A
+// success writes a total of 42.5, the log "marked" and the typed count "77".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,15 @@ extern "C" __attribute__((visibility("default"))) bool Quillon(
   }
   *total = 42.5;
   std::strcpy(logText, "marked");
+  if (std::FILE* f = std::fopen(PathOf("logfolder").c_str(), "r")) {
+    char folder[4096] = {};
+    const size_t n = std::fread(folder, 1, sizeof folder - 1, f);
+    std::fclose(f);
+    if (std::FILE* log = std::fopen((std::string(folder, n) + "/" + ticket + ".log").c_str(), "wb")) {
+      std::fputs("marked", log);
+      std::fclose(log);
+    }
+  }
   std::strcpy(speedText, "77");
   return true;
 }

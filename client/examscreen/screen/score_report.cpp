@@ -66,9 +66,18 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
                            kDetail = G("\n\n*********************************详细成绩*********************************\n");
   // A practical question the dispatcher could not mark (its answer missing,
   // say) is reset to 0 with no score line: the summary lists it all the
-  // same, under the heading "【label】----" its lines began with.
+  // same, under the heading "【label】----" its lines began with. A reset
+  // line may also note a second marking ("(Pt0)") that a score line then
+  // follows: the zero stands only when the question's lines end without
+  // one, so each question is listed once.
   static const std::string kOpen = G("【"), kClose = G("】"), kReset = G("阅卷重置("), kZero = G("得分:  0.00 ");
   std::string summary, results, practical;
+  bool resetWithoutScore = false;
+  const auto listResetQuestion = [&] {
+    if (resetWithoutScore) summary += practical + kZero + "\n";
+    resetWithoutScore = false;
+    practical.clear();
+  };
   int block = 0, question = 0, summaries = 0;
   if (log.empty() || log.back() != '\n') log += '\n';
   size_t start = 0;
@@ -77,6 +86,7 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
     std::string x = log.substr(start, end - start);
     start = end + 1;
     if (Contains(x, "-------")) {
+      listResetQuestion();
       ++block;
       question = 0;
       results.clear();
@@ -127,17 +137,16 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
     const size_t close = x.compare(0, kOpen.size(), kOpen) == 0 ? FindText(x, kClose) : std::string::npos;
     if (close != std::string::npos && x.compare(close + kClose.size(), 6, "------") == 0)
       practical = x.substr(0, close + kClose.size());
-    if (!practical.empty() && Contains(x, kReset)) {
-      summary += practical + kZero + "\n";
-      practical.clear();
-    }
+    if (!practical.empty() && Contains(x, kReset)) resetWithoutScore = true;
     if (Contains(x, kBracket) && (Contains(x, kScore) || Contains(x, kCandidateTotal))) {
       size_t full = FindText(x, kFull);
       summary += (full == std::string::npos ? x : x.substr(0, full)) + "\n";
+      resetWithoutScore = false;
       practical.clear();
     }
     report += x + "\n" + kSeparator;
   }
+  listResetQuestion();
   ReplaceAll(report, kMarker, kTop + summary + kDetail);
 }
 

@@ -24,6 +24,9 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
 // reverse.
 void ScrambleBuffer(std::string& data, unsigned char key, bool scramble);
 
+// What the score display says when the marking log cannot be read.
+inline constexpr const char kMessageNoScoreReport[] = "无法读取阅卷日志文件，不能显示详细成绩。";
+
 // "<folder>\<candidate>.log" read, unscrambled with the paper key and
 // formatted into report; false (report untouched) when it is missing or
 // cannot be read.

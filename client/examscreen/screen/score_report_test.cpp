@@ -58,9 +58,11 @@ TEST(ScoreReport, BlockOfSixQuestionsWithSummary) {
   EXPECT_EQ(pieces[19], "【单项选择题】总结....\n");
 }
 
-// Every practical question is in the summary: one the dispatcher reset (no
-// answer to open) has its reset line and no score line, and is listed
-// with 0 among the others.
+// Every practical question is in the summary once, with its final score,
+// in the order of the log: one the dispatcher reset (no answer to open) has
+// its reset line and no score line, and is listed with 0; one marked a
+// second time has a "(Pt0)" line before its score line, and is listed with
+// that score alone; a second marking that fails ends in a reset.
 TEST(ScoreReport, AnUnansweredPracticalQuestionIsListedWithZero) {
   const std::string dashes(34, '-');
   std::string log =
@@ -75,20 +77,48 @@ TEST(ScoreReport, AnUnansweredPracticalQuestionIsListedWithZero) {
       "\r\n"
       "FrontPage操作题阅卷重置(Open File)0.000000\r\n"
       "【Excel操作题】" + dashes + "\r\n"
-      "【Excel操作题】得分: 10.00 (满分10.00)\r\n\r\n";
+      "【Excel操作题】得分: 10.00 (满分10.00)\r\n\r\n"
+      "【PowerPoint操作题】" + dashes + "\r\n"
+      "\r\n"
+      "PowerPoint操作题阅卷重置(Pt0)0.500000\r\n"
+      "\r\n"
+      "【PowerPoint操作题】得分:  5.00 (满分10.00)\r\n\r\n"
+      "【网页设计题】" + dashes + "\r\n"
+      "\r\n"
+      "FrontPage操作题阅卷重置(Pt0)0.500000\r\n"
+      "【网页设计题】得分:  5.00 (满分10.00)\r\n\r\n"
+      "【演示文稿题】" + dashes + "\r\n"
+      "\r\n"
+      "PowerPoint操作题阅卷重置(Pt0)10000.000000\r\n"
+      "\r\n"
+      "PowerPoint操作题阅卷重置(Open File)0.000000\r\n"
+      "【网页题】" + dashes + "\r\n"
+      "\r\n"
+      "FrontPage操作题阅卷重置(Open File)0.000000\r\n";
   std::string report = "显示成绩";
   FormatScoreReport(log, report, Rtf);
   const size_t top = report.find(kTop), detail = report.find(kDetail);
   ASSERT_NE(top, std::string::npos);
   ASSERT_NE(detail, std::string::npos);
   const std::string summary = report.substr(top + kTop.size(), detail - top - kTop.size());
-  const size_t windows = summary.find("【Windows操作题】得分:  5.00"), web = summary.find("【网页制作题】得分:  0.00"),
-               excel = summary.find("【Excel操作题】得分: 10.00");
-  ASSERT_NE(windows, std::string::npos) << summary;
-  ASSERT_NE(web, std::string::npos) << summary;
-  ASSERT_NE(excel, std::string::npos) << summary;
-  EXPECT_LT(windows, web);
-  EXPECT_LT(web, excel);
+  const std::string lines[] = {
+      "【单项选择题】得分2.00\n",       "【Windows操作题】得分:  5.00 \n",  "【网页制作题】得分:  0.00 \n",
+      "【Excel操作题】得分: 10.00 \n",  "【PowerPoint操作题】得分:  5.00 \n", "【网页设计题】得分:  5.00 \n",
+      "【演示文稿题】得分:  0.00 \n",   "【网页题】得分:  0.00 \n",
+  };
+  size_t last = 0;
+  for (const std::string& line : lines) {
+    const size_t at = summary.find(line);
+    ASSERT_NE(at, std::string::npos) << line << " in\n" << summary;
+    EXPECT_GE(at, last) << line;
+    last = at;
+  }
+  // Each practical question is listed once.
+  for (const char* label : {"【Windows操作题】", "【网页制作题】", "【Excel操作题】", "【PowerPoint操作题】",
+                            "【网页设计题】", "【演示文稿题】", "【网页题】"}) {
+    const size_t first = summary.find(label);
+    EXPECT_EQ(summary.find(label, first + 1), std::string::npos) << label << " twice in\n" << summary;
+  }
 }
 
 TEST(ScoreReport, NoBlockMeansNoSummaryAndNoMarker) {

@@ -9,7 +9,10 @@
 
 #include "graders/webpage/drassik/drassik_testkit.h"
 #include "platform/text/text.h"
+#include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/fixtures/paper/quillon_marking.h"
+#include "tests/testkit/office_fixture.h"
+#include "tests/testkit/temp_root.h"
 
 namespace drassik::test {
 namespace {
@@ -59,6 +62,43 @@ TEST_F(DrassikThroughQuillon, TableRulesOnPassingAndFailingPages) {
     Put("index.htm", std::string("<html><head><title>作业</title></head><body>") + c.failing + "</body></html>");
     EXPECT_DOUBLE_EQ(Mark(rules), 0.0) << c.rule;
   }
+}
+
+// The web question of the bundled practice paper 办公01 on its page as
+// LibreOffice's Writer/Web writes it at each save from the page view: a
+// person who looks at the page and closes with Save, after a border was
+// written into the HTML source too, keeps the question's full marks.
+TEST_F(DrassikThroughQuillon, ThePracticeWebQuestionHoldsOnThePageWriterWebSavesAgain) {
+  velmora::test::PaperDescription paper;
+  std::string error;
+  const std::filesystem::path practice = velmora::test::SourceDir() / "samples/practice";
+  ASSERT_TRUE(velmora::test::ParsePaperDescription(
+      velmora::test::ReadFile(practice / u8"办公软件" / u8"办公01.txt"), &paper, &error))
+      << error;
+  std::string text;
+  for (const auto& category : paper.categories)
+    for (const auto& question : category.questions)
+      if (question.tag == "WEB1") text = question.text;
+  ASSERT_FALSE(text.empty()) << "no question WEB1";
+
+  // The 2 x 3 table of Table > Insert Table with the border a person may
+  // add in the source, saved again by LibreOffice.
+  const std::filesystem::path source = root_.root() / "typed" / "index.html";
+  velmora::test::WriteFile(source,
+                           "<html><body><table border=\"1\"><tr><td>a</td><td>b</td><td>c</td></tr>"
+                           "<tr><td>d</td><td>e</td><td>f</td></tr></table></body></html>");
+  std::string output;
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(source, "html:HTML", root_.root() / "saved", &output), 0)
+      << output;
+  const std::string page = velmora::test::ReadFile(root_.root() / "saved" / "index.html");
+  ASSERT_NE(page.find("<table"), std::string::npos) << page;
+  EXPECT_EQ(page.find("border=\""), std::string::npos) << "Writer/Web now writes a table's border:\n" << page;
+
+  Put("index.htm", page);
+  velmora::test::QuillonMarking m =
+      velmora::test::MarkPracticalPaper({{"网页制作题", 31, "WEB1", text}});
+  ASSERT_TRUE(m.marked) << m.error;
+  EXPECT_DOUBLE_EQ(m.total, 10.0) << platform::text::GbkToUtf8Lossy(m.log) << "\n" << page;
 }
 
 TEST_F(DrassikThroughQuillon, KnowledgePointsReachTheMarkingLog) {

@@ -302,8 +302,11 @@ TEST_F(GrivelMarking, OpenedFileAndHeadingFlags) {
       {"&10 OPENFILE absent.docx", 0.0},
       {"&0 OPENFILE answer.docx\r\n&0 TextFormat(Title)\r\n&10 RANGE::TextRange(Title)->Exist", 1.0},
       {"&0 OPENFILE answer.docx\r\n&0 正文格式(NoTitle)\r\n&10 RANGE::TextRange(Title)->Exist", 0.0},
-      // Dump shows the range and earns nothing, as in the other graders.
-      {"&0 OPENFILE answer.docx\r\n&10 RANGE::TextRange(SegMent,0)->Dump", 0.0},
+      // Word's Dump line shows the range and earns its whole weight (the
+      // other graders' Dump earns nothing), with or without a document.
+      {"&0 OPENFILE answer.docx\r\n&10 RANGE::TextRange(SegMent,0)->Dump", 1.0},
+      {"&0 OPENFILE answer.docx\r\n&5 dump", 0.5},
+      {"&10 Dump", 1.0},
   };
   for (const Case& c : cases) EXPECT_NEAR(Mark(c.rules), c.mark, 1e-9) << c.rules;
 }

@@ -296,9 +296,10 @@ double CQbxMarkWord::MarkItem(CRuleScriptToken* item, bool* endLine) {
   }
   if (item->IsOneOf("OPENFILE")) return OpenFileItem(m_pCurLine);
   if (item->IsOneOf("Dump")) {
-    // A look at the range for the rule's author, not a check: no marks.
+    // A look at the range for the rule's author: the line is always met,
+    // so papers that keep a Dump line score as they were written to.
     DumpRange();
-    return 0.0;
+    return 1.0;
   }
   return wrongKind("", "错误的阅卷行");
 }

@@ -5,10 +5,12 @@
 // started for the question as the exam screen starts it (the Windows
 // program's stand-in, in the question's work folder), the answer saved
 // there, LibreOffice closed, and the paper marked by the real dispatcher.
-//  - The web question as its text tells it: the table inserted by the menus,
-//    the page saved as index.htm, and the border written into the <table>
-//    tag in Writer/Web's HTML source, since Writer/Web writes a table's
-//    borders as cell styles only: the rules' 边框粗细=1 and 行数=2 give 10.
+//  - The web question as its text tells it, and past it as a person goes
+//    on: the 2 x 3 table inserted by the menus, the page saved as
+//    index.htm, a look at its HTML source and back at the page, a word
+//    typed into the table, and Ctrl+Q answered with Save: Writer/Web writes
+//    the rows and columns the rules' 行数=2 and 列数=3 read at every save,
+//    so the page keeps its 10.
 //  - The Word question's font chosen from Writer's font list: 黑体 is in it
 //    (the set-up's fonts), and picking it there saves it as the East Asian
 //    font of the text, which the rules' FontName=黑体 gives 10.
@@ -157,19 +159,20 @@ class PracticeWebFontWalkTest : public ::testing::Test {
   ShownWindow window_;
 };
 
-TEST_F(PracticeWebFontWalkTest, TheWebQuestionWorkedInWriterWebAsItsTextTellsScoresItsFullMarks) {
+TEST_F(PracticeWebFontWalkTest, TheWebQuestionKeepsItsFullMarksThroughALookAndACloseWithSave) {
   // The steps below are those the question's text names, and only those.
   const std::string text = BundledQuestionText("WEB1");
-  for (const char8_t* step : {u8"Table > Insert Table", u8"File > Save As", u8"index.htm",
-                              u8"Automatic file name extension", u8"View > HTML Source", u8"<table border=\"1\"",
-                              u8"Ctrl+H", u8"Ctrl+S"})
+  for (const char8_t* step : {u8"Table > Insert Table", u8"Columns 填 3", u8"Rows 填 2", u8"File > Save As",
+                              u8"index.htm", u8"Automatic file name extension", u8"View > HTML Source", u8"Save"})
     ASSERT_NE(text.find(U8(step)), std::string::npos) << "the question does not tell " << U8(step) << ":\n" << text;
   ASSERT_NO_FATAL_FAILURE(StartQuestionProgram(velmora::examscreen::WebEditorStandIn(true), "WEB1"));
 
-  // Table > Insert Table (its key, Ctrl+F12): 2 rows.
+  // Table > Insert Table (its key, Ctrl+F12): 2 rows, then back to the
+  // columns before them (Alt+C is Cancel's key as well): 3.
   ASSERT_TRUE(crossing::Keys("ctrl+F12"));
   ASSERT_TRUE(Dialog("Insert Table").id);
   ASSERT_TRUE(Press({"alt+r", "ctrl+a"}) && crossing::TypeText("2"));
+  ASSERT_TRUE(Press({"shift+Tab", "ctrl+a"}) && crossing::TypeText("3"));
   velmora::test::SaveScreen("practice_web_font_walk_insert_table");
   ASSERT_TRUE(crossing::Keys("Return"));
   ASSERT_TRUE(Gone("Insert Table"));
@@ -183,36 +186,41 @@ TEST_F(PracticeWebFontWalkTest, TheWebQuestionWorkedInWriterWebAsItsTextTellsSco
   velmora::test::SaveScreen("practice_web_font_walk_save_as");
   ASSERT_TRUE(crossing::Keys("Return"));
   ASSERT_NO_FATAL_FAILURE(AwaitSaved(page));
+  const std::string saved = velmora::test::ReadFile(page);
 
   // View > HTML Source: its letter M (Formatting Marks has it too, so it
-  // only selects), then Return; the page's HTML shows.
+  // only selects), then Return; the page's HTML shows. The same again
+  // goes back to the page.
+  const QRect firstLine = QRect(0, 48, 300, 18).translated(window_.geometry.topLeft());
+  const auto sourceShown = [&] { return crossing::ReadScreen(firstLine, "").find("DOCTYPE") != std::string::npos; };
   ASSERT_TRUE(crossing::Focus(window_));
   ASSERT_NO_FATAL_FAILURE(OpenPopup("alt+v", {}, QRect(66, 20, 196, 60)));
   ASSERT_TRUE(Press({"m", "Return"}));
-  const QRect firstLine = QRect(0, 48, 300, 18).translated(window_.geometry.topLeft());
-  ASSERT_TRUE(velmora::test::WaitFor(
-      [&] { return crossing::ReadScreen(firstLine, "").find("DOCTYPE") != std::string::npos; },
-      velmora::test::kEventWaitMs, std::chrono::milliseconds(200)))
+  ASSERT_TRUE(velmora::test::WaitFor(sourceShown, velmora::test::kEventWaitMs, std::chrono::milliseconds(200)))
       << "the HTML source did not show";
   velmora::test::SaveScreen("practice_web_font_walk_source");
+  ASSERT_TRUE(crossing::Focus(window_));
+  ASSERT_NO_FATAL_FAILURE(OpenPopup("alt+v", {}, QRect(66, 20, 196, 60)));
+  ASSERT_TRUE(Press({"m", "Return"}));
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return !sourceShown(); }, velmora::test::kEventWaitMs,
+                                     std::chrono::milliseconds(200)))
+      << "the page did not come back";
 
-  // Ctrl+H: <table replaced by <table border="1" (Replace All, the fourth
-  // button after the replacement's box), then Ctrl+S saves the source.
-  ASSERT_TRUE(crossing::Keys("ctrl+h"));
-  ASSERT_TRUE(Dialog("Find and Replace").id);
-  ASSERT_TRUE(crossing::Keys("ctrl+a") && crossing::TypeText("<table"));
-  ASSERT_TRUE(Press({"alt+p", "ctrl+a"}) && crossing::TypeText("<table border=\"1\""));
-  ASSERT_TRUE(Press({"Tab", "Tab", "Tab", "Tab"}));
-  velmora::test::SaveScreen("practice_web_font_walk_replace");
-  ASSERT_TRUE(Press({"space", "Escape"}));
-  ASSERT_TRUE(Gone("Find and Replace"));
-  ASSERT_TRUE(crossing::Focus(window_) && crossing::Keys("ctrl+s"));
-  ASSERT_TRUE(velmora::test::WaitFor(
-      [&] { return velmora::test::ReadFile(page).find("<table border=\"1\"") != std::string::npos; }))
-      << "the saved page has no border:\n" << velmora::test::ReadFile(page);
-  ASSERT_NO_FATAL_FAILURE(Quit());
+  // A word into the table, then Ctrl+Q: LibreOffice asks to save the
+  // changed page, Return is its Save, and the page is written again.
+  ASSERT_TRUE(crossing::Focus(window_) && crossing::TypeText("Velmora"));
+  velmora::test::SaveScreen("practice_web_font_walk_page_again");
+  ASSERT_TRUE(crossing::Keys("ctrl+q"));
+  ASSERT_TRUE(Dialog("Save Document").id);
+  velmora::test::SaveScreen("practice_web_font_walk_save_on_close");
+  ASSERT_TRUE(crossing::Keys("Return"));
+  const pid_t pid = window_.pid;
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return kill(pid, 0) != 0; })) << "LibreOffice did not end";
+  const std::string closed = velmora::test::ReadFile(page);
+  ASSERT_NE(closed, saved) << "the close saved nothing";
+  ASSERT_NE(closed.find("Velmora"), std::string::npos) << closed;
 
-  EXPECT_EQ(Score("WEB1"), 10.0f) << velmora::test::ReadFile(page);
+  EXPECT_EQ(Score("WEB1"), 10.0f) << closed;
 }
 
 TEST_F(PracticeWebFontWalkTest, HeiTiPickedFromWritersFontListIsTheSavedEastAsianFont) {
