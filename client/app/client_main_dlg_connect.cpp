@@ -150,6 +150,10 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
     case 9:
       if (value == 7001) PostTo(examScreen_, 0x407, 1);
       break;
+    case 10:
+      // A saved paper that ended without a file of it, or past its bounds.
+      if (value == kFileSavedPaper) PostTo(loginDialog_, 0x405, 0);
+      break;
     default: break;
   }
   return 1;

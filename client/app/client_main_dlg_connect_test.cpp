@@ -481,6 +481,7 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
       {WM_CLIENT_LINK_EVENT, 8, kFilePaper, &login, 0x402, 1},
       {WM_CLIENT_LINK_EVENT, 8, kFilePhoto, &login, 0x40e, 1},
       {WM_CLIENT_LINK_EVENT, 8, kFileSavedPaper, &login, 0x405, 1},
+      {WM_CLIENT_LINK_EVENT, 10, kFileSavedPaper, &login, 0x405, 0},  // a saved paper that did not come
       {WM_CLIENT_LINK_EVENT, 9, 7001, &exam, 0x407, 1},
       {WM_CLIENT_HAND_UP_ACK, 0, 0, &exam, 0x410, 1},
       {WM_CLIENT_MARK_CONFIRMED, 1, 0, &exam, 0x415, 1},

@@ -148,8 +148,11 @@ bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   // there, except the moved candidate's saved files, which replace the new
   // paper's (never a folder nor a read-only file). Nothing comes into the
   // program folder but the update pack (checked whole before anything of
-  // it is installed).
+  // it is installed). The saved paper comes as a run of files with no end
+  // mark: the login hears of it once the link has gone quiet after it, so
+  // that it moves on only with the whole of it.
   if (IsLoginKind(request.kind)) EndLoginFileRequests();
+  grant->run = request.kind == kFileSavedPaper;
   grant->replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
   grant->keptOutToo = request.kind == kFileUpdatePack;
   serverLink_.SetKeptOutFolders({programFolder_});

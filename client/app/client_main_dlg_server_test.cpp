@@ -502,11 +502,11 @@ TEST_F(MainDlgReceiveTest, NoReceivedFileReplacesTheCandidatesFiles) {
 }
 
 // The saved paper of a moved candidate is his exam folder as his first
-// computer left it: every file below the exam folder comes, in folders of
-// any depth (made as needed), and replaces the new paper's file of its
-// name, each one reported to the login; never a file through a link, in
-// place of a folder or of a read-only file. Once the login has moved on,
-// nothing more comes.
+// computer left it: every file below the exam folder comes, in folders
+// made as needed, and replaces the new paper's file of its name; never a
+// file through a link, in place of a folder or of a read-only file. The
+// login hears of it once, when the link has gone quiet after the last of
+// it; once the login has moved on, nothing more comes.
 TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   UseExamFolder("D:\\EXAM\\KS");
   const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
@@ -520,7 +520,7 @@ TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   for (const char* refused : {"ro.txt", "dir.doc", "lnk\\a.txt", "..\\..\\x.txt"})
     SendFile("6003", std::string("D:\\EXAM\\KS\\WIN1\\") + refused, "from the server");
   SendFile("6003", "D:\\EXAM\\other.txt", "from the server");
-  ASSERT_TRUE(login.WaitFor(0x405, 3));
+  ASSERT_TRUE(login.WaitFor(0x405, 1));
   // The login moves on: its request has ended.
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_CLOSE_ALL, 0, 0), 1);
@@ -539,7 +539,7 @@ TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   EXPECT_EQ(Contents(exam), expected);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_FALSE(std::filesystem::exists(root_.drive('d') / "EXAM" / "other.txt"));
-  EXPECT_EQ(login.Count(0x405), 3u);
+  EXPECT_EQ(login.Count(0x405), 1u);
 }
 
 // A folder frame at the place of one granted file makes nothing there and
@@ -623,11 +623,36 @@ TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded)
     expected[Utf8(folder)] = "";
   EXPECT_EQ(Contents(exam), expected);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-  // Each file that came was told to the login, and only those (the
-  // notices are posted, so they may follow the files).
-  ASSERT_TRUE(login.WaitFor(0x405, 7));
+  // The login heard of the saved paper once, as received.
+  ASSERT_TRUE(login.WaitFor(0x405, 1));
   Settle();
-  EXPECT_EQ(login.Count(0x405), 7u);
+  EXPECT_EQ(login.Count(0x405), 1u);
+  EXPECT_EQ(login.got.size(), 1u);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// A saved paper past the bounds of what one may bring (a flood of folder
+// frames) is no whole saved paper: the frames past them make nothing, and
+// the login hears at once that the saved paper did not come, while the
+// link goes on answering.
+TEST_F(MainDlgReceiveTest, ASavedPaperPastItsBoundsEndsAsNotReceived) {
+  UseExamFolder("D:\\EXAM\\KS");
+  const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
+  std::filesystem::create_directories(exam);
+  const std::filesystem::path flood = root_.root() / "flood";
+  for (size_t i = 1; i < CSocketChannel::kMaxGrantEntries + 100; ++i)
+    std::filesystem::create_directories(flood / std::to_string(i));
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  ASSERT_TRUE(peer_.Command("folder client=last type=6003 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS") +
+                            " source=" + flood.string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !login.got.empty(); }, velmora::test::kEventWaitMs));
+  Settle();
+  EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
+  size_t made = 0;
+  for (const auto& e : std::filesystem::directory_iterator(exam)) made += e.is_directory();
+  EXPECT_EQ(made + 1, CSocketChannel::kMaxGrantEntries);
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <typeinfo>
@@ -247,9 +248,10 @@ class ExamRoadScreenTest : public ::testing::Test {
   // `answerer`, the photo and the paper sent as the client asks for them.
   // With `savedPaper`, the candidate has moved here: after the paper the
   // client asks for his saved paper (6003), and the server sends that file
-  // as the paper's KSSJ.TTS.
+  // as the paper's KSSJ.TTS; an empty path leaves the answer to the
+  // server's own store.
   velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions,
-                                                            const fsys::path& savedPaper = {});
+                                                            const std::optional<fsys::path>& savedPaper = {});
 
   velmora::test::TempRoot root_;
   std::optional<velmora::test::OwnProgramFolder> program_;
@@ -308,9 +310,8 @@ TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
   EXPECT_EQ(boxOff, std::vector<std::string>{});
 }
 
-velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(const ModalAnswerer& answerer,
-                                                                              size_t questions,
-                                                                              const fsys::path& savedPaper) {
+velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(
+    const ModalAnswerer& answerer, size_t questions, const std::optional<fsys::path>& savedPaper) {
   CLoginDlg* login = OpenLoginAsTheServerDoes();
   EXPECT_NE(login, nullptr) << main_.lastError();
   if (!login) return nullptr;
@@ -332,13 +333,14 @@ velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(co
   EXPECT_TRUE(peer_.Command("file client=last type=6001 target=" +
                             ExamServerPeer::Hex("D:\\EXAM\\KS\\SUBTEST.0012.HLC") +
                             " source=" + (store() / "SUBTEST.0012.HLC").string()));
-  if (!savedPaper.empty()) {
+  if (savedPaper) {
     auto saved = FileRequest(from);
     EXPECT_TRUE(saved) << answerer.last();
     if (!saved) return nullptr;
     EXPECT_EQ(saved->Bytes("text"), "60031001");
-    EXPECT_TRUE(peer_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\KSSJ.TTS") +
-                              " source=" + savedPaper.string()));
+    if (!savedPaper->empty())
+      EXPECT_TRUE(peer_.Command("file client=last type=6003 target=" +
+                                ExamServerPeer::Hex("D:\\EXAM\\KS\\KSSJ.TTS") + " source=" + savedPaper->string()));
   }
   // The screen shows its first question once the selection it posts to
   // itself has run: not at once on a loaded machine.
@@ -652,6 +654,101 @@ TEST_F(ExamRoadScreenTest, AMovedCandidateContinuesWithThePaperHisFirstComputerS
   EXPECT_TRUE(screen->option('B')->IsOn());
   EXPECT_FALSE(screen->option('A')->IsOn());
   EXPECT_EQ(velmora::test::ReadFile(*platform::fs::ToNative("D:\\EXAM\\KS\\KSSJ.TTS")), velmora::test::ReadFile(kept));
+  EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");
+  QPointer<velmora::examscreen::CExamScreenDlg> moved(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return moved.isNull(); }, velmora::test::kEventWaitMs));
+  EXPECT_TRUE(exits_.empty());
+}
+
+
+// The files and folders below a folder, links not followed: a file with its
+// bytes, a folder as its name and "/".
+std::map<std::string, std::string> Contents(const fsys::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fsys::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().lexically_relative(folder).string();
+    if (e.is_regular_file()) all[name] = velmora::test::ReadFile(e.path());
+    else all[name + "/"] = "";
+  }
+  return all;
+}
+
+// A candidate moves in the middle of his work. On the first computer he
+// answers a choice question and does the Windows question's work (a copy
+// into a new folder, a rename, nested Chinese-named folders, an empty
+// one); leaving each after its work time uploads the paper files, then the
+// question's folder. On the second computer the server, which keeps what
+// it got, sends his saved paper as a run of files with no end mark, paced
+// as over a slow link. The exam screen opens only after the last of them:
+// all his work lies there, nothing refused. The file he renamed comes back
+// under its new name; the new paper's file of the old name stays beside
+// it, as nothing the paper brought is taken away.
+TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamOpens) {
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
+                        test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
+  ASSERT_TRUE(peer_.Command("store on=1 pace=500"));
+  ASSERT_NO_FATAL_FAILURE(Link());
+  // The refusals of the link, as the main dialog hears them.
+  std::atomic<int> refused{0};
+  const platform::ui::WindowHandle self = platform::ui::MessageBus::HandleOf(&main_);
+  main_.serverLink().SetOwner(
+      [self, &refused](uint32_t id, uintptr_t w, intptr_t l) {
+        if (id == WM_CLIENT_LINK_EVENT && w == kNoticeReceiveFailed) ++refused;
+        return platform::ui::MessageBus::Post(self, id, w, l);
+      },
+      [self] { return platform::ui::MessageBus::IsWindow(self); });
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  ModalAnswerer answerer;
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
+  ASSERT_NE(screen, nullptr);
+  Candidate candidate{screen};
+  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
+  // The work time runs from the first move.
+  ASSERT_TRUE(candidate.Next("DX2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
+  size_t from = peer_.EventCount();
+  ASSERT_TRUE(candidate.Pick(2, "W1"));
+  auto uploaded = [&](const std::string& name) {
+    return Await("file", [name](const ServerEvent& e) {
+      return e.Field("type") == "QUIZ" && e.Bytes("target") == "AnswersBak\\1001\\" + name;
+    }, from).has_value();
+  };
+  ASSERT_TRUE(uploaded("KSSJ.TTS") && uploaded("SysMenu.TTS")) << answerer.last();
+  ASSERT_TRUE(candidate.Next("WIN1"));
+
+  const fsys::path work = *platform::fs::ToNative("D:\\EXAM\\KS\\WIN1");
+  const std::string data = platform::text::GbkToUtf8Lossy("数据"), deeper = platform::text::GbkToUtf8Lossy("更深"),
+                    empty = platform::text::GbkToUtf8Lossy("空");
+  ASSERT_EQ(velmora::test::Run({"mkdir", "-p", (work / "backup").string(), (work / data / deeper).string(),
+                                (work / empty).string()}),
+            0);
+  ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"mv", (work / "old.txt").string(), (work / "new.txt").string()}), 0);
+  velmora::test::WriteFile(work / data / deeper / "b.txt", "nested");
+  const std::map<std::string, std::string> done = Contents(work);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
+  from = peer_.EventCount();
+  ASSERT_TRUE(candidate.Pick(0, "DX1"));
+  ASSERT_TRUE(uploaded("WIN1\\new.txt") && uploaded("WIN1\\数据\\更深\\b.txt")) << answerer.last();
+  QPointer<velmora::examscreen::CExamScreenDlg> first(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, velmora::test::kEventWaitMs));
+
+  // The second computer: a fresh paper, then the saved one from the store.
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  refused = 0;
+  from = peer_.EventCount();
+  ModalAnswerer second;
+  screen = LogInToTheExamScreen(second, 5, fsys::path());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(peer_.FindEvent("saved", {}, from)) << "the exam opened before the whole saved paper had come";
+  ASSERT_TRUE(Await("saved", {}, from));
+  std::map<std::string, std::string> expected = done;
+  expected["old.txt"] = "x";
+  EXPECT_EQ(Contents(work), expected);
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_TRUE(screen->option('B')->IsOn());
   EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");
   QPointer<velmora::examscreen::CExamScreenDlg> moved(screen);
   ASSERT_TRUE(peer_.Command("comm code=1205"));

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -64,7 +65,8 @@ std::optional<CSocketChannel::ReceiveGrant> CSocketChannel::GrantFor(int kind, s
     return std::equal(folderParts.begin(), folderParts.end(), parts.begin(), SameComponent);
   };
   std::lock_guard lock(grantsMutex_);
-  for (const ReceiveGrant& grant : grants_) {
+  for (const GrantState& state : grants_) {
+    const ReceiveGrant& grant = state.grant;
     if (grant.kind != kind) continue;
     if (!grant.below) {
       // One file's place takes that file only, never a folder.
@@ -94,11 +96,75 @@ bool CSocketChannel::InKeptOutFolder(const platform::fs::StagedFile& file) const
   return false;
 }
 
+namespace {
+bool SameGrant(const CSocketChannel::ReceiveGrant& a, const CSocketChannel::ReceiveGrant& b) {
+  return a.kind == b.kind && a.target == b.target && a.below == b.below;
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 void CSocketChannel::Withdraw(const ReceiveGrant& grant) {
   std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const ReceiveGrant& g) {
-    return g.kind == grant.kind && g.target == grant.target && g.below == grant.below;
-  });
+  std::erase_if(grants_, [&](const GrantState& g) { return SameGrant(g.grant, grant); });
+}
+
+bool CSocketChannel::TakeEntry(const ReceiveGrant& grant, std::string_view target) {
+  if (!grant.below) return true;
+  const size_t levels = platform::fs::SplitPath(target).size() - platform::fs::SplitPath(grant.target).size();
+  std::lock_guard lock(grantsMutex_);
+  for (GrantState& state : grants_) {
+    if (!SameGrant(state.grant, grant)) continue;
+    if (levels > kMaxGrantDepth || state.entries >= kMaxGrantEntries) return false;
+    ++state.entries;
+    return true;
+  }
+  return false;  // withdrawn meanwhile
+}
+
+void CSocketChannel::NoteRunFrame(int kind) {
+  std::lock_guard lock(grantsMutex_);
+  for (GrantState& state : grants_)
+    if (state.grant.run && state.grant.kind == kind) state.begun = true;
+}
+
+void CSocketChannel::NoteRunFileLanded(int kind) {
+  std::lock_guard lock(grantsMutex_);
+  for (GrantState& state : grants_)
+    if (state.grant.run && state.grant.kind == kind) ++state.landed;
+}
+
+void CSocketChannel::HeardFromPeer() { lastHeardMs_ = SteadyMs(); }
+
+void CSocketChannel::EndQuietRuns() {
+  std::vector<std::pair<int, bool>> ended;  // kind, whether a file of it landed
+  {
+    std::lock_guard lock(grantsMutex_);
+    if (SteadyMs() - lastHeardMs_.load() < static_cast<int64_t>(runQuietLimitMs_.load())) return;
+    std::erase_if(grants_, [&](const GrantState& g) {
+      if (!g.grant.run || !g.begun) return false;
+      ended.emplace_back(g.grant.kind, g.landed > 0);
+      return true;
+    });
+  }
+  for (const auto& [kind, landed] : ended) {
+    if (landed)
+      OnNotify(kNoticeReceived, 100, kind);
+    else
+      OnNotify(kNoticeReceiveFailed, 0, kind);
+  }
+}
+
+void CSocketChannel::FailRun(int kind) {
+  bool ended = false;
+  {
+    std::lock_guard lock(grantsMutex_);
+    ended = std::erase_if(grants_, [&](const GrantState& g) { return g.grant.run && g.grant.kind == kind; }) > 0;
+  }
+  if (ended) OnNotify(kNoticeReceiveFailed, 0, kind);
 }
 
 void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
@@ -116,12 +182,21 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   // A folder frame (its path ends in a separator, no content) only makes a
   // folder below a granted folder; it is no file and is not reported as one.
   const bool folderFrame = platform::fs::EndsWithSeparator(h.target);
-  const std::optional<ReceiveGrant> grant =
+  NoteRunFrame(h.kind);
+  std::optional<ReceiveGrant> grant =
       h.length >= 0 && !(folderFrame && length > 0) ? GrantFor(h.kind, h.target) : std::nullopt;
+  // Past a folder grant's bounds nothing more is made; a run is not whole
+  // then and ends at once.
+  bool pastBounds = false;
+  if (grant && !TakeEntry(*grant, h.target)) {
+    pastBounds = grant->run;
+    grant.reset();
+  }
   const bool allowed = grant.has_value();
   if (folderFrame && length == 0) {
     // Made as every write reaches it: never through a link below a drive.
     if (!allowed || !platform::fs::CreateDirectories(h.target)) OnNotify(kNoticeReceiveFailed, 0, 0);
+    if (pastBounds) FailRun(h.kind);
     receiving_ = false;
     return;
   }
@@ -149,7 +224,10 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
       // Take whatever else has already arrived, up to the chunk.
       if (want > got) {
         ssize_t more = ::recv(fd_.load(), buffer.data() + got, want - got, MSG_DONTWAIT);
-        if (more > 0) got += static_cast<size_t>(more);
+        if (more > 0) {
+          HeardFromPeer();
+          got += static_cast<size_t>(more);
+        }
       }
       if (open && !writeFailed && !file.Write(buffer.data(), got)) writeFailed = true;
       received += got;
@@ -164,10 +242,13 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   const bool done = open && complete && file.Commit(grant->replace);
   file.Discard();
   if (done && !grant->below) Withdraw(*grant);
-  if (done)
+  if (done && grant->run)
+    NoteRunFileLanded(h.kind);  // told with the run's end
+  else if (done)
     OnNotify(kNoticeReceived, 100, h.kind);
   else
     OnNotify(kNoticeReceiveFailed, 0, 0);
+  if (pastBounds) FailRun(h.kind);
   receiving_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -521,6 +522,159 @@ TEST_F(ServerLinkTest, FolderFramesMakeFoldersOnlyBelowAGrantedFolderAndAreNoFil
     if (all[i].id == WM_CLIENT_LINK_EVENT && (all[i].wParam == kNoticeReceived || all[i].wParam == kNoticeReceiveFailed))
       ++received;
   EXPECT_EQ(received, 0u);
+}
+
+// --- a run of files with no end mark (the saved paper) ----------------------
+
+// The saved-paper request (1303 kind 6003) for a candidate, into a folder.
+std::string SavedPaperRequest(const std::string& candidate, const std::string& folder) {
+  std::string text(393, '\0');
+  text.replace(0, 4, "6003");
+  text.replace(4, candidate.size(), candidate);
+  text.replace(264, folder.size(), folder);
+  return text;
+}
+
+// How many link events of the code were posted with the value.
+size_t Notices(const Recorder& recorder, uintptr_t code, intptr_t value) {
+  size_t n = 0;
+  for (const Posted& p : recorder.All()) n += p.id == WM_CLIENT_LINK_EVENT && p.wParam == code && p.lParam == value;
+  return n;
+}
+
+// A run grant's files come one after the other from a server that paces
+// them as a slow link does; none is told apart. Once the link has been
+// quiet for the limit after the last of them the run is told once, as
+// received, with everything of it on disk; a frame after that is refused.
+TEST_F(ServerLinkTest, ARunIsToldOnceAfterItsLastFrameWhenTheLinkHasGoneQuiet) {
+  link_.SetRunQuietLimit(1500);
+  ASSERT_TRUE(link_.StartWatch());
+  const fs::path tree = root_.root() / "tree";
+  MakeTree(tree);
+  ASSERT_TRUE(server_.Command("store on=1 pace=400"));
+  const std::string src = NativeText(tree);
+  ASSERT_TRUE(link_.SendFile(src.size(), src, "AnswersBak\\1001", "QUIZ"));
+  const std::string folder = NativeText(inbox_ / "KS") + "\\";
+  link_.AllowReceive({6003, folder, true, true, false, true});
+  const size_t from = server_.EventCount();
+  const std::string request = SavedPaperRequest("1001", folder);
+  ASSERT_TRUE(link_.SendCommand(request.size(), request.data(), "1303"));
+  auto ended = recorder_.Wait([](const Posted& p) {
+    return p.id == WM_CLIENT_LINK_EVENT && (p.wParam == kNoticeReceived || p.wParam == kNoticeReceiveFailed);
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->wParam, static_cast<uintptr_t>(kNoticeReceived));
+  EXPECT_EQ(ended->lParam, 6003);
+  // Told after the server's last frame, with all of it there.
+  auto saved = server_.FindEvent("saved", {}, from);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Field("files"), "7");
+  EXPECT_EQ(velmora::test::Run({"diff", "-r", src, NativeText(inbox_ / "KS")}), 0);
+  fs::path late = root_.root() / "out" / "late";
+  WriteBytes(late, "late");
+  ASSERT_TRUE(server_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex(folder + "late.txt") +
+                              " source=" + NativeText(late)));
+  Settle();
+  EXPECT_FALSE(fs::exists(inbox_ / "KS" / "late.txt"));
+  EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 1u);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), 1u);  // the late file alone
+}
+
+// A run in which no file landed ends as failed: told as notice 10 with its
+// kind, once.
+TEST_F(ServerLinkTest, ARunOfNoFileEndsAsFailed) {
+  link_.SetRunQuietLimit(500);
+  ASSERT_TRUE(link_.StartWatch());
+  const std::string folder = NativeText(inbox_ / "KS") + "\\";
+  link_.AllowReceive({6003, folder, true, true, false, true});
+  fs::path source = root_.root() / "out" / "x";
+  WriteBytes(source, "x");
+  ASSERT_TRUE(server_.Command("file client=last type=6003 target=" +
+                              ExamServerPeer::Hex(NativeText(inbox_) + "\\elsewhere.txt") + " source=" + NativeText(source)));
+  ASSERT_TRUE(recorder_.Wait([](const Posted& p) { return p.id == WM_CLIENT_LINK_EVENT && p.lParam == 6003; }));
+  Settle();
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 6003), 1u);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 0u);
+}
+
+// A folder grant takes a bounded number of entries, each at most a bounded
+// number of levels below it. A flood of folder frames past the count is
+// refused frame by frame, told (notice 10), and read off quickly enough
+// that the server's keep-alive behind it is answered within the
+// keep-alive's interval; a run that meets the bound ends there as failed.
+TEST_F(ServerLinkTest, FolderFramesPastTheBoundAreRefusedToldAndTheLinkStaysAnswered) {
+  ASSERT_TRUE(link_.StartWatch());
+  const fs::path flood = root_.root() / "flood";
+  constexpr size_t kPast = 200;
+  for (size_t i = 1; i < CSocketChannel::kMaxGrantEntries + kPast; ++i) fs::create_directories(flood / std::to_string(i));
+  const std::string folder = NativeText(inbox_ / "KS");
+  link_.AllowReceive({6003, folder + "\\", true, true, false, true});
+  const size_t from = server_.EventCount();
+  // The granted folder's own frame, then one per folder below it.
+  ASSERT_TRUE(server_.Command("folder client=last type=6003 target=" + ExamServerPeer::Hex(folder) +
+                              " source=" + NativeText(flood)));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Comm("1200", "COMM OK?"));
+  auto answer = server_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "5201"; }, from);
+  ASSERT_TRUE(answer);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(6));
+  Settle();
+  size_t made = 0;
+  for (const auto& e : fs::directory_iterator(inbox_ / "KS")) made += e.is_directory();
+  EXPECT_EQ(made + 1, CSocketChannel::kMaxGrantEntries);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), kPast);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 6003), 1u);
+}
+
+// Depth below a folder grant: an entry at the bound lands, one level more
+// is refused and told, a folder frame as well as a file.
+TEST_F(ServerLinkTest, EntriesDeeperThanTheBoundAreRefused) {
+  ASSERT_TRUE(link_.StartWatch());
+  const fs::path none = root_.root() / "none";
+  fs::create_directories(none);
+  fs::path content = root_.root() / "out" / "f";
+  WriteBytes(content, "f");
+  auto below = [&](size_t levels) {
+    std::string path = NativeText(inbox_);
+    for (size_t i = 0; i < levels; ++i) path += "\\d";
+    return path;
+  };
+  struct Case {
+    size_t levels;  // of the entry below the granted inbox
+    bool folder;
+    bool lands;
+  } cases[] = {
+      {CSocketChannel::kMaxGrantDepth, true, true},
+      {CSocketChannel::kMaxGrantDepth + 1, true, false},
+      {CSocketChannel::kMaxGrantDepth, false, true},
+      {CSocketChannel::kMaxGrantDepth + 1, false, false},
+      {200, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.levels << (c.folder ? " folder" : " file"));
+    fs::remove_all(inbox_ / "d");
+    const size_t posted = recorder_.Count();
+    const std::string target = c.folder ? below(c.levels) : below(c.levels - 1) + "\\f.txt";
+    ASSERT_TRUE(server_.Command(c.folder ? "folder client=last type=6003 target=" + ExamServerPeer::Hex(target) +
+                                               " source=" + NativeText(none)
+                                         : "file client=last type=6003 target=" + ExamServerPeer::Hex(target) +
+                                               " source=" + NativeText(content)));
+    fs::path made = inbox_;
+    for (size_t i = 0; i < c.levels; ++i) made /= "d";
+    if (!c.folder) made = made.parent_path() / "f.txt";
+    if (c.folder && c.lands) {  // a folder made is not told
+      Settle();
+      EXPECT_TRUE(fs::is_directory(made));
+      continue;
+    }
+    auto told = recorder_.Wait([](const Posted& p) { return p.id == WM_CLIENT_LINK_EVENT && p.wParam >= 8; }, posted);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->wParam, static_cast<uintptr_t>(c.lands ? kNoticeReceived : kNoticeReceiveFailed));
+    if (c.lands)
+      EXPECT_EQ(velmora::test::ReadFile(made), "f");
+    else
+      EXPECT_FALSE(fs::exists(inbox_ / "d"));
+  }
 }
 
 TEST_F(ServerLinkTest, ScrlHeadersArriveWithKindZero) {

@@ -48,13 +48,13 @@ void CSocketChannel::SetSmartAddressing(bool flag) {
 
 void CSocketChannel::AllowReceive(ReceiveGrant grant) {
   std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const ReceiveGrant& g) { return g.kind == grant.kind; });
-  grants_.push_back(std::move(grant));
+  std::erase_if(grants_, [&](const GrantState& g) { return g.grant.kind == grant.kind; });
+  grants_.push_back({std::move(grant)});
 }
 
 void CSocketChannel::WithdrawReceive(int kind) {
   std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const ReceiveGrant& g) { return g.kind == kind; });
+  std::erase_if(grants_, [&](const GrantState& g) { return g.grant.kind == kind; });
 }
 
 void CSocketChannel::ClearReceiveGrants() {
@@ -225,6 +225,7 @@ bool CSocketChannel::ReadExactly(char* buffer, size_t size) {
     ssize_t n = ::recv(fd_.load(), buffer + got, size - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    HeardFromPeer();
     got += static_cast<size_t>(n);
   }
   return true;
@@ -239,6 +240,7 @@ int CSocketChannel::ReadFrame(char* buffer, size_t size, uint32_t timeoutMs) {
     size_t want = std::min(size, kFrameSize);
     ssize_t n = ::recv(fd, buffer, want, 0);
     if (n <= 0) return -1;
+    HeardFromPeer();
     // A frame split by TCP is completed before anyone reads it.
     if (static_cast<size_t>(n) < want && !ReadExactly(buffer + n, want - static_cast<size_t>(n))) return -1;
     return static_cast<int>(want);
@@ -373,6 +375,7 @@ void CSocketChannel::Run() {
       else
         OnDataReceived(buffer.data(), n);
     }
+    EndQuietRuns();
     std::this_thread::yield();
   }
 }

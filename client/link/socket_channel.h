@@ -10,15 +10,17 @@
 // once, or a folder, any file below it except in the folders kept out. A
 // folder frame (a target ending in a separator, no content) makes that
 // folder and its missing parents, only at or below a granted folder, and is
-// not reported as a file received. Any other file, a folder frame at one
-// file's place, a target holding "." or "..", or a granted folder itself as
-// a file is refused, its content read off the connection and notice 10
-// raised. A
-// file arrives beside its target in the folder its path really reaches (no
-// link a candidate made on the way, platform/fs/staged_file.h) and replaces
-// nothing unless its grant says so, never a folder; it never lands in or
-// below a folder kept out, whatever its text says, unless its grant lets it
-// in there. A sender that stalls in the middle of a file meets the stall
+// not reported as a file received. A folder grant lets in a bounded number
+// of entries, none too deep below it. Any other file, a folder frame at one
+// file's place, a target holding "." or "..", a granted folder itself as a
+// file, or an entry past the bounds is refused, its content read off the
+// connection and notice 10 raised. A grant may take a run of files with no
+// end mark: the run ends once the link has been quiet for a while after it
+// and is reported as a whole then. A file arrives beside its target in the
+// folder its path really reaches (no link a candidate made on the way,
+// platform/fs/staged_file.h) and replaces nothing unless its grant says
+// so, never a folder; it never lands in or below a folder kept out,
+// whatever its text says, unless its grant lets it in there. A sender that stalls in the middle of a file meets the stall
 // limit. Threads stop cooperatively: Stop asks them to end and joins them.
 //
 // Handlers run on the watch thread (OnDataReceived, OnEvent, receiving
@@ -106,14 +108,25 @@ class CSocketChannel {
   // (a path text), or, when `below` is set, naming a file below the folder
   // `target`. `replace`: the file may replace an existing file of its name
   // (never a folder, nor a read-only file). `keptOutToo`: it may land in a
-  // folder kept out.
+  // folder kept out. `run` (with `below`): the answer is a run of files and
+  // folders with no end mark. Its files are not reported one by one; the
+  // run ends once nothing has come on the link for the run quiet limit after
+  // any frame of its kind, and is reported then: notice 8 with the kind
+  // when a file of it landed, else notice 10 with the kind. A run that
+  // meets the bounds of a folder grant ends there, reported as notice 10
+  // with the kind. Either way the grant ends with the run.
   struct ReceiveGrant {
     int kind = 0;
     std::string target;
     bool below = false;
     bool replace = false;
     bool keptOutToo = false;
+    bool run = false;
   };
+  // What one folder grant lets in at most: entries (files and folder
+  // frames), and levels below its folder for any of them.
+  static constexpr size_t kMaxGrantEntries = 1000;
+  static constexpr size_t kMaxGrantDepth = 32;
   // Replaces the grant of the same kind. A grant of one file is withdrawn
   // once that file has arrived.
   void AllowReceive(ReceiveGrant grant);
@@ -125,6 +138,8 @@ class CSocketChannel {
   void SetKeptOutFolders(std::vector<std::string> folders);
   // Longest wait for the next bytes of a frame or file that has begun.
   void SetStallLimit(uint32_t ms) { stallLimitMs_ = ms; }
+  // How long the link stays quiet before a run that has begun is over.
+  void SetRunQuietLimit(uint32_t ms) { runQuietLimitMs_ = ms; }
   // The port broadcasts go to ("2013").
   void SetBroadcastService(std::string service) { broadcastService_ = std::move(service); }
 
@@ -154,6 +169,17 @@ class CSocketChannel {
   // target ending in a separator names a folder).
   std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;
   void Withdraw(const ReceiveGrant& grant);
+  // Counts one entry against the folder grant it falls under; false when
+  // it passes the grant's bounds (a run then ends, reported as failed).
+  bool TakeEntry(const ReceiveGrant& grant, std::string_view target);
+  // Notes a frame of a run's kind, and a file of it that landed.
+  void NoteRunFrame(int kind);
+  void NoteRunFileLanded(int kind);
+  // Ends the runs that have begun once the link has been quiet long enough.
+  void EndQuietRuns();
+  // Ends the run of the kind now, reported as nothing whole.
+  void FailRun(int kind);
+  void HeardFromPeer();
   // The folder the file goes to is, or lies below, a folder kept out.
   bool InKeptOutFolder(const platform::fs::StagedFile& file) const;
   // Reads exactly size bytes of a begun frame or file; false when the peer
@@ -182,7 +208,17 @@ class CSocketChannel {
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
   mutable std::mutex grantsMutex_;  // the owner may change them while started
-  std::vector<ReceiveGrant> grants_;
+  // A grant and what came under it so far.
+  struct GrantState {
+    ReceiveGrant grant;
+    size_t entries = 0;
+    size_t landed = 0;
+    bool begun = false;
+  };
+  std::vector<GrantState> grants_;
+  // When bytes last came from the peer (steady clock, ms).
+  std::atomic<int64_t> lastHeardMs_{0};
+  std::atomic<uint32_t> runQuietLimitMs_{5000};
   std::vector<std::string> keptOut_;
   uint32_t stallLimitMs_ = 30000;
   std::string broadcastService_ = "2013";

@@ -18,11 +18,14 @@ scripted by the test on standard input, one command a line:
   folder client=ID type=T target=HEX source=DIR
   stall client=ID type=T target=HEX length=N send=N
   keepalive answer=0|1
-  store on=0|1                                 keep the files clients send (their
+  store on=0|1 [pace=MS]                       keep the files clients send (their
                                              targets the server's file store) and answer a
                                              saved-paper request (1303, kind 6003) with the
                                              candidate's "AnswersBak\\ID\\" files as they came,
-                                             or 5304 "FILE_ANWS_ERROR" when there are none
+                                             or 5304 "FILE_ANWS_ERROR" when there are none;
+                                             with pace, as over a slow link: MS between
+                                             the frames of the saved paper, sent beside
+                                             the client's reading (its keep-alive answered)
   udp host=H port=P code=CODE text=HEX
   hold client=ID / resume client=ID          stop / go on reading from it
   listen on=0|1                              stop taking connections (a client that
@@ -116,6 +119,7 @@ class Server:
         self.lock = threading.Lock()
         self.answer_keepalive = True
         self.store = None  # target -> content (None for a folder), in arrival order
+        self.store_pace = 0.0
         self.accepted = 0
         self.tcp = self.listening_socket(args.tcp_port)
         self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -194,7 +198,10 @@ class Server:
                 if code == "1200" and self.answer_keepalive:
                     c.send(comm_frame("5201", b"COMM_OK!"))
                 if code == "1303" and self.store is not None and frame[8:12] == b"6003":
-                    self.send_saved(c, frame)
+                    if self.store_pace:
+                        threading.Thread(target=self.send_saved, args=(c, frame), daemon=True).start()
+                    else:
+                        self.send_saved(c, frame)
         except OSError:
             pass
         emit("closed", client=c.number)
@@ -249,7 +256,9 @@ class Server:
         if not saved:
             c.send(comm_frame("5304", b"FILE_ANWS_ERROR"))
             return
-        for target, data in saved:
+        for n, (target, data) in enumerate(saved):
+            if n:
+                time.sleep(self.store_pace)
             local = folder + target[len(prefix):]
             if data is None:
                 c.send(file_header("6003", 0, local))
@@ -268,6 +277,7 @@ class Server:
                 return False
             elif op == "store":
                 self.store = {} if fields.get("on", "1") == "1" else None
+                self.store_pace = int(fields.get("pace", "0")) / 1000.0
             elif op == "keepalive":
                 self.answer_keepalive = fields.get("answer", "1") == "1"
             elif op == "listen":
