@@ -63,16 +63,14 @@ TEST_F(AnswerPackTest, PacksTheAnswersAndReplacesAnOldArchive) {
 }
 
 // A candidate's program may nest folders hundreds of levels deep: the
-// hand-in packs them whole, and so does the backup.
-TEST_F(AnswerPackTest, ADeepTreeIsPackedAndBackedUpWhole) {
+// hand-in packs them whole (the backup's copy of such a tree is shown in
+// the folder copy's own tests).
+TEST_F(AnswerPackTest, ADeepTreeIsPackedWhole) {
   ASSERT_TRUE(test::MakeDeepChain(env_.exam() / "deep", 300, "bottom"));
   ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
   ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
   EXPECT_EQ(test::ReadDeepChain(Native("D:\\OUT\\deep")), std::make_pair(300, std::string("bottom")));
-  ASSERT_TRUE(BackupAnswerPack("D:\\KS\\0001", "0001"));
-  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\BK"));
-  EXPECT_EQ(test::ReadDeepChain(Native("D:\\BK\\deep")), std::make_pair(300, std::string("bottom")));
-  for (const char* deep : {"D:\\KS\\0001\\deep", "D:\\OUT\\deep", "D:\\BK\\deep"}) test::RemoveDeepChain(Native(deep));
+  for (const char* deep : {"D:\\KS\\0001\\deep", "D:\\OUT\\deep"}) test::RemoveDeepChain(Native(deep));
 }
 
 TEST_F(AnswerPackTest, MissingLibraryOrExport) {
