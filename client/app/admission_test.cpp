@@ -12,6 +12,7 @@
 #include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/unremovable.h"
 
 namespace {
 
@@ -258,6 +259,32 @@ TEST_F(AdmissionFlowTest, NewCandidate) {
   ASSERT_TRUE(site_.Sql("update systemstate set value='20261214081501'"));
   EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
   EXPECT_EQ(host_.messages, std::vector<std::string>{"最晚入场时间已过。拒绝登录。"});
+}
+
+// A new candidate starts in an empty folder, however deep the last one's
+// folders went; what cannot go stops the login rather than staying for the
+// next candidate.
+TEST_F(AdmissionFlowTest, NewCandidateStartsOnlyInAnEmptiedFolder) {
+  ASSERT_TRUE(site_.Sql("insert into systemstate values ('002', '20261214081500')"));
+  const std::filesystem::path exam = root_.drive('d') / "EXAM";
+  std::filesystem::path deepest = exam / "deep";
+  for (int level = 0; level < 300; ++level) deepest /= "d";
+  velmora::test::WriteFile(deepest / "left.txt", "the last candidate's");
+  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), 0);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.photos, 1);
+  EXPECT_FALSE(std::filesystem::exists(exam));
+
+  const std::filesystem::path stuck = exam / "old" / "KSSJ.TTS";
+  velmora::test::WriteFile(stuck, "x");
+  {
+    velmora::test::Unremovable hold(stuck);
+    ASSERT_TRUE(hold.ok());
+    EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  }
+  EXPECT_EQ(host_.messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
+  EXPECT_EQ(host_.photos, 1);  // no paper asked for
+  EXPECT_TRUE(std::filesystem::exists(stuck));
 }
 
 TEST_F(AdmissionFlowTest, CandidateInTheExam) {

@@ -23,8 +23,6 @@ constexpr char kNtPrefix[] = "\\??\\";
 constexpr uint32_t kUnlockerWaitMs = 20000;
 constexpr int kOpenAttempts = 6;
 constexpr uint32_t kOpenPauseMs = 50;
-// Far deeper than any work folder; stops a folder link that loops.
-constexpr int kMaxDepth = 64;
 
 // The text of a REG_SZ value's data (up to its NUL).
 std::string ValueText(const std::string& data) { return data.substr(0, data.find('\0')); }
@@ -159,19 +157,33 @@ bool CFolderCopy::CopyAndVerify() {
   return true;
 }
 
-void CFolderCopy::ListFiles(const std::string& folder, std::list<std::string>& files) { ListFilesAt(folder, files, 0); }
-
-void CFolderCopy::ListFilesAt(const std::string& folder, std::list<std::string>& files, int depth) {
-  if (depth > kMaxDepth) return;
-  for (const fs::FindData& entry : fs::FindFiles(folder + "\\*")) {
+void CFolderCopy::ListFiles(const std::string& folder, std::list<std::string>& files) {
+  // Depth first in finding order, with a stack of its own: a candidate's
+  // folders may nest deeper than any stack would allow. Links are never
+  // followed, so no walk loops.
+  struct Level {
+    std::string folder;
+    std::vector<fs::FindData> entries;
+    size_t next = 0;
+  };
+  std::vector<Level> levels;
+  levels.push_back({folder, fs::FindFiles(folder + "\\*")});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const fs::FindData& entry = level.entries[level.next++];
     // Links, FIFOs and sockets are left out as the answer pack leaves them
     // out: a copy never reads through a link or waits on a FIFO.
     if (entry.name == "." || entry.name == ".." || entry.special) continue;
-    std::string path = folder + "\\" + entry.name;
+    std::string path = level.folder + "\\" + entry.name;
     if (entry.attributes & fs::kAttrDirectory) {
-      ListFilesAt(path, files, depth + 1);
+      std::vector<fs::FindData> inner = fs::FindFiles(path + "\\*");
+      levels.push_back({std::move(path), std::move(inner)});
     } else {
-      files.push_front(path);
+      files.push_front(std::move(path));
     }
   }
 }

@@ -46,12 +46,11 @@ class CFolderCopy {
   // order, and the same contents. False at the first difference, or when
   // there is no destination.
   bool CopyAndVerify();
-  // Adds the full path of every file under folder, recursively, at the
+  // Adds the full path of every file under folder, however deep, at the
   // front of files.
   void ListFiles(const std::string& folder, std::list<std::string>& files);
 
  private:
-  void ListFilesAt(const std::string& folder, std::list<std::string>& files, int depth);
 
   std::string m_Source;
   std::string m_Destination;

@@ -9,7 +9,9 @@
 #include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/file_holder.h"
+#include "tests/testkit/sparse_file.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -60,6 +62,31 @@ TEST_F(FolderCopyTest, CopiesAndVerifiesATree) {
   std::string diff;
   EXPECT_EQ(velmora::test::Run({"diff", "-r", "--exclude=empty", src_.string(), dst.string()}, &diff), 0) << diff;
   EXPECT_TRUE(copy.CopyAndVerify());  // replaces what is there
+}
+
+// The backup copy of a sparse answer file keeps its holes: it takes no
+// more of the disk than the file does.
+TEST_F(FolderCopyTest, ACopyKeepsAFilesHoles) {
+  const std::string data(4096, 'x');
+  ASSERT_TRUE(velmora::test::MakeSparseFile(src_ / "sparse.bin", 16 << 20, 8 << 20, data));
+  ASSERT_LE(velmora::test::DiskBytes(src_ / "sparse.bin"), 64 << 10) << "no holes on this file system";
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  const fsys::path copied = root_.drive('D') / "BACKUP" / "0001" / "sparse.bin";
+  EXPECT_EQ(fsys::file_size(copied), uintmax_t{16} << 20);
+  EXPECT_LE(velmora::test::DiskBytes(copied), 64 << 10) << "the holes were written out";
+  EXPECT_TRUE(velmora::test::ReadFile(copied) == velmora::test::ReadFile(src_ / "sparse.bin"));
+}
+
+// A candidate's folders nested hundreds of levels deep are copied whole.
+TEST_F(FolderCopyTest, ADeepTreeIsCopiedWhole) {
+  ASSERT_TRUE(velmora::test::MakeDeepChain(src_ / "deep", 300, "bottom"));
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  EXPECT_EQ(velmora::test::ReadDeepChain(root_.drive('D') / "BACKUP" / "0001" / "deep"),
+            std::make_pair(300, std::string("bottom")));
+  velmora::test::RemoveDeepChain(src_ / "deep");
+  velmora::test::RemoveDeepChain(root_.drive('D') / "BACKUP" / "0001" / "deep");
 }
 
 TEST_F(FolderCopyTest, ATrailingBackslashOnTheSourceLandsTheSame) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "helpers/squale/path_text.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 constexpr size_t kPiece = 1024;  // copy buffer, on the stack
 constexpr int64_t kRecordFixed = 4 + 4 + 1 + 4;
-// Deeper trees than this are refused: a crafted pack could otherwise nest
-// blocks until the stack runs out, and a folder link loop never ends.
-constexpr int kMaxDepth = 256;
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 
 void PutInt32(std::string& out, int32_t v) {
@@ -97,16 +95,6 @@ Member OpenMember(int dir, const std::string& name) {
   }
   return {folder ? Member::kFolder : Member::kFile, fd};
 }
-
-class DepthGuard {
- public:
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  bool tooDeep() const { return depth_ > kMaxDepth; }
-
- private:
-  int& depth_;
-};
 
 }  // namespace
 
@@ -198,53 +186,90 @@ bool CFileListArchive::PackFolder(std::string_view folder, fs::File& pack) {
 }
 
 bool CFileListArchive::PackFolderAt(int dir, std::string_view folder, fs::File& pack) {
-  DepthGuard guard(depth_);
-  if (guard.tooDeep()) return false;
-  int64_t base = pack.Seek(0, 1);
-  if (base < 0 || base > kMaxInt32) return false;
-  std::string prefix = helpers::WithSeparator(folder);
-  std::vector<FileInfo> records;
-  int64_t total = 0;
-  // The open folder's own listing (the names, in the order NTFS gives them).
-  auto entries = fs::FindFiles(DescriptorPath(dir) + "/*.*");
-  // A folder that cannot be listed must not pass as an empty one.
-  if (entries.empty() && fs::LastError() != fs::kErrorFileNotFound) return false;
-  for (const auto& entry : entries) {
-    // Dot names are never packed (".", ".." and hidden entries alike).
-    if (entry.name.empty() || entry.name[0] == '.') continue;
-    if (HasForbiddenCharacter(entry.name)) continue;
-    auto onDisk = platform::text::GbkToUtf8(entry.name);
-    if (!onDisk) continue;
-    std::string full = prefix + entry.name;
-    int64_t start = pack.Seek(0, 1);
+  // The tree is walked with a stack of its own, so that its depth is never
+  // bounded by this program's stack, nor its paths' length by the system's.
+  fs::FolderWalk walk(dir);
+  if (!walk.ok()) return false;
+  // A folder entered and not yet packed whole: where its data began in the
+  // folder above (its block's base), its name there, its entries and the
+  // next one, its members' records so far, and the length of path before it.
+  struct Level {
+    int64_t base = 0;
+    std::string name;
+    std::vector<fs::FindData> entries;
+    size_t next = 0;
+    std::vector<FileInfo> records;
+    int64_t total = 0;
+    size_t pathLength = 0;
+  };
+  std::vector<Level> levels;
+  // The current folder's path as the caller names it, with a separator.
+  std::string path = helpers::WithSeparator(folder);
+  const auto begin = [&](Level level) {
+    level.base = pack.Seek(0, 1);
+    if (level.base < 0 || level.base > kMaxInt32) return false;
+    // The open folder's own listing (the names, in the order NTFS gives them).
+    level.entries = fs::FindFiles(DescriptorPath(walk.fd()) + "/*.*");
+    // A folder that cannot be listed must not pass as an empty one.
+    if (level.entries.empty() && fs::LastError() != fs::kErrorFileNotFound) return false;
+    levels.push_back(std::move(level));
+    return true;
+  };
+  // The record of a member whose data began at start and ends here.
+  const auto add = [&](Level& level, std::string name, uint8_t flag, int64_t start) {
+    const int64_t end = pack.Seek(0, 1);
+    if (start < 0 || end < start || end > kMaxInt32) return false;
     FileInfo info;
-    info.name = full;
-    Member member = OpenMember(dir, *onDisk);
+    info.name = std::move(name);
+    info.flag = flag;
+    info.size = static_cast<int32_t>(end - start);
+    info.offset = static_cast<int32_t>(level.total);
+    level.total += info.size;
+    level.records.push_back(std::move(info));
+    return true;
+  };
+  if (!begin({})) return false;
+  for (;;) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      if (!WriteBlockTable(level.records, pack, static_cast<int32_t>(level.base))) return false;
+      if (levels.size() == 1) return true;
+      // Packed whole: the folder becomes a member of the one above.
+      fs::SetOpenFileAttributes(walk.fd(), fs::kAttrNormal);
+      if (deleteSources_ == 1) packed_.emplace_back(path.substr(0, path.size() - 1), true);
+      Level done = std::move(level);
+      levels.pop_back();
+      path.resize(done.pathLength);
+      if (!walk.Leave() || !add(levels.back(), std::move(done.name), kFolderFlag, done.base)) return false;
+      continue;
+    }
+    const std::string name = level.entries[level.next++].name;
+    // Dot names are never packed (".", ".." and hidden entries alike).
+    if (name.empty() || name[0] == '.') continue;
+    if (HasForbiddenCharacter(name)) continue;
+    auto onDisk = platform::text::GbkToUtf8(name);
+    if (!onDisk) continue;
+    const int64_t start = pack.Seek(0, 1);
+    Member member = OpenMember(walk.fd(), *onDisk);
     if (member.kind == Member::kSkip) continue;
     if (member.kind == Member::kFailed) return false;
-    bool ok;
     if (member.kind == Member::kFolder) {
-      ok = PackFolderAt(member.fd, full, pack);
-      if (ok) fs::SetOpenFileAttributes(member.fd, fs::kAttrNormal);
-      if (ok && deleteSources_ == 1) packed_.emplace_back(full, true);
-      info.flag = kFolderFlag;
-    } else if (SameFileAsPack(member.fd, pack)) {
+      Level inner;
+      inner.name = name;
+      inner.pathLength = path.size();
+      path += name;
+      path += '\\';
+      if (!walk.Enter(member.fd) || !begin(std::move(inner))) return false;
+      continue;
+    }
+    if (SameFileAsPack(member.fd, pack)) {
       ::close(member.fd);
       continue;
-    } else {
-      ok = CopyOpenMember(member.fd, full, pack);
-      info.flag = kFileFlag;
     }
+    const bool ok = CopyOpenMember(member.fd, path + name, pack);
     ::close(member.fd);
-    if (!ok) return false;
-    int64_t end = pack.Seek(0, 1);
-    if (start < 0 || end < start || end > kMaxInt32) return false;
-    info.size = static_cast<int32_t>(end - start);
-    info.offset = static_cast<int32_t>(total);
-    total += info.size;
-    records.push_back(std::move(info));
+    if (!ok || !add(level, name, kFileFlag, start)) return false;
   }
-  return WriteBlockTable(records, pack, static_cast<int32_t>(base));
 }
 
 bool CFileListArchive::CopyMember(std::string_view path, fs::File& pack) {
@@ -386,30 +411,59 @@ bool CFileListArchive::ExtractAll(const std::vector<FileInfo>& records, std::str
 
 bool CFileListArchive::ExtractRecords(const std::vector<FileInfo>& records, std::string_view destination,
                                       fs::File& pack) {
-  for (const auto& record : records) {
-    bool ok = record.IsFolder() ? ExtractFolder(record, destination, pack) : ExtractFile(record, destination, pack);
-    if (!ok) return false;
+  // Folders are made and entered by descriptors with a stack of their own,
+  // so that neither the nesting of the pack's blocks nor the length of the
+  // paths bounds what is unpacked. Each block's data lies within its
+  // folder's record in the block above, so a pack nests no deeper than its
+  // length allows.
+  const int top = OpenNamed(destination, O_DIRECTORY);
+  if (top < 0) return false;
+  fs::FolderWalk walk(top);
+  ::close(top);
+  if (!walk.ok()) return false;
+  // A block's records still to unpack, and whether its folder was entered
+  // (the first folder's contents may land in the folder above).
+  struct Level {
+    std::vector<FileInfo> records;
+    size_t next = 0;
+    bool entered = false;
+  };
+  std::vector<Level> levels;
+  levels.push_back({records, 0, false});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.records.size()) {
+      const bool entered = level.entered;
+      levels.pop_back();
+      if (entered && !walk.Leave()) return false;
+      continue;
+    }
+    const FileInfo record = level.records[level.next++];
+    // The current folder under a name of its own, however deep it lies.
+    const std::string here = DescriptorPath(walk.fd());
+    if (!record.IsFolder()) {
+      if (!ExtractFile(record, here, pack)) return false;
+      continue;
+    }
+    if (!IsSafeMemberName(record.name)) return false;
+    Level inner;
+    int32_t base = 0;
+    if (!ReadBlock(pack, record.offset, static_cast<int64_t>(record.offset) + record.size, inner.records, base))
+      return false;
+    for (auto& info : inner.records) info.offset += base;
+    if (rules_.mergeFirstFolder && firstFolderPending_) {
+      firstFolderPending_ = false;
+    } else {
+      const std::string target = helpers::WithSeparator(here) + record.name;
+      fs::CreateDirectory(target);
+      // The name on disk: an existing folder is matched as Windows would.
+      const auto native = fs::ToNative(target);
+      if (!native || !fs::IsDirectory(target) || !walk.Enter(native->filename().c_str())) return false;
+      inner.entered = true;
+    }
+    levels.push_back(std::move(inner));
   }
   return true;
-}
-
-bool CFileListArchive::ExtractFolder(const FileInfo& record, std::string_view destination, fs::File& pack) {
-  DepthGuard guard(depth_);
-  if (guard.tooDeep() || !record.IsFolder() || !IsSafeMemberName(record.name)) return false;
-  std::string target;
-  if (rules_.mergeFirstFolder && firstFolderPending_) {
-    target = destination;
-    firstFolderPending_ = false;
-  } else {
-    target = helpers::WithSeparator(destination) + record.name;
-  }
-  fs::CreateDirectory(target);
-  if (!fs::IsDirectory(target)) return false;
-  std::vector<FileInfo> nested;
-  int32_t base = 0;
-  if (!ReadBlock(pack, record.offset, static_cast<int64_t>(record.offset) + record.size, nested, base)) return false;
-  for (auto& info : nested) info.offset += base;
-  return ExtractRecords(nested, target, pack);
 }
 
 bool CFileListArchive::ExtractFile(const FileInfo& record, std::string_view destination, fs::File& pack) {

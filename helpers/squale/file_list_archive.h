@@ -85,7 +85,6 @@ class CFileListArchive {
   // Unpacks every member of the top block into the destination.
   bool ExtractAll(const std::vector<FileInfo>& records, std::string_view destination);
   bool ExtractFile(const FileInfo& record, std::string_view destination, platform::fs::File& pack);
-  bool ExtractFolder(const FileInfo& record, std::string_view destination, platform::fs::File& pack);
 
   const std::string& packPath() const { return packPath_; }
 
@@ -103,7 +102,6 @@ class CFileListArchive {
   std::string destination_;
   bool firstFolderPending_ = true;
   std::string expectedTopName_;
-  int depth_ = 0;
   // Packed sources in the order they were packed (folders after their contents).
   std::vector<std::pair<std::string, bool>> packed_;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/fs/fs.h"
 #include "helpers/squale/folder_tree_testutil.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/hex_text.h"
 #include "tests/testkit/outside_file.h"
 #include "tests/testkit/temp_root.h"
@@ -122,6 +123,39 @@ TEST_F(FileListArchiveTest, IndependentReaderSeesTheTree) {
       "F " + velmora::test::Hex("P/a/b/c/big.bin") + " 5000 " + sha(big),
   };
   EXPECT_EQ(lines, expected);
+}
+
+// A tree of any depth is packed whole, also past the longest path the
+// system can name, as an independent reader sees it, and unpacked whole;
+// links on the way are left out and never followed.
+TEST_F(FileListArchiveTest, TreesOfAnyDepthPackAndUnpackWhole) {
+  Put("outside/secret.txt", "secret");
+  const fsys::path outside = root_.root() / "outside";
+  auto script = velmora::test::SourceDir() / "tests/peers/squale/pack_reader.py";
+  for (const int levels : {300, 2000}) {
+    SCOPED_TRACE(levels);
+    ASSERT_TRUE(velmora::test::MakeDeepChain(root_.root() / "P", levels, "bottom", [&](int folder, int level) {
+      if (level % 97 == 0) {
+        ASSERT_EQ(symlinkat(outside.c_str(), folder, "link"), 0);
+      }
+    }));
+    ASSERT_TRUE(CFileListArchive(P("p.cmb")).PackList({P("P")}, P("p.cmb")));
+
+    std::string out;
+    ASSERT_EQ(velmora::test::Run({velmora::test::Python(), script.string(), P("p.cmb")}, &out), 0);
+    std::string expected, path = "P";
+    for (int level = 0; level <= levels; ++level, path += "/d") expected += "D " + velmora::test::Hex(path) + "\n";
+    // The SHA-256 of "bottom", as sha256sum gives it.
+    expected += "F " + velmora::test::Hex(path.substr(0, path.size() - 2) + "/bottom.txt") +
+                " 6 be9b7607e070383c083b082c9c32d5509931bf9b297caf90bfdb7a692424c158\n";
+    EXPECT_TRUE(out == expected) << out.substr(0, 200);
+
+    ASSERT_TRUE(Unpack(P("p.cmb"), 201, P("out"), "P"));
+    EXPECT_EQ(velmora::test::ReadDeepChain(root_.root() / "out" / "P"), std::make_pair(levels, std::string("bottom")));
+    EXPECT_EQ(helpers::FolderTree(outside), (std::map<std::string, std::string>{{"secret.txt", "secret"}}));
+    velmora::test::RemoveDeepChain(root_.root() / "P");
+    velmora::test::RemoveDeepChain(root_.root() / "out" / "P");
+  }
 }
 
 TEST_F(FileListArchiveTest, RoundTripKeepsEveryFileAndOverwrites) {

@@ -25,6 +25,7 @@
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "helpers/squale/folder_tree_testutil.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/unix_socket.h"
 #include "tests/testkit/wait.h"
@@ -87,6 +88,18 @@ TEST_F(SqualeTest, EveryModeRoundTrips) {
     EXPECT_EQ(helpers::FolderTree(D("p")), Under(m.merged ? "" : "P1"));
     EXPECT_EQ(fsys::exists(C("arc/P1.HLC")), m.archiveKept);
   }
+}
+
+// A tree nested deeper than any path can name goes into the archive and
+// comes out whole.
+TEST_F(SqualeTest, TreesOfAnyDepthRoundTrip) {
+  ASSERT_TRUE(velmora::test::MakeDeepChain(D("src/P1"), 2000, "bottom"));
+  ASSERT_TRUE(compress_("D:\\src\\P1", "C:\\arc\\P1.HLC", 0));
+  ASSERT_TRUE(uncompress_("C:\\arc\\P1.HLC", "D:\\p", 201));
+  EXPECT_EQ(velmora::test::ReadDeepChain(D("p/P1")), std::make_pair(2000, std::string("bottom")));
+  EXPECT_EQ(velmora::test::ReadDeepChain(D("src/P1")), std::make_pair(2000, std::string("bottom")));
+  velmora::test::RemoveDeepChain(D("src/P1"));
+  velmora::test::RemoveDeepChain(D("p/P1"));
 }
 
 TEST_F(SqualeTest, FirstFolderMustBearTheArchiveName) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/fs/entries_at.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/fs_internal.h"
 #include "platform/fs/write_leftovers.h"
 #include "platform/text/text.h"
@@ -85,42 +86,45 @@ int CommitTemporary(int fd, int dir, const char* temp, const char* target, const
   return 0;
 }
 
-// Folders nested deeper below a removed one are refused: each level holds
-// a descriptor open.
-constexpr int kMaxTreeDepth = 256;
-
 // Removes everything in the open folder, each entry reached through its
-// folder's descriptor: a link goes itself, never what it leads to. False
-// with errno at the first entry that cannot go.
-bool RemoveContents(int folder, int depth) {
-  if (depth > kMaxTreeDepth) return errno = ELOOP, false;
-  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(dir);
-  for (const std::string& name : names) {
+// folder's descriptor: a link goes itself, never what it leads to. The walk
+// keeps its own stack, so a tree of any depth goes. False with errno at the
+// first entry that cannot go.
+bool RemoveContents(int folder) {
+  FolderWalk walk(folder);
+  if (!walk.ok()) return false;
+  // The names of each folder entered and not yet emptied, and the next one.
+  struct Level {
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  if (!EntryNames(walk.fd(), levels.back().names)) return false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      if (levels.empty()) break;
+      // The folder just emptied goes from the one above it.
+      if (!walk.Leave()) return false;
+      const std::string& emptied = levels.back().names[levels.back().next - 1];
+      if (unlinkat(walk.fd(), emptied.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return false;
+      continue;
+    }
+    const std::string& name = level.names[level.next++];
     struct stat st;
-    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(walk.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;
       return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-      const int sub = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) return false;
-      const bool emptied = RemoveContents(sub, depth + 1);
-      const int err = errno;
-      close(sub);
-      if (!emptied) return errno = err, false;
+    if (!S_ISDIR(st.st_mode)) {
+      if (unlinkat(walk.fd(), name.c_str(), 0) != 0 && errno != ENOENT) return false;
+      continue;
     }
-    if (unlinkat(folder, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) return false;
+    if (!walk.Enter(name.c_str())) return false;
+    Level inner;
+    if (!EntryNames(walk.fd(), inner.names)) return false;
+    levels.push_back(std::move(inner));
   }
   return true;
 }
@@ -206,7 +210,7 @@ bool RemoveTree(std::string_view path) {
   if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
   const int folder = openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
-  const bool emptied = RemoveContents(folder, 0);
+  const bool emptied = RemoveContents(folder);
   const int err = errno;
   close(folder);
   if (!emptied) return detail::Fail(detail::ErrorFromErrno(err, *native));
@@ -242,27 +246,15 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   File target;
   if (!target.Open(to, kAccessWrite, kShareNone, failIfExists ? kCreateNew : kCreateAlways)) return false;
 
-  char buf[65536];
-  bool ok = true;
-  for (;;) {
-    int64_t n = source.Read(buf, sizeof buf);
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (target.Write(buf, static_cast<uint64_t>(n)) != n) {
-      ok = false;
-      break;
-    }
-  }
-  if (!ok) {
+  // Only the parts that hold data are written: a sparse file's copy stays
+  // as small on disk as the file.
+  if (!detail::CopyBytes(source.fd(), target.fd())) {
     // A half copy is worth nothing and would pass for the file.
-    uint32_t error = LastError();
+    const int err = errno;
     target.Close();
     detail::Parent parent;
     if (detail::OpenParent(*toNative, parent)) unlinkat(parent.fd, parent.name.c_str(), 0);
-    return detail::Fail(error);
+    return detail::Fail(detail::ErrorFromErrno(err, *toNative));
   }
   // The copy keeps the source's attributes and last write time.
   detail::CopyDosAttributes(source.fd(), target.fd());
@@ -391,7 +383,7 @@ bool RemoveEntryAt(int folder, const char* name) {
   if (S_ISDIR(st.st_mode)) {
     const int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) return false;
-    const bool emptied = RemoveContents(sub, 0);
+    const bool emptied = RemoveContents(sub);
     const int err = errno;
     close(sub);
     if (!emptied) return errno = err, false;

@@ -4,6 +4,8 @@
 
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_test_util.h"
+#include "tests/testkit/deep_tree.h"
+#include "tests/testkit/sparse_file.h"
 
 namespace {
 
@@ -58,17 +60,40 @@ TEST_F(Whole, RemovingFolders) {
   EXPECT_TRUE(fsys::is_directory(root.drive('c') / "WINDOWS"));
 }
 
-// Each level of a removal holds a descriptor: a tree nested deeper than
-// the bound is refused instead of running out of them.
-TEST_F(Whole, TreesNestedBeyondTheBoundAreRefused) {
-  for (const int levels : {256, 257}) {
-    fsys::path deepest = D("deep");
-    for (int i = 0; i < levels; ++i) deepest /= "d";
-    velmora::test::WriteFile(deepest / "f.txt", "f");
-    EXPECT_EQ(fs::RemoveTree("D:\\deep"), levels == 256) << levels;
-    EXPECT_EQ(fsys::exists(D("deep")), levels == 257) << levels;
-    if (levels == 257) EXPECT_EQ(fs::LastError(), fs::kErrorAccessDenied);
+// A tree goes whole however deep it is nested, also past the longest path
+// the system can name; a link met on the way goes itself, and what it leads
+// to stays.
+TEST_F(Whole, TreesOfAnyDepthAreRemoved) {
+  velmora::test::WriteFile(D("outside/keep.txt"), "keep");
+  const fsys::path outside = D("outside");
+  for (const int levels : {300, 2000}) {
+    SCOPED_TRACE(levels);
+    ASSERT_TRUE(velmora::test::MakeDeepChain(D("deep"), levels, "bottom", [&](int folder, int level) {
+      if (level % 97 == 0) {
+        ASSERT_EQ(symlinkat(outside.c_str(), folder, "link"), 0);
+      }
+      if (level % 89 == 0) {
+        ASSERT_EQ(symlinkat("keep.txt", folder, "dangling"), 0);
+      }
+    }));
+    ASSERT_EQ(velmora::test::ReadDeepChain(D("deep")), std::make_pair(levels, std::string("bottom")));
+    EXPECT_TRUE(fs::RemoveTree("D:\\deep"));
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(D("deep"))));
+    EXPECT_EQ(velmora::test::ReadFile(D("outside/keep.txt")), "keep");
   }
+}
+
+// A copy writes only the parts of a file that hold data: a sparse file's
+// copy has its length and bytes and stays as small on disk.
+TEST_F(Whole, CopiesKeepHoles) {
+  constexpr off_t kLength = 16 << 20;
+  const std::string data(4096, 'x');
+  ASSERT_TRUE(velmora::test::MakeSparseFile(D("sparse.bin"), kLength, 8 << 20, data));
+  ASSERT_LE(velmora::test::DiskBytes(D("sparse.bin")), 64 << 10) << "no holes on this file system";
+  ASSERT_TRUE(fs::CopyFile("D:\\sparse.bin", "D:\\copy.bin", false));
+  EXPECT_EQ(fsys::file_size(D("copy.bin")), static_cast<uintmax_t>(kLength));
+  EXPECT_LE(velmora::test::DiskBytes(D("copy.bin")), 64 << 10) << "the holes were written out";
+  EXPECT_TRUE(velmora::test::ReadFile(D("copy.bin")) == velmora::test::ReadFile(D("sparse.bin")));
 }
 
 TEST_F(Whole, DeletingFiles) {

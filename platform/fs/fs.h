@@ -168,8 +168,7 @@ bool CreateDirectory(std::string_view path);        // one level, like Win32
 bool CreateDirectories(std::string_view path);      // every missing level
 bool RemoveDirectory(std::string_view path);        // empty folders only
 // The folder and everything in it, never a drive; a link in it or at the
-// name goes itself. A tree with folders nested more than 256 levels below
-// the folder is refused part-way (kErrorAccessDenied).
+// name goes itself. A tree of any depth goes, however long its paths.
 bool RemoveTree(std::string_view path);
 // Refused for a read-only file (kErrorAccessDenied) and for a file another
 // open does not share for deletion (kErrorSharingViolation), as on Windows.

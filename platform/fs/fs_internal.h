@@ -102,7 +102,9 @@ inline bool IsShared(const Parent& parent, const struct stat& st) {
 // errno; the old file is only read.
 int ReplaceShared(const Parent& parent, bool keepBytes);
 // Copies the whole of `from` into the empty `to`, holes (SEEK_HOLE) kept
-// as holes; the positions of both stay where they were. False with errno.
+// as holes. Both are read and written at explicit offsets, so `to`'s file
+// position stays where it was; `from`'s moves (the search for its data
+// seeks it). False with errno.
 bool CopyBytes(int from, int to);
 // The start of the temporaries' names beside name: ".<name>.vtmp-", the
 // name cut (at a character's start) so that a temporary's name, pid and

@@ -18,6 +18,7 @@
 #include "grading/dispatcher/dispatcher_testutil.h"
 #include "helpers/squale/squale.h"
 #include "platform/module/module.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/outside_file.h"
 #include "tests/testkit/unix_socket.h"
 #include "tests/testkit/wait.h"
@@ -59,6 +60,17 @@ TEST_F(AnswerPackTest, PacksTheAnswersAndReplacesAnOldArchive) {
   ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
   EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
   EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\sub\\doc.bin")), std::string(5000, 'x'));
+}
+
+// A candidate's program may nest folders hundreds of levels deep: the
+// hand-in packs them whole (the backup's copy of such a tree is shown in
+// the folder copy's own tests).
+TEST_F(AnswerPackTest, ADeepTreeIsPackedWhole) {
+  ASSERT_TRUE(test::MakeDeepChain(env_.exam() / "deep", 300, "bottom"));
+  ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadDeepChain(Native("D:\\OUT\\deep")), std::make_pair(300, std::string("bottom")));
+  for (const char* deep : {"D:\\KS\\0001\\deep", "D:\\OUT\\deep"}) test::RemoveDeepChain(Native(deep));
 }
 
 TEST_F(AnswerPackTest, MissingLibraryOrExport) {

@@ -320,6 +320,124 @@ Value ChrW(BuiltinState&, Args& a) {
   return Value::String(gbk && !gbk->empty() ? *gbk : std::string("?"));
 }
 
+// --- The byte functions: a text as VBScript holds it, UTF-16 with each
+// character's low byte first ---------------------------------------------------
+
+// The bytes of a text; a byte no GBK character starts is a character of its
+// own.
+std::string BytesOf(const std::string& s) {
+  std::u16string wide;
+  if (const std::optional<std::u16string> converted = platform::text::GbkToUtf16(s)) {
+    wide = *converted;
+  } else {
+    for (size_t p = 0; p < s.size(); p = NextChar(s, p)) {
+      const std::optional<std::u16string> one = platform::text::GbkToUtf16(s.substr(p, NextChar(s, p) - p));
+      wide += one && !one->empty() ? *one : std::u16string(1, static_cast<unsigned char>(s[p]));
+    }
+  }
+  Room(2.0 * static_cast<double>(wide.size()));
+  std::string bytes;
+  bytes.reserve(wide.size() * 2);
+  for (const char16_t unit : wide) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// The text of bytes: each pair a character ("?" for one GBK cannot show).
+// Texts here are GBK, so a lone last byte becomes a character of its own.
+std::string TextOfBytes(std::string_view bytes) {
+  std::u16string wide;
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    const unsigned low = static_cast<unsigned char>(bytes[i]);
+    const unsigned high = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    wide += static_cast<char16_t>(low | high << 8);
+  }
+  if (std::optional<std::string> gbk = platform::text::Utf16ToGbk(wide)) return *gbk;
+  std::string text;
+  for (const char16_t unit : wide) {
+    const std::optional<std::string> one = platform::text::Utf16ToGbk(std::u16string(1, unit));
+    text += one && !one->empty() ? *one : std::string("?");
+  }
+  return text;
+}
+
+Value LenB(BuiltinState&, Args& a) {
+  if (a[0].IsNull()) return Value::Null();
+  return Value::Long(static_cast<double>(BytesOf(ToText(a[0])).size()));
+}
+
+// The bytes [from, from + count) of a's text (0-based, cut at its end).
+Value SubBytes(const Value& text, int64_t from, int64_t count) {
+  const std::string bytes = BytesOf(ToText(text));
+  const size_t begin = static_cast<size_t>(std::min<int64_t>(from, static_cast<int64_t>(bytes.size())));
+  return Value::String(TextOfBytes(std::string_view(bytes).substr(begin, static_cast<size_t>(count))));
+}
+
+Value LeftB(BuiltinState&, Args& a) {
+  if (a[0].IsNull()) return Value::Null();
+  const int64_t n = Whole(a[1]);
+  if (n < 0) Raise(err::kInvalidCall);
+  return SubBytes(a[0], 0, n);
+}
+
+Value RightB(BuiltinState&, Args& a) {
+  if (a[0].IsNull()) return Value::Null();
+  const int64_t n = Whole(a[1]);
+  if (n < 0) Raise(err::kInvalidCall);
+  const int64_t length = static_cast<int64_t>(BytesOf(ToText(a[0])).size());
+  return SubBytes(a[0], length - std::min(n, length), n);
+}
+
+Value MidB(BuiltinState&, Args& a) {
+  if (a[0].IsNull()) return Value::Null();
+  const int64_t start = Whole(a[1]);
+  if (start < 1) Raise(err::kInvalidCall);
+  int64_t length = static_cast<int64_t>(kMaxTextBytes);
+  if (Given(a, 2)) {
+    length = Whole(a[2]);
+    if (length < 0) Raise(err::kInvalidCall);
+  }
+  return SubBytes(a[0], start - 1, length);
+}
+
+Value InStrB(BuiltinState&, Args& a) {
+  // InStrB([start,] s1, s2[, compare]) as InStr, in bytes.
+  int64_t start = 1;
+  size_t at = 0;
+  if (a.size() >= 3) {
+    at = 1;
+    if (!a[0].IsMissing()) {
+      if (a[0].IsNull()) Raise(err::kInvalidNull);
+      start = Whole(a[0]);
+      if (start < 1) Raise(err::kInvalidCall);
+    }
+  }
+  if (a[at].IsNull() || a[at + 1].IsNull()) return Value::Null();
+  const bool text = at == 1 && TextMode(a, 3);
+  const std::string s = BytesOf(text ? Upper(ToText(a[at])) : ToText(a[at]));
+  const std::string what = BytesOf(text ? Upper(ToText(a[at + 1])) : ToText(a[at + 1]));
+  if (start > static_cast<int64_t>(s.size())) return Value::Long(what.empty() && start == 1 ? 1 : 0);
+  if (what.empty()) return Value::Long(static_cast<double>(start));
+  for (size_t p = static_cast<size_t>(start - 1); p < s.size(); ++p) {
+    if (MatchAt(s, p, what)) return Value::Long(static_cast<double>(p + 1));
+  }
+  return Value::Long(0);
+}
+
+Value AscB(BuiltinState&, Args& a) {
+  const std::string bytes = BytesOf(ToText(a[0]));
+  if (bytes.empty()) Raise(err::kInvalidCall);
+  return Value::Integer(static_cast<unsigned char>(bytes[0]));
+}
+
+Value ChrB(BuiltinState&, Args& a) {
+  const int64_t code = Whole(a[0]);
+  if (code < 0 || code > 255) Raise(err::kInvalidCall);
+  return Value::String(TextOfBytes(std::string(1, static_cast<char>(code))));
+}
+
 // Hex and Oct: a negative Integer shows its 16 bits, a negative Long its 32.
 Value Radix(const Args& a, int bits) {
   if (a[0].IsNull()) return Value::Null();
@@ -536,20 +654,23 @@ Value ScriptEngineMinor(BuiltinState&, Args&) { return Value::Long(8); }
 
 const Builtin kCore[] = {
     {"ABS", 1, 1, Abs},        {"ARRAY", 0, 10000, ArrayOf}, {"ASC", 1, 1, Asc},
-    {"ASCB", 1, 1, Asc},       {"ASCW", 1, 1, AscW},       {"ATN", 1, 1, Atn},
+    {"ASCB", 1, 1, AscB},      {"ASCW", 1, 1, AscW},       {"ATN", 1, 1, Atn},
     {"CBOOL", 1, 1, CBool},    {"CBYTE", 1, 1, CByte},     {"CCUR", 1, 1, CCur},
     {"CDATE", 1, 1, CDate},    {"CDBL", 1, 1, CDbl},       {"CHR", 1, 1, Chr},
-    {"CHRB", 1, 1, Chr},       {"CHRW", 1, 1, ChrW},       {"CINT", 1, 1, CInt},
+    {"CHRB", 1, 1, ChrB},      {"CHRW", 1, 1, ChrW},       {"CINT", 1, 1, CInt},
     {"CLNG", 1, 1, CLng},      {"COS", 1, 1, Cos},         {"CREATEOBJECT", 1, 2, CreateObject},
     {"CSNG", 1, 1, CSng},      {"CSTR", 1, 1, CStr},       {"EXP", 1, 1, Exp},
     {"FILTER", 2, 4, Filter},  {"FIX", 1, 1, Fix},         {"GETOBJECT", 0, 2, CreateObject},
     {"HEX", 1, 1, Hex},        {"INSTR", 2, 4, InStr, true},   {"INSTRREV", 2, 4, InStrRev},
+    {"INSTRB", 2, 4, InStrB, true},
     {"INT", 1, 1, Int},        {"ISARRAY", 1, 1, IsArray}, {"ISDATE", 1, 1, IsDate},
     {"ISEMPTY", 1, 1, IsEmpty}, {"ISNULL", 1, 1, IsNull},  {"ISNUMERIC", 1, 1, IsNumeric},
     {"ISOBJECT", 1, 1, IsObject}, {"JOIN", 1, 2, Join},    {"LBOUND", 1, 2, LBound},
     {"LCASE", 1, 1, LCase},    {"LEFT", 2, 2, Left},       {"LEN", 1, 1, Len},
+    {"LEFTB", 2, 2, LeftB},    {"LENB", 1, 1, LenB},       {"MIDB", 2, 3, MidB},
     {"LOG", 1, 1, Log},        {"LTRIM", 1, 1, LTrim},     {"MID", 2, 3, Mid},
     {"OCT", 1, 1, Oct},        {"REPLACE", 3, 6, Replace}, {"RIGHT", 2, 2, Right},
+    {"RIGHTB", 2, 2, RightB},
     {"RND", 0, 1, Rnd},        {"ROUND", 1, 2, Round},     {"RTRIM", 1, 1, RTrim},
     {"SCRIPTENGINE", 0, 0, ScriptEngine}, {"SCRIPTENGINEMAJORVERSION", 0, 0, ScriptEngineMajor},
     {"SCRIPTENGINEMINORVERSION", 0, 0, ScriptEngineMinor},

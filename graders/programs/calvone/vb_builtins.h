@@ -1,7 +1,9 @@
 // The script interpreter's built-in functions: VBScript's function library
 // (texts, numbers, conversions, arrays, dates, formats, type tests) with
 // its argument counts. Positions and lengths in texts count characters (a
-// GBK pair is one), as on a Chinese system.
+// GBK pair is one), as on a Chinese system; the byte functions (LenB, MidB,
+// LeftB, RightB, InStrB, AscB, ChrB) count the bytes of a text's UTF-16
+// form, as VBScript holds it.
 #pragma once
 
 #include <cstdint>

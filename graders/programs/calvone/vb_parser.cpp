@@ -810,6 +810,20 @@ class Parser {
       ParseArguments(c, *e, ")");
       c.Op(")");
     }
+    // What a call or an element gives may be indexed in turn:
+    // Split(s, ",")(2), m(1)(2).
+    while (e->hasArgs && c.IsOp("(")) {
+      if (e->height >= kMaxNesting * 5) throw VbSyntaxError{c.line};
+      ++c.pos;
+      auto index = NewExpr();
+      index->kind = Expr::kIndex;
+      index->hasArgs = true;
+      index->height = e->height + 1;
+      index->args.push_back(std::move(e));
+      ParseArguments(c, *index, ")");
+      c.Op(")");
+      e = std::move(index);
+    }
     return e;
   }
 

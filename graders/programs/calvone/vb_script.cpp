@@ -371,6 +371,15 @@ class Machine {
       case Expr::kConstant: return e.constant;
       case Expr::kName: return EvalName(e);
       case Expr::kMember: return EvalMember(e);
+      case Expr::kIndex: {
+        const Value v = Eval(*e.args[0]);
+        if (e.args.size() == 1 && !v.IsArray()) return v;
+        if (!v.IsArray()) Raise(err::kTypeMismatch);
+        std::vector<int64_t> indexes;
+        for (size_t i = 1; i < e.args.size(); ++i) indexes.push_back(ToLong(Eval(*e.args[i])));
+        const std::shared_ptr<Array> keep = v.array;
+        return keep->At(indexes);
+      }
       case Expr::kUnary: {
         const Value v = Eval(*e.args[0]);
         return e.name == "-" ? Negate(v) : Not(v);

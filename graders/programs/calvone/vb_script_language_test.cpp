@@ -310,6 +310,50 @@ TEST(VbScriptLanguage, FunctionLibrary) {
 // Month and weekday names as a Chinese system gives them: the wide names
 // and the abbreviated weekdays of the zh-Hans-CN locale (CLDR), counted from
 // the first day of the week the call names.
+// What a call or an element gives is indexed in turn, as VBScript allows:
+// Split(...)(2), an array of arrays m(1)(2), a function's array f(x)(0).
+TEST(VbScriptLanguage, ChainedIndexes) {
+  const Case cases[] = {
+      {"a call's array", "MyObject.PRINT Split(\"a,bb,ccc\", \",\")(2) = \"ccc\"\r\n"
+                         "x = Split(\"a,bb,ccc\", \",\")(1)\r\nMyObject.PRINT Len(x)",
+       "-1|2"},
+      {"an array of arrays", "m = Array(Array(1, 2), Array(3, 4, 5))\r\nMyObject.PRINT m(1)(2)\r\n"
+                             "MyObject.PRINT UBound(m(1))\r\nMyObject.PRINT Array(Array(Array(7)))(0)(0)(0)",
+       "5|2|7"},
+      {"a function's array", "Function f(n)\r\n  f = Array(n, n * 2)\r\nEnd Function\r\nMyObject.PRINT f(3)(1) + f(4)(0)",
+       "10"},
+      {"errors", "On Error Resume Next\r\nx = Split(\"a\", \",\")(3)\r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\n"
+                 "x = Len(\"ab\")(0)\r\nMyObject.PRINT Err.Number",
+       "9|13"},
+  };
+  ExpectMarked(cases);
+}
+
+// The byte functions work on a text as VBScript holds it, two bytes a
+// character (UTF-16, low byte first): "中" (GBK D6 D0) is U+4E2D.
+TEST(VbScriptLanguage, ByteFunctions) {
+  const Case cases[] = {
+      {"LenB", "MyObject.PRINT LenB(\"abc\")\r\nMyObject.PRINT LenB(\"\")\r\nMyObject.PRINT LenB(\"\xD6\xD0\xCE\xC4\")\r\n"
+               "MyObject.PRINT LenB(123)\r\nMyObject.PRINT IsNull(LenB(Null))",
+       "6|0|4|6|-1"},
+      {"LeftB, RightB, MidB", "MyObject.PRINT LeftB(\"abc\", 2) = \"a\"\r\nMyObject.PRINT RightB(\"abc\", 2) = \"c\"\r\n"
+                              "MyObject.PRINT MidB(\"abcd\", 3, 4) = \"bc\"\r\nMyObject.PRINT MidB(\"abc\", 3) = \"bc\"\r\n"
+                              "MyObject.PRINT LeftB(\"abc\", 100) = \"abc\"\r\nMyObject.PRINT MidB(\"abc\", 9) = \"\"",
+       "-1|-1|-1|-1|-1|-1"},
+      {"InStrB", "MyObject.PRINT InStrB(\"abc\", \"b\")\r\nMyObject.PRINT InStrB(4, \"abcb\", \"b\")\r\n"
+                 "MyObject.PRINT InStrB(\"abc\", \"z\")\r\nMyObject.PRINT InStrB(\"abc\", \"\")\r\n"
+                 "MyObject.PRINT InStrB(1, \"aBc\", \"b\", 1)",
+       "3|7|0|1|3"},
+      {"AscB and ChrB", "MyObject.PRINT AscB(\"A\")\r\nMyObject.PRINT AscB(\"\xD6\xD0\")\r\nMyObject.PRINT AscB(ChrB(65))",
+       "65|45|65"},
+      {"errors", "On Error Resume Next\r\nx = MidB(\"abc\", 0)\r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\n"
+                 "x = AscB(\"\")\r\nMyObject.PRINT Err.Number\r\nErr.Clear\r\nx = ChrB(256)\r\nMyObject.PRINT Err.Number\r\n"
+                 "Err.Clear\r\nx = LeftB(\"a\", -1)\r\nMyObject.PRINT Err.Number",
+       "5|5|5|5"},
+  };
+  ExpectMarked(cases);
+}
+
 TEST(VbScriptLanguage, LocaleNames) {
   const Case cases[] = {
       {"MonthName", "MyObject.PRINT MonthName(3) = \"三月\"\r\nMyObject.PRINT MonthName(1) = \"一月\"\r\n"

@@ -33,6 +33,7 @@ struct Expr {
     kUnary,     // "-" or "NOT" on args[0]
     kBinary,    // op on args[0], args[1]
     kMissing,   // an argument left out between commas ("MsgBox x, , t")
+    kIndex,     // args[0]'s value (an array) indexed by args[1..]: f(x)(0), m(1)(2)
   } kind = kConstant;
   Value constant;
   bool literal = false;

@@ -45,11 +45,20 @@ def read_block(data, end):
 
 
 def walk(data, end, prefix, out):
-    for name, offset, size, folder in read_block(data, end):
+    """Depth first with a stack of its own: a pack may nest deeper than
+    Python's recursion allows."""
+    stack = [(iter(read_block(data, end)), prefix)]
+    while stack:
+        records, prefix = stack[-1]
+        record = next(records, None)
+        if record is None:
+            stack.pop()
+            continue
+        name, offset, size, folder = record
         path = prefix + name
         if folder:
             out.append("D " + path.hex())
-            walk(data, offset + size, path + b"/", out)
+            stack.append((iter(read_block(data, offset + size)), path + b"/"))
         else:
             body = data[offset:offset + size]
             if len(body) != size:
