@@ -294,8 +294,7 @@ void CClientMainDlg::SetTrayIcon(int state) {
 
 bool CClientMainDlg::ActivateOpenDialog() {
   if (loginDialog_) {
-    activateWindow();
-    loginDialog_->activateWindow();
+    loginDialog_->activateWindow();  // this hidden window never: see ShowLoginDialog
     return true;
   }
   return !examScreen_.isNull();

@@ -23,7 +23,8 @@ void CClientMainDlg::ShowLoginDialog() {
   login->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   login->show();
   login->raise();
-  activateWindow();
+  // Not the main dialog first: it stays hidden, and X would carry out its
+  // activation whenever it were mapped, taking the login's keyboard.
   login->activateWindow();
   login->ticketBox()->setFocus();
 }

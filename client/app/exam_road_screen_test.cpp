@@ -67,6 +67,7 @@
 #include "tests/testkit/screenshot.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
+#include "tests/testkit/x_input.h"
 
 namespace client {
 namespace {
@@ -308,6 +309,25 @@ TEST_F(ExamRoadScreenTest, LoginOpensCentredOnTheScreenWithItsMessageBoxes) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxText.empty(); }, 30000));
   EXPECT_EQ(boxText, kMsgNoTicket);
   EXPECT_EQ(boxOff, std::vector<std::string>{});
+}
+
+// A candidate who reads the screen a while before typing: the login that
+// comes back to the front five seconds after opening keeps the keyboard,
+// so a ticket typed at six seconds with real keys logs in.
+TEST_F(ExamRoadScreenTest, ATicketTypedSixSecondsAfterTheLoginOpensLogsIn) {
+  ASSERT_NO_FATAL_FAILURE(Link());
+  ModalAnswerer answerer;
+  CLoginDlg* login = OpenLoginAsTheServerDoes();
+  ASSERT_NE(login, nullptr) << main_.lastError();
+  QTest::qWait(6000);  // the person's pause is the point of the test
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "50", "1001"}));
+  ASSERT_TRUE(velmora::test::PressKeys("Return"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer.seen.empty(); }, velmora::test::kEventWaitMs))
+      << "the ticket box holds \"" << login->ticketBox()->Text() << "\"";
+  EXPECT_EQ(answerer.seen, std::vector<std::string>{"CLoginConfirmDlg"});
+  EXPECT_TRUE(FileRequest(from)) << "the login did not go on to the photo";
+  EXPECT_FALSE(main_.isVisible()) << "the main dialog was shown";
 }
 
 velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(

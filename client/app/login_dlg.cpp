@@ -113,13 +113,18 @@ CLoginDlg::~CLoginDlg() = default;
 
 void CLoginDlg::OnRaiseTimer() {
   // Once, a while after opening: whatever minimised the windows meanwhile,
-  // the login comes back with the focus where it was.
+  // the login comes back with the keyboard where it was. The main dialog is
+  // restored only when it is on the screen at all: it is a window for
+  // messages that is never mapped, and mapping it would hand it the
+  // keyboard (X carries out an activation asked for while it was hidden).
   raiseTimer_->Stop();
   QWidget* focused = QApplication::focusWidget();
-  if (parentWidget()) parentWidget()->showNormal();
+  if (QWidget* main = parentWidget(); main && main->isVisible() && main->isMinimized()) main->showNormal();
   showNormal();
   ticket_->raise();
-  if (focused) focused->setFocus();
+  if (!focused) return;  // another program has the keyboard: it keeps it
+  if (!focused->isActiveWindow()) focused->activateWindow();
+  focused->setFocus();
 }
 
 bool CLoginDlg::SetConnection(const db::ExamSiteConnection* connection) {

@@ -36,6 +36,42 @@ unsigned long DesktopClient::Make(const std::string& type, bool framed) {
   return w;
 }
 
+unsigned long DesktopClient::MakeAt(int x, int y, int width, int height, bool popup, unsigned long transientFor) {
+  if (!display_) return 0;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = popup ? True : False;
+  attributes.background_pixel = popup ? 0xeeeeee : 0x336699;
+  const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+  if (transientFor != 0) XSetTransientForHint(display_, w, transientFor);
+  XMapWindow(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+void DesktopClient::Raise(unsigned long window) {
+  if (!display_) return;
+  XRaiseWindow(display_, window);
+  XSync(display_, False);
+}
+
+void DesktopClient::MoveResize(unsigned long window, int x, int y, int width, int height) {
+  if (!display_) return;
+  XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
+std::string DesktopClient::Geometry(unsigned long window) {
+  if (!display_) return "";
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display_, window, &root, &x, &y, &width, &height, &border, &depth) == 0) return "";
+  if (XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child) == 0) return "";
+  return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
 std::string MapState(unsigned long window) {
   std::string out;
   if (Run({"xwininfo", "-id", std::to_string(window)}, &out) != 0) return "";

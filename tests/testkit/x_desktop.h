@@ -26,6 +26,18 @@ class DesktopClient {
   // Its id, 0 on failure; the server has it when this returns.
   unsigned long Make(const std::string& type, bool framed = false);
 
+  // A mapped child of the root at the rectangle, as another program's
+  // window: with popup an override-redirect one (a menu), with
+  // transientFor a dialog of that window. Its id, 0 on failure; the server
+  // has it when this returns.
+  unsigned long MakeAt(int x, int y, int width, int height, bool popup = false, unsigned long transientFor = 0);
+  // As the window's own program would: to the top of the stack; to a new
+  // place and size. The server has done it when these return.
+  void Raise(unsigned long window);
+  void MoveResize(unsigned long window, int x, int y, int width, int height);
+  // "WxH+X+Y" of a window in root coordinates, "" when it is gone.
+  std::string Geometry(unsigned long window);
+
  private:
   ::Display* display_ = nullptr;
 };

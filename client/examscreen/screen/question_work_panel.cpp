@@ -44,6 +44,9 @@ using ::examscreen::RGB;
 
 constexpr int kBarPicture = 319;
 constexpr int kCornerPicture = 320;
+// Times the application's window is put back in its place when it moves or
+// sizes itself after the placement.
+constexpr int kAppPlacements = 3;
 
 // A skinned button from its icons as listed (pointer over, normal, pressed).
 void Skin(CHLBtnST* button, int over, int normal, int pressed) {
@@ -70,6 +73,9 @@ CQuestionWorkPanel::CQuestionWorkPanel(QWidget* examScreen)
   label_->setPalette(black);
   label_->setGeometry(10, 34, 294, 18);
   editor_.Create(QRect(10, 56, 296, 186), this, IDC_PANEL_EDITOR);
+  // The stays-on-top hint is a window manager's to keep; on a bare X
+  // server the application's next window or raise would cover the panel.
+  keeper_ = new platform::ui::WindowKeeper(this);
   Arrange(CornerLayout(QSize(400, 280), combo_->size()), false);
   connect(toMain_, &QAbstractButton::clicked, this, [this] { OnToMain(); });
   connect(zoom_, &QAbstractButton::clicked, this, [this] { OnZoom(); });
@@ -198,6 +204,9 @@ void CQuestionWorkPanel::Arrange(const PanelGeometry& g, bool showPanel) {
     platform::windows::Show(appWindow_, platform::windows::SW_SHOW);
     platform::windows::Move(appWindow_, g.app.x(), g.app.y(), g.app.width(), g.app.height());
   }
+  // An application that sizes itself after its first map (LibreOffice)
+  // would otherwise keep its own size over the panel.
+  keeper_->KeepPlaced(appWindow_, g.app, kAppPlacements);
   // The bar is lower than a dragged panel may be made.
   setMinimumSize(g.editorShown ? QSize(kPanelMinWidth, kPanelMinHeight) : QSize(0, 0));
   resize(g.panel.size());

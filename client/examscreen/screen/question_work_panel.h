@@ -12,6 +12,11 @@
 // back there (panel_layout.h). ZOOM and To This stay hidden. Enter and Esc
 // do nothing; the close and maximise commands are ignored.
 //
+// On X the panel stays above the application's windows, also without a
+// window manager, under its menus and dialogs (platform/qt/window_keeper.h),
+// and the application's window that sizes itself after its placement is put
+// back a few times.
+//
 // In gap mode (the practice mode) the question text's first placeholder is
 // filled from the gap-text block (gap_fill.h).
 #pragma once
@@ -29,6 +34,7 @@
 #include "client/examscreen/screen/panel_layout.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "client/examscreen/widgets/segment_display.h"
+#include "platform/qt/window_keeper.h"
 #include "platform/qt/window_timer.h"
 #include "platform/windows/windows.h"
 
@@ -126,6 +132,7 @@ class CQuestionWorkPanel : public QDialog {
   std::string errorText_;
   std::vector<std::string> layoutIds_;
   std::unique_ptr<platform::ui::WindowTimer> timer_;
+  platform::ui::WindowKeeper* keeper_;
   Margins clockM_, zoomM_, toThisM_, comboM_, toMainM_, labelM_, editorM_;
 };
 

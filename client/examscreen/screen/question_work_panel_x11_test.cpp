@@ -1,0 +1,224 @@
+// The work panel on a 1024 x 768 Xvfb screen with no window manager, read
+// from the X server's stacking order and geometry. Beside windows of
+// another client that act as an application's do, one X request at a time:
+// the panel comes back above one that raises itself or maps a new window,
+// stays under a pop-up menu and a dialog, and the application's window
+// that sizes itself after its placement is placed again, a bounded number
+// of times. Beside the real LibreOffice, as a person uses it (XTest clicks
+// and keys): the panel stays above Writer through a click on its menu bar
+// and its "Save Document?" box, the open menu and the box stay above the
+// panel, Writer keeps the keyboard, and after Cancel the panel's 返回 takes
+// a click, and a new document's window does not cover it. Pictures:
+// VELMORA_SHOT_DIR.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/examscreen/screen/exam_screen_testing.h"
+#include "client/examscreen/screen/question_apps.h"
+#include "client/examscreen/screen/question_start.h"
+#include "client/examscreen/screen/question_work_panel.h"
+#include "platform/desktop/desktop_apps.h"
+#include "platform/windows/windows.h"
+#include "platform/windows/x11_stacking.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/wait.h"
+#include "tests/testkit/x_desktop.h"
+#include "tests/testkit/x_input.h"
+
+namespace velmora::examscreen {
+namespace {
+
+const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
+
+using platform::windows::WindowId;
+
+// The top-level window whose title holds the text (GBK); 0 when none.
+WindowId WindowTitled(const std::string& text) {
+  for (const platform::windows::WindowInfo& w : platform::windows::List())
+    if (w.title.find(text) != std::string::npos) return w.id;
+  return 0;
+}
+
+bool Viewable(WindowId window) {
+  const std::optional<platform::windows::WindowInfo> info = platform::windows::Describe(window);
+  return info && info->visible;
+}
+
+// Where the window stands in the X server's stacking order, bottom 0.
+std::optional<size_t> StackIndex(WindowId window) {
+  const std::vector<WindowId> order = platform::windows::StackingOrder();
+  const WindowId top = platform::windows::TopLevelOf(window);
+  const auto at = std::find(order.begin(), order.end(), top);
+  if (top == 0 || at == order.end()) return std::nullopt;
+  return static_cast<size_t>(at - order.begin());
+}
+
+// Lower in the stacking order than `upper`: covered by it where they meet.
+bool Below(WindowId lower, WindowId upper) {
+  const std::optional<size_t> l = StackIndex(lower), u = StackIndex(upper);
+  return l && u && *l < *u;
+}
+
+class WorkPanelOnXTest : public velmora::test::ExamScreenSuite {
+ protected:
+  void TearDown() override {
+    panel_.reset();
+    EndStandIns();
+    if (office_) {
+      kill(-office_->pid(), SIGKILL);
+      office_->Wait(20000);
+    }
+  }
+
+  // Writer as a Word question starts it, and the panel over its window as
+  // the exam screen shows it.
+  void StartWriterWithThePanel() {
+    if (platform::desktop::ProgramName(platform::desktop::AppRole::kWordProcessor).empty())
+      GTEST_SKIP() << "no LibreOffice";
+    office_ = StartQuestionProgram("WINWORD.EXE", "");
+    ASSERT_TRUE(office_);
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return (writer_ = WindowTitled("LibreOffice Writer")) != 0; }));
+    panel_ = std::make_unique<CQuestionWorkPanel>(&owner_);
+    panel_->messageBox = [this](const std::string&, int, int) {
+      ++asked_;
+      return 0;  // 返回: go on with the question
+    };
+    panel_->SetQuestionText("{\\rtf1 Type a line and close the document.}");
+    panel_->SetAppWindow(writer_);
+    panel_->StartClock(600);
+    ASSERT_TRUE(panel_->ShowPanel());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+  }
+
+  QDialog owner_;
+  std::optional<platform::process::Process> office_;
+  WindowId writer_ = 0;
+  std::unique_ptr<CQuestionWorkPanel> panel_;
+  int asked_ = 0;
+};
+
+// The panel over a window of another client, placed as an application's.
+class WorkPanelBesideAnotherClientTest : public WorkPanelOnXTest {
+ protected:
+  void ShowOver(WindowId app) {
+    panel_ = std::make_unique<CQuestionWorkPanel>(&owner_);
+    panel_->SetAppWindow(app);
+    ASSERT_TRUE(panel_->ShowPanel());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+  }
+  // Raises the application and waits until the panel is back above it:
+  // every event before the raise has been dealt with then.
+  bool RaiseAndSettle(WindowId app) {
+    other_.Raise(app);
+    return velmora::test::PumpUntil([&] { return Below(app, panel_->winId()); });
+  }
+  velmora::test::DesktopClient other_{std::getenv("DISPLAY")};
+};
+
+TEST_F(WorkPanelBesideAnotherClientTest, ThePanelComesBackAboveTheApplicationButUnderItsMenusAndDialogs) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = other_.MakeAt(0, 0, 1024, 768);
+  ASSERT_NO_FATAL_FAILURE(ShowOver(app));
+  const WindowId panel = panel_->winId();
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel); }));
+  EXPECT_TRUE(RaiseAndSettle(app)) << "the panel under an application that raised itself";
+  // A second window of the application (a document opened full-screen).
+  const WindowId second = other_.MakeAt(0, 0, 1024, 768);
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(second, panel); })) << "the panel under a new window";
+  // The application raises itself and opens a menu and a dialog over the
+  // panel's corner (the panel reads none of it meanwhile): the panel goes
+  // back over the application, under the menu and the dialog.
+  other_.Raise(app);
+  const WindowId menu = other_.MakeAt(560, 400, 200, 300, true);
+  const WindowId dialog = other_.MakeAt(450, 450, 300, 200, false, app);
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel); }));
+  EXPECT_TRUE(Below(panel, menu)) << "the panel over an open menu";
+  EXPECT_TRUE(Below(panel, dialog)) << "the panel over the application's dialog";
+  velmora::test::SaveScreen("work_panel_beside_menu_and_dialog");
+}
+
+TEST_F(WorkPanelBesideAnotherClientTest, AnApplicationThatSizesItselfAfterItsPlacementIsPlacedAgainAFewTimes) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = other_.MakeAt(0, 0, 800, 600);
+  ASSERT_NO_FATAL_FAILURE(ShowOver(app));
+  const std::string placed = "1024x738+0+0";  // above the panel's corner (CornerLayout)
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return other_.Geometry(app) == placed; }));
+  for (int time = 1; time <= 3; ++time) {
+    other_.MoveResize(app, 0, 0, 1024, 768);
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return other_.Geometry(app) == placed; })) << "time " << time;
+  }
+  // Beyond that the application's own size stands: no two programs take turns.
+  other_.MoveResize(app, 0, 0, 1024, 768);
+  ASSERT_TRUE(RaiseAndSettle(app));
+  EXPECT_EQ(other_.Geometry(app), "1024x768+0+0");
+}
+
+TEST_F(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBox) {
+  ASSERT_NO_FATAL_FAILURE(StartWriterWithThePanel());
+  const WindowId panel = panel_->winId();
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); })) << "the panel under Writer at once";
+
+  // A click on the menu bar's first entry opens the File menu over both.
+  const std::vector<WindowId> before = platform::windows::StackingOrder();
+  ASSERT_TRUE(velmora::test::ClickAt(QPoint(20, 12)));
+  WindowId menu = 0;
+  ASSERT_TRUE(velmora::test::PumpUntil([&] {
+    for (WindowId w : platform::windows::StackingOrder())
+      if (std::find(before.begin(), before.end(), w) == before.end() && Viewable(w))
+        menu = w;
+    return menu != 0 && Below(writer_, panel);
+  })) << "no menu, or the panel under Writer after the click on its menu bar";
+  velmora::test::SaveScreen("work_panel_over_writer_menu");
+  EXPECT_TRUE(Below(panel, menu)) << "the menu under the panel";
+  ASSERT_TRUE(velmora::test::PressKeys("Escape"));
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return !Viewable(menu); }));
+
+  // A line typed reaches Writer (the panel took no keys), and closing the
+  // document asks whether to save it.
+  ASSERT_TRUE(velmora::test::ClickAt(QPoint(300, 300)));
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "30", "Velmora"}));
+  const std::vector<platform::windows::WindowInfo> shown = platform::windows::List();
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+w"));
+  WindowId box = 0;
+  const pid_t office = platform::windows::Describe(writer_)->pid;
+  ASSERT_TRUE(velmora::test::PumpUntil([&] {
+    for (const platform::windows::WindowInfo& w : platform::windows::List())
+      if (w.pid == office && std::none_of(shown.begin(), shown.end(), [&](const auto& s) { return s.id == w.id; }))
+        box = w.id;
+    return box != 0 && Below(writer_, panel);
+  })) << "no box, or the panel under Writer at its \"Save Document?\" box";
+  velmora::test::SaveScreen("work_panel_over_writer_save_box");
+  EXPECT_TRUE(Below(writer_, box));
+
+  // Cancel, then 返回 on the panel: the panel asks.
+  ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(box)}));
+  ASSERT_TRUE(velmora::test::PressKeys("Escape"));
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return !Viewable(box); }));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); }));
+  QWidget* toMain = panel_->button(IDC_PANEL_TO_MAIN);
+  ASSERT_TRUE(velmora::test::ClickAt(toMain->mapToGlobal(toMain->rect().center())));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return asked_ == 1; })) << "返回 did not take the click";
+
+  // A new document opens in a window of its own over the whole screen, as
+  // a reopened answer does: the panel comes back over it.
+  ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(writer_)}));
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+n"));
+  WindowId second = 0;
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return (second = WindowTitled("Untitled 2")) != 0; }));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(second, panel); })) << "the panel under the new document";
+  velmora::test::SaveScreen("work_panel_over_a_second_document");
+}
+
+}  // namespace
+}  // namespace velmora::examscreen

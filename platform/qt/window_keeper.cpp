@@ -1,0 +1,48 @@
+#include "platform/qt/window_keeper.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+namespace platform::ui {
+
+WindowKeeper::WindowKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+WindowKeeper::~WindowKeeper() = default;
+
+void WindowKeeper::KeepPlaced(platform::windows::WindowId other, const QRect& place, int times) {
+  other_ = other;
+  place_ = {place.x(), place.y(), place.width(), place.height()};
+  times_ = times;
+  if (keeper_) keeper_->KeepPlaced(other_, place_, times_);
+}
+
+bool WindowKeeper::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Show) Start();
+  if (watched == window_ && event->type() == QEvent::Hide) Stop();
+  return QObject::eventFilter(watched, event);
+}
+
+void WindowKeeper::Start() {
+  if (keeper_ || QGuiApplication::platformName() != "xcb") return;
+  keeper_ = platform::windows::StackingKeeper::Open(window_->winId());
+  if (!keeper_) return;
+  keeper_->KeepPlaced(other_, place_, times_);
+  notifier_ = std::make_unique<QSocketNotifier>(keeper_->fd(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { OnEvents(); });
+}
+
+void WindowKeeper::Stop() {
+  notifier_.reset();
+  keeper_.reset();
+}
+
+void WindowKeeper::OnEvents() {
+  // The replies the checks wait for may bring more events along; they are
+  // read here, as the descriptor will not say so again.
+  for (int round = 0; round < 8 && keeper_->TakeEvents(); ++round) {
+    keeper_->KeepPlace();
+    keeper_->KeepAbove();
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,82 @@
+// Keeping one window of this process above another program's windows on an
+// X display, also where no window manager keeps layers: a connection of its
+// own watches the root's children (their mapping, moves and restacking), and
+// whenever an ordinary window of another client comes to lie over the kept
+// window, the kept window is restacked just above it. Pop-ups
+// (override-redirect: menus, tooltips), dialogs (WM_TRANSIENT_FOR or a
+// dialog's window type) and this process's own windows may stay above it,
+// so a menu or a dialog a program opens over it stays usable. Restacking
+// never moves the keyboard focus. Under a window manager the restack is
+// asked of the manager.
+//
+// The same watch places another program's window again when that program
+// resizes or moves it after it was placed (a program that sizes itself
+// after its first map), a bounded number of times.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/windows/windows.h"
+
+typedef struct _XDisplay Display;
+
+namespace platform::windows {
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+class StackingKeeper {
+ public:
+  // Restacks within one second at most; a program that raises itself in
+  // answer to every restack cannot make the two take turns for ever.
+  static constexpr int kMaxRestacksPerSecond = 10;
+
+  // Watches for `kept` (a window of this process) on the display ("" =
+  // $DISPLAY); nullptr when the display cannot be opened.
+  static std::unique_ptr<StackingKeeper> Open(WindowId kept, const std::string& display = "");
+  ~StackingKeeper();
+  StackingKeeper(const StackingKeeper&) = delete;
+  StackingKeeper& operator=(const StackingKeeper&) = delete;
+
+  // The connection's descriptor: readable when events have come.
+  int fd() const;
+  // Reads the events that have come; true when one of them may have changed
+  // what lies over the kept window or where the placed window is.
+  bool TakeEvents();
+  // Restacks the kept window above every ordinary window of another client
+  // that overlaps it from above; true when it restacked.
+  bool KeepAbove();
+
+  // From now on `window` belongs at `place` (root coordinates); a size or
+  // position it takes otherwise is put back up to `times` times.
+  void KeepPlaced(WindowId window, const Rect& place, int times);
+  // Puts the placed window back when it is elsewhere; true when it moved it.
+  bool KeepPlace();
+
+ private:
+  StackingKeeper(Display* display, WindowId kept);
+  bool MayRestack();
+
+  Display* display_;
+  WindowId kept_;
+  std::deque<std::chrono::steady_clock::time_point> restacks_;
+  WindowId placed_ = 0;
+  Rect place_;
+  int placesLeft_ = 0;
+};
+
+// The root's children bottom to top, as the X server stacks them on the
+// display ("" = $DISPLAY); empty when it cannot be opened.
+std::vector<WindowId> StackingOrder(const std::string& display = "");
+
+// The root's child that holds the window (itself without a window
+// manager, its frame under a reparenting one); 0 when it is gone.
+WindowId TopLevelOf(WindowId window, const std::string& display = "");
+
+}  // namespace platform::windows
