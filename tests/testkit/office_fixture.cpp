@@ -62,14 +62,16 @@ std::filesystem::path OfficePipeOf(const std::filesystem::path& profile) {
   return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_" + hash;
 }
 
-std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid) {
+std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid, std::filesystem::file_time_type since) {
   std::vector<std::filesystem::path> found;
   const std::string prefix = "lu" + std::to_string(pid);
   std::error_code ec;
   for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/tmp", ec)) {
     const std::string name = e.path().filename().string();
-    // "lu", the id, four letters or digits, ".tmp".
-    if (name.size() == prefix.size() + 8 && name.rfind(prefix, 0) == 0 && name.ends_with(".tmp")) found.push_back(e.path());
+    if (name.size() <= prefix.size() + 4 || name.rfind(prefix, 0) != 0 || !name.ends_with(".tmp")) continue;
+    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (!std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c); })) continue;
+    if (e.last_write_time(ec) >= since && !ec) found.push_back(e.path());
   }
   return found;
 }

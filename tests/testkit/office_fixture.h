@@ -35,7 +35,8 @@ std::vector<pid_t> OfficeProcessesOn(const std::filesystem::path& profile);
 // hex without a leading zero.
 std::filesystem::path OfficePipeOf(const std::filesystem::path& profile);
 // The entries of /tmp that LibreOffice process pid made there for its
-// temporary files ("lu<pid>….tmp").
-std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid);
+// temporary files ("lu", the id, a number in base 36, ".tmp") since then
+// (a longer id may begin with the same digits).
+std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid, std::filesystem::file_time_type since);
 
 }  // namespace velmora::test

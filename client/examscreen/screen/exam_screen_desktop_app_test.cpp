@@ -343,6 +343,7 @@ TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProg
       [](CExamScreenDlg& s) { s.CloseExamScreen(0, false); }};
   for (size_t way = 0; way < std::size(ends); ++way) {
     SCOPED_TRACE(way);
+    const auto since = fsys::file_time_type::clock::now() - std::chrono::seconds(2);
     ASSERT_NO_FATAL_FAILURE(OpenAt(4));
     ASSERT_NO_FATAL_FAILURE(Click开始答题());
     const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
@@ -364,7 +365,7 @@ TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProg
     EXPECT_FALSE(fsys::exists(profile)) << "its profile stays";
     // Nothing else of it in /tmp either: its pipe, its temporary files.
     EXPECT_FALSE(fsys::exists(pipe)) << "its pipe stays";
-    EXPECT_EQ(velmora::test::OfficeTempFilesOf(office), std::vector<fsys::path>());
+    EXPECT_EQ(velmora::test::OfficeTempFilesOf(office, since), std::vector<fsys::path>());
     EXPECT_EQ(WindowTitled("LibreOffice Calc"), 0u);
   }
 }

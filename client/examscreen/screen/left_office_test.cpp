@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -101,6 +102,7 @@ class LeftOfficeTest : public ::testing::Test {
 };
 
 TEST_F(LeftOfficeTest, TheLoginEndsTheLibreOfficeOfAKilledVelmoraAndWhatItLeft) {
+  const auto since = fsys::file_time_type::clock::now() - std::chrono::seconds(2);
   Owner& killed = StartOwner("killed");
   Owner& running = StartOwner("running");
   ASSERT_FALSE(HasFailure());
@@ -122,7 +124,7 @@ TEST_F(LeftOfficeTest, TheLoginEndsTheLibreOfficeOfAKilledVelmoraAndWhatItLeft) 
   EXPECT_EQ(velmora::test::OfficeProcessesOn(killed.profile), std::vector<pid_t>()) << "LibreOffice outlived the login";
   EXPECT_FALSE(fsys::exists(killed.profile)) << "its profile stays";
   EXPECT_FALSE(fsys::exists(pipe)) << "its pipe stays";
-  for (pid_t pid : left) EXPECT_EQ(velmora::test::OfficeTempFilesOf(pid), std::vector<fsys::path>());
+  for (pid_t pid : left) EXPECT_EQ(velmora::test::OfficeTempFilesOf(pid, since), std::vector<fsys::path>());
   EXPECT_FALSE(fsys::exists(lock)) << "the answer stays locked";
   EXPECT_TRUE(fsys::exists(otherLock)) << "another LibreOffice's lock went";
   EXPECT_TRUE(fsys::exists(folder / "answer.xlsx"));
