@@ -6,6 +6,7 @@
 #include "client/app/client_app.h"
 #include "client/app/update_install.h"
 #include "platform/automation/application_versions.h"
+#include "platform/desktop/office_end.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
 #include "platform/qt/fonts.h"
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // among the changed files, so it starts again over the repaired folder.
   const std::string programFolder = platform::fs::WithSeparator(platform::fs::FromNative(platform::fs::ProgramFolder()));
   if (client::RecoverInterruptedUpdate(programFolder) == client::RecoveryResult::kRecovered) execv("/proc/self/exe", argv);
+  // A LibreOffice that an earlier Velmora, killed, left holding a question's
+  // answer goes first: the same question would open to "locked for editing".
+  platform::desktop::EndLeftOffices();
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();

@@ -114,6 +114,9 @@ std::optional<StandInStart> StartFor(AppRole role, const std::string& target, co
   if (!profile) return std::nullopt;
   start.profile = *profile;
   start.argv.insert(start.argv.begin() + 1, UserInstallationArgument(*profile));
+  // Its temporary files in the profile: what a LibreOffice ended by a
+  // signal leaves there goes with it.
+  start.extraEnv.push_back("TMPDIR=" + OfficeTempFolder(*profile).string());
   std::error_code absent;
   if (std::filesystem::is_regular_file(kExamFontsConfig, absent))
     start.extraEnv.push_back(std::string("FONTCONFIG_FILE=") + kExamFontsConfig);

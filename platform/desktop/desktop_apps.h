@@ -52,8 +52,9 @@ std::string NewDocumentTitle(AppRole role);
 // LibreOffice, the profile made for this start alone (office_profile.h),
 // whose folder the caller removes once the program has ended. nullopt when
 // nothing suitable is installed or the profile cannot be made.
-// LibreOffice also gets the fontconfig configuration that adds the exam's
-// Chinese font names (kExamFontsConfig), where the set-up made it.
+// LibreOffice also gets the profile's temporary folder as TMPDIR and the
+// fontconfig configuration that adds the exam's Chinese font names
+// (kExamFontsConfig), where the set-up made it.
 struct StandInStart {
   std::vector<std::string> argv;
   std::filesystem::path profile;   // empty when none

@@ -1,7 +1,11 @@
 #include "platform/desktop/office_profile.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace platform::desktop {
 
@@ -63,6 +67,8 @@ std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& wor
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
   xcu += Item("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false");
   xcu += Item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
+  // No "Select a Template" box over a new presentation.
+  xcu += Item("/org.openoffice.Office.Impress/Misc/NewDoc", "AutoPilot", "false");
   // No lock file beside a document it opens (one it saves still has one).
   xcu += Item("/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "false");
   if (!stamps.version.empty()) {
@@ -99,11 +105,15 @@ std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::
   std::error_code ec;
   std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (ec) temp = "/tmp";
-  std::string pattern = (temp / "velmora-office-XXXXXX").string();
+  const std::optional<ProfileOwner> self = ProfileOwner::Of(getpid());
+  if (!self) return std::nullopt;
+  std::string pattern = (temp / (std::string(kOfficeProfilePrefix) + std::to_string(self->pid) + "-" +
+                                 std::to_string(self->start) + "-XXXXXX"))
+                            .string();
   if (!mkdtemp(pattern.data())) return std::nullopt;  // private (0700)
   const std::filesystem::path profile = pattern;
   const std::filesystem::path user = profile / "user";
-  bool written = std::filesystem::create_directory(user, ec);
+  bool written = std::filesystem::create_directory(user, ec) && std::filesystem::create_directory(OfficeTempFolder(profile), ec);
   if (written) {
     std::ofstream out(user / "registrymodifications.xcu", std::ios::binary | std::ios::trunc);
     out << OfficeProfileSettings(role, workFolder, stamps);
@@ -118,7 +128,60 @@ std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::
 }
 
 std::string UserInstallationArgument(const std::filesystem::path& profile) {
-  return "-env:UserInstallation=" + FileUrl(profile);
+  return kUserInstallationOption + FileUrl(profile);
+}
+
+std::filesystem::path OfficeTempFolder(const std::filesystem::path& profile) { return profile / "tmp"; }
+
+std::optional<ProfileOwner> ProfileOwner::Of(pid_t pid) {
+  // The 22nd field of /proc/<pid>/stat, counted after the name's ")".
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field;) ++i;
+  unsigned long long start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return ProfileOwner{pid, start};
+}
+
+std::optional<ProfileOwner> ProfileOwner::OfProfile(const std::filesystem::path& profile) {
+  const std::string name = profile.filename().string();
+  if (name.rfind(kOfficeProfilePrefix, 0) != 0) return std::nullopt;
+  unsigned long long pid = 0, start = 0;
+  char dash = 0;
+  std::istringstream in(name.substr(std::string_view(kOfficeProfilePrefix).size()));
+  if (!(in >> pid >> dash) || dash != '-' || !(in >> start >> dash) || dash != '-' || pid == 0) return std::nullopt;
+  return ProfileOwner{static_cast<pid_t>(pid), start};
+}
+
+bool ProfileOwner::Runs() const {
+  const std::optional<ProfileOwner> now = Of(pid);
+  return now && now->start == start;
+}
+
+std::filesystem::path ProfileOfCommandLine(const std::vector<std::string>& argv) {
+  for (const std::string& arg : argv) {
+    if (arg.rfind(kUserInstallationOption, 0) != 0) continue;
+    std::string_view url = std::string_view(arg).substr(std::string_view(kUserInstallationOption).size());
+    if (url.rfind("file://", 0) != 0) return {};
+    url.remove_prefix(7);
+    std::string path;
+    for (size_t i = 0; i < url.size(); ++i) {
+      if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+        path += static_cast<char>(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        path += url[i];
+      }
+    }
+    return path;
+  }
+  return {};
 }
 
 std::string FileUrl(const std::filesystem::path& path) {

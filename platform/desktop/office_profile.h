@@ -10,7 +10,8 @@
 // without asking whether to keep it; a name typed with that type's
 // extension is kept as typed (Calc, Writer and Impress add their extension
 // to a bare name; Writer/Web adds none, as its dialog would make
-// "index.htm" into "index.htm.html"); no tip of the day; no lock file
+// "index.htm" into "index.htm.html"); no tip of the day; no "Select a
+// Template" box over a new presentation; no lock file
 // beside a document it opens; and the version stamps of the LibreOffice
 // installed, so that its first start on the profile does none of the work
 // of a first start after an installation.
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "platform/desktop/desktop_apps.h"
 
@@ -39,15 +42,38 @@ OfficeVersion InstalledOfficeVersion(const std::filesystem::path& program);
 // module working in workFolder (a native path).
 std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& workFolder, const OfficeVersion& stamps);
 
+// The process that made a profile: its id and its start (clock ticks after
+// the boot, as /proc/<pid>/stat gives it), which the profile's folder name
+// carries, so that a LibreOffice whose Velmora has ended (killed, say) can be
+// told from one a running Velmora started.
+struct ProfileOwner {
+  pid_t pid = 0;
+  unsigned long long start = 0;
+  static std::optional<ProfileOwner> Of(pid_t pid);  // nullopt: no such process
+  // From a profile folder's name; nullopt for any other folder.
+  static std::optional<ProfileOwner> OfProfile(const std::filesystem::path& profile);
+  bool Runs() const;
+};
+
+inline constexpr char kOfficeProfilePrefix[] = "velmora-office-";
+
 // A new profile folder below the system's temporary folder holding those
-// settings; nullopt when it cannot be made. Whoever starts LibreOffice on it
-// removes it once LibreOffice has ended.
+// settings, named "velmora-office-<owner pid>-<owner start>-XXXXXX" after
+// this process; nullopt when it cannot be made. Whoever starts LibreOffice
+// on it removes it once LibreOffice has ended.
 std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
                                                        const OfficeVersion& stamps);
 
+// The folder inside the profile that LibreOffice is given as its temporary
+// folder (TMPDIR), so that what it leaves there goes with the profile.
+std::filesystem::path OfficeTempFolder(const std::filesystem::path& profile);
+
 // "-env:UserInstallation=<the folder's file URL>", the argument that starts
 // LibreOffice on the profile.
+inline constexpr char kUserInstallationOption[] = "-env:UserInstallation=";
 std::string UserInstallationArgument(const std::filesystem::path& profile);
+// The profile folder that argument names in a command line; empty when none.
+std::filesystem::path ProfileOfCommandLine(const std::vector<std::string>& argv);
 
 // An absolute native path as a file URL: "file://" and the path with every
 // byte but letters, digits, "-._~" and "/" percent-encoded.

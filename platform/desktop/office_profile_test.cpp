@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -108,6 +109,10 @@ TEST_F(OfficeProfileTest, LibreOfficeTakesTheQuestionsSettings) {
   }
   EXPECT_EQ(got["/org.openoffice.Office.Common/Save/Document:WarnAlienFormat"], "false");
   EXPECT_EQ(got["/org.openoffice.Office.Common/Misc:ShowTipOfTheDay"], "false");
+  // Impress's "Select a Template" box at a new presentation, as its schema
+  // (main.xcd, org.openoffice.Office.Impress) names the setting.
+  EXPECT_EQ(got["/org.openoffice.Office.Impress/Misc/NewDoc:AutoPilot"], "false");
+  EXPECT_NE(registry.find("<group oor:name=\"NewDoc\">\n          <prop oor:name=\"AutoPilot\""), std::string::npos);
   EXPECT_EQ(got["/org.openoffice.Office.Common/Misc:UseDocumentOOoLockFile"], "false");
   EXPECT_EQ(got["/org.openoffice.Office.Paths/Variables:Work"], PythonUri(work_));
   EXPECT_EQ(UserInstallationArgument(profile), "-env:UserInstallation=" + PythonUri(profile));
@@ -144,6 +149,36 @@ TEST_F(OfficeProfileTest, EachStartHasAPrivateFolderOfItsOwnOutsideTheWorkFolder
     EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
   }
   EXPECT_TRUE(fsys::is_empty(work_));
+  // Named after this process, with LibreOffice's temporary folder inside.
+  const std::optional<ProfileOwner> self = ProfileOwner::Of(getpid());
+  ASSERT_TRUE(self);
+  EXPECT_TRUE(self->Runs());
+  for (const fsys::path& p : profiles_) {
+    const std::optional<ProfileOwner> owner = ProfileOwner::OfProfile(p);
+    ASSERT_TRUE(owner) << p;
+    EXPECT_EQ(owner->pid, self->pid);
+    EXPECT_EQ(owner->start, self->start);
+    EXPECT_TRUE(fsys::is_directory(OfficeTempFolder(p))) << p;
+    EXPECT_EQ(OfficeTempFolder(p).parent_path(), p);
+    EXPECT_EQ(ProfileOfCommandLine({Soffice(), UserInstallationArgument(p), "--calc"}), p);
+  }
+}
+
+TEST(OfficeProfileNames, TheOwnerAndTheProfileAreReadBack) {
+  EXPECT_FALSE(ProfileOwner::OfProfile("/tmp/velmora-office-AbC123"));  // made before owners were named
+  EXPECT_FALSE(ProfileOwner::OfProfile("/tmp/velmora-convert-12-34-AbC123"));
+  EXPECT_FALSE(ProfileOwner::OfProfile("/tmp/velmora-office-12-AbC123"));
+  const std::optional<ProfileOwner> owner = ProfileOwner::OfProfile("/tmp/velmora-office-12-34-AbC123");
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->pid, 12);
+  EXPECT_EQ(owner->start, 34u);
+  // A start that differs is another process of the same id.
+  const ProfileOwner self = *ProfileOwner::Of(getpid());
+  EXPECT_FALSE((ProfileOwner{self.pid, self.start + 1}.Runs()));
+  // Back from the argument, percent-encoding and all.
+  const fsys::path odd = "/tmp/试题 1/velmora-office-12-34-%41";
+  EXPECT_EQ(ProfileOfCommandLine({"soffice", "--calc", UserInstallationArgument(odd)}), odd);
+  EXPECT_EQ(ProfileOfCommandLine({"soffice", "--calc"}), fsys::path());
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 //
 // --practice chooses a group by name and its n-th paper (from 1), starts
 // the practice at once as the Start button does, prints how it ended and
-// ends with 0 when Velmora ran and ended, 1 otherwise; the unattended demo
-// uses it.
+// ends with 0 when Velmora ran and ended by itself, 1 otherwise (also when
+// a signal ended it); the unattended demo uses it.
 #include <QApplication>
 #include <QComboBox>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/module/module.h"
@@ -47,6 +48,14 @@ int main(int argc, char** argv) {
     const corvane::StartResult result = dialog.OnStart();
     if (result.outcome != corvane::StartOutcome::kPracticeEnded) {
       std::printf("Corvane: the practice did not start (outcome %d)\n", static_cast<int>(result.outcome));
+      return 1;
+    }
+    if (result.endSignal != 0) {
+      // Killed, or crashed: no practice result, whatever the code's byte.
+      const char* name = sigabbrev_np(result.endSignal);
+      std::printf("Corvane: exam folder %s unpacked and backed up; Velmora was ended by the signal SIG%s (%d, %s)\n",
+                  platform::ui::FromGbk(dialog.launch().examFolder).toStdString().c_str(), name ? name : "?",
+                  result.endSignal, strsignal(result.endSignal));
       return 1;
     }
     // Velmora ends a marked practice with 300000 + 100 × the total as its

@@ -7,6 +7,8 @@
 
 #include <QRect>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -190,6 +192,51 @@ TEST_F(CorvaneProgramTest, AMissingCheckProgramIsTold) {
   ASSERT_TRUE(velmora::test::WaitFor([&] { return !ShellRuns() || (!BoxShown() && Shown()); }));
   EXPECT_TRUE(StillAnswers());
   ExitWithTheButton();
+}
+
+// Corvane --practice tells how Velmora ended: a Velmora killed (SIGKILL,
+// whose 128 + 9 looks like an exit code of 137) is said to be ended by that
+// signal and the shell ends with 1; one that ends by itself has its exit
+// code's low byte explained and the shell ends with 0.
+class CorvanePracticeRunTest : public PracticeInstall {};
+
+TEST_F(CorvanePracticeRunTest, SaysWhetherVelmoraEndedItselfOrWasEndedByASignal) {
+  WriteEnvRule("D:\\KS\\EXAM");
+  AddPaper("G1", "Paper01", {{"SysMenu.tts", "menu"}, {"1/a.txt", "answer"}});
+  fsys::copy_file(velmora::test::BinDir() / "Corvane", programs_ / "Corvane");
+  const fsys::path hold = root_.root() / "hold";
+  const struct {
+    bool killed;
+    int exitCode;
+    std::string said;
+  } rows[] = {{true, 1, "was ended by the signal SIGKILL (9"}, {false, 0, "ended with exit code 137 (the low byte"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.killed ? "killed" : "ended itself");
+    fsys::remove(report_);
+    velmora::test::WriteFile(hold, "");
+    const fsys::path output = root_.root() / "corvane.out";
+    platform::process::StartOptions options;
+    options.stdoutPath = output.string();
+    options.extraEnv = {"CORVANE_STANDIN_HOLD=" + hold.string(), "LD_LIBRARY_PATH=" + velmora::test::BinDir().string()};
+    // 300000 + 100 x 1.69: the low byte of 300169 is 137, as SIGKILL's code.
+    if (!row.killed) options.extraEnv.push_back("CORVANE_STANDIN_RESULT=300169");
+    std::optional<platform::process::Process> shell =
+        platform::process::Start({(programs_ / "Corvane").string(), "--practice", "G1", "1"}, options);
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(report_); })) << "Velmora was not started";
+    if (row.killed) {
+      int killed = 0;
+      for (const platform::process::ProcessInfo& p : platform::process::List())
+        if (p.exePath == programs_ / "Velmora" && ::kill(p.pid, SIGKILL) == 0) ++killed;
+      ASSERT_EQ(killed, 1);
+    } else {
+      fsys::remove(hold);
+    }
+    ASSERT_EQ(shell->Wait(60000), platform::process::kWaitObject0);
+    const std::string said = velmora::test::ReadFile(output);
+    EXPECT_EQ(shell->exitCode(), row.exitCode) << said;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+  }
 }
 
 }  // namespace

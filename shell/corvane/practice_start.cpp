@@ -1,8 +1,12 @@
 #include "shell/corvane/practice_start.h"
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/share/practice_result.h"
@@ -129,10 +133,19 @@ StartResult StartPractice(PaperChoice& choice, LaunchState& launch, PracticeView
   view.SetStatus("");
   view.ShowProgressControls(false);
   // Velmora may run for hours; the hidden shell keeps its events flowing.
-  while (velmora->Wait(100) == platform::process::kWaitTimeout) view.Pump();
+  // How it ended is looked at before it is reaped: an exit code of 137 may
+  // be an exit or SIGKILL.
+  siginfo_t ended{};
+  while (waitid(P_PID, velmora->pid(), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0) {
+    view.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const bool bySignal = ended.si_pid != 0 && (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED);
+  velmora->Wait(0xFFFFFFFF);
   view.HideInitNotice();
   view.ShowShell(true);
-  return {StartOutcome::kPracticeEnded, velmora->exitCode(), foundation::ReadPracticeResult()};
+  return {StartOutcome::kPracticeEnded, velmora->exitCode(), bySignal ? ended.si_status : 0,
+          foundation::ReadPracticeResult()};
 }
 
 }  // namespace corvane

@@ -66,6 +66,7 @@ enum class StartOutcome {
 struct StartResult {
   StartOutcome outcome = StartOutcome::kNoGroup;
   std::optional<int> exitCode;  // Velmora's, after kPracticeEnded (its low 8 bits)
+  int endSignal = 0;             // the signal that ended Velmora instead; 0: it exited
   // The whole practice result (300000 + the total × 100) that Velmora left
   // in the result block; none when it handed in nothing.
   std::optional<int> practiceResult;

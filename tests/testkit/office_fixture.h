@@ -5,8 +5,11 @@
 // a test shows on its screen.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -20,5 +23,20 @@ int ConvertWithLibreOffice(const std::filesystem::path& source, const std::strin
 // LibreOffice started on a test's screen finds: no tip of the day, whose
 // dialog would come between the test's keys and the document.
 void WriteLibreOfficeProfileWithoutTips(const std::filesystem::path& configHome);
+
+// The profile folder a process runs LibreOffice on, from the
+// "-env:UserInstallation=file://…" of its command line; empty when none.
+std::filesystem::path OfficeProfileOf(pid_t pid);
+// The processes (zombies left out) running on the profile, read from /proc.
+std::vector<pid_t> OfficeProcessesOn(const std::filesystem::path& profile);
+// The single-instance pipe a LibreOffice on the profile listens on, named
+// as LibreOffice names it: /tmp/OSL_PIPE_<uid>_SingleOfficeIPC_ and the MD5
+// of the profile's file URL (Python's pathlib) in UTF-16LE, each byte in
+// hex without a leading zero.
+std::filesystem::path OfficePipeOf(const std::filesystem::path& profile);
+// The entries of /tmp that LibreOffice process pid made there for its
+// temporary files ("lu", the id, a number in base 36, ".tmp") since then
+// (a longer id may begin with the same digits).
+std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid, std::filesystem::file_time_type since);
 
 }  // namespace velmora::test

@@ -343,6 +343,7 @@ TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProg
       [](CExamScreenDlg& s) { s.CloseExamScreen(0, false); }};
   for (size_t way = 0; way < std::size(ends); ++way) {
     SCOPED_TRACE(way);
+    const auto since = fsys::file_time_type::clock::now() - std::chrono::seconds(2);
     ASSERT_NO_FATAL_FAILURE(OpenAt(4));
     ASSERT_NO_FATAL_FAILURE(Click开始答题());
     const platform::windows::WindowId calc = WindowTitled("成绩.xlsx - LibreOffice Calc");
@@ -351,13 +352,10 @@ TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProg
     ASSERT_GT(office, 0);
     const pid_t group = getpgid(office);
     // The profile it runs on, from its command line.
-    std::string line = velmora::test::ReadFile("/proc/" + std::to_string(office) + "/cmdline");
-    std::replace(line.begin(), line.end(), '\0', '\n');
-    const std::string prefix = "-env:UserInstallation=file://";
-    const size_t at = line.find(prefix);
-    ASSERT_NE(at, std::string::npos) << line;
-    const fsys::path profile = line.substr(at + prefix.size(), line.find('\n', at) - at - prefix.size());
+    const fsys::path profile = velmora::test::OfficeProfileOf(office);
     ASSERT_TRUE(fsys::is_directory(profile)) << profile;
+    const fsys::path pipe = velmora::test::OfficePipeOf(profile);
+    ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(pipe); })) << pipe;
     ends[way](*screen_);
     EXPECT_TRUE(velmora::test::WaitFor([&] {
       while (waitpid(-group, nullptr, WNOHANG) > 0) {
@@ -365,8 +363,28 @@ TEST_F(DesktopAppStartTest, TheStartedLibreOfficeEndsWithItsGroupWhereverItsProg
       return kill(-group, 0) != 0;
     })) << "LibreOffice runs on";
     EXPECT_FALSE(fsys::exists(profile)) << "its profile stays";
+    // Nothing else of it in /tmp either: its pipe, its temporary files.
+    EXPECT_FALSE(fsys::exists(pipe)) << "its pipe stays";
+    EXPECT_EQ(velmora::test::OfficeTempFilesOf(office, since), std::vector<fsys::path>());
     EXPECT_EQ(WindowTitled("LibreOffice Calc"), 0u);
   }
+}
+
+// A PowerPoint question's Impress shows its new presentation with no
+// "Select a Template" box over it (and over the work panel).
+TEST_F(DesktopAppStartTest, ImpressOpensItsPresentationWithoutTheTemplateBox) {
+  UseRealLibreOffice();
+  std::optional<platform::process::Process> impress = StartQuestionProgram("POWERPNT.EXE", "", "D:\\KS\\WIN1");
+  ASSERT_TRUE(impress);
+  officeGroups_.push_back(impress->pid());
+  // A first start on a loaded machine takes its time.
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return WindowTitled("LibreOffice Impress") != 0; }, 180000))
+      << "Impress showed no window";
+  // The box comes with the new presentation, if at all.
+  EXPECT_FALSE(velmora::test::WaitFor([&] { return WindowTitled("Select a Template") != 0; }, 10000))
+      << "the Select a Template box covers the presentation";
+  velmora::test::SaveScreen("impress_without_template_box");
+  EndApplications({"POWERPNT.EXE"});
 }
 
 TEST_F(DesktopAppStartTest, AWindowsOperationOpensItsWorkFolderInTheDesktopsFileManager) {

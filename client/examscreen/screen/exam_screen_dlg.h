@@ -260,7 +260,8 @@ class CExamScreenDlg : public QDialog {
   // --- Question reset, clean-up, commands and modes (exam_screen_reset.cpp,
   // exam_screen_commands.cpp) ---
   void OnQuizReset();
-  // Ends this user's processes of the twenty question applications; true.
+  // Ends this user's processes of the twenty question applications and the
+  // LibreOffice an ended Velmora left running (EndLeftOffices); true.
   static bool CloseQuestionApps();
   // Ends the applications of the question's kind, then asks the window
   // that the question's start found to close; true.
@@ -409,7 +410,8 @@ class CExamScreenDlg : public QDialog {
   bool GetDreamweaverPath(std::string* path);
   bool StartPictureSimulation();
   bool ClosePictureSimulation();
-  // Servers stopped and the hosts block removed (the screen's close).
+  // The stand-ins ended (also those an ended Velmora left), servers stopped
+  // and the hosts block removed (the screen's close).
   void CloseQuestionEnvironment();
   CQuestionEnv& questionEnv() { return questionEnv_; }
   const QRect& desktopRect() const { return desktopRect_; }

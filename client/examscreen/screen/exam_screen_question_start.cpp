@@ -11,6 +11,7 @@
 #include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/question_start.h"
 #include "client/examscreen/screen/score_report.h"
+#include "platform/desktop/office_end.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
 #include "platform/time/clock.h"
@@ -291,8 +292,10 @@ platform::ui::LParam CExamScreenDlg::OnBackFromPanel(platform::ui::WParam, platf
 
 void CExamScreenDlg::CloseQuestionEnvironment() {
   // The stand-ins started for questions do not outlive the screen (nor
-  // does their profile), whether or not their question was left.
+  // does their profile), whether or not their question was left; nor does
+  // what an earlier Velmora, killed, left running.
   EndStandIns();
+  platform::desktop::EndLeftOffices();
   questionProgram_.reset();
   questionEnv_.StopAllServers();
   questionEnv_.RemoveHostsBlock();

@@ -8,6 +8,7 @@
 #include "client/examscreen/screen/paper_folders.h"
 #include "client/examscreen/screen/question_apps.h"
 #include "helpers/folkirk/folkirk.h"
+#include "platform/desktop/office_end.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/text/blank_text.h"
@@ -38,6 +39,8 @@ bool CExamScreenDlg::KillProcessByName(const std::string& name) { return EndAppl
 
 bool CExamScreenDlg::CloseQuestionApps() {
   EndApplications(QuestionApplications());
+  // Also what an earlier Velmora, killed, left running on its answers.
+  platform::desktop::EndLeftOffices();
   return true;
 }
 

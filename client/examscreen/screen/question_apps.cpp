@@ -3,13 +3,13 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/desktop/office_end.h"
 #include "platform/text/text.h"
 
 namespace velmora::examscreen {
@@ -23,9 +23,10 @@ struct StandIn {
   std::filesystem::path workFolder;
 };
 
-// Whether a process of the group still runs (a zombie, which only waits to
+// The processes of the group that still run (a zombie, which only waits to
 // be reaped by whoever it was left to, does not count).
-bool GroupRuns(pid_t group) {
+std::vector<pid_t> GroupMembers(pid_t group) {
+  std::vector<pid_t> members;
   std::error_code ec;
   for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
@@ -38,9 +39,9 @@ bool GroupRuns(pid_t group) {
     int parent = 0, pgrp = 0;
     if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
       continue;
-    if (pgrp == group && state != 'Z' && state != 'X') return true;
+    if (pgrp == group && state != 'Z' && state != 'X') members.push_back(std::atoi(name.c_str()));
   }
-  return false;
+  return members;
 }
 
 // LibreOffice's lock files (".~lock.<name>#") in the folder: one whose
@@ -68,16 +69,13 @@ std::string ExecutableKey(std::string_view executable) {
 }
 
 // The group goes whole (the leader may have ended while LibreOffice runs
-// on); a few seconds at most for its processes to be gone, so that its
-// folder can go too.
+// on), asked first and killed when it does not go, so that it leaves as
+// little as it can; a few seconds at most, so that its folder can go too.
 void End(StandIn& app) {
   const pid_t group = app.process.pid();
   if (group <= 1) return;
-  ::kill(-group, SIGKILL);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  platform::desktop::EndOffice([group] { return GroupMembers(group); }, [group](int signal) { ::kill(-group, signal); });
   app.process.Wait(10000);
-  while (GroupRuns(group) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // Those that have ended lose their folders; the others stay kept.
@@ -85,7 +83,7 @@ void ForgetEnded() {
   std::erase_if(g_standIns, [](StandIn& app) {
     const pid_t group = app.process.pid();
     if (app.process.Wait(0) != platform::process::kWaitObject0) return false;
-    if (group > 1 && GroupRuns(group)) return false;  // LibreOffice outlives its starter
+    if (group > 1 && !GroupMembers(group).empty()) return false;  // LibreOffice outlives its starter
     std::error_code ec;
     if (!app.ownFolder.empty()) std::filesystem::remove_all(app.ownFolder, ec);
     RemoveStaleLocks(app.workFolder);

@@ -7,10 +7,11 @@
 // On Linux a question's Windows program may run as a stand-in (LibreOffice
 // for WINWORD.EXE, …), whose process has another name: the stand-ins the
 // exam screen starts are kept here under the executable they stand for and
-// end, with their process group, wherever that executable is ended, and
+// end, with their process group (asked first, killed when they do not go;
+// platform/desktop/office_end.h), wherever that executable is ended, and
 // all of them when the exam screen closes; the folder made for a stand-in's
-// start (its LibreOffice profile) and the lock files it left in its work
-// folder go once it has ended.
+// start (its LibreOffice profile), the lock files it left in its work
+// folder and LibreOffice's pipe go once it has ended.
 #pragma once
 
 #include <filesystem>

@@ -17,7 +17,9 @@
 // own, then a Word question: each start is a LibreOffice of its own that
 // saves into its own folder (read back with openpyxl and python-docx); one
 // left running after its "Save Document?" was cancelled ends at 返回; none
-// is left after 评分 nor after Velmora has ended through 离开.
+// is left after 评分 nor after Velmora has ended through 离开. With the
+// record kind '1', whose 返回 leaves LibreOffice running, one runs into 评分
+// and one into 离开, and each ends there.
 //
 // The controls of the other programs' windows are found where their own
 // layout code places them (the same code laid out here, never shown).
@@ -54,6 +56,7 @@
 #include "tests/crossing/person_home.h"
 #include "tests/crossing/practice_install.h"
 #include "tests/testkit/framebuffer.h"
+#include "tests/testkit/office_fixture.h"
 #include "tests/testkit/program_folder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
@@ -106,14 +109,7 @@ QRect PlaceOf(const QWidget& twin, bool last) {
 }
 
 // The profile a LibreOffice process runs on, from its command line.
-std::string ProfileOf(pid_t pid) {
-  std::string line = velmora::test::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
-  std::replace(line.begin(), line.end(), '\0', '\n');
-  const std::string prefix = "-env:UserInstallation=file://";
-  const size_t at = line.find(prefix);
-  if (at == std::string::npos) return {};
-  return line.substr(at + prefix.size(), line.find('\n', at) - at - prefix.size());
-}
+std::string ProfileOf(pid_t pid) { return velmora::test::OfficeProfileOf(pid).string(); }
 
 // Whether any process of the machine runs on one of the profiles.
 bool OfficeRunsOn(const std::vector<std::string>& profiles) {
@@ -496,6 +492,39 @@ TEST_F(PracticeOfficeWalkTest, EachQuestionsLibreOfficeIsItsOwnAndSavesWhereAndA
   EXPECT_TRUE(velmora::test::WaitFor([&] { return kill(velmora_, 0) != 0; })) << "Velmora did not end";
   EXPECT_FALSE(OfficeRunsOn(profiles)) << "LibreOffice outlived Velmora";
   for (const std::string& profile : profiles) EXPECT_FALSE(fsys::exists(profile)) << profile;
+}
+
+// With the record kind '1' (test settings position 22) 返回 leaves the
+// question's LibreOffice running: one runs into 评分, which ends it with
+// its profile, and one into 离开, which ends it as Velmora ends.
+TEST_F(PracticeOfficeWalkTest, ALibreOfficeLeftRunningEndsAtTheScoreAndWithVelmora) {
+  const fsys::path set = root_.root() / "set";
+  fsys::copy(velmora::test::SourceDir() / "samples/practice", set, fsys::copy_options::recursive);
+  velmora::test::WriteFile(set / "control.dat", "<TESTSETS>00122101111000000000001</TESTSETS>\r\n");
+  ASSERT_NO_FATAL_FAILURE(OpenFirstOfficePaper(set));
+  ASSERT_TRUE(fsys::is_directory(work_ / "XLS1")) << "paper 办公01 was not the one unpacked";
+
+  // The Excel question: Calc started, nothing done, 返回; Calc runs on.
+  ASSERT_NO_FATAL_FAILURE(StartNextQuestion(U8(u8"LibreOffice Calc"), work_ / "XLS1", "practice_office_walk_left_calc"));
+  std::vector<std::string> profiles = {ProfileOf(app_.pid)};
+  ASSERT_FALSE(profiles.back().empty());
+  ASSERT_NO_FATAL_FAILURE(ReturnToScreen("practice_office_walk_left_calc"));
+  ASSERT_TRUE(OfficeRunsOn(profiles)) << "返回 ended LibreOffice: nothing runs into 评分";
+  ASSERT_NO_FATAL_FAILURE(ExpectScore("0.00", "practice_office_walk_left_score"));
+  EXPECT_FALSE(OfficeRunsOn(profiles)) << "LibreOffice outlived the marking";
+  EXPECT_FALSE(fsys::exists(profiles[0])) << profiles[0];
+
+  // The Word question: Writer started, 返回 (Writer runs on), 离开.
+  ASSERT_NO_FATAL_FAILURE(StartNextQuestion(U8(u8"LibreOffice Writer"), work_ / "DOC1", "practice_office_walk_left_writer"));
+  profiles = {ProfileOf(app_.pid)};
+  ASSERT_FALSE(profiles.back().empty());
+  ASSERT_NO_FATAL_FAILURE(ReturnToScreen("practice_office_walk_left_writer"));
+  ASSERT_TRUE(OfficeRunsOn(profiles)) << "返回 ended LibreOffice: nothing runs into 离开";
+  ASSERT_TRUE(ClickScreen(velmora::examscreen::IDC_LEAVE));
+  ASSERT_NO_FATAL_FAILURE(Confirm(kConfirmLeave));
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return kill(velmora_, 0) != 0; })) << "Velmora did not end";
+  EXPECT_FALSE(OfficeRunsOn(profiles)) << "LibreOffice outlived Velmora";
+  EXPECT_FALSE(fsys::exists(profiles[0])) << profiles[0];
 }
 
 }  // namespace
