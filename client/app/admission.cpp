@@ -217,7 +217,7 @@ int32_t AdmitNewCandidate(AdmissionContext& c, AdmissionHost& host) {
   tm::Sleep(100);
   // A new candidate never starts on what another left in the folder.
   if (platform::fs::Exists(folder)) {
-    host.ShowLoginMessage("无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1");
+    host.ShowLoginMessage(kMsgFolderNotCleared);
     return -1;
   }
 

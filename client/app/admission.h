@@ -66,6 +66,10 @@ int32_t ChoosePaperNumber(const EnvRuleInfo& settings, const StudentInfoRecord& 
 // folder that stays is false.
 bool DeleteFolderTree(std::string folder);
 
+// Shown when the exam folder still holds what the last candidate left: the
+// login stops rather than give a candidate another's files.
+inline constexpr const char kMsgFolderNotCleared[] = "无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1";
+
 // The computer's clock and network shares, behind layers that only record
 // on development and CI machines.
 class ClockSetter {

@@ -4,7 +4,8 @@
 // ready in the database and the exam screen opens on the paper of three
 // categories; the unpacked folder equals the source (diff -r, cmp). Bad
 // input: a paper that did not arrive or has no Temp.TTS restarts the login,
-// a broken archive shows its message and the login stays.
+// a broken archive shows its message and the login stays, and what the
+// exam folder keeps of another candidate stops the login before the photo.
 #include "client/app/login_dlg.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include "tests/peers/paper/paper_struct_dump.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/unremovable.h"
 #include "tests/testkit/wait.h"
 
 namespace {
@@ -419,6 +421,45 @@ TEST_F(PaperStepsTest, MovedCandidateFetchesHisSavedPaper) {
             "2\t3\t12\t1\t1\n");
   ASSERT_TRUE(screen_);
   EXPECT_FALSE(screen_->resumeFlag());
+}
+
+// A moved candidate's paper goes into an emptied exam folder: what is left
+// there goes first, however deep; what cannot go stops the login before the
+// photo is asked for, rather than leaving him among another's files.
+TEST_F(PaperStepsTest, MovedCandidateStartsOnlyInAnEmptiedFolder) {
+  ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+  fsys::path deepest = Exam() / "deep";
+  for (int level = 0; level < 300; ++level) deepest /= "d";
+  velmora::test::WriteFile(deepest / "left.txt", "the last candidate's");
+  LogIn();
+  EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+  EXPECT_TRUE(fsys::is_empty(Exam()));
+
+  // An empty folder that stays holds nothing of anyone's.
+  StartOver();
+  {
+    velmora::test::Unremovable hold(Exam());
+    ASSERT_TRUE(hold.ok());
+    LogIn();
+  }
+  EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+
+  StartOver();
+  const fsys::path stuck = Exam() / "old" / "KSSJ.TTS";
+  velmora::test::WriteFile(stuck, "x");
+  {
+    velmora::test::Unremovable hold(stuck);
+    ASSERT_TRUE(hold.ok());
+    ASSERT_TRUE(dialog_->OnInitDialog());
+    dialog_->show();
+    dialog_->ticketBox()->setPlainText("1001");
+    dialog_->OnOK();
+    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_RESTART_LOGIN, client::WM_CLIENT_REQUEST_PHOTO}));
+  }
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
+  EXPECT_FALSE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
+  EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
+  EXPECT_TRUE(fsys::exists(stuck));
 }
 
 TEST_F(PaperStepsTest, SavedPaperNotReceivedRestartsWithItsMessage) {
