@@ -1,10 +1,17 @@
 #include "foundation/folder/folder_copy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
 #include "foundation/text/path_text.h"
+#include "platform/fs/entries_at.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -61,18 +68,19 @@ bool PrepareDriverEntry(const std::string& driver) {
   return ok;
 }
 
-bool OpenWithRetries(fs::File& file, const std::string& path) {
+// An application may be closing the file just now: a few tries.
+bool OpenWithRetries(fs::File& file, int folder, const char* name) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    if (file.Open(path, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) return true;
+    if (file.OpenAt(folder, name, fs::kAccessRead, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting)) return true;
     platform::time::Sleep(kOpenPauseMs);
   }
   return false;
 }
 
-// Same length and same bytes.
-bool SameContents(const std::string& a, const std::string& b) {
+// The file name of both folders: same length and same bytes.
+bool SameContents(int folderA, int folderB, const char* name) {
   fs::File fa, fb;
-  if (!OpenWithRetries(fa, a) || !OpenWithRetries(fb, b)) return false;
+  if (!OpenWithRetries(fa, folderA, name) || !OpenWithRetries(fb, folderB, name)) return false;
   if (fa.Size() < 0 || fa.Size() != fb.Size()) return false;
   std::vector<char> bufA(1 << 16), bufB(1 << 16);
   for (;;) {
@@ -83,6 +91,86 @@ bool SameContents(const std::string& a, const std::string& b) {
     if (!std::equal(bufA.begin(), bufA.begin() + na, bufB.begin())) return false;
   }
 }
+
+// What is done to one regular file of a tree: its folder, the folder of the
+// same place in the other tree (-1 when there is none) and its name.
+using FileAction = std::function<bool(int folder, int other, const char* name)>;
+
+// Walks the tree of the open folder source depth first, by descriptors with
+// a stack of its own, so that neither its depth nor the length of its paths
+// matters, and calls file for each regular file. Links, FIFOs, sockets and
+// devices are left out: nothing is read through a link or waited on. With
+// another tree (an open folder, else -1) the folders on the way to each
+// file are entered there too (made first when make; empty folders never
+// are), never through a link. False when a folder cannot be listed or
+// entered, or at the first false from file.
+bool WalkFiles(int source, int other, bool make, const FileAction& file) {
+  fs::FolderWalk from(source);
+  std::optional<fs::FolderWalk> to;
+  if (other >= 0) to.emplace(other);
+  if (!from.ok() || (to && !to->ok())) return false;
+  // The names of each folder entered and not yet walked, and the next one.
+  struct Level {
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  if (!fs::EntryNames(from.fd(), levels.back().names)) return false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      if (levels.empty()) break;
+      if (to && to->depth() == from.depth() && !to->Leave()) return false;
+      if (!from.Leave()) return false;
+      continue;
+    }
+    const std::string& name = level.names[level.next++];
+    struct stat st;
+    if (fstatat(from.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile
+      return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (!from.Enter(name.c_str())) return false;
+      Level inner;
+      if (!fs::EntryNames(from.fd(), inner.names)) return false;
+      levels.push_back(std::move(inner));
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    // The folder entered at each level is the one before that level's next.
+    while (to && to->depth() < from.depth()) {
+      const Level& above = levels[to->depth()];
+      const char* folder = above.names[above.next - 1].c_str();
+      if (make && mkdirat(to->fd(), folder, 0777) != 0 && errno != EEXIST) return false;
+      if (!to->Enter(folder)) return false;
+    }
+    if (!file(from.fd(), to ? to->fd() : -1, name.c_str())) return false;
+  }
+  return true;
+}
+
+// The regular files of the tree of the open folder (nullopt when it cannot
+// be walked whole).
+std::optional<size_t> CountFiles(int folder) {
+  size_t count = 0;
+  if (!WalkFiles(folder, -1, false, [&](int, int, const char*) { return ++count, true; })) return std::nullopt;
+  return count;
+}
+
+// An open folder, closed with this.
+struct OpenFolder {
+  explicit OpenFolder(const std::string& path) : fd(fs::OpenFolder(path)) {}
+  ~OpenFolder() {
+    if (fd >= 0) close(fd);
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  // Not there at all, which holds no files.
+  bool missing() const { return fd < 0 && fs::LastError() == fs::kErrorPathNotFound; }
+  int fd;
+};
 
 bool CanOpenForAppending(const std::string& path) {
   std::FILE* f = fs::OpenStdio(path, "ab", fs::kShareRead | fs::kShareWrite);
@@ -133,28 +221,29 @@ bool CFolderCopy::CheckFilesNotLocked() {
 bool CFolderCopy::CopyAndVerify() {
   // Without a destination the relative names would land in a drive's root.
   if (m_Destination.empty()) return false;
-  std::list<std::string> source;
-  ListFiles(m_Source, source);
-  const size_t sourceLength = m_Source.size();
-  for (const std::string& path : source) {
-    std::string target = m_Destination + path.substr(sourceLength);
-    size_t separator = LastSeparator(target);
-    if (separator != std::string::npos && separator > 0) {
-      std::string folder = target.substr(0, separator);
-      if (!fs::IsDirectory(folder) && !fs::CreateDirectories(folder)) return false;
-    }
-    if (!fs::CopyFile(path, target, false)) return false;
+  // Both trees are walked by descriptors: a candidate's folders may nest
+  // deeper than any path can name, and no file may be left out unseen.
+  const OpenFolder source(m_Source);
+  if (source.fd < 0 && !source.missing()) return false;
+  const std::optional<size_t> files = source.fd >= 0 ? CountFiles(source.fd) : 0;
+  if (!files) return false;
+  if (*files > 0 && !fs::IsDirectory(m_Destination) && !fs::CreateDirectories(m_Destination)) return false;
+  const OpenFolder destination(m_Destination);
+  if (destination.fd < 0 && (*files > 0 || !destination.missing())) return false;
+  size_t checked = 0;
+  if (*files > 0) {
+    const auto copy = [](int from, int to, const char* name) { return fs::CopyFileAt(from, name, to); };
+    const auto check = [&](int from, int to, const char* name) {
+      if (!SameContents(from, to, name)) return false;
+      ++checked;
+      return true;
+    };
+    if (!WalkFiles(source.fd, destination.fd, true, copy) || !WalkFiles(source.fd, destination.fd, false, check))
+      return false;
   }
-
-  std::list<std::string> copy;
-  ListFiles(m_Destination, copy);
-  if (source.size() != copy.size()) return false;
-  const size_t copyLength = m_Destination.size();
-  for (auto a = source.begin(), b = copy.begin(); a != source.end(); ++a, ++b) {
-    if (a->compare(sourceLength, std::string::npos, *b, copyLength, std::string::npos) != 0) return false;
-    if (!SameContents(*a, *b)) return false;
-  }
-  return true;
+  // Every file checked has its copy; the copy holds no others.
+  const std::optional<size_t> copied = destination.fd >= 0 ? CountFiles(destination.fd) : 0;
+  return copied && checked == *files && *copied == checked;
 }
 
 void CFolderCopy::ListFiles(const std::string& folder, std::list<std::string>& files) {

@@ -1,7 +1,12 @@
 #include "foundation/folder/folder_copy.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -87,6 +92,130 @@ TEST_F(FolderCopyTest, ADeepTreeIsCopiedWhole) {
             std::make_pair(300, std::string("bottom")));
   velmora::test::RemoveDeepChain(src_ / "deep");
   velmora::test::RemoveDeepChain(root_.drive('D') / "BACKUP" / "0001" / "deep");
+}
+
+// A tree deeper than any path can name (PATH_MAX): 2,100 levels with files
+// on the way and at the bottom, and links to a file and a folder outside.
+class DeepFolderCopyTest : public FolderCopyTest {
+ protected:
+  static constexpr int kLevels = 2100;
+  void SetUp() override {
+    FolderCopyTest::SetUp();
+    velmora::test::WriteFile(root_.root() / "outside" / "secret.txt", "secret");
+    const std::string secret = (root_.root() / "outside" / "secret.txt").string();
+    const std::string folder = (root_.root() / "outside").string();
+    ASSERT_TRUE(velmora::test::MakeDeepChain(src_ / "deep", kLevels, "bottom", [&](int fd, int level) {
+      if (level % 300 == 0 || level == kLevels - 1) {
+        const std::string name = "f" + std::to_string(level) + ".txt";
+        const std::string text = "level " + std::to_string(level) + std::string(level, 'x');
+        const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(file);
+      }
+      if (level == kLevels - 10) {
+        ASSERT_EQ(symlinkat(secret.c_str(), fd, "link.txt"), 0);
+        ASSERT_EQ(symlinkat(folder.c_str(), fd, "linkdir"), 0);
+      }
+    }));
+  }
+  void TearDown() override {
+    velmora::test::RemoveDeepChain(src_ / "deep");
+    velmora::test::RemoveDeepChain(dst_ / "deep");
+    FolderCopyTest::TearDown();
+  }
+  // The tree as an independent walk by descriptors sees it.
+  static std::string Listing(const fsys::path& top) {
+    std::string out;
+    EXPECT_EQ(velmora::test::Run({velmora::test::Python(),
+                                  (velmora::test::SourceDir() / "tests/peers/folders/tree_listing.py").string(),
+                                  top.string()},
+                                 &out),
+              0);
+    return out;
+  }
+  // Replaces the bottom file of the copy by one of the same length.
+  void AlterCopysBottom(const std::string& text, mode_t mode) {
+    int levels = 0;
+    const int fd = velmora::test::OpenDeepest(dst_ / "deep", levels);
+    ASSERT_EQ(levels, kLevels);
+    unlinkat(fd, "bottom.txt", 0);
+    const int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(file);
+    close(fd);
+  }
+
+  const fsys::path dst_ = root_.drive('D') / "BACKUP" / "0001";
+};
+
+TEST_F(DeepFolderCopyTest, IsCopiedWholeAndNoLinkIsFollowed) {
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  const std::string source = Listing(src_), copied = Listing(dst_);
+  // The links are there to be left out; everything else arrives.
+  std::string planted = "L deep/";
+  for (int level = 1; level <= kLevels - 10; ++level) planted += "d/";
+  ASSERT_NE(source.find(planted + "link.txt\n"), std::string::npos);
+  ASSERT_NE(source.find(planted + "linkdir\n"), std::string::npos);
+  std::string expected;
+  std::istringstream lines(source);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("L ", 0) != 0) expected += line + "\n";
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3 + 8 + 1);
+  EXPECT_TRUE(copied == expected) << "the copy differs from its source";
+  EXPECT_EQ(velmora::test::ReadDeepChain(dst_ / "deep"), std::make_pair(kLevels, std::string("bottom")));
+  EXPECT_EQ(velmora::test::ReadFile(root_.root() / "outside" / "secret.txt"), "secret");
+}
+
+// The check reaches as deep as the copy: a file deep down that the copy
+// step could not replace fails it, and so does one the source lacks.
+TEST_F(DeepFolderCopyTest, ADifferenceDeepDownFailsTheCheck) {
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  ASSERT_TRUE(copy.CopyAndVerify());
+  AlterCopysBottom("bottoM", 0444);
+  EXPECT_FALSE(copy.CopyAndVerify());
+  AlterCopysBottom("bottom", 0644);
+  ASSERT_TRUE(copy.CopyAndVerify());
+  int levels = 0;
+  const int fd = velmora::test::OpenDeepest(dst_ / "deep", levels);
+  const int file = openat(fd, "extra.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  EXPECT_GE(file, 0);
+  close(file);
+  close(fd);
+  EXPECT_FALSE(copy.CopyAndVerify());
+}
+
+// Paths past PATH_MAX a few levels down: 20 folders of 240-byte names,
+// each with a file.
+TEST_F(FolderCopyTest, FilesPastTheLongestPathAreCopied) {
+  const std::string folder(240, 'n');
+  int fd = open(src_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 1; level <= 20 && fd >= 0; ++level) {
+    ASSERT_EQ(mkdirat(fd, folder.c_str(), 0755), 0);
+    const int inner = openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = inner;
+    const std::string text = "level " + std::to_string(level);
+    const int file = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(file);
+  }
+  ASSERT_GE(fd, 0);
+  close(fd);
+  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP\\0001");
+  const bool copied = copy.CopyAndVerify();
+  const std::string peer = (velmora::test::SourceDir() / "tests/peers/folders/tree_listing.py").string();
+  std::string source, backup;
+  EXPECT_EQ(velmora::test::Run({velmora::test::Python(), peer, src_.string()}, &source), 0);
+  EXPECT_EQ(velmora::test::Run({velmora::test::Python(), peer, (root_.drive('D') / "BACKUP" / "0001").string()}, &backup), 0);
+  EXPECT_TRUE(platform::fs::RemoveTree("D:\\KS\\0001\\" + folder));
+  platform::fs::RemoveTree("D:\\BACKUP\\0001\\" + folder);
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 3 + 20);
+  EXPECT_TRUE(backup == source) << "the copy differs from its source";
 }
 
 TEST_F(FolderCopyTest, ATrailingBackslashOnTheSourceLandsTheSame) {

@@ -4,7 +4,22 @@
 // wrote into its folder). Failures are values with errno.
 #pragma once
 
+#include <string_view>
+
 namespace platform::fs {
+
+// The folder at path (a path text, reached as every open reaches it: below
+// a drive never through a link), open for reading, to walk it by
+// descriptors; -1 with the last error (kErrorPathNotFound when there is no
+// folder there).
+int OpenFolder(std::string_view path);
+
+// Copies the regular file name of fromFolder to the same name in toFolder
+// as CopyFile copies it (holes kept, attributes, mode and last write time
+// kept, a read-only file or one held without sharing at the name refused,
+// no partial copy left), neither read nor written through a link: a link
+// at the target's name is replaced by the copy. False with the last error.
+bool CopyFileAt(int fromFolder, const char* name, int toFolder);
 
 // Removes the entry name of folder: a link, file or other entry itself, a
 // folder with everything in it (never what a link in it leads to). True

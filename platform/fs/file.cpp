@@ -131,21 +131,43 @@ int File::Detach() {
   return fd;
 }
 
+namespace {
+
+bool ValidOpen(uint32_t access, Disposition disposition) {
+  return disposition >= kCreateNew && disposition <= kTruncateExisting && !(access & ~(kAccessRead | kAccessWrite)) &&
+         (disposition != kTruncateExisting || (access & kAccessWrite));
+}
+
+}  // namespace
+
 bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposition disposition) {
   Close();
-  if (disposition < kCreateNew || disposition > kTruncateExisting || (access & ~(kAccessRead | kAccessWrite)) ||
-      (disposition == kTruncateExisting && !(access & kAccessWrite)))
-    return detail::Fail(kErrorInvalidParameter);
+  if (!ValidOpen(access, disposition)) return detail::Fail(kErrorInvalidParameter);
   auto native = ToNative(path);
   if (!native) return false;
+  detail::Parent parent;
+  if (!detail::OpenParent(*native, parent)) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  return OpenIn(parent, *native, access, share, disposition);
+}
 
+bool File::OpenAt(int folder, const char* name, uint32_t access, uint32_t share, Disposition disposition) {
+  Close();
+  if (!ValidOpen(access, disposition)) return detail::Fail(kErrorInvalidParameter);
+  detail::Parent parent;
+  parent.fd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (parent.fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
+  parent.name = name;
+  parent.belowDrive = true;  // never through a link
+  return OpenIn(parent, {}, access, share, disposition);
+}
+
+bool File::OpenIn(const detail::Parent& parent, const fsys::path& native, uint32_t access, uint32_t share,
+                  Disposition disposition) {
   // Below a drive a link is never opened through: a creating open replaces
   // it with a new file, any other open fails. A file with a second name is
   // read as it is, but written only once the name has a file of its own.
   const bool creates = disposition == kCreateAlways || disposition == kOpenAlways;
   const bool truncates = disposition == kCreateAlways || disposition == kTruncateExisting;
-  detail::Parent parent;
-  if (!detail::OpenParent(*native, parent)) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   const int noFollow = parent.NoFollow();
   const char* name = parent.name.c_str();
 
@@ -195,7 +217,7 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
     fd = openat(parent.fd, name, flags, 0666);
     created = fd >= 0 && disposition == kCreateNew;
   }
-  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
+  if (fd < 0) return detail::Fail(detail::ErrorFromErrno(errno, native));
 
   // Only regular files: pipes, sockets and devices cannot be opened.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
@@ -210,7 +232,7 @@ bool File::Open(std::string_view path, uint32_t access, uint32_t share, Disposit
   if (!created && !replaced && truncates && ftruncate(fd, 0) != 0) {
     int err = errno;
     close(fd);
-    return detail::Fail(detail::ErrorFromErrno(err, *native));
+    return detail::Fail(detail::ErrorFromErrno(err, native));
   }
   fd_ = fd;
   access_ = access;

@@ -235,26 +235,20 @@ bool DeleteFile(std::string_view path) {
   return Succeed();
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
-  File source;
-  if (!source.Open(from, kAccessRead, kShareRead, kOpenExisting)) return false;
-  struct stat st;
-  if (fstat(source.fd(), &st) != 0) return detail::Fail(detail::ErrorFromErrno(errno, {}));
-  auto fromNative = ToNative(from);
-  auto toNative = ToNative(to);
-  if (!fromNative || !toNative) return false;
-  File target;
-  if (!target.Open(to, kAccessWrite, kShareNone, failIfExists ? kCreateNew : kCreateAlways)) return false;
+namespace {
 
+// Copies the open source into the open, empty target; on failure remove
+// takes the half copy away. The last error is set either way.
+bool CopyOpenFile(File& source, File& target, const fsys::path& native, const std::function<void()>& remove) {
   // Only the parts that hold data are written: a sparse file's copy stays
   // as small on disk as the file.
-  if (!detail::CopyBytes(source.fd(), target.fd())) {
+  struct stat st;
+  if (fstat(source.fd(), &st) != 0 || !detail::CopyBytes(source.fd(), target.fd())) {
     // A half copy is worth nothing and would pass for the file.
     const int err = errno;
     target.Close();
-    detail::Parent parent;
-    if (detail::OpenParent(*toNative, parent)) unlinkat(parent.fd, parent.name.c_str(), 0);
-    return detail::Fail(detail::ErrorFromErrno(err, *toNative));
+    remove();
+    return detail::Fail(detail::ErrorFromErrno(err, native));
   }
   // The copy keeps the source's attributes and last write time.
   detail::CopyDosAttributes(source.fd(), target.fd());
@@ -262,6 +256,45 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   futimens(target.fd(), times);
   fchmod(target.fd(), st.st_mode & 07777);
   return Succeed();
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  File source;
+  if (!source.Open(from, kAccessRead, kShareRead, kOpenExisting)) return false;
+  auto fromNative = ToNative(from);
+  auto toNative = ToNative(to);
+  if (!fromNative || !toNative) return false;
+  File target;
+  if (!target.Open(to, kAccessWrite, kShareNone, failIfExists ? kCreateNew : kCreateAlways)) return false;
+  return CopyOpenFile(source, target, *toNative, [&] {
+    detail::Parent parent;
+    if (detail::OpenParent(*toNative, parent)) unlinkat(parent.fd, parent.name.c_str(), 0);
+  });
+}
+
+bool CopyFileAt(int fromFolder, const char* name, int toFolder) {
+  File source, target;
+  if (!source.OpenAt(fromFolder, name, kAccessRead, kShareRead, kOpenExisting) ||
+      !target.OpenAt(toFolder, name, kAccessWrite, kShareNone, kCreateAlways))
+    return false;
+  return CopyOpenFile(source, target, {}, [&] { unlinkat(toFolder, name, 0); });
+}
+
+int OpenFolder(std::string_view path) {
+  auto native = ToNative(path);
+  if (!native) return -1;
+  detail::Parent parent;
+  const int fd = detail::OpenParent(*native, parent)
+                     ? openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | parent.NoFollow())
+                     : -1;
+  if (fd < 0) {
+    detail::Fail(errno == ENOENT || errno == ENOTDIR ? kErrorPathNotFound : detail::ErrorFromErrno(errno, *native));
+    return -1;
+  }
+  Succeed();
+  return fd;
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {

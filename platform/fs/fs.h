@@ -223,6 +223,10 @@ enum Disposition : uint32_t {
   kTruncateExisting = 5,
 };
 
+namespace detail {
+struct Parent;
+}
+
 class File {
  public:
   File() = default;
@@ -238,6 +242,10 @@ class File {
   // is kErrorAlreadyExists when kCreateAlways/kOpenAlways found the file.
   // An open without access (0) takes no part in share modes.
   bool Open(std::string_view path, uint32_t access, uint32_t share, Disposition disposition);
+  // The same for the entry name (its exact name on disk, UTF-8) of an open
+  // folder, for code that walks a tree by descriptors: never through a
+  // link, as below a drive.
+  bool OpenAt(int folder, const char* name, uint32_t access, uint32_t share, Disposition disposition);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
 
@@ -264,6 +272,9 @@ class File {
   void Adopt(int fd, uint32_t access);
 
  private:
+  bool OpenIn(const detail::Parent& parent, const std::filesystem::path& native, uint32_t access, uint32_t share,
+              Disposition disposition);
+
   int fd_ = -1;
   uint32_t access_ = 0;
 };

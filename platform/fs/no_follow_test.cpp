@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/entries_at.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_test_util.h"
 #include "platform/fs/write_leftovers.h"
@@ -28,6 +29,18 @@ class NoFollow : public ::testing::Test {
     velmora::test::WriteFile(answer / "plain.txt", "plain");
   }
   bool IsLink(const char* name) const { return fsys::is_symlink(answer / name); }
+  // CopyFileAt of name from the folder from (made when missing) into the
+  // answer folder, or from the answer folder into the folder to.
+  bool CopyAt(const fsys::path& from, const char* name, const fsys::path& to) const {
+    fsys::create_directories(from);
+    fsys::create_directories(to);
+    const int a = open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int b = open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool copied = a >= 0 && b >= 0 && fs::CopyFileAt(a, name, b);
+    close(a);
+    close(b);
+    return copied;
+  }
 
   velmora::test::TempRoot root;
   fsys::path answer = root.drive('d') / "KS" / "0001";
@@ -47,6 +60,8 @@ TEST_F(NoFollow, NothingIsReadThroughALink) {
     EXPECT_FALSE(fs::CopyFile(path, "D:\\KS\\0001\\copy.txt", false)) << path;
     EXPECT_FALSE(fsys::exists(answer / "copy.txt"));
   }
+  EXPECT_FALSE(CopyAt(answer, "link.txt", root.root() / "copy"));
+  EXPECT_FALSE(fsys::exists(root.root() / "copy" / "link.txt"));
   EXPECT_TRUE(fs::FindFiles("D:\\KS\\0001\\folder\\*").empty());
   // The plain file beside the links still reads.
   std::string data;
@@ -78,6 +93,12 @@ TEST_F(NoFollow, WritesReplaceALastLinkAndNeverPassAFolderLink) {
        true},
       {"atomic write", [] { return fs::WriteFileAtomic("D:\\KS\\0001\\link.txt", "new"); }, true},
       {"copy over", [] { return fs::CopyFile("D:\\KS\\0001\\plain.txt", "D:\\KS\\0001\\link.txt", false); }, true},
+      {"copy over by descriptors",
+       [this] {
+         velmora::test::WriteFile(root.root() / "from" / "link.txt", "new");
+         return CopyAt(root.root() / "from", "link.txt", answer);
+       },
+       true},
       {"open existing",
        [] {
          fs::File f;
@@ -180,6 +201,12 @@ TEST_F(NoFollow, HardLinksAreReplacedNeverWrittenOrReattributed) {
       {"stdio wb", [&] { return stdio("wb"); }, "+"},
       {"stdio ab", [&] { return stdio("ab"); }, "shared text+"},
       {"copy over", [] { return fs::CopyFile("D:\\KS\\0001\\plain.txt", "D:\\KS\\0001\\hard.txt", false); }, "plain"},
+      {"copy over by descriptors",
+       [&] {
+         velmora::test::WriteFile(root.root() / "from" / "hard.txt", "plain");
+         return CopyAt(root.root() / "from", "hard.txt", answer);
+       },
+       "plain"},
       {"atomic write", [&] { return fs::WriteFileAtomic(path, "new"); }, "new"},
       {"attributes", [&] { return fs::SetAttributes(path, fs::kAttrReadOnly | fs::kAttrSystem); }, "shared text"},
       {"times", [&] { return fs::SetFileTimes(path, times); }, "shared text"},
