@@ -161,6 +161,18 @@ bool CreateDirectory(std::string_view path) {
 bool CreateDirectories(std::string_view path) {
   auto name = detail::Resolve(path);
   if (!name) return false;
+  // Most calls make one folder in one that is there: one walk does, where
+  // a walk for every level would cost the square of the depth.
+  if (auto native = ToNative(detail::Format(*name)); native && !name->parts.empty()) {
+    detail::Parent parent;
+    if (detail::OpenParent(*native, parent)) {
+      struct stat st {};
+      const bool made = mkdirat(parent.fd, parent.name.c_str(), 0777) == 0 ||
+                        (errno == EEXIST && fstatat(parent.fd, parent.name.c_str(), &st, parent.NoFollowAt()) == 0 &&
+                         S_ISDIR(st.st_mode));
+      if (made) return name->drive && !detail::DriveFolder(name->drive) ? false : Succeed();
+    }
+  }
   detail::FullName level{name->drive, {}};
   for (const std::string& part : name->parts) {
     level.parts.push_back(part);
