@@ -23,7 +23,7 @@ PACKAGES=(
   chromium
   chrony socat
   unrtf libgumbo-dev
-  xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm
+  xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm openbox
   xdg-utils mousepad mtpaint pcmanfm
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil

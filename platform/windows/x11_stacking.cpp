@@ -122,6 +122,17 @@ std::optional<Rect> RootGeometry(Display* d, Window w) {
   return Rect{x, y, a.width, a.height};
 }
 
+// The window stands at the place: itself, or under a reparenting window
+// manager with its frame's corner there, as the manager places a window of
+// the ordinary (north-west) gravity that asked for it.
+bool InPlace(Display* d, Window w, const Rect& now, const Rect& place) {
+  if (now == place) return true;
+  const Window top = RootChildOf(d, w);
+  if (top == 0 || top == w || now.width != place.width || now.height != place.height) return false;
+  const std::optional<Rect> frame = RootGeometry(d, top);
+  return frame && frame->x == place.x && frame->y == place.y;
+}
+
 }  // namespace
 
 std::unique_ptr<StackingKeeper> StackingKeeper::Open(WindowId kept, const std::string& display) {
@@ -146,6 +157,11 @@ bool StackingKeeper::TakeEvents() {
   while (XPending(display_) > 0) {
     XEvent e;
     XNextEvent(display_, &e);
+    // The placed window took the place's size: from now on a change is the
+    // program's own (read here, as the next event may already change it).
+    if (e.type == ConfigureNotify && placed_ != 0 && e.xconfigure.window == static_cast<Window>(placed_) &&
+        e.xconfigure.width == place_.width && e.xconfigure.height == place_.height)
+      settled_ = true;
     switch (e.type) {
       case ConfigureNotify:
       case MapNotify:
@@ -206,13 +222,15 @@ void StackingKeeper::KeepPlaced(WindowId window, const Rect& place, int times) {
   placed_ = window;
   place_ = place;
   placesLeft_ = times;
+  settlesLeft_ = times;
+  settled_ = false;
   if (window == 0) return;
   X11ErrorTrap trap(display_);
   XSelectInput(display_, static_cast<Window>(window), StructureNotifyMask);
 }
 
 bool StackingKeeper::KeepPlace() {
-  if (placed_ == 0 || placesLeft_ <= 0) return false;
+  if (placed_ == 0) return false;
   X11ErrorTrap trap(display_);
   const Window w = static_cast<Window>(placed_);
   const std::optional<Rect> now = RootGeometry(display_, w);
@@ -220,8 +238,17 @@ bool StackingKeeper::KeepPlace() {
     placed_ = 0;
     return false;
   }
-  if (*now == place_) return false;
-  --placesLeft_;
+  if (InPlace(display_, w, *now, place_)) {
+    settled_ = true;
+    return false;
+  }
+  // Only a change after the window stood in place counts as the program's
+  // own; a window manager passes through other geometries while it carries
+  // a placement out.
+  int& left = settled_ ? placesLeft_ : settlesLeft_;
+  if (left <= 0) return false;
+  --left;
+  settled_ = false;
   XMoveResizeWindow(display_, w, place_.x, place_.y, static_cast<unsigned>(place_.width),
                     static_cast<unsigned>(place_.height));
   XFlush(display_);

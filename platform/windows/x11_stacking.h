@@ -54,7 +54,9 @@ class StackingKeeper {
   bool KeepAbove();
 
   // From now on `window` belongs at `place` (root coordinates); a size or
-  // position it takes otherwise is put back up to `times` times.
+  // position it takes otherwise, after it stood there, is put back up to
+  // `times` times (and as often before it first stands there). Under a
+  // reparenting window manager its frame's corner stands at the place.
   void KeepPlaced(WindowId window, const Rect& place, int times);
   // Puts the placed window back when it is elsewhere; true when it moved it.
   bool KeepPlace();
@@ -69,6 +71,8 @@ class StackingKeeper {
   WindowId placed_ = 0;
   Rect place_;
   int placesLeft_ = 0;
+  int settlesLeft_ = 0;  // placements again before the window was first in place
+  bool settled_ = false;  // in place since the last placement
 };
 
 // The root's children bottom to top, as the X server stacks them on the

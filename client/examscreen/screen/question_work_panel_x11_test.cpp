@@ -1,5 +1,7 @@
-// The work panel on a 1024 x 768 Xvfb screen with no window manager, read
-// from the X server's stacking order and geometry. Beside windows of
+// The work panel on a 1024 x 768 Xvfb screen with no window manager and
+// under openbox (a reparenting manager of Debian's that keeps layers), read
+// from the X server's stacking order (of the root's children: the manager's
+// frames) and geometry. Beside windows of
 // another client that act as an application's do, one X request at a time:
 // the panel comes back above one that raises itself or maps a new window,
 // stays under a pop-up menu and a dialog, and the application's window
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -33,6 +36,7 @@
 #include "platform/windows/x11_stacking.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/wait.h"
+#include "tests/testkit/window_manager.h"
 #include "tests/testkit/x_desktop.h"
 #include "tests/testkit/x_input.h"
 
@@ -70,8 +74,16 @@ bool Below(WindowId lower, WindowId upper) {
   return l && u && *l < *u;
 }
 
-class WorkPanelOnXTest : public velmora::test::ExamScreenSuite {
+// The window manager of a row: "" none, else the program run on the
+// test's display for the test.
+class WorkPanelOnXTest : public velmora::test::ExamScreenSuite, public ::testing::WithParamInterface<std::string> {
  protected:
+  void SetUp() override {
+    if (GetParam().empty()) return;
+    if (!platform::desktop::FindInPath(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    manager_.emplace(GetParam());
+    ASSERT_TRUE(manager_->running()) << GetParam() << " did not take over the display";
+  }
   void TearDown() override {
     panel_.reset();
     EndStandIns();
@@ -79,6 +91,15 @@ class WorkPanelOnXTest : public velmora::test::ExamScreenSuite {
       kill(-office_->pid(), SIGKILL);
       office_->Wait(20000);
     }
+    manager_.reset();
+  }
+
+  // The point of the screen at (x, y) of the window's own area (inside the
+  // manager's frame when one runs).
+  QPoint At(WindowId window, int x, int y) {
+    int width = 0, height = 0, left = 0, top = 0;
+    if (std::sscanf(other_.Geometry(window).c_str(), "%dx%d+%d+%d", &width, &height, &left, &top) != 4) return {-1, -1};
+    return {left + x, top + y};
   }
 
   // Writer as a Word question starts it, and the panel over its window as
@@ -98,9 +119,11 @@ class WorkPanelOnXTest : public velmora::test::ExamScreenSuite {
     panel_->SetAppWindow(writer_);
     panel_->StartClock(600);
     ASSERT_TRUE(panel_->ShowPanel());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get(), static_cast<int>(velmora::test::kEventWaitMs)));
   }
 
+  std::optional<velmora::test::WindowManager> manager_;
+  velmora::test::DesktopClient other_{std::getenv("DISPLAY")};
   QDialog owner_;
   std::optional<platform::process::Process> office_;
   WindowId writer_ = 0;
@@ -115,7 +138,15 @@ class WorkPanelBesideAnotherClientTest : public WorkPanelOnXTest {
     panel_ = std::make_unique<CQuestionWorkPanel>(&owner_);
     panel_->SetAppWindow(app);
     ASSERT_TRUE(panel_->ShowPanel());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get(), static_cast<int>(velmora::test::kEventWaitMs)));
+  }
+  // "WxH+X+Y": the window's size where the top-level window that holds it
+  // (its frame under a manager) stands; a manager puts the frame's corner
+  // where a window of the ordinary gravity asks to be.
+  std::string Placement(WindowId window) {
+    const std::string size = other_.Geometry(window), frame = other_.Geometry(platform::windows::TopLevelOf(window));
+    if (size.empty() || frame.empty()) return "";
+    return size.substr(0, size.find('+')) + frame.substr(frame.find('+'));
   }
   // Raises the application and waits until the panel is back above it:
   // every event before the raise has been dealt with then.
@@ -123,10 +154,9 @@ class WorkPanelBesideAnotherClientTest : public WorkPanelOnXTest {
     other_.Raise(app);
     return velmora::test::PumpUntil([&] { return Below(app, panel_->winId()); });
   }
-  velmora::test::DesktopClient other_{std::getenv("DISPLAY")};
 };
 
-TEST_F(WorkPanelBesideAnotherClientTest, ThePanelComesBackAboveTheApplicationButUnderItsMenusAndDialogs) {
+TEST_P(WorkPanelBesideAnotherClientTest, ThePanelComesBackAboveTheApplicationButUnderItsMenusAndDialogs) {
   ASSERT_TRUE(other_.ok());
   const WindowId app = other_.MakeAt(0, 0, 1024, 768);
   ASSERT_NO_FATAL_FAILURE(ShowOver(app));
@@ -144,34 +174,44 @@ TEST_F(WorkPanelBesideAnotherClientTest, ThePanelComesBackAboveTheApplicationBut
   const WindowId dialog = other_.MakeAt(450, 450, 300, 200, false, app);
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel); }));
   EXPECT_TRUE(Below(panel, menu)) << "the panel over an open menu";
-  EXPECT_TRUE(Below(panel, dialog)) << "the panel over the application's dialog";
+  EXPECT_TRUE(Below(app, dialog)) << "the dialog under its application";
+  // A manager with layers keeps the dialog in its application's layer,
+  // under the panel's where they meet.
+  if (GetParam().empty()) EXPECT_TRUE(Below(panel, dialog)) << "the panel over the application's dialog";
   velmora::test::SaveScreen("work_panel_beside_menu_and_dialog");
 }
 
-TEST_F(WorkPanelBesideAnotherClientTest, AnApplicationThatSizesItselfAfterItsPlacementIsPlacedAgainAFewTimes) {
+TEST_P(WorkPanelBesideAnotherClientTest, AnApplicationThatSizesItselfAfterItsPlacementIsPlacedAgainAFewTimes) {
   ASSERT_TRUE(other_.ok());
   const WindowId app = other_.MakeAt(0, 0, 800, 600);
   ASSERT_NO_FATAL_FAILURE(ShowOver(app));
   const std::string placed = "1024x738+0+0";  // above the panel's corner (CornerLayout)
-  ASSERT_TRUE(velmora::test::PumpUntil([&] { return other_.Geometry(app) == placed; }));
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return Placement(app) == placed; }));
+  // The application's own size (one a manager's frame leaves on the
+  // screen), taken before the panel reads the display's events again.
+  const std::string own = "1000x700+0+0";
+  const auto sizeItself = [&] {
+    other_.MoveResize(app, 0, 0, 1000, 700);
+    return velmora::test::WaitFor([&] { return Placement(app) == own; });
+  };
   for (int time = 1; time <= 3; ++time) {
-    other_.MoveResize(app, 0, 0, 1024, 768);
-    EXPECT_TRUE(velmora::test::PumpUntil([&] { return other_.Geometry(app) == placed; })) << "time " << time;
+    ASSERT_TRUE(sizeItself()) << "time " << time;
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return Placement(app) == placed; })) << "time " << time;
   }
   // Beyond that the application's own size stands: no two programs take turns.
-  other_.MoveResize(app, 0, 0, 1024, 768);
+  ASSERT_TRUE(sizeItself());
   ASSERT_TRUE(RaiseAndSettle(app));
-  EXPECT_EQ(other_.Geometry(app), "1024x768+0+0");
+  EXPECT_EQ(Placement(app), own);
 }
 
-TEST_F(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBox) {
+TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBox) {
   ASSERT_NO_FATAL_FAILURE(StartWriterWithThePanel());
   const WindowId panel = panel_->winId();
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); })) << "the panel under Writer at once";
 
   // A click on the menu bar's first entry opens the File menu over both.
   const std::vector<WindowId> before = platform::windows::StackingOrder();
-  ASSERT_TRUE(velmora::test::ClickAt(QPoint(20, 12)));
+  ASSERT_TRUE(velmora::test::ClickAt(At(writer_, 20, 12)));
   WindowId menu = 0;
   ASSERT_TRUE(velmora::test::PumpUntil([&] {
     for (WindowId w : platform::windows::StackingOrder())
@@ -186,7 +226,7 @@ TEST_F(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
 
   // A line typed reaches Writer (the panel took no keys), and closing the
   // document asks whether to save it.
-  ASSERT_TRUE(velmora::test::ClickAt(QPoint(300, 300)));
+  ASSERT_TRUE(velmora::test::ClickAt(At(writer_, 300, 300)));
   ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "30", "Velmora"}));
   const std::vector<platform::windows::WindowInfo> shown = platform::windows::List();
   ASSERT_TRUE(velmora::test::PressKeys("ctrl+w"));
@@ -219,6 +259,13 @@ TEST_F(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(second, panel); })) << "the panel under the new document";
   velmora::test::SaveScreen("work_panel_over_a_second_document");
 }
+
+const auto kManagers = ::testing::Values(std::string(), std::string("openbox"));
+std::string ManagerName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param.empty() ? "NoWindowManager" : info.param;
+}
+INSTANTIATE_TEST_SUITE_P(, WorkPanelOnXTest, kManagers, ManagerName);
+INSTANTIATE_TEST_SUITE_P(, WorkPanelBesideAnotherClientTest, kManagers, ManagerName);
 
 }  // namespace
 }  // namespace velmora::examscreen
