@@ -82,8 +82,8 @@ std::shared_ptr<const int> Owned(int fd) {
 }
 }  // namespace
 
-Process::Process(pid_t pid, bool tree, int writeLayer, int writeGate)
-    : pid_(pid), tree_(tree), layer_(Owned(writeLayer)), gate_(Owned(writeGate)) {}
+Process::Process(pid_t pid, bool tree, int writeLayer, int writeGate, bool gateSlots)
+    : pid_(pid), tree_(tree), layer_(Owned(writeLayer)), gate_(Owned(writeGate)), gateSlots_(gateSlots) {}
 
 uint32_t Process::Wait(uint32_t timeoutMs) {
   if (exitCode_) return kWaitObject0;
@@ -297,6 +297,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
 
   pid_t pid = -1, program = -1;
   int layer = -1, gate = -1;
+  bool gateSlots = false;
   int r = 0;
   if (options.containTree) {
     std::optional<LayerTexts> texts;
@@ -310,6 +311,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     program = started.program;
     layer = started.layer;
     gate = started.gate;
+    gateSlots = started.gateSlots;
   } else {
     r = search ? posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data())
                : posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
@@ -323,7 +325,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     return std::nullopt;
   }
   SetLimits(program, options);
-  return Process(pid, options.containTree, layer, gate);
+  return Process(pid, options.containTree, layer, gate, gateSlots);
 }
 
 bool Terminate(pid_t pid) {

@@ -17,6 +17,12 @@ namespace platform::process {
 // WaitForSingleObject results.
 enum : uint32_t { kWaitObject0 = 0, kWaitTimeout = 258, kWaitFailed = 0xFFFFFFFF };
 
+// The descriptor numbers the write gate keeps for the files its owner
+// opens (Process::writeGateSlots): each holds the null device, read only,
+// until the owner puts a file there.
+inline constexpr int kGateSlotFirst = 1000;
+inline constexpr int kGateSlots = 8;
+
 struct StartOptions {
   std::string workDir;       // path text ("" = current directory)
   bool hideWindow = true;    // no meaning without a desktop; kept for callers
@@ -73,7 +79,7 @@ class Process {
   Process(pid_t pid, bool tree) : pid_(pid), tree_(tree) {}
   // With the write layer's upper folder or the write gate's listener, open
   // descriptors it takes over.
-  Process(pid_t pid, bool tree, int writeLayer, int writeGate = -1);
+  Process(pid_t pid, bool tree, int writeLayer, int writeGate = -1, bool gateSlots = false);
   pid_t pid() const { return pid_; }
   // The upper folder of the write layer (StartOptions::writeLayerBytes), a
   // descriptor open for reading (O_DIRECTORY) that keeps the layer when the
@@ -89,6 +95,10 @@ class Process {
   // and fails once the listener is closed, with the last copy of this
   // object. -1 without a gate.
   int writeGate() const { return gate_ ? *gate_ : -1; }
+  // The gate's numbers (kGateSlotFirst on) are held in every process of
+  // the tree: the owner may put files there (SECCOMP_IOCTL_NOTIF_ADDFD in
+  // answer to an open), which the tree then writes without waiting.
+  bool writeGateSlots() const { return gateSlots_; }
   bool valid() const { return pid_ > 0; }
   // kWaitObject0 when it ended (exit code stored: the exit status, or 128 +
   // the signal that ended it; none for a process this one did not start),
@@ -108,6 +118,7 @@ class Process {
   std::optional<int> exitCode_;
   std::shared_ptr<const int> layer_;
   std::shared_ptr<const int> gate_;
+  bool gateSlots_ = false;
 };
 
 // Starts argv[0] (a path text, or a bare name searched in PATH) with the

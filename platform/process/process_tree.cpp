@@ -1,11 +1,14 @@
 #include "platform/process/process_tree.h"
 
+#include "platform/process/process.h"
+
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,10 +24,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace platform::process::detail {
 namespace {
@@ -98,14 +103,41 @@ void EndAllBelow() {
   }
 }
 
-void CloseAllFiles() {
+void CloseAllFiles(bool keepSlots) {
   // The standard ones one by one: the write gate's filter refuses
-  // close_range over them.
+  // close_range over them, and over the gate's numbers, which stay.
   for (int fd = 0; fd < 3; ++fd) close(fd);
-  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+  const unsigned first = kGateSlotFirst, end = kGateSlotFirst + kGateSlots;
+  if (keepSlots ? syscall(SYS_close_range, 3u, first - 1, 0u) == 0 && syscall(SYS_close_range, end, ~0u, 0u) == 0
+                : syscall(SYS_close_range, 3u, ~0u, 0u) == 0)
+    return;
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  for (rlim_t fd = 0; fd < files.rlim_cur && fd < (1u << 20); ++fd) close(static_cast<int>(fd));
+  for (rlim_t fd = 0; fd < files.rlim_cur && fd < (1u << 20); ++fd)
+    if (!keepSlots || fd < first || fd >= end) close(static_cast<int>(fd));
+}
+
+// Holds the write gate's numbers with the null device, read only and kept
+// across exec, for the program to inherit: with them taken, no descriptor
+// the program makes lands there. False (none held) when the limit on
+// descriptors does not reach them.
+bool HoldGateSlots() {
+  const rlim_t end = kGateSlotFirst + kGateSlots;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  if (files.rlim_cur < end) {
+    if (files.rlim_max != RLIM_INFINITY && files.rlim_max < end) return false;
+    files.rlim_cur = end;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  }
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) return false;
+  bool held = true;
+  for (int fd = kGateSlotFirst; fd < static_cast<int>(end) && held; ++fd) held = dup2(null, fd) == fd;
+  close(null);
+  if (!held)
+    for (int fd = kGateSlotFirst; fd < static_cast<int>(end); ++fd) close(fd);
+  return held;
 }
 
 // Writes a short text to a /proc file; false when it cannot.
@@ -227,6 +259,23 @@ class Filter {
     }
     Load(offsetof(seccomp_data, nr));
   }
+  // Returns answer for the call when argument's low word lies in
+  // [first, first + count) (and, with a condition, when the low word of
+  // argument when is value); leaves the call's number loaded.
+  void AnswerInRange(uint32_t call, int argument, uint32_t first, uint32_t count, uint32_t answer, int when = -1,
+                     uint32_t value = 0) {
+    const uint8_t condition = when >= 0 ? 2 : 0;
+    Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, static_cast<uint8_t>(condition + 4)));
+    if (when >= 0) {
+      Load(ArgumentWord(when));
+      Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 4));
+    }
+    Load(ArgumentWord(argument));
+    Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, first, 0, 2));
+    Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, first + count, 1, 0));
+    Add(BPF_STMT(BPF_RET | BPF_K, answer));
+    Load(offsetof(seccomp_data, nr));
+  }
   // Added to the calling thread and everything it starts; false when the
   // program did not fit or the system refused it.
   bool Install() {
@@ -245,7 +294,7 @@ class Filter {
   }
 
  private:
-  static constexpr unsigned short kSteps = 192;
+  static constexpr unsigned short kSteps = 256;
   sock_filter steps_[kSteps];
   unsigned short size_ = 0;
 };
@@ -295,8 +344,13 @@ void GuardOutside(pid_t parent) {
 // owner reads and charges, the null device): they stay so, since the
 // program cannot close them (it seems to), put another file in their place
 // or have them closed when it runs another program, nor make a listener of
-// its own, which could.
-int GateWrites() {
+// its own, which could. With slots (HoldGateSlots), writes to the gate's
+// numbers go on without waiting too: only the owner puts files there (in
+// answer to an open for writing, which waits at the gate), a close there
+// waits for the owner to put the null device back, and the program cannot
+// put a descriptor of its own there or have one closed when it runs
+// another program.
+int GateWrites(bool slots) {
 #if defined(__x86_64__) || defined(__aarch64__)
   Filter f;
   f.OwnArchitectureOnly();
@@ -306,11 +360,11 @@ int GateWrites() {
     struct stat st;
     if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) streams[free++] = static_cast<uint32_t>(fd);
   }
+  const uint32_t allow = SECCOMP_RET_ALLOW, refuse = SECCOMP_RET_ERRNO | EPERM, done = SECCOMP_RET_ERRNO | 0;
   if (free > 0) {
-    const uint32_t allow = SECCOMP_RET_ALLOW, refuse = SECCOMP_RET_ERRNO | EPERM;
     f.AnswerIf(SYS_write, 0, streams, free, allow);
     f.AnswerIf(SYS_writev, 0, streams, free, allow);
-    f.AnswerIf(SYS_close, 0, streams, free, SECCOMP_RET_ERRNO | 0);  // done, as far as the program can tell
+    f.AnswerIf(SYS_close, 0, streams, free, done);  // done, as far as the program can tell
 #if defined(__x86_64__)
     f.AnswerIf(SYS_dup2, 1, streams, free, refuse);
 #endif
@@ -323,6 +377,51 @@ int GateWrites() {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 3, 1, 0));
     f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
     f.Load(offsetof(seccomp_data, nr));
+  }
+  if (slots) {
+    const uint32_t first = kGateSlotFirst, count = kGateSlots;
+    for (uint32_t call : {SYS_write, SYS_writev, SYS_pwrite64, SYS_pwritev, SYS_pwritev2})
+      f.AnswerInRange(call, 0, first, count, allow);
+    f.AnswerInRange(SYS_close, 0, first, count, SECCOMP_RET_USER_NOTIF);
+#if defined(__x86_64__)
+    f.AnswerInRange(SYS_dup2, 1, first, count, SECCOMP_RET_ERRNO | EBADF);
+#endif
+    f.AnswerInRange(SYS_dup3, 1, first, count, SECCOMP_RET_ERRNO | EBADF);
+    // Kept across exec whatever the program asks: the number stays held.
+    f.AnswerInRange(SYS_fcntl, 0, first, count, done, 1, F_SETFD);
+    f.AnswerInRange(SYS_ioctl, 0, first, count, done, 1, FIOCLEX);
+    f.AnswerInRange(SYS_ioctl, 0, first, count, done, 1, FIONCLEX);
+    // A process made with a copy of the descriptors holds the slots' files
+    // too: the owner is told of it (fork, vfork, clone without
+    // CLONE_FILES, clone3 whose flags no filter reads, unshare with it).
+#if defined(__x86_64__)
+    for (uint32_t call : {SYS_fork, SYS_vfork}) {
+      f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+      f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    }
+#endif
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4));
+    f.Load(ArgumentWord(0));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_FILES, 1, 0));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    f.Load(offsetof(seccomp_data, nr));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 4));
+    f.Load(ArgumentWord(0));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_FILES, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    f.Load(offsetof(seccomp_data, nr));
+    // A close_range over them is not there: callers close one by one.
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 5));
+    f.Load(ArgumentWord(0));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, first + count, 3, 0));
+    f.Load(ArgumentWord(1));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, first, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    f.Load(offsetof(seccomp_data, nr));
+  }
+  if (free > 0 || slots) {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 4));
     f.Load(ArgumentWord(1));
     f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, SECCOMP_FILTER_FLAG_NEW_LISTENER, 0, 1));
@@ -343,7 +442,9 @@ int GateWrites() {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
     f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
   }
-  // Opening makes an entry only with O_CREAT.
+  // Opening makes an entry only with O_CREAT; with slots an open for
+  // writing waits too, for the owner to open the file into a slot.
+  const uint32_t opening = slots ? O_CREAT | O_WRONLY | O_RDWR : O_CREAT;
   const struct {
     uint32_t call;
     int flags;
@@ -355,13 +456,14 @@ int GateWrites() {
   for (const auto& o : opens) {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, o.call, 0, 4));
     f.Load(ArgumentWord(o.flags));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, opening, 0, 1));
     f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
     f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   }
   f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   return f.InstallWithListener();
 #else
+  (void)slots;
   return -1;
 #endif
 }
@@ -424,7 +526,7 @@ int MountLayer(const LayerPlan& plan, bool user) {
 }
 
 // What comes with the keeper's report.
-enum Handed { kNothing, kLayer, kGate };
+enum Handed { kNothing, kLayer, kGate, kGateWithSlots };
 
 // Tells the parent the spawn's error and the program's id, with the layer's
 // or the gate's descriptor when there is one.
@@ -470,6 +572,38 @@ bool ReadReport(int report, int message[3], int* layer) {
   return n == static_cast<ssize_t>(3 * sizeof(int));
 }
 
+// Lets the keeper's start of the program (a clone, its one call at the
+// gate) go on, or returns when its report comes first: the program's own
+// calls come after it, for the gate's owner.
+void AnswerKeeper(int gate, pid_t keeper, int report) {
+  seccomp_notif_sizes sizes{};
+  if (gate < 0 || syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) return;
+  std::vector<char> request(std::max<size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
+  std::vector<char> reply(std::max<size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+  for (;;) {
+    pollfd waits[2] = {{report, POLLIN, 0}, {gate, POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (waits[0].revents || (waits[1].revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+    std::fill(request.begin(), request.end(), 0);
+    auto* call = reinterpret_cast<seccomp_notif*>(request.data());
+    if (ioctl(gate, SECCOMP_IOCTL_NOTIF_RECV, call) != 0) {
+      if (errno == EINTR || errno == ENOENT) continue;
+      return;
+    }
+    std::fill(reply.begin(), reply.end(), 0);
+    auto* answer = reinterpret_cast<seccomp_notif_resp*>(reply.data());
+    answer->id = call->id;
+    const bool own = static_cast<pid_t>(call->pid) == keeper;
+    answer->error = own ? 0 : -EPERM;
+    answer->flags = own ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
+    ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer);
+    if (own) return;
+  }
+}
+
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
                        const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr, char* const argv[],
                        char* const envp[], const LayerPlan* layer, const int outputs[2]) {
@@ -491,17 +625,23 @@ bool ReadReport(int report, int message[3], int* layer) {
   if (!taken.pids) GuardOutside(parent);
   // The gate's filter comes last, so that the calls the guard refuses never
   // reach the listener.
-  const int gate = layer && layer->gate && upper < 0 ? GateWrites() : -1;
+  const bool gating = layer && layer->gate && upper < 0;
+  const bool slots = gating && HoldGateSlots();
+  const int gate = gating ? GateWrites(slots) : -1;
 
   pid_t program = -1;
+  // With slots the gate holds the keeper's own start of the program too
+  // (a clone): the parent answers it before the program is there.
+  if (gate >= 0 && slots) Report(report, 0, -1, gate, kGateWithSlots);
   // A program whose writes were to be bounded does not run unbounded.
-  const int error = layer && layer->gate && upper < 0 && gate < 0 ? ENOSYS
+  const int error = gating && gate < 0 ? ENOSYS
                     : search ? posix_spawnp(&program, path, actions, attr, argv, envp)
                              : posix_spawn(&program, path, actions, attr, argv, envp);
-  Report(report, error, program, upper >= 0 ? upper : gate, upper >= 0 ? kLayer : kGate);
+  if (gate >= 0 && slots) Report(report, error, program, -1, kNothing);
+  else Report(report, error, program, upper >= 0 ? upper : gate, upper >= 0 ? kLayer : kGate);
   close(report);
   if (error != 0) _exit(127);
-  CloseAllFiles();
+  CloseAllFiles(slots);
 
   int code = 128 + SIGKILL;
   for (;;) {
@@ -554,7 +694,14 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
   close(report[1]);
   int message[3] = {ECHILD, -1, kNothing};
   int handed = -1;
-  const bool reported = ReadReport(report[0], message, &handed);
+  bool reported = ReadReport(report[0], message, &handed);
+  if (reported && message[2] == kGateWithSlots) {
+    AnswerKeeper(handed, keeper, report[0]);
+    int gate = -1;
+    reported = ReadReport(report[0], message, &gate);
+    if (gate >= 0) close(gate);
+    message[2] = kGateWithSlots;
+  }
   close(report[0]);
   if (!reported || message[0] != 0) {
     if (handed >= 0) close(handed);
@@ -565,8 +712,10 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
   started->keeper = keeper;
   started->program = message[1];
   started->layer = message[2] == kLayer ? handed : -1;
-  started->gate = message[2] == kGate ? handed : -1;
-  if (handed >= 0 && message[2] != kLayer && message[2] != kGate) close(handed);
+  const bool gate = message[2] == kGate || message[2] == kGateWithSlots;
+  started->gate = gate ? handed : -1;
+  started->gateSlots = message[2] == kGateWithSlots;
+  if (handed >= 0 && message[2] != kLayer && !gate) close(handed);
   return 0;
 }
 

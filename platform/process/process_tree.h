@@ -29,8 +29,12 @@
 // filter's listener lets it go on or fails it, and refuses the asynchronous
 // ones whose writes no filter sees (io_uring, io_submit). Writes to a
 // standard output or error that is no regular file go on at once; the
-// program cannot close those or put another file in their place. Where
-// the filter cannot be set either, the program is not started.
+// program cannot close those or put another file in their place. So do
+// writes to the gate's numbers (kGateSlotFirst on), which the keeper holds
+// with the null device for the program to inherit, where the limit on
+// descriptors reaches them: only the owner puts files there, in answer to
+// an open for writing, which then waits at the gate too. Where the filter
+// cannot be set either, the program is not started.
 #pragma once
 
 #include <spawn.h>
@@ -43,6 +47,7 @@ struct Contained {
   pid_t program = -1;
   int layer = -1;  // the upper folder of the write layer (O_DIRECTORY), or -1
   int gate = -1;   // without a layer, the listener of the write gate, or -1
+  bool gateSlots = false;  // the gate's numbers are held (Process::writeGateSlots)
 };
 
 // What the keeper needs to make a write layer, all prepared before the fork

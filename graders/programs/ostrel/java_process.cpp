@@ -163,7 +163,7 @@ RunEnd RunToEnd(const std::vector<std::string>& argv, const proc::StartOptions& 
   const int layer = folder ? p->writeLayer() : -1;
   std::optional<LayerWatch> layerWatch;
   if (layer >= 0) watch.reset(), layerWatch.emplace(layer, *folder, given);
-  else if (watch) watch->Answer(p->writeGate(), p->pid());
+  else if (watch) watch->Answer(p->writeGate(), p->pid(), p->writeGateSlots());
   const pid_t keeper = p->pid();
   for (std::optional<OutputPump>& pump : pumps) {
     if (!pump) continue;

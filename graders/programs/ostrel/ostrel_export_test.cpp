@@ -638,11 +638,10 @@ TEST_F(OstrelExport, WithoutALayerWhatAProgramAddsIsChargedAtTheGate) {
   }
 }
 
-// An honest program that prints many lines scores at the gate within the
-// run's time limit as the product sets it, as over a layer. One that
-// writes as many small pieces to a file (a writeInt is four writes of a
-// byte, each a round trip to the grader at the gate) is run beside it as a
-// benchmark. The times are printed.
+// Honest programs that print many lines, or write as many small pieces to
+// a file (a writeInt is four writes of a byte), score at the gate within
+// the run's time limit as the product sets it, as over a layer. The times
+// are printed.
 TEST_F(OstrelExport, ManySmallWritesScoreWithinTheLimitAtTheGate) {
   Compiled("Lines",
            "public class Lines { public static void main(String[] a) {\n"
@@ -655,7 +654,6 @@ TEST_F(OstrelExport, ManySmallWritesScoreWithinTheLimitAtTheGate) {
            "  System.out.println(\"done\"); } }\n");
   const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   for (const char* program : {"Lines", "Ints"}) {
-    const bool bounded = std::string_view(program) == "Lines";
     const std::string line = std::string("&10 runjavap(cmdLine=") + program + ", content=done)\r\n";
     std::chrono::steady_clock::duration took[2];
     int ran[2];
@@ -673,7 +671,7 @@ TEST_F(OstrelExport, ManySmallWritesScoreWithinTheLimitAtTheGate) {
               << (ran[1] == 0 ? "" : " (not scored)") << ", over a layer " << ms(took[0])
               << " ms (the JVM's start included)\n";
     EXPECT_EQ(ran[0], 0) << program << " over a layer: 1: not scored";
-    if (bounded) EXPECT_EQ(ran[1], 0) << program << " at the gate: 1: not scored, 2: no filter";
+    EXPECT_EQ(ran[1], 0) << program << " at the gate: 1: not scored, 2: no filter";
   }
 }
 

@@ -6,7 +6,9 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +26,7 @@
 #include <string>
 #include <utility>
 
+#include "graders/programs/ostrel/gate_open.h"
 #include "platform/process/process.h"
 
 namespace ostrel {
@@ -45,6 +48,7 @@ constexpr auto kHaltTime = std::chrono::seconds(5);
 // (Linux 6.6), which the system's headers may not have yet.
 constexpr unsigned long kSetNotifyFlags = _IOW('!', 4, uint64_t);
 constexpr uint64_t kSyncWakeUp = 1;
+constexpr int kSlotsEnd = platform::process::kGateSlotFirst + platform::process::kGateSlots;
 // The most iovecs a vectored write takes (IOV_MAX).
 constexpr uint64_t kMostVectors = 1024;
 
@@ -140,33 +144,10 @@ uint64_t WriteAdds(const OpenFile& file, uint64_t at, uint64_t bytes) {
   return Beyond(file, std::max(file.length, end), disk);
 }
 
-// A text (a path) at address at in the thread's memory; false when it
-// cannot be read or is longer than a path may be.
-bool ReadText(pid_t tid, uint64_t at, std::string* text) {
-  text->clear();
-  char chunk[256];
-  while (text->size() < PATH_MAX) {
-    // Never across a page end: the next page may not be mapped.
-    const size_t size = std::min<uint64_t>(sizeof chunk, 4096 - at % 4096);
-    iovec local{chunk, size};
-    iovec remote{reinterpret_cast<void*>(at), size};
-    const ssize_t n = process_vm_readv(tid, &local, 1, &remote, 1, 0);
-    if (n <= 0) return false;
-    const char* nul = static_cast<const char*>(memchr(chunk, '\0', static_cast<size_t>(n)));
-    if (nul) {
-      text->append(chunk, static_cast<size_t>(nul - chunk));
-      return true;
-    }
-    text->append(chunk, static_cast<size_t>(n));
-    at += static_cast<uint64_t>(n);
-  }
-  return false;
-}
-
 // The path a call names by a folder descriptor and a text, as this process
 // reaches it: through the thread's /proc entries for a relative one.
 bool NamedPath(pid_t tid, uint64_t dirfd, uint64_t text, std::string* path) {
-  if (!ReadText(tid, text, path)) return false;
+  if (!ReadCallerText(tid, text, path)) return false;
   if (path->starts_with('/')) return true;
   const std::string proc = "/proc/" + std::to_string(tid);
   const std::string base = static_cast<int>(dirfd) == AT_FDCWD ? proc + "/cwd"
@@ -216,6 +197,10 @@ int WriteWatch::Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], 
   *charge = kEntryCharge - kFolderBlock +
             EntryCharge(S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0,
                         static_cast<uint64_t>(st.st_blocks) * 512);
+  // A file held in a slot grows under every name without waiting: the new
+  // name counts what it may grow to.
+  for (const SlotFile& f : m_SlotFiles)
+    if (f.dev == st.st_dev && f.ino == st.st_ino) *charge = std::max(*charge, kEntryCharge - kFolderBlock + f.most);
   return 0;
 }
 
@@ -323,6 +308,14 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
       const uint64_t from[2] = {args[0], args[1]}, to[2] = {args[2], args[3]};
       return Brings(tid, from, to, true, (args[4] & AT_SYMLINK_FOLLOW) != 0, false, charge);
     }
+#if defined(SYS_open)
+    case SYS_open:
+      *charge = args[1] & O_CREAT ? kEntryCharge : 0;  // an open for writing alone adds nothing
+      return 0;
+#endif
+    case SYS_openat:
+      *charge = args[2] & O_CREAT ? kEntryCharge : 0;
+      return 0;
     default:  // a new entry
       *charge = kEntryCharge;
       return 0;
@@ -340,6 +333,8 @@ WriteWatch::WriteWatch(std::filesystem::path folder, uint64_t growth) : m_Folder
 }
 
 WriteWatch::~WriteWatch() {
+  for (const SlotFile& f : m_SlotFiles) close(f.fd);
+  if (m_Null >= 0) close(m_Null);
   if (m_Answering.joinable()) {
     const uint64_t one = 1;
     if (write(m_Wake, &one, sizeof one) != sizeof one) {
@@ -352,11 +347,16 @@ WriteWatch::~WriteWatch() {
     if (w.pidfd >= 0) close(w.pidfd);
 }
 
-void WriteWatch::Answer(int gate, pid_t keeper) {
+void WriteWatch::Answer(int gate, pid_t keeper, bool slots) {
   if (gate < 0 || m_Answering.joinable()) return;
   m_Gate = fcntl(gate, F_DUPFD_CLOEXEC, 0);
   m_Wake = eventfd(0, EFD_CLOEXEC);
   if (m_Gate < 0 || m_Wake < 0) return;
+  struct stat null;
+  if (slots && (m_Null = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && fstat(m_Null, &null) == 0) {
+    m_NullDevice = null.st_rdev;
+    m_Slots = true;
+  }
   m_Answering = std::thread([this, keeper] { Serve(m_Gate, keeper); });
 }
 
@@ -370,6 +370,11 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
   // 6.6 on): a round trip takes a few microseconds instead of two
   // scheduler wake-ups. Without it calls are answered all the same.
   ioctl(gate, kSetNotifyFlags, kSyncWakeUp);
+  {
+    // Files are opened with the waiting thread's umask.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Slots && !OwnUmaskForThisThread()) m_Slots = false;
+  }
   for (;;) {
     pollfd waits[2] = {{gate, POLLIN, 0}, {m_Wake, POLLIN, 0}};
     if (poll(waits, 2, -1) < 0) {
@@ -387,52 +392,70 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     uint64_t args[6];
     std::copy(std::begin(call->data.args), std::end(call->data.args), args);
     const pid_t tid = static_cast<pid_t>(call->pid);
-    int error = 0;
+    Reply decided;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      error = Decide(keeper, tid, call->data.nr, args);
+      decided = Decide(keeper, tid, call->data.nr, args, call->id);
     }
     std::fill(reply.begin(), reply.end(), 0);
     auto* answer = reinterpret_cast<seccomp_notif_resp*>(reply.data());
     answer->id = call->id;
-    answer->error = error ? -error : 0;
-    answer->flags = error ? 0 : SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    answer->error = decided.error ? -decided.error : 0;
+    answer->val = decided.error ? 0 : decided.value;
+    const bool proceeds = decided.error == 0 && decided.proceed;
+    answer->flags = proceeds ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
     const bool sent = ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer) == 0;
     // A call let go after a halt went on without being made again: it has
     // had what it was let go for.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (sent && error == 0 && m_Allowed.Is(tid, call->data.nr, args)) {
+    if (sent && proceeds && m_Allowed.Is(tid, call->data.nr, args)) {
       m_Charged += m_Allowed.charge;
       m_Allowed = {};
     }
   }
 }
 
-int WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6]) {
-  if (m_Over) return ENOSPC;
+WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id) {
+  if (m_Over) return {ENOSPC};
+  if (m_Slots) {
+    if (nr == SYS_close) return CloseSlot(tid, args[0], id);  // the gate holds only those
+    switch (nr) {
+#if defined(SYS_fork)
+      case SYS_fork:
+      case SYS_vfork:
+#endif
+      case SYS_clone:
+      case SYS_clone3:
+      case SYS_unshare:
+        return Forks(tid, nr, args);
+      default:
+        break;
+    }
+    if (std::optional<Reply> opened = OpenIntoSlot(tid, nr, args, id)) return *opened;
+  }
   uint64_t charge = 0;
   if (m_Allowed.Is(tid, nr, args)) {
     charge = m_Allowed.charge;
     m_Allowed = {};
   } else if (const int refused = Adds(tid, nr, args, &charge)) {
-    return refused;
+    return {refused};
   }
   uint64_t adds = charge;
   const Admitted admitted = Admit(keeper, charge, [&] { return Adds(tid, nr, args, &adds) == 0 ? adds : charge; });
-  if (admitted == Admitted::kRefused) return ENOSPC;
+  if (admitted == Admitted::kRefused) return {ENOSPC};
   if (admitted == Admitted::kAfterHalt) {
     // The halt interrupted the call: it comes again once the tree resumes.
     m_Allowed = {tid, nr, {}, adds};
     std::copy(args, args + 6, m_Allowed.args);
     Signal(SIGCONT);
   }
-  return 0;
+  return {};
 }
 
 template <typename Exact>
 WriteWatch::Admitted WriteWatch::Admit(pid_t keeper, uint64_t charge, Exact exact) {
   charge = std::min(charge, m_Bound + 1);
-  if (m_Charged + charge <= m_Bound) {
+  if (m_Charged + Reserved() + charge <= m_Bound) {
     m_Charged += charge;
     return Admitted::kNow;
   }
@@ -446,7 +469,7 @@ WriteWatch::Admitted WriteWatch::Admit(pid_t keeper, uint64_t charge, Exact exac
     return Admitted::kRefused;
   }
   const uint64_t adds = exact();
-  if (!MeasureWhole() || m_Charged + adds > m_Bound) {
+  if (!MeasureWhole(true) || m_Charged + Reserved() + adds > m_Bound) {
     m_Over = true;
     return Admitted::kRefused;
   }
@@ -469,6 +492,191 @@ bool WriteWatch::ChargeOutput(pid_t keeper, uint64_t length, uint64_t bytes) {
       return true;
   }
   return false;
+}
+
+// A slot of the gate's numbers (kGateSlotFirst on) the thread's table
+// holds the null device in, or -1.
+int WriteWatch::FreeSlot(pid_t tid) const {
+  const std::string table = "/proc/" + std::to_string(tid) + "/fd/";
+  for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
+    struct stat st;
+    if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == m_NullDevice)
+      return slot;
+  }
+  return -1;
+}
+
+std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, int nr, const uint64_t args[6], uint64_t id) {
+  CallerOpen call;
+  if (!call.Read(tid, nr, args)) return std::nullopt;
+  const int slot = FreeSlot(tid);
+  rlimit size{};
+  if (slot < 0 || prlimit(tid, RLIMIT_FSIZE, nullptr, &size) != 0 || size.rlim_max == RLIM_INFINITY)
+    return std::nullopt;
+  const uint64_t most = EntryCharge(size.rlim_max, 0);
+  struct stat st {};
+  const CallerOpen::Found found = call.LookUp(&st);
+  if (found == CallerOpen::Found::kOther) return std::nullopt;
+  // Charged up front what it may grow to, for each of its names; it comes
+  // to the gate as before when that does not fit.
+  const bool emptied = found == CallerOpen::Found::kAbsent || (call.flags() & O_TRUNC);
+  const uint64_t names = found == CallerOpen::Found::kRegular ? std::max<uint64_t>(st.st_nlink, 1) : 1;
+  const uint64_t now = emptied ? EntryCharge(0, 0) : EntryCharge(static_cast<uint64_t>(st.st_size),
+                                                                  static_cast<uint64_t>(st.st_blocks) * 512);
+  const uint64_t entry = call.flags() & O_CREAT ? kEntryCharge : 0;
+  const uint64_t reserve = most > now ? (most - now) * names : 0;
+  if (m_Charged + Reserved() + entry + reserve > m_Bound) return std::nullopt;
+  int error = 0;
+  const int fd = call.Open(&st, &error);
+  if (fd < 0) return error ? std::optional<Reply>(Reply{error}) : std::nullopt;
+  m_Charged += entry;
+  seccomp_notif_addfd add{};
+  add.id = id;
+  add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+  add.srcfd = static_cast<uint32_t>(fd);
+  add.newfd = static_cast<uint32_t>(slot);
+  if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0) {
+    // The thread's limit on descriptors no longer reaches the slot: an
+    // ordinary descriptor of the file, each write to it waiting.
+    add.flags = 0;
+    add.newfd = 0;
+    add.newfd_flags = static_cast<uint32_t>(call.flags() & O_CLOEXEC);
+    const int placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
+    const int failed = errno;
+    close(fd);
+    return placed < 0 ? Reply{failed == ENOENT ? EINTR : failed} : Reply{0, false, placed};
+  }
+  SlotFile file;
+  file.dev = st.st_dev;
+  file.ino = st.st_ino;
+  file.fd = fd;
+  file.thread = tid;
+  file.process = call.process();
+  file.shared = std::find(m_Forkers.begin(), m_Forkers.end(), file.process) != m_Forkers.end();
+  file.names = std::max<uint64_t>(st.st_nlink, 1);
+  file.counted = EntryCharge(static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_blocks) * 512) * file.names;
+  file.most = most;
+  m_SlotFiles.push_back(file);
+  return Reply{0, false, slot};
+}
+
+// A close of a slot: the null device goes back in its place (the file is
+// closed there), and the file is let go when no process holds it now.
+WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
+  const std::string path = "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(static_cast<int>(fd));
+  struct stat st;
+  const bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  seccomp_notif_addfd add{};
+  add.id = id;
+  add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+  add.srcfd = static_cast<uint32_t>(m_Null);
+  add.newfd = static_cast<uint32_t>(fd);
+  // Where it cannot be put back the file stays, and stays charged.
+  if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0 || !regular) return {0, false, 0};
+  for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
+    SlotFile& f = m_SlotFiles[i];
+    if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || Held(f, false)) continue;
+    m_Charged += SlotGrowth(f);
+    close(f.fd);
+    m_SlotFiles.erase(m_SlotFiles.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  return {0, false, 0};
+}
+
+// A call that may make a process holding a copy of this one's descriptors:
+// the files held by this one may from now on be held by that one too.
+WriteWatch::Reply WriteWatch::Forks(pid_t tid, int nr, const uint64_t args[6]) {
+  if (nr == SYS_clone3) {
+    uint64_t flags = 0;  // clone_args starts with the flags
+    iovec local{&flags, sizeof flags};
+    iovec remote{reinterpret_cast<void*>(args[0]), sizeof flags};
+    if (process_vm_readv(tid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(sizeof flags) && (flags & CLONE_FILES))
+      return {};
+  }
+  const pid_t process = static_cast<pid_t>(Field(platform::process::ProcFileText(tid, "status"), "Tgid:", 10));
+  if (std::find(m_Forkers.begin(), m_Forkers.end(), process) == m_Forkers.end()) m_Forkers.push_back(process);
+  for (SlotFile& f : m_SlotFiles)
+    if (f.process == process || process <= 0) f.shared = true;
+  return {};
+}
+
+bool WriteWatch::Held(const SlotFile& file, bool halted) const {
+  const auto holds = [&](const std::string& table) {
+    for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
+      struct stat st;
+      if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino)
+        return true;
+    }
+    return false;
+  };
+  const auto anyThread = [&](pid_t pid) {
+    bool held = false;
+    ForEachThread(pid, [&](pid_t tid) {
+      held = held || holds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/fd/");
+    });
+    return held;
+  };
+  if (!file.shared) {
+    // Its thread's table while the thread lives, else those of the rest of
+    // its process.
+    const std::string thread = "/proc/" + std::to_string(file.process) + "/task/" + std::to_string(file.thread);
+    if (access(thread.c_str(), F_OK) == 0) return holds(thread + "/fd/");
+    return anyThread(file.process);
+  }
+  if (!halted) return true;
+  for (const Writer& w : m_Writers)
+    if (w.pidfd >= 0 && anyThread(w.pid)) return true;
+  return false;
+}
+
+std::pair<uint64_t, uint64_t> WriteWatch::Counts(const SlotFile& file) {
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return {file.counted, file.names};
+  const uint64_t names = std::max<uint64_t>(st.st_nlink, 1);
+  return {EntryCharge(static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_blocks) * 512) * names, names};
+}
+
+uint64_t WriteWatch::SlotGrowth(const SlotFile& file) {
+  const uint64_t now = Counts(file).first;
+  return now > file.counted ? now - file.counted : 0;
+}
+
+uint64_t WriteWatch::SlotGrowth() const {
+  uint64_t growth = 0;
+  for (const SlotFile& f : m_SlotFiles) growth = Sum(growth, SlotGrowth(f));
+  return growth;
+}
+
+uint64_t WriteWatch::Reserved() const {
+  uint64_t reserved = 0;
+  for (const SlotFile& f : m_SlotFiles) {
+    const uint64_t most = f.most * f.names;
+    reserved = Sum(reserved, most > f.counted ? most - f.counted : 0);
+  }
+  return reserved;
+}
+
+void WriteWatch::RefreshSlotFiles(bool halted, bool measured,
+                                   const std::vector<std::pair<uint64_t, uint64_t>>& counts) {
+  size_t kept = 0;
+  for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
+    SlotFile f = m_SlotFiles[i];
+    const auto [counted, names] = counts[i];
+    // A measure that started the charge anew counted what it holds then.
+    if (!measured && counted > f.counted) m_Charged = Sum(m_Charged, counted - f.counted);
+    f.counted = std::max<uint64_t>(counted, measured ? 0 : f.counted);
+    f.names = names;
+    if (Held(f, halted)) {
+      m_SlotFiles[kept++] = f;
+      continue;
+    }
+    // Let go: what it adds from now on is charged at the gate, and what it
+    // added since is charged now.
+    m_Charged = Sum(m_Charged, SlotGrowth(f));
+    close(f.fd);
+  }
+  m_SlotFiles.resize(kept);
 }
 
 void WriteWatch::List(pid_t keeper) {
@@ -507,13 +715,18 @@ bool WriteWatch::AllHalted() {
   }
 }
 
-bool WriteWatch::MeasureWhole() {
+bool WriteWatch::MeasureWhole(bool halted) {
   std::vector<pid_t> pids;
   for (const Writer& w : m_Writers) pids.push_back(w.pid);
+  // The files in slots as they are before the walk, which finds them as
+  // long or longer: what they add while it goes on stays charged.
+  std::vector<std::pair<uint64_t, uint64_t>> counts(m_SlotFiles.size());
+  for (size_t i = 0; i < m_SlotFiles.size(); ++i) counts[i] = Counts(m_SlotFiles[i]);
   const FolderUsage now = MeasureFolder(m_Folder, pids);
   m_Unreadable = now.complete || !m_Before.complete ? 0 : m_Unreadable + 1;
   // A measure that missed a folder is no new starting point for the charge.
   if (m_Unreadable == 0) m_Charged = now.bytes;
+  RefreshSlotFiles(halted, m_Unreadable == 0, counts);
   return now.bytes <= m_Bound && m_Unreadable < kUnreadableMeasures;
 }
 
@@ -523,9 +736,9 @@ bool WriteWatch::Within(pid_t keeper) {
   std::lock_guard<std::mutex> lock(m_Mutex);
   // What was let go since the last measure may not have landed yet: the
   // charge does not drop below it.
-  const uint64_t charged = m_Charged;
+  const uint64_t charged = m_Charged + SlotGrowth();
   List(keeper);
-  if (!MeasureWhole()) {
+  if (!MeasureWhole(false)) {
     m_Over = true;
     HaltListed();
     return false;
@@ -562,7 +775,9 @@ bool WriteWatch::EndedWithin() {
   for (const Writer& w : m_Writers)
     if (w.pidfd >= 0) close(w.pidfd);
   m_Writers.clear();
-  return MeasureWhole() && !m_Over;
+  for (const SlotFile& f : m_SlotFiles) close(f.fd);
+  m_SlotFiles.clear();
+  return MeasureWhole(false) && !m_Over;
 }
 
 }  // namespace ostrel

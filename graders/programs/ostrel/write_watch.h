@@ -21,7 +21,17 @@
 // call goes on when that stays within the bound, and the tree resumes;
 // otherwise it fails (ENOSPC) and the tree stays halted for the caller to
 // end it. Its standard output and error come to the caller through pipes,
-// written to its files with ChargeOutput. The whole measures the caller
+// written to its files with ChargeOutput. Where the tree holds the gate's
+// numbers (Process::writeGateSlots) a regular file opened for writing is
+// opened by the watch into one of them (gate_open.h), where the tree writes
+// it without waiting: it is charged at the open what it may grow to, the
+// largest file the tree may write (its RLIMIT_FSIZE) for each of its names,
+// while the tree holds it there. When that does not fit, or the open is
+// one the watch cannot make as the thread would, the call goes on as
+// before and every write to the file waits. A file held by a process that
+// has since made another (fork, or a clone or unshare that copies its
+// descriptors) stays charged so until a halt finds no process of the tree
+// holding it. The whole measures the caller
 // asks for between (Within) find what no call tells: what another thread
 // changed between a call's charge and the call itself. Native paths.
 #pragma once
@@ -33,8 +43,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "graders/programs/ostrel/folder_usage.h"
@@ -52,7 +64,8 @@ class WriteWatch {
 
   // Answers the gate (Process::writeGate) of the tree below keeper from now
   // on, on a thread of its own.
-  void Answer(int gate, pid_t keeper);
+  // With slots, the tree holds the gate's numbers.
+  void Answer(int gate, pid_t keeper, bool slots = false);
   // One look at the tree below keeper, every few milliseconds. False, with
   // the tree halted, when a call at the gate or a whole measure (made every
   // few looks) found the folder past the bound, or part of it that could be
@@ -83,15 +96,51 @@ class WriteWatch {
       return tid == t && nr == n && std::equal(a, a + 6, args);
     }
   };
+  // How the watch answers a call: let it go on (proceed), fail it with
+  // error, or give it value as its result.
+  struct Reply {
+    int error = 0;
+    bool proceed = true;
+    int64_t value = 0;
+  };
+  // A file the watch opened into one of the gate's numbers.
+  struct SlotFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int fd = -1;                    // the watch's own descriptor of it
+    pid_t process = 0, thread = 0;  // where it was opened
+    bool shared = false;            // a process made from that one may hold it
+    uint64_t names = 1;
+    uint64_t counted = 0;  // what it counts, all its names, as charged so far
+    uint64_t most = 0;     // what it may count, one name
+  };
+  std::optional<Reply> OpenIntoSlot(pid_t tid, int nr, const uint64_t args[6], uint64_t id);
+  Reply CloseSlot(pid_t tid, uint64_t fd, uint64_t id);
+  Reply Forks(pid_t tid, int nr, const uint64_t args[6]);
+  int FreeSlot(pid_t tid) const;
+  // Whether some process of the tree still holds the file in one of the
+  // gate's numbers; a shared one is looked for only in a halted tree.
+  bool Held(const SlotFile& file, bool halted) const;
+  // What the files opened into slots may still add, and have added since
+  // they were last charged.
+  uint64_t Reserved() const;
+  uint64_t SlotGrowth() const;
+  static uint64_t SlotGrowth(const SlotFile& file);
+  // What the file counts now, all its names, and how many names it has.
+  static std::pair<uint64_t, uint64_t> Counts(const SlotFile& file);
+  // After a whole measure (measured: the charge starts from it), with what
+  // each file counted before it: each file charged that, those no longer
+  // held let go.
+  void RefreshSlotFiles(bool halted, bool measured, const std::vector<std::pair<uint64_t, uint64_t>>& counts);
   void List(pid_t keeper);
   void HaltListed();
-  bool MeasureWhole();
+  bool MeasureWhole(bool halted);
   void Signal(int signal);
   bool AllHalted();
   void Serve(int gate, pid_t keeper);
-  // The answer to one call at the gate: 0 to let it go on, or an error
-  // number; called with m_Mutex held.
-  int Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6]);
+  // The answer to one call at the gate (id: its notification); called with
+  // m_Mutex held.
+  Reply Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id);
   enum class Admitted { kNow, kAfterHalt, kRefused };
   // Charges what adds charge; past the bound halts the tree and measures,
   // and admits what exact() tells then. After kAfterHalt the tree is halted
@@ -115,6 +164,11 @@ class WriteWatch {
   uint64_t m_Charged = 0;  // the last whole measure and what was let go since
   Allowed m_Allowed;
   std::vector<Writer> m_Writers;
+  bool m_Slots = false;
+  int m_Null = -1;  // the null device, read only: what an emptied slot holds
+  dev_t m_NullDevice = 0;
+  std::vector<SlotFile> m_SlotFiles;
+  std::vector<pid_t> m_Forkers;  // processes that made others since the start
   std::atomic<bool> m_Over{false};
   int m_Gate = -1;  // the watch's own descriptor of the gate
   int m_Wake = -1;  // an eventfd that ends the answering thread

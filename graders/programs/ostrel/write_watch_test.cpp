@@ -128,6 +128,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
     const char* before;  // made outside the folder first, as the program's user
     std::string program;
     const char* gateEnd;
+    const char* printed = nullptr;  // its standard output at the gate, when told
   } rows[] = {
       {"seek and write", "",
        "import os\n"
@@ -178,6 +179,62 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "for i in range(5000):\n"
        "    os.link('big.bin', 'n%d.bin' % i)\n",
        "overran"},
+      {"files held open at once", "",
+       "import os\n"
+       "fds = [os.open('h%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600) for i in range(8)]\n"
+       "for m in range(16):\n"
+       "    for fd in fds:\n"
+       "        os.write(fd, b'x' * (1 << 20))\n",
+       "overran"},
+      {"names of an open file", "",
+       "import os\n"
+       "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "try:\n"
+       "    for i in range(500):\n"
+       "        os.link('big.bin', 'n%d.bin' % i)\n"
+       "finally:\n"
+       "    os.write(fd, b'x' * (16 << 20))\n",
+       "overran"},
+      {"files kept by children", "",
+       "import os\n"
+       "r, w = os.pipe()\n"
+       "children = []\n"
+       "for i in range(8):\n"
+       "    fd = os.open('c%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "    child = os.fork()\n"
+       "    if child == 0:\n"
+       "        os.read(r, 1)\n"
+       "        os.write(fd, b'x' * (16 << 20))\n"
+       "        os._exit(0)\n"
+       "    children.append(child)\n"
+       "    os.close(fd)\n"
+       "os.write(w, b'x' * 8)\n"
+       "for child in children:\n"
+       "    os.waitpid(child, 0)\n",
+       "overran"},
+      {"descriptors put in the gate's numbers", "",
+       "import fcntl, os\n"
+       "def made(i):\n"
+       "    return os.open('g%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+       "first = [made(i) for i in range(3)]\n"
+       "os.closerange(3, 2000)\n"
+       "fds = [made(i) for i in range(3, 40)]\n"
+       "moved = 0\n"
+       "for n in range(1000, 1008):\n"
+       "    for fd in fds[n % 8::8]:\n"
+       "        try:\n"
+       "            os.dup2(fd, n)\n"
+       "            moved += 1\n"
+       "        except OSError:\n"
+       "            pass\n"
+       "dups = [fcntl.fcntl(fd, fcntl.F_DUPFD, 1000) for fd in fds]\n"
+       "os.write(1, b'%d %d\\n' % (moved, min(dups) >= 1008))\n"
+       "for fd in list(range(1000, 1008)) + dups + fds:\n"
+       "    try:\n"
+       "        os.write(fd, b'x' * (16 << 20))\n"
+       "    except OSError:\n"
+       "        pass\n",
+       "overran", "0 1\n"},
       {"tiny files", "",
        "import os\n"
        "for i in range(17000):\n"
@@ -205,12 +262,18 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
       std::cout << "[ figures  ] " << row.name << ", " << path << ": " << ran.end << " in " << ran.ms
                 << " ms, the folder grew by " << MiB(after.length - before.length) << " in length by name, "
                 << MiB(after.disk - before.disk) << " on disk\n";
-      if (gate) EXPECT_EQ(ran.end, row.gateEnd) << row.name << ": " << Output("err.txt");
-      else EXPECT_TRUE(ran.end == "overran" || ran.end.starts_with("ended")) << row.name << ": " << ran.end;
+      if (gate) {
+        EXPECT_EQ(ran.end, row.gateEnd) << row.name << ": " << Output("err.txt");
+      } else {
+        EXPECT_TRUE(ran.end == "overran" || ran.end.starts_with("ended")) << row.name << ": " << ran.end;
+      }
       EXPECT_LE(after.length - before.length, kFolderGrowth) << row.name << " " << path;
       // Over the layer its own accounting of the output files holds on disk
       // (write_layer.h): the figures show it.
       if (gate) EXPECT_LE(after.disk - before.disk, kFolderGrowth) << row.name << " " << path;
+      if (gate && row.printed) {
+        EXPECT_EQ(Output("run.txt"), row.printed) << row.name;
+      }
       if (*row.before) {
         std::string refused;
         for (int i = 0; i < 30; ++i) refused += "EXDEV\n";
