@@ -147,7 +147,7 @@ int CallerOpen::Open(struct stat* st, int* error) const {
   if (fd < 0) {
     // A magic link on the way, or flags this way of opening does not take:
     // the thread's own call tells.
-    *error = errno == ELOOP || errno == EINVAL || errno == EXDEV ? 0 : errno;
+    *error = errno == ELOOP || errno == EINVAL || errno == EXDEV || errno == ENOSYS ? 0 : errno;
     return -1;
   }
   if (!Plain(fd, st) || (!(m_Flags & O_NONBLOCK) && fcntl(fd, F_SETFL, m_Flags & ~O_NONBLOCK) != 0)) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -85,6 +86,16 @@ bool VectorBytes(pid_t tid, uint64_t iov, uint64_t count, uint64_t* bytes) {
   if (count > 0 && process_vm_readv(tid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(size)) return false;
   for (const iovec& v : vectors) *bytes += v.iov_len;
   return true;
+}
+
+// Whether the kernel puts descriptors into a waiting thread's table
+// (SECCOMP_IOCTL_NOTIF_ADDFD, Linux 5.9): no call to try it on comes
+// before the first open.
+bool KernelHasAddFd() {
+  utsname system;
+  unsigned major = 0, minor = 0;
+  return uname(&system) == 0 && sscanf(system.release, "%u.%u", &major, &minor) == 2 &&
+         (major > 5 || (major == 5 && minor >= 9));
 }
 
 // What a new entry may add: a block of its own and its share of its
@@ -353,7 +364,8 @@ void WriteWatch::Answer(int gate, pid_t keeper, bool slots) {
   m_Wake = eventfd(0, EFD_CLOEXEC);
   if (m_Gate < 0 || m_Wake < 0) return;
   struct stat null;
-  if (slots && (m_Null = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && fstat(m_Null, &null) == 0) {
+  if (slots && KernelHasAddFd() && (m_Null = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 &&
+      fstat(m_Null, &null) == 0) {
     m_NullDevice = null.st_rdev;
     m_Slots = true;
   }
