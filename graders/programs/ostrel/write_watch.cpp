@@ -363,6 +363,7 @@ void WriteWatch::Answer(int gate, pid_t keeper, bool slots) {
   m_Gate = fcntl(gate, F_DUPFD_CLOEXEC, 0);
   m_Wake = eventfd(0, EFD_CLOEXEC);
   if (m_Gate < 0 || m_Wake < 0) return;
+  m_SlotRules = slots;
   struct stat null;
   if (slots && KernelHasAddFd() && (m_Null = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 &&
       fstat(m_Null, &null) == 0) {
@@ -429,8 +430,10 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
 
 WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id) {
   if (m_Over) return {ENOSPC};
-  if (m_Slots) {
-    if (nr == SYS_close) return CloseSlot(tid, args[0], id);  // the gate holds only those
+  if (m_SlotRules) {
+    // Where the watch cannot open files into the slots, they keep the null
+    // device: a close there seems done, and a new process needs no note.
+    if (nr == SYS_close) return m_Slots ? CloseSlot(tid, args[0], id) : Reply{0, false, 0};  // only slots wait
     switch (nr) {
 #if defined(SYS_fork)
       case SYS_fork:
@@ -439,11 +442,12 @@ WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint
       case SYS_clone:
       case SYS_clone3:
       case SYS_unshare:
-        return Forks(tid, nr, args);
+        return m_Slots ? Forks(tid, nr, args) : Reply{};
       default:
         break;
     }
-    if (std::optional<Reply> opened = OpenIntoSlot(tid, nr, args, id)) return *opened;
+    if (m_Slots)
+      if (std::optional<Reply> opened = OpenIntoSlot(tid, nr, args, id)) return *opened;
   }
   uint64_t charge = 0;
   if (m_Allowed.Is(tid, nr, args)) {

@@ -164,7 +164,8 @@ class WriteWatch {
   uint64_t m_Charged = 0;  // the last whole measure and what was let go since
   Allowed m_Allowed;
   std::vector<Writer> m_Writers;
-  bool m_Slots = false;
+  bool m_SlotRules = false;  // the tree holds the slots, and its gate their rules
+  bool m_Slots = false;      // the watch opens files into them
   int m_Null = -1;  // the null device, read only: what an emptied slot holds
   dev_t m_NullDevice = 0;
   std::vector<SlotFile> m_SlotFiles;
