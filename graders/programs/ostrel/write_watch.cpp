@@ -98,6 +98,11 @@ bool KernelHasAddFd() {
          (major > 5 || (major == 5 && minor >= 9));
 }
 
+// What a regular file counts by one name, as it is.
+uint64_t FileCharge(const struct stat& st) {
+  return EntryCharge(static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_blocks) * 512);
+}
+
 // What a new entry may add: a block of its own and its share of its
 // folder's blocks (an entry with a name of 255 bytes takes 264 of them).
 constexpr uint64_t kEntryCharge = kFolderBlock + 512;
@@ -537,8 +542,7 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, int nr, con
   // to the gate as before when that does not fit.
   const bool emptied = found == CallerOpen::Found::kAbsent || (call.flags() & O_TRUNC);
   const uint64_t names = found == CallerOpen::Found::kRegular ? std::max<uint64_t>(st.st_nlink, 1) : 1;
-  const uint64_t now = emptied ? EntryCharge(0, 0) : EntryCharge(static_cast<uint64_t>(st.st_size),
-                                                                  static_cast<uint64_t>(st.st_blocks) * 512);
+  const uint64_t now = emptied ? EntryCharge(0, 0) : FileCharge(st);
   const uint64_t entry = call.flags() & O_CREAT ? kEntryCharge : 0;
   const uint64_t reserve = most > now ? (most - now) * names : 0;
   if (m_Charged + Reserved() + entry + reserve > m_Bound) return std::nullopt;
@@ -570,7 +574,7 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, int nr, con
   file.process = call.process();
   file.shared = std::find(m_Forkers.begin(), m_Forkers.end(), file.process) != m_Forkers.end();
   file.names = std::max<uint64_t>(st.st_nlink, 1);
-  file.counted = EntryCharge(static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_blocks) * 512) * file.names;
+  file.counted = FileCharge(st) * file.names;
   file.most = most;
   m_SlotFiles.push_back(file);
   return Reply{0, false, slot};
@@ -650,7 +654,7 @@ std::pair<uint64_t, uint64_t> WriteWatch::Counts(const SlotFile& file) {
   struct stat st;
   if (fstat(file.fd, &st) != 0) return {file.counted, file.names};
   const uint64_t names = std::max<uint64_t>(st.st_nlink, 1);
-  return {EntryCharge(static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_blocks) * 512) * names, names};
+  return {FileCharge(st) * names, names};
 }
 
 uint64_t WriteWatch::SlotGrowth(const SlotFile& file) {
