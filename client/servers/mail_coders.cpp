@@ -266,7 +266,9 @@ bool ReadEncodedWord(std::string_view value, size_t pos, size_t lastClose, std::
   std::string_view text = value.substr(q1 + 3, close - q1 - 3);
   if (kind == 'B' || kind == 'b') decoded = CBase64Coder(false).Decode(text);
   else decoded = CQuotedPrintableCoder().Decode(text);
-  charset = std::string(value.substr(pos + 2, q1 - pos - 2));
+  // An RFC 2231 language ("UTF-8*zh-CN") says nothing about the bytes.
+  const std::string_view named = value.substr(pos + 2, q1 - pos - 2);
+  charset = std::string(named.substr(0, named.find('*')));
   end = close + 2;
   return true;
 }
@@ -275,11 +277,19 @@ bool ReadEncodedWord(std::string_view value, size_t pos, size_t lastClose, std::
 
 namespace {
 
-// Walks the value: each encoded word's decoded bytes and charset go to
-// onWord, other text is copied; white space between two words is dropped.
+// Walks the value: the decoded bytes of each run of adjacent encoded words
+// in one charset go to onWord together with that charset (senders cut long
+// texts into words by bytes, inside a character), other text is copied;
+// white space between two words is dropped.
 template <typename OnWord>
 std::string DecodeWords(std::string_view value, OnWord onWord) {
   std::string out;
+  std::string run, runCharset;
+  auto flush = [&] {
+    if (!run.empty() || !runCharset.empty()) onWord(out, run, runCharset);
+    run.clear();
+    runCharset.clear();
+  };
   bool afterWord = false;
   const size_t lastClose = value.rfind("?=");
   size_t pos = 0;
@@ -288,7 +298,11 @@ std::string DecodeWords(std::string_view value, OnWord onWord) {
       std::string decoded, cs;
       size_t end;
       if (ReadEncodedWord(value, pos, lastClose, decoded, cs, end)) {
-        onWord(out, decoded, cs);
+        if (!afterWord || !platform::text::EqualsNoCase(cs, runCharset)) {
+          flush();
+          runCharset = cs;
+        }
+        run += decoded;
         pos = end;
         afterWord = true;
         continue;
@@ -305,14 +319,17 @@ std::string DecodeWords(std::string_view value, OnWord onWord) {
         pos = next;
         continue;
       }
+      flush();
       out.append(value.substr(pos, next - pos));
       pos = next;
       afterWord = false;
       continue;
     }
+    if (afterWord) flush();
     afterWord = false;
     out += value[pos++];
   }
+  flush();
   return out;
 }
 

@@ -8,7 +8,7 @@
 // ("=?charset?B|Q?text?="): B with base64, Q with the quoted-printable
 // decoder ("_" stays "_"); white space between two encoded words is
 // dropped; other text is copied; the charset of the first encoded word is
-// reported. Encoding writes segments that hold bytes of 0x80 and above as
+// reported, without an RFC 2231 language ("UTF-8*zh-CN" is "UTF-8"). Encoding writes segments that hold bytes of 0x80 and above as
 // encoded words in the field's charset; without a charset the value is
 // copied unchanged.
 #pragma once
@@ -105,9 +105,10 @@ class CParameterValueCoder : public CFieldValueCoder {
   std::string_view Delimiters() const override { return ";"; }
 };
 
-// A parameter's value with its encoded words decoded as Decode does, each
-// word's text converted from its own charset to GBK (text in a charset
-// iconv does not know keeps its bytes).
+// A parameter's value with its encoded words decoded as Decode does, the
+// bytes of each run of adjacent words in one charset converted together
+// from that charset to GBK (a word may end inside a character; text in a
+// charset iconv does not know keeps its bytes).
 std::string DecodeWordsToGbk(std::string_view value);
 // The end of the encoded word that begins at value[pos], npos when none
 // does; lastClose is where the value's last "?=" begins (value.rfind("?="),

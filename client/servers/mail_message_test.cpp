@@ -235,6 +235,42 @@ TEST(MailMessage, LargeHeaderShapesKeepTheirResults) {
   EXPECT_EQ(cs, "a");
 }
 
+// Mail programs cut a long name into encoded words by bytes, inside a
+// character: 成绩.doc in UTF-8 (B and Q), GBK cut between the two bytes of
+// a character and UTF-16BE at an odd byte; a charset with an RFC 2231
+// language names its bytes all the same. Each is recorded 成绩.doc, as
+// Python's decode_header and make_header read the words without a language.
+TEST(MailMessage, NamesCutInsideACharacter) {
+  const std::vector<std::string> names = {
+      "=?UTF-8?B?5oiQ5w==?= =?UTF-8?B?u6kuZG9j?=",
+      "=?UTF-8?Q?=E6=88=90=E7?= =?utf-8?Q?=BB=A9.doc?=",
+      "=?GBK?B?s8m8?= =?gbk?B?qC5kb2M=?=",
+      "=?GBK?Q?=B3?=\r\n =?GBK?Q?=C9=BC=A8.doc?=",
+      "=?UTF-16BE?B?YhB+?= =?UTF-16BE?B?6QAuAGQAbwBj?=",
+      "=?UTF-8*zh-CN?B?5oiQ57upLmRvYw==?=",
+      "=?utf-8*zh-cn?Q?=E6=88=90=E7?= =?UTF-8*zh-CN?B?u6kuZG9j?=",
+  };
+  const std::string want = "Attachment_File_Name::成绩.doc\r\n";
+  std::string mail = "Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (const std::string& name : names)
+    mail += "--b\r\nContent-Type: application/msword; name=\"" + name + "\"\r\n\r\nxx\r\n";
+  mail += "--b--\r\n";
+  std::vector<std::string> lines = MailRecordLines(mail);
+  ASSERT_EQ(lines.size(), names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[i + 1], want) << names[i];
+  // The reference reader agrees where it knows the charset.
+  std::string out;
+  std::vector<std::string> command = {velmora::test::Python(), "-c",
+                                      "import sys\nfrom email.header import decode_header, make_header\n"
+                                      "for raw in sys.argv[1:]:\n"
+                                      "    print(str(make_header(decode_header(raw))).encode('gbk').hex())"};
+  for (size_t i = 0; i < 5; ++i) command.push_back(names[i]);
+  ASSERT_EQ(velmora::test::Run(command, &out), 0);
+  std::string agreed;
+  for (size_t i = 0; i < 5; ++i) agreed += Hex("成绩.doc") + "\n";
+  EXPECT_EQ(out, agreed);
+}
+
 TEST(MailCoders, DeparturesFromTheRfcsKept) {
   // "_" stays in Q words.
   std::string cs;

@@ -125,7 +125,12 @@ double AttrNumber(const Node* node, std::string_view name, double fallback) {
 bool AttrBool(const Node* node, std::string_view name, bool fallback) {
   std::optional<std::string> v = Attr(node, name);
   if (!v) return fallback;
-  return *v == "1" || *v == "true" || *v == "on";
+  // xs:boolean collapses white space around the value (" 1" is true).
+  constexpr std::string_view kXmlSpace = " \t\n\r";
+  const size_t first = v->find_first_not_of(kXmlSpace);
+  if (first == std::string::npos) return false;
+  const std::string_view t = std::string_view(*v).substr(first, v->find_last_not_of(kXmlSpace) + 1 - first);
+  return t == "1" || t == "true" || t == "on";
 }
 
 std::optional<std::string> ChildVal(const Node* node, std::string_view child) {

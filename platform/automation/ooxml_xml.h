@@ -60,8 +60,8 @@ std::string AttrOr(const Node* node, std::string_view name, std::string_view fal
 // The relationship id of an element ("r:id"), which some elements carry
 // beside an unprefixed "id" of their own; "" when absent.
 std::string RelId(const Node* node);
-// Numeric and boolean attributes ("1", "true", "on" are true); the fallback
-// when absent or not a number.
+// Numeric and boolean attributes ("1", "true", "on" are true, white space
+// around them aside); the fallback when absent or not a number.
 double AttrNumber(const Node* node, std::string_view name, double fallback);
 bool AttrBool(const Node* node, std::string_view name, bool fallback);
 // The "val" attribute of the child of that name (w:b w:val="0", c:barDir val="col").

@@ -101,13 +101,24 @@ struct LinkResources {
   std::string enabled;           // 0x0430: a byte per layer record, 0 for a link turned off
 };
 
-// The image resources: the resolution and the link groups.
+// The signatures a resource block begins with: Photoshop's own, and those
+// of the other programs that wrote the format.
+bool ResourceSignature(std::string_view signature) {
+  for (std::string_view known : {"8BIM", "MeSa", "AgHg", "PHUT", "DCSR"})
+    if (signature == known) return true;
+  return false;
+}
+
+// The image resources: the resolution and the link groups. Anything that
+// is no resource block (zero bytes of a sparse file among them) is refused
+// at its first bytes rather than walked.
 bool ReadResources(PsdSource& source, Cursor r, DocumentModel& doc, LinkResources& links, std::string* error) {
   while (r.remaining() > 0) {
     std::string head;
-    r.Take(7, head);
+    if (!r.Take(7, head)) return Fail(error, "truncated image resources");
     PsdBytes h(head);
     std::string_view signature = h.Take(4);
+    if (!ResourceSignature(signature)) return Fail(error, "bad image resource signature");
     const uint16_t id = h.U16();
     const uint8_t nameLength = h.U8();
     r.Skip(nameLength + ((nameLength + 1) % 2));  // the name, padded to an even size

@@ -15,7 +15,10 @@
 // layer, the background ("背景"), as the editor shows it.
 //
 // The file is bounds-checked throughout: a truncated or malformed file
-// gives nullopt and a reason, never a read outside the data. An unknown
+// gives nullopt and a reason, never a read outside the data; so does an
+// image resource block without a resource signature ("8BIM", or "MeSa",
+// "AgHg", "PHUT", "DCSR" of other writers). A file that ends where its
+// image resources end is a document without layer records. An unknown
 // blend key or an unreadable text block fails that member of that layer
 // only (LayerModel::blendModeError, textError); the rest is read. The file
 // is read in pieces by offset: the merged image is never read, channel data

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -187,6 +188,25 @@ TEST(PsdLoaderLimits, HostileSizesAreReadWithinBounds) {
     EXPECT_LT(r.peakKb, kMaxPeakKb);
     EXPECT_LT(r.seconds, kMaxSeconds);
   }
+}
+
+// Image resources of 4 GB that are a hole (zero bytes, nothing on disk)
+// are no resource blocks: refused at their first bytes, not walked.
+TEST(PsdLoaderLimits, ResourcesThatAreAHoleAreRefused) {
+  velmora::test::TempRoot root;
+  const uint32_t resources = 0xFFFFFFF0u;
+  const std::string head =
+      "8BPS" + U16(1) + std::string(6, '\0') + U16(3) + U32(100) + U32(100) + U16(8) + U16(3) + U32(0) + U32(resources);
+  const auto path = root.root() / "hole.psd";
+  WriteSparse(path, head, head.size() + resources);
+  PsdFileSource source;
+  ASSERT_TRUE(source.Open(path.string()));
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_FALSE(LoadPsd(source, &error));
+  EXPECT_EQ(error, "bad image resource signature");
+  std::printf("4 GB of resources as a hole refused in %.3f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 // What the format does not allow is refused before anything is read.

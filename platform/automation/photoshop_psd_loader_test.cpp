@@ -280,6 +280,11 @@ TEST(PsdLoader, ReadsOnlyThePiecesItNeeds) {
 }
 
 TEST(PsdLoader, RefusesWhatIsNotAReadablePsd) {
+  auto U16 = [](uint32_t v) { return std::string{char(v >> 8), char(v)}; };
+  auto U32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  // A header of 3 channels, 1 × 1, 8 bits, and no colour mode data.
+  const std::string kHead = std::string("8BPS\0\1", 6) + std::string(6, '\0') +
+                            std::string("\0\3\0\0\0\1\0\0\0\1\0\x08\0\3", 14) + U32(0);
   struct Case {
     std::string bytes;
     const char* why;
@@ -290,12 +295,48 @@ TEST(PsdLoader, RefusesWhatIsNotAReadablePsd) {
       {std::string("8BPS\0\1", 6) + std::string(6, '\0') + std::string("\0\3\0\0\0\1\0\0\0\1\0\x08\0\3", 14) +
            std::string("\0\0\0\x10", 4),
        "truncated PSD file"},
+      // Image resources that are no resource blocks: zero bytes, a block
+      // after which zeros follow, another signature.
+      {kHead + U32(12) + std::string(12, '\0'), "bad image resource signature"},
+      {kHead + U32(24) + "8BIM" + U16(0x0400) + std::string(2, '\0') + U32(2) + std::string(12, '\0'),
+       "bad image resource signature"},
+      {kHead + U32(12) + "XXXX" + U16(0x0400) + std::string(2, '\0') + U32(0), "bad image resource signature"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(LoadPsd(c.bytes, &error));
     EXPECT_EQ(error, c.why);
   }
+}
+
+// A file that ends where its image resources end has no layers and no
+// image data: the document of one layer, the background, as a file without
+// layer records reads. GIMP's file cut there.
+TEST(PsdLoader, AFileEndingWithItsResourcesHasOneLayer) {
+  const std::string whole =
+      velmora::test::ReadFile(velmora::test::SourceDir() / "tests/peers/imageeditor/gimp/layers.psd");
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(whole[at])) << 24 | uint32_t(uint8_t(whole[at + 1])) << 16 |
+           uint32_t(uint8_t(whole[at + 2])) << 8 | uint8_t(whole[at + 3]);
+  };
+  const size_t resources = 26 + 4 + u32(26);
+  const size_t end = resources + 4 + u32(resources);
+  ASSERT_LT(end, whole.size());
+  std::string error;
+  std::optional<DocumentModel> doc = LoadPsd(std::string_view(whole).substr(0, end), &error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_EQ(doc->width, 200);
+  EXPECT_EQ(doc->height, 100);
+  ASSERT_EQ(doc->layers.size(), 1u);
+  EXPECT_EQ(doc->layers[0]->name, "背景");
+  EXPECT_EQ(doc->layers[0]->bounds, (std::array<double, 4>{0, 0, 200, 100}));
+  // The editor opens it so.
+  velmora::test::TempRoot root;
+  fsys::create_directories(root.drive('D') / "KS");
+  velmora::test::WriteFile(root.drive('D') / "KS" / "cut.psd", std::string_view(whole).substr(0, end));
+  ResetRunningEditor();
+  EXPECT_EQ(Application::Create().Open("D:\\KS\\cut.psd").Layers().Count(), 1);
+  ResetRunningEditor();
 }
 
 TEST(PsdLoader, DamagedFilesNeverReadOutOfRange) {

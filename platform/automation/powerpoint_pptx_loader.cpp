@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/automation/ooxml_colors.h"
+#include "platform/automation/ooxml_dash.h"
 #include "platform/automation/ooxml_package.h"
 #include "platform/automation/ooxml_xml.h"
 
@@ -229,12 +230,15 @@ LineModel ReadLine(const Node* spPr, const Node* style, const Theme& theme) {
     l.foreColor = ReadColor(solid, theme);
     l.transparency = Alpha(solid);
   }
+  static const std::map<std::string, int32_t, std::less<>> dashes = {
+      {"solid", 1}, {"sysDot", 3}, {"sysDash", 10}, {"dash", 4}, {"dashDot", 5}, {"lgDash", 7},
+      {"lgDashDot", 8}, {"lgDashDotDot", 9}, {"dot", 3}, {"sysDashDot", 5}, {"sysDashDotDot", 6}};
   if (auto dash = ChildVal(ln, "prstDash")) {
-    static const std::map<std::string, int32_t> dashes = {
-        {"solid", 1}, {"sysDot", 3}, {"sysDash", 10}, {"dash", 4}, {"dashDot", 5}, {"lgDash", 7},
-        {"lgDashDot", 8}, {"lgDashDotDot", 9}, {"dot", 3}, {"sysDashDot", 5}, {"sysDashDotDot", 6}};
     auto it = dashes.find(*dash);
     l.dashStyle = it == dashes.end() ? 1 : it->second;
+  } else if (Node* custom = Child(ln, "custDash")) {
+    // LibreOffice writes its own dash styles so; the line is dashed.
+    l.dashStyle = dashes.find(NearestPresetDash(DashStops(custom)))->second;
   }
   std::string cmpd = AttrOr(ln, "cmpd", "sng");
   l.style = cmpd == "dbl" ? 2 : cmpd == "thickThin" ? 4 : cmpd == "thinThick" ? 3 : cmpd == "tri" ? 5 : 1;

@@ -6,13 +6,16 @@
 // (animation-settings-powerpoint.xml). The expectations are what each
 // file's elements say, in the application's numbers: an after-effect is
 // 1 hide, 2 dim, 3 hide on the next click; a text unit 1 by word, 2 by
-// letter; a text level 1 to 5 by that level.
+// letter; a text level 1 to 5 by that level. Then what LibreOffice writes
+// of its gallery's dash styles (tests/fixtures/presentation/dashes.fodp),
+// and slide show flags as XML booleans.
 #include "platform/automation/powerpoint_pptx_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,18 @@ const Expected kPowerPoint[] = {
     {"shapeE", 5, 3844, 1, 0.5, 0, 0, false, false, 0, 0, ""},
 };
 
+// The presentation tests/peers/office/pptx_writer.py writes at path from
+// its further arguments.
+void WriteDeck(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {velmora::test::Python(),
+                                      (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(), path};
+  command.insert(command.end(), args.begin(), args.end());
+  std::string output;
+  EXPECT_EQ(velmora::test::Run(command, &output), 0) << output;
+}
+
+std::string DashesFixture() { return (velmora::test::SourceDir() / "tests/fixtures/presentation/dashes.fodp").string(); }
+
 class AnimationSettings : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { root_ = new velmora::test::TempRoot(); }
@@ -70,15 +85,9 @@ class AnimationSettings : public ::testing::Test {
   static std::string Fixture(const char* name) {
     return (velmora::test::SourceDir() / "tests/fixtures/presentation" / name).string();
   }
-  // The presentation tests/peers/office/pptx_writer.py writes under name
-  // from its further arguments.
   static std::string Write(const char* name, const std::vector<std::string>& args) {
     const std::string path = (root_->root() / name).string();
-    std::vector<std::string> command = {velmora::test::Python(),
-                                        (velmora::test::SourceDir() / "tests/peers/office/pptx_writer.py").string(), path};
-    command.insert(command.end(), args.begin(), args.end());
-    std::string output;
-    EXPECT_EQ(velmora::test::Run(command, &output), 0) << output;
+    WriteDeck(path, args);
     return path;
   }
   static PresentationModel Load(const std::string& bytes) {
@@ -184,6 +193,66 @@ TEST_F(AnimationSettings, PowerPointDeck) {
   ExpectSettings(LoadFile(Write("powerpoint.pptx", {Fixture("animation-settings.fodp"),
                                                     Fixture("animation-settings-powerpoint.xml")})),
                  kPowerPoint);
+}
+
+// LibreOffice writes "Fine Dashed" as a dash of one line width and a
+// shorter space (d 100000, sp 74212 for a hairline, 20000 at 0.1 cm), the
+// system dot's pattern (10) near enough; "Dashed (var)" as d 197000 sp
+// 127000, nearest the system dash (1110). Neither is solid (1).
+TEST(LineDash, LibreOfficeGalleryStylesAreDashed) {
+  velmora::test::TempRoot root;
+  const std::string path = (root.root() / "dashes.pptx").string();
+  WriteDeck(path, {DashesFixture()});
+  std::string error;
+  const auto deck = LoadPptx(velmora::test::ReadFile(path), &error);
+  ASSERT_TRUE(deck) << error;
+  ASSERT_FALSE(deck->slides.empty());
+  // msoLineRoundDot 3 (sysDot), msoLineSysDash 10 (sysDash).
+  const std::map<std::string, int32_t> want = {
+      {"fine", 3}, {"var", 10}, {"fine hairline", 3}, {"var hairline", 10}};
+  size_t seen = 0;
+  for (const auto& shape : deck->slides[0].shapes) {
+    auto it = want.find(shape->name);
+    if (it == want.end()) continue;
+    ++seen;
+    EXPECT_EQ(shape->line.dashStyle, it->second) << shape->name;
+  }
+  EXPECT_EQ(seen, want.size());
+}
+
+// A slide's show flag is an XML boolean, white space around it aside: the
+// five slides of a LibreOffice deck (tests/fixtures/presentation/
+// dashes.fodp) with show set to each form in turn.
+TEST(SlideShowFlag, ReadsAsXmlBoolean) {
+  velmora::test::TempRoot root;
+  const std::string made = (root.root() / "made.pptx").string(), flagged = (root.root() / "flagged.pptx").string();
+  WriteDeck(made, {DashesFixture()});
+  std::string output;
+  const struct {
+    const char* show;
+    bool hidden;
+  } cases[] = {{" 1", false}, {"1 ", false}, {" true ", false}, {"0 ", true}, {" false", true}};
+  std::vector<std::string> command = {velmora::test::Python(), "-c",
+                                      "import re, sys, zipfile\n"
+                                      "src, dst, values = sys.argv[1], sys.argv[2], sys.argv[3:]\n"
+                                      "with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as zout:\n"
+                                      "    for item in zin.infolist():\n"
+                                      "        data = zin.read(item.filename)\n"
+                                      "        m = re.fullmatch(r'ppt/slides/slide(\\d+)\\.xml', item.filename)\n"
+                                      "        if m:\n"
+                                      "            text = re.sub(r'(<p:sld\\b[^>]*?)\\s+show=\"[^\"]*\"', r'\\1', data.decode())\n"
+                                      "            show = 'show=\"%s\" ' % values[int(m.group(1)) - 1]\n"
+                                      "            data = text.replace('<p:sld ', '<p:sld ' + show, 1).encode()\n"
+                                      "        zout.writestr(item, data)\n",
+                                      made, flagged};
+  for (const auto& c : cases) command.push_back(c.show);
+  ASSERT_EQ(velmora::test::Run(command, &output), 0) << output;
+  std::string error;
+  const auto deck = LoadPptx(velmora::test::ReadFile(flagged), &error);
+  ASSERT_TRUE(deck) << error;
+  ASSERT_EQ(deck->slides.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(deck->slides[i].transition.hidden, cases[i].hidden) << "show=\"" << cases[i].show << "\"";
 }
 
 }  // namespace

@@ -276,10 +276,7 @@ Value StrReverse(BuiltinState&, Args& a) {
 Value StrComp(BuiltinState&, Args& a) {
   if (AnyNull(a, 2)) return Value::Null();
   const bool text = TextMode(a, 2);
-  std::string x = ToText(a[0]), y = ToText(a[1]);
-  if (text) x = Upper(x), y = Upper(y);
-  const int c = x.compare(y);
-  return Value::Integer(c < 0 ? -1 : c > 0 ? 1 : 0);
+  return Value::Integer(static_cast<int16_t>(CompareText(ToText(a[0]), ToText(a[1]), text)));
 }
 
 // A character of the system's code page: one byte up to 255, a GBK pair
@@ -331,8 +328,7 @@ std::string BytesOf(const std::string& s) {
     wide = *converted;
   } else {
     for (size_t p = 0; p < s.size(); p = NextChar(s, p)) {
-      const std::optional<std::u16string> one = platform::text::GbkToUtf16(s.substr(p, NextChar(s, p) - p));
-      wide += one && !one->empty() ? *one : std::u16string(1, static_cast<unsigned char>(s[p]));
+      wide += UnitsOf(std::string_view(s).substr(p, NextChar(s, p) - p));
     }
   }
   Room(2.0 * static_cast<double>(wide.size()));

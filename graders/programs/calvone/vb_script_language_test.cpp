@@ -354,6 +354,32 @@ TEST(VbScriptLanguage, ByteFunctions) {
   ExpectMarked(cases);
 }
 
+// Binary comparison orders texts by their UTF-16 code units, which is not
+// GBK's byte order: 中 U+4E2D < 国 U+56FD, 张 U+5F20 < 李 U+674E < 王 U+738B
+// < 赵 U+8D75, a letter before any hanzi and the full-width Ａ U+FF21 after
+// them (GBK: 中 D6D0, 国 B9FA, 张 D5C5, 李 C0EE, 王 CDF5, 赵 D5D4, Ａ A3C1).
+TEST(VbScriptLanguage, BinaryComparisonByCodeUnits) {
+  const Case cases[] = {
+      {"StrComp", "MyObject.PRINT StrComp(\"\xD6\xD0\", \"\xB9\xFA\")\r\n"
+                  "MyObject.PRINT StrComp(\"\xD6\xD0\", \"\xB9\xFA\", 0)\r\n"
+                  "MyObject.PRINT StrComp(\"\xD6\xD0\", \"\xB9\xFA\", vbBinaryCompare)\r\n"
+                  "MyObject.PRINT StrComp(\"\xA3\xC1\", \"\xD6\xD0\")\r\nMyObject.PRINT StrComp(\"z\", \"\xD6\xD0\")\r\n"
+                  "MyObject.PRINT StrComp(\"\xD6\xD0\", \"\xD6\xD0" "a\")\r\nMyObject.PRINT StrComp(\"\xD5\xC5\", \"\xD5\xC5\")",
+       "-1|-1|-1|1|-1|-1|0"},
+      {"operators", "MyObject.PRINT \"\xD5\xC5\" < \"\xC0\xEE\"\r\nMyObject.PRINT \"\xC0\xEE\" > \"\xD5\xC5\"\r\n"
+                    "MyObject.PRINT \"\xD5\xC5\" <= \"\xC0\xEE\"\r\nMyObject.PRINT \"\xD5\xC5\" >= \"\xC0\xEE\"\r\n"
+                    "MyObject.PRINT \"a\xD6\xD0\" < \"a\xB9\xFA\"\r\nMyObject.PRINT \"\xD6\xD0\" <> \"\xB9\xFA\"",
+       "-1|-1|-1|0|-1|-1"},
+      {"bubble sort of names",
+       "names = Array(\"\xCD\xF5\", \"\xC0\xEE\", \"\xD5\xC5\", \"\xD5\xD4\")\r\n"
+       "For i = 0 To 2\r\n  For j = 0 To 2 - i\r\n    If names(j) > names(j + 1) Then\r\n"
+       "      t = names(j): names(j) = names(j + 1): names(j + 1) = t\r\n    End If\r\n  Next\r\nNext\r\n"
+       "MyObject.PRINT Join(names, \"\") = \"\xD5\xC5\xC0\xEE\xCD\xF5\xD5\xD4\"",
+       "-1"},
+  };
+  ExpectMarked(cases);
+}
+
 TEST(VbScriptLanguage, LocaleNames) {
   const Case cases[] = {
       {"MonthName", "MyObject.PRINT MonthName(3) = \"三月\"\r\nMyObject.PRINT MonthName(1) = \"一月\"\r\n"

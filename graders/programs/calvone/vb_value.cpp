@@ -531,12 +531,35 @@ Value Bitwise(Op op, const Value& x, const Value& y) {
   return Value::Long(static_cast<int32_t>(r));
 }
 
-int CompareText(const std::string& a, const std::string& b, bool textCompare) {
-  const int c = textCompare ? platform::text::UpperAscii(a).compare(platform::text::UpperAscii(b)) : a.compare(b);
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}  // namespace
+
+std::u16string UnitsOf(std::string_view character) {
+  if (std::optional<std::u16string> wide = platform::text::GbkToUtf16(character); wide && !wide->empty()) return *wide;
+  return std::u16string(1, static_cast<unsigned char>(character[0]));
 }
 
-}  // namespace
+int CompareText(std::string_view a, std::string_view b, bool textCompare) {
+  if (textCompare) {
+    const int c = platform::text::UpperAscii(a).compare(platform::text::UpperAscii(b));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  // VBScript holds texts in UTF-16 and orders them by code unit, which GBK's
+  // byte order does not follow (GBK sorts hanzi by reading): compare the
+  // first character that differs by its units; a text that is a prefix of
+  // the other comes first.
+  while (!a.empty() && !b.empty()) {
+    const std::string_view x = a.substr(0, CharOffset(a, 1)), y = b.substr(0, CharOffset(b, 1));
+    if (x != y) {
+      const auto ux = static_cast<unsigned char>(x[0]), uy = static_cast<unsigned char>(y[0]);
+      if (ux < 0x80 && uy < 0x80) return ux < uy ? -1 : 1;
+      const std::u16string wx = UnitsOf(x), wy = UnitsOf(y);
+      if (wx != wy) return wx < wy ? -1 : 1;
+    }
+    a.remove_prefix(x.size());
+    b.remove_prefix(y.size());
+  }
+  return a.empty() ? (b.empty() ? 0 : -1) : 1;
+}
 
 std::optional<int> Compare(const Value& a, const Value& b, bool aLiteral, bool bLiteral, bool textCompare) {
   if (a.array || b.array) Raise(err::kTypeMismatch);

@@ -248,6 +248,13 @@ Value Not(const Value& v);
 std::optional<int> Compare(const Value& a, const Value& b, bool aLiteral = false, bool bLiteral = false,
                            bool textCompare = false);
 
+// The order of two texts: by UTF-16 code unit as VBScript holds them, or
+// with textCompare ignoring the case of ASCII letters. -1, 0 or 1.
+int CompareText(std::string_view a, std::string_view b, bool textCompare);
+// The UTF-16 code units of one GBK character; a byte no GBK character
+// starts is the unit of its own value.
+std::u16string UnitsOf(std::string_view character);
+
 // Characters (a GBK pair is one) of a text, and the byte where character
 // `chars` starts.
 int64_t CharCount(std::string_view s);
