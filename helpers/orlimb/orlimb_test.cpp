@@ -284,15 +284,19 @@ TEST_F(OrlimbTest, ExtractFilesReplacesOrRefusesALinkWhereAMemberLandsAndChanges
   for (const bool ordinary : {false, true}) {
     if (ordinary && geteuid() != 0) continue;  // this user already is the ordinary one
     for (const auto& c : helpers::PlantedLinks()) {
-      SCOPED_TRACE(std::string(c.label) + (ordinary ? ", as nobody" : ""));
-      fsys::remove_all(answer);
-      fsys::remove_all(outside);
-      helpers::MakeOutside(outside);
-      c.plant(answer / "SRC", outside);
-      const auto extract = [&]() -> std::string { return extractFiles_("D:\\packs\\q.pak", "D:\\answer") ? "1" : "0"; };
-      const std::string result = ordinary ? velmora::test::AsOrdinaryUser(root_.root(), extract) : extract();
-      ASSERT_TRUE(result == "1" || result == "0") << result;
-      EXPECT_EQ(helpers::CheckPlanted(c, answer / "SRC", outside, result == "1"), "");
+      // A member folder, and for a folder link the answer folder itself.
+      for (const fsys::path& landing : {answer / "SRC", answer}) {
+        if (c.replaced && landing == answer) continue;
+        SCOPED_TRACE(std::string(c.label) + " at " + landing.filename().string() + (ordinary ? ", as nobody" : ""));
+        fsys::remove_all(answer);
+        fsys::remove_all(outside);
+        helpers::MakeOutside(outside);
+        c.plant(landing, outside);
+        const auto extract = [&]() -> std::string { return extractFiles_("D:\\packs\\q.pak", "D:\\answer") ? "1" : "0"; };
+        const std::string result = ordinary ? velmora::test::AsOrdinaryUser(root_.root(), extract) : extract();
+        ASSERT_TRUE(result == "1" || result == "0") << result;
+        EXPECT_EQ(helpers::CheckPlanted(c, landing, outside, result == "1"), "");
+      }
     }
   }
 }
