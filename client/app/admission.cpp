@@ -149,6 +149,14 @@ bool DeleteFolderTree(std::string folder) {
   return !platform::fs::Exists(path);
 }
 
+bool ExamFolderCleared(std::string folder) {
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  if (!platform::fs::Exists(folder)) return true;
+  if (!platform::fs::IsDirectory(folder)) return false;
+  if (!platform::fs::FindFiles(folder + "\\*.*").empty()) return false;
+  return platform::fs::LastError() == platform::fs::kErrorFileNotFound;
+}
+
 bool RecordingClockSetter::SetLocalTime(const tm::LocalTime& time) {
   std::lock_guard<std::mutex> lock(mutex_);
   times_.push_back(time);
@@ -216,7 +224,7 @@ int32_t AdmitNewCandidate(AdmissionContext& c, AdmissionHost& host) {
   DeleteFolderTree(c.paperFolder);
   tm::Sleep(100);
   // A new candidate never starts on what another left in the folder.
-  if (platform::fs::Exists(folder)) {
+  if (!ExamFolderCleared(folder)) {
     host.ShowLoginMessage(kMsgFolderNotCleared);
     return -1;
   }

@@ -65,6 +65,12 @@ int32_t ChoosePaperNumber(const EnvRuleInfo& settings, const StudentInfoRecord& 
 // Deletes a folder with everything below it; a drive root ("C:\") or a
 // folder that stays is false.
 bool DeleteFolderTree(std::string folder);
+// After the clean-up, whether a candidate may start in the exam folder
+// (with or without its trailing "\"): nothing the last candidate left
+// remains. The folder is gone, or it stands empty because it cannot itself
+// be removed (a mount point). A folder that cannot be listed may hold
+// anything, and another entry at its name is something left: both false.
+bool ExamFolderCleared(std::string folder);
 
 // Shown when the exam folder still holds what the last candidate left: the
 // login stops rather than give a candidate another's files.

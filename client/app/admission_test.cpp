@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "client/db/exam_site_connection.h"
+#include "client/app/exam_folder_cases_testutil.h"
 #include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/testkit/temp_root.h"
-#include "tests/testkit/unremovable.h"
 
 namespace {
 
@@ -261,30 +262,38 @@ TEST_F(AdmissionFlowTest, NewCandidate) {
   EXPECT_EQ(host_.messages, std::vector<std::string>{"最晚入场时间已过。拒绝登录。"});
 }
 
-// A new candidate starts in an empty folder, however deep the last one's
-// folders went; what cannot go stops the login rather than staying for the
-// next candidate.
-TEST_F(AdmissionFlowTest, NewCandidateStartsOnlyInAnEmptiedFolder) {
+// A new candidate starts only where nothing of the last candidate's stays,
+// however deep the last one's folders went; an empty folder that cannot
+// itself go (a mount point) is no leftover. What stays stops the login.
+// The moved candidate's photo request follows the same table.
+TEST_F(AdmissionFlowTest, NewCandidateStartsOnlyWhereNothingOfTheLastCandidateStays) {
   ASSERT_TRUE(site_.Sql("insert into systemstate values ('002', '20261214081500')"));
   const std::filesystem::path exam = root_.drive('d') / "EXAM";
-  std::filesystem::path deepest = exam / "deep";
-  for (int level = 0; level < 300; ++level) deepest /= "d";
-  velmora::test::WriteFile(deepest / "left.txt", "the last candidate's");
-  EXPECT_EQ(client::AdmitNewCandidate(context_, host_), 0);
-  EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(host_.photos, 1);
-  EXPECT_FALSE(std::filesystem::exists(exam));
-
-  const std::filesystem::path stuck = exam / "old" / "KSSJ.TTS";
-  velmora::test::WriteFile(stuck, "x");
-  {
-    velmora::test::Unremovable hold(stuck);
-    ASSERT_TRUE(hold.ok());
-    EXPECT_EQ(client::AdmitNewCandidate(context_, host_), -1);
+  for (const auto& c : client::test::ExamFolderCases()) {
+    SCOPED_TRACE(c.label);
+    host_.messages.clear();
+    host_.photos = 0;
+    std::string why;
+    std::shared_ptr<void> hold = c.leave(exam, &why);
+    if (!hold) {
+      std::printf("case not made here: %s: %s\n", c.label, why.c_str());
+      continue;
+    }
+    const int32_t result = client::AdmitNewCandidate(context_, host_);
+    if (c.cleared) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(host_.messages.empty());
+      EXPECT_EQ(host_.photos, 1);
+      EXPECT_TRUE(!std::filesystem::exists(exam) || std::filesystem::is_empty(exam));
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(host_.messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
+      EXPECT_EQ(host_.photos, 0);  // no paper asked for
+      EXPECT_TRUE(std::filesystem::exists(exam));
+    }
+    hold.reset();
+    std::filesystem::remove_all(exam);
   }
-  EXPECT_EQ(host_.messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
-  EXPECT_EQ(host_.photos, 1);  // no paper asked for
-  EXPECT_TRUE(std::filesystem::exists(stuck));
 }
 
 TEST_F(AdmissionFlowTest, CandidateInTheExam) {

@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include "helpers/squale/planted_links_testutil.h"
 #include "helpers/squale/squale.h"
 #include "platform/module/module.h"
 #include "tests/fixtures/paper/paper_fixture.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -41,6 +43,7 @@ class PaperFetchTest : public ::testing::Test {
     p.categories[0].questions.push_back(q);
     p.files.push_back({"Temp.TTS", TempTts("  paper-07 ")});
     p.files.push_back({"Word\\a.txt", "some words"});
+    p.files.push_back({"Word\\m.txt", helpers::kMemberBytes});
     p.folders.push_back("empty");
     source_ = root_.drive('D') / "SRC" / "SUBTEST.0012";
     std::string error;
@@ -98,6 +101,33 @@ TEST_F(PaperFetchTest, UnpacksChecksAndBacksUpThePaper) {
   EXPECT_EQ(head.paperNumber, 12);
   // The backup is the stamped paper.
   EXPECT_EQ(velmora::test::Run({"diff", "-r", Exam().string(), (root_.drive('D') / "HLBACKUP" / "KS").string()}), 0);
+}
+
+// A candidate's link or hard link where a paper's member lands is replaced
+// by the member, or the unpack fails; nothing outside changes, as root and
+// as the ordinary user.
+TEST_F(PaperFetchTest, ALinkWhereAMemberLandsIsReplacedOrRefusedAndNothingOutsideChanges) {
+  namespace sfs = std::filesystem;
+  const sfs::path outside = root_.drive('D') / "outside", master = root_.drive('D') / "master.HLC";
+  sfs::copy_file(Exam() / "SUBTEST.0012.HLC", master);
+  for (const bool ordinary : {false, true}) {
+    if (ordinary && geteuid() != 0) continue;  // this user already is the ordinary one
+    for (const auto& c : helpers::PlantedLinks()) {
+      SCOPED_TRACE(std::string(c.label) + (ordinary ? ", as nobody" : ""));
+      sfs::remove_all(Exam());
+      sfs::remove_all(outside);
+      sfs::create_directories(Exam());
+      sfs::copy_file(master, Exam() / "SUBTEST.0012.HLC");
+      helpers::MakeOutside(outside);
+      c.plant(Exam() / "Word", outside);
+      const auto unpack = [&]() -> std::string {
+        return std::to_string(UnpackPaper("D:\\EXAM\\KS\\SUBTEST.0012.HLC", "D:\\EXAM\\KS\\"));
+      };
+      const std::string result = ordinary ? velmora::test::AsOrdinaryUser(root_.root(), unpack) : unpack();
+      ASSERT_TRUE(result == std::to_string(kUnpacked) || result == std::to_string(kUnpackFailed)) << result;
+      EXPECT_EQ(helpers::CheckPlanted(c, Exam() / "Word", outside, result == std::to_string(kUnpacked)), "");
+    }
+  }
 }
 
 TEST_F(PaperFetchTest, ArchiveNames) {

@@ -32,15 +32,6 @@ enum : uint32_t {
 
 #define FIELD(f) db::FieldText(f)
 
-// Whether the folder (with or without its trailing "\") still holds
-// entries; one that cannot be listed may, so it counts as holding them.
-bool FolderHoldsEntries(std::string folder) {
-  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  if (!platform::fs::IsDirectory(folder)) return false;
-  if (!platform::fs::FindFiles(folder + "\\*.*").empty()) return true;
-  return platform::fs::LastError() != platform::fs::kErrorFileNotFound;
-}
-
 // The text into a fixed field, cut to fit, zero-terminated.
 template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
@@ -70,7 +61,7 @@ bool CLoginDlg::OwnRequestPhoto() {
   DeleteFolderTree(paperFolder_);
   tm::Sleep(1000);
   // The paper never goes in beside what the last candidate left.
-  if (FolderHoldsEntries(paperFolder_)) {
+  if (!ExamFolderCleared(paperFolder_)) {
     ShowLoginMessage(kMsgFolderNotCleared);
     return false;
   }

@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
+#include "client/app/exam_folder_cases_testutil.h"
 #include "client/app/login_dlg_testutil.h"
 #include "client/app/login_testutil.h"
 #include "client/app/wait_start_dlg.h"
@@ -32,7 +34,6 @@
 #include "tests/peers/paper/paper_struct_dump.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
-#include "tests/testkit/unremovable.h"
 #include "tests/testkit/wait.h"
 
 namespace {
@@ -423,43 +424,41 @@ TEST_F(PaperStepsTest, MovedCandidateFetchesHisSavedPaper) {
   EXPECT_FALSE(screen_->resumeFlag());
 }
 
-// A moved candidate's paper goes into an emptied exam folder: what is left
-// there goes first, however deep; what cannot go stops the login before the
-// photo is asked for, rather than leaving him among another's files.
-TEST_F(PaperStepsTest, MovedCandidateStartsOnlyInAnEmptiedFolder) {
+// A moved candidate's paper goes only where nothing of the last candidate's
+// stays (the admission's table): what is left goes first, however deep; an
+// empty folder that cannot itself go (a mount point) is no leftover; what
+// stays stops the login before the photo is asked for, rather than leave
+// him among another's files.
+TEST_F(PaperStepsTest, MovedCandidateStartsOnlyWhereNothingOfTheLastCandidateStays) {
   ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
-  fsys::path deepest = Exam() / "deep";
-  for (int level = 0; level < 300; ++level) deepest /= "d";
-  velmora::test::WriteFile(deepest / "left.txt", "the last candidate's");
-  LogIn();
-  EXPECT_TRUE(dialog_->messages.empty()) << Messages();
-  EXPECT_TRUE(fsys::is_empty(Exam()));
-
-  // An empty folder that stays holds nothing of anyone's.
-  StartOver();
-  {
-    velmora::test::Unremovable hold(Exam());
-    ASSERT_TRUE(hold.ok());
-    LogIn();
-  }
-  EXPECT_TRUE(dialog_->messages.empty()) << Messages();
-
-  StartOver();
-  const fsys::path stuck = Exam() / "old" / "KSSJ.TTS";
-  velmora::test::WriteFile(stuck, "x");
-  {
-    velmora::test::Unremovable hold(stuck);
-    ASSERT_TRUE(hold.ok());
+  for (const auto& c : client::test::ExamFolderCases()) {
+    SCOPED_TRACE(c.label);
+    StartOver();
+    fsys::remove_all(Exam());
+    std::string why;
+    std::shared_ptr<void> hold = c.leave(Exam(), &why);
+    if (!hold) {
+      std::printf("case not made here: %s: %s\n", c.label, why.c_str());
+      continue;
+    }
     ASSERT_TRUE(dialog_->OnInitDialog());
     dialog_->show();
     dialog_->ticketBox()->setPlainText("1001");
     dialog_->OnOK();
-    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_RESTART_LOGIN, client::WM_CLIENT_REQUEST_PHOTO}));
+    ASSERT_TRUE(WaitPosted({client::WM_CLIENT_RESTART_LOGIN, client::WM_CLIENT_REQUEST_PHOTO})) << Messages();
+    if (c.cleared) {
+      EXPECT_TRUE(dialog_->messages.empty()) << Messages();
+      EXPECT_TRUE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
+      EXPECT_TRUE(fsys::is_directory(Exam()) && fsys::is_empty(Exam()));
+    } else {
+      EXPECT_EQ(dialog_->messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
+      EXPECT_FALSE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
+      EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
+      EXPECT_TRUE(fsys::exists(Exam()));
+    }
+    hold.reset();
+    fsys::remove_all(Exam());
   }
-  EXPECT_EQ(dialog_->messages, std::vector<std::string>{"无法清理残余的考生工作目录，请重新启动，手动清除后重试。CODE:1"});
-  EXPECT_FALSE(Posted(client::WM_CLIENT_REQUEST_PHOTO));
-  EXPECT_TRUE(Posted(client::WM_CLIENT_RESTART_LOGIN));
-  EXPECT_TRUE(fsys::exists(stuck));
 }
 
 TEST_F(PaperStepsTest, SavedPaperNotReceivedRestartsWithItsMessage) {

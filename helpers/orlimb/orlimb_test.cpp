@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "helpers/squale/file_list_archive.h"
+#include "helpers/squale/planted_links_testutil.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/text/text.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 
 // Fontconfig keeps its configuration until the process ends; that is not
@@ -267,6 +269,36 @@ TEST_F(OrlimbTest, ExtractFilesRefusesNamesThatLeaveTheFolder) {
   EXPECT_FALSE(extractFiles_("D:\\packs\\evil.pak", "D:\\box\\answer"));
   EXPECT_FALSE(fs::Exists("D:\\box\\escape"));
   EXPECT_EQ(Read("D:\\box\\answer\\.."), "<missing>");
+}
+
+// What a picture grader's ExtractFiles line runs in the answer folder: a
+// candidate's link or hard link where a member lands is replaced by the
+// member, or the call fails; nothing outside changes, as root and as the
+// ordinary user.
+TEST_F(OrlimbTest, ExtractFilesReplacesOrRefusesALinkWhereAMemberLandsAndChangesNothingOutside) {
+  velmora::test::WriteFile(*fs::ToNative("D:\\src\\SRC\\m.txt"), helpers::kMemberBytes);
+  ASSERT_TRUE(fs::CreateDirectories("D:\\packs"));
+  squale::CFileListArchive writer("D:\\packs\\q.pak");
+  ASSERT_TRUE(writer.PackList({"D:\\src\\SRC"}, "D:\\packs\\q.pak"));
+  const fsys::path answer = *fs::ToNative("D:\\answer"), outside = *fs::ToNative("D:\\outside");
+  for (const bool ordinary : {false, true}) {
+    if (ordinary && geteuid() != 0) continue;  // this user already is the ordinary one
+    for (const auto& c : helpers::PlantedLinks()) {
+      // A member folder, and for a folder link the answer folder itself.
+      for (const fsys::path& landing : {answer / "SRC", answer}) {
+        if (c.replaced && landing == answer) continue;
+        SCOPED_TRACE(std::string(c.label) + " at " + landing.filename().string() + (ordinary ? ", as nobody" : ""));
+        fsys::remove_all(answer);
+        fsys::remove_all(outside);
+        helpers::MakeOutside(outside);
+        c.plant(landing, outside);
+        const auto extract = [&]() -> std::string { return extractFiles_("D:\\packs\\q.pak", "D:\\answer") ? "1" : "0"; };
+        const std::string result = ordinary ? velmora::test::AsOrdinaryUser(root_.root(), extract) : extract();
+        ASSERT_TRUE(result == "1" || result == "0") << result;
+        EXPECT_EQ(helpers::CheckPlanted(c, landing, outside, result == "1"), "");
+      }
+    }
+  }
 }
 
 // A file cannot be created where a folder of that name stands: the call fails.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "helpers/squale/path_text.h"
+#include "platform/fs/entries_at.h"
 #include "platform/fs/folder_walk.h"
 #include "platform/fs/fs.h"
 #include "platform/text/text.h"
@@ -416,7 +417,9 @@ bool CFileListArchive::ExtractRecords(const std::vector<FileInfo>& records, std:
   // paths bounds what is unpacked. Each block's data lies within its
   // folder's record in the block above, so a pack nests no deeper than its
   // length allows.
-  const int top = OpenNamed(destination, O_DIRECTORY);
+  // Below a drive the destination is reached as every open reaches it,
+  // never through a link a candidate made.
+  const int top = fs::OpenFolder(destination);
   if (top < 0) return false;
   fs::FolderWalk walk(top);
   ::close(top);
@@ -442,7 +445,7 @@ bool CFileListArchive::ExtractRecords(const std::vector<FileInfo>& records, std:
     // The current folder under a name of its own, however deep it lies.
     const std::string here = DescriptorPath(walk.fd());
     if (!record.IsFolder()) {
-      if (!ExtractFile(record, here, pack)) return false;
+      if (!ExtractFile(record, walk.fd(), pack)) return false;
       continue;
     }
     if (!IsSafeMemberName(record.name)) return false;
@@ -466,11 +469,17 @@ bool CFileListArchive::ExtractRecords(const std::vector<FileInfo>& records, std:
   return true;
 }
 
-bool CFileListArchive::ExtractFile(const FileInfo& record, std::string_view destination, fs::File& pack) {
-  if (destination.empty() || record.IsFolder() || !IsSafeMemberName(record.name)) return false;
-  std::string path = helpers::WithSeparator(destination) + record.name;
+bool CFileListArchive::ExtractFile(const FileInfo& record, int folder, fs::File& pack) {
+  if (folder < 0 || record.IsFolder() || !IsSafeMemberName(record.name)) return false;
+  // The name on disk: an existing file is matched as Windows would.
+  const auto native = fs::ToNative(helpers::WithSeparator(DescriptorPath(folder)) + record.name);
+  if (!native) return rules_.skipUncreatable;
+  // Opened in the open folder itself: a link at the member's name is
+  // replaced by the member, and a file with a second name gets a file of
+  // its own, so that nothing outside the folder is ever written.
   fs::File out;
-  if (!out.Open(path, fs::kAccessWrite, fs::kShareNone, fs::kCreateAlways)) return rules_.skipUncreatable;
+  if (!out.OpenAt(folder, native->filename().c_str(), fs::kAccessWrite, fs::kShareNone, fs::kCreateAlways))
+    return rules_.skipUncreatable;
   if (record.offset < 0 || pack.Seek(record.offset, 0) != record.offset) return false;
   char buffer[kPiece];
   for (int64_t left = record.size; left > 0;) {

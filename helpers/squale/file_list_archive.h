@@ -15,7 +15,11 @@
 // of 260 and more, a count or base outside the block, member data outside
 // its block's data area and any short read fail. Member names that could
 // leave the destination (empty, "." or "..", or holding "\", "/" or ":") are
-// refused. Failures are false; what was written before a failure stays.
+// refused. A member file is written in its folder, opened there: a link at
+// its name, or a file with a second name, is replaced and never written
+// through; a link at a folder member's name or at the destination (below a
+// drive) fails the unpack. Failures are false; what was written before a
+// failure stays.
 #pragma once
 
 #include <cstdint>
@@ -84,12 +88,14 @@ class CFileListArchive {
                  int32_t& base);
   // Unpacks every member of the top block into the destination.
   bool ExtractAll(const std::vector<FileInfo>& records, std::string_view destination);
-  bool ExtractFile(const FileInfo& record, std::string_view destination, platform::fs::File& pack);
 
   const std::string& packPath() const { return packPath_; }
 
  private:
   bool ExtractRecords(const std::vector<FileInfo>& records, std::string_view destination, platform::fs::File& pack);
+  // Writes a member file into the open folder, never through a link or
+  // into a file with a second name.
+  bool ExtractFile(const FileInfo& record, int folder, platform::fs::File& pack);
   // The contents of the open folder dir, named folder in the records.
   bool PackFolderAt(int dir, std::string_view folder, platform::fs::File& pack);
   // Appends an open regular file's bytes and makes it a normal file.

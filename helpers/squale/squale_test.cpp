@@ -25,7 +25,9 @@
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "helpers/squale/folder_tree_testutil.h"
+#include "helpers/squale/planted_links_testutil.h"
 #include "tests/testkit/deep_tree.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/unix_socket.h"
 #include "tests/testkit/wait.h"
@@ -286,6 +288,39 @@ TEST_F(SqualeTest, LinksFifosAndSocketsInTheFolderAreLeftOutAndNothingOutsideCha
     EXPECT_EQ(std::string(xattrAfter, sizeof xattrAfter), std::string(xattrBefore, sizeof xattrBefore));
     EXPECT_EQ(helpers::FolderTree(D("outside")),
               (std::map<std::string, std::string>{{"secret.txt", "secret"}, {"tree", "/"}, {"tree/deep.txt", "deep"}}));
+  }
+}
+
+// A candidate's link or hard link where a member lands is replaced by the
+// member, or the unpack is refused; nothing outside changes, in every mode
+// (the paper's and the update's 1, the practice set's 101, the
+// workstation's 201), as root and as the ordinary user.
+TEST_F(SqualeTest, ALinkWhereAMemberLandsIsReplacedOrRefusedAndNothingOutsideChanges) {
+  velmora::test::WriteFile(D("src/SRC/m.txt"), helpers::kMemberBytes);
+  ASSERT_TRUE(compress_("D:\\src\\SRC", "C:\\master\\SRC.HLC", 0));
+  const struct {
+    int mode;
+    bool merged;  // the first folder's contents land in the destination
+  } kModes[] = {{1, true}, {100, false}, {101, true}, {102, true}, {201, false}};
+  for (const bool ordinary : {false, true}) {
+    if (ordinary && geteuid() != 0) continue;  // this user already is the ordinary one
+    for (const auto& mode : kModes) {
+      for (const auto& c : helpers::PlantedLinks()) {
+        SCOPED_TRACE(std::string(c.label) + ", mode " + std::to_string(mode.mode) + (ordinary ? ", as nobody" : ""));
+        fsys::remove_all(D("p"));
+        fsys::remove_all(D("outside"));
+        fsys::remove_all(C("arc"));
+        fsys::create_directories(C("arc"));
+        fsys::copy_file(C("master/SRC.HLC"), C("arc/SRC.HLC"));
+        helpers::MakeOutside(D("outside"));
+        const fsys::path landing = mode.merged ? D("p") : D("p/SRC");
+        c.plant(landing, D("outside"));
+        const auto unpack = [&]() -> std::string { return uncompress_("C:\\arc\\SRC.HLC", "D:\\p", mode.mode) ? "1" : "0"; };
+        const std::string result = ordinary ? velmora::test::AsOrdinaryUser(root_.root(), unpack) : unpack();
+        ASSERT_TRUE(result == "1" || result == "0") << result;
+        EXPECT_EQ(helpers::CheckPlanted(c, landing, D("outside"), result == "1"), "");
+      }
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "client/db/exam_site_db.h"
 #include "client/db/score_key.h"
 #include "client/examscreen/screen/answer_pack.h"
+#include "client/examscreen/screen/disk_room.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/score_report.h"
 #include "client/link/client_messages.h"
@@ -45,6 +46,8 @@ enum : int {
 // How often the hand-in looks whether the answers' backup has ended.
 constexpr uint32_t kBackupPollMs = 10;
 constexpr const char kStepMarking[] = "正在处理考试结果";
+// The step a practice's Mark Scroll button names.
+constexpr const char kStepScore[] = "评分";
 
 // The block the stored results are read back into.
 constexpr size_t kStoredMarkBlock = 102400;
@@ -217,6 +220,14 @@ void CExamScreenDlg::HandIn(int type) {
     BeginHandIn(type);  // ignored, or queued behind a marking without hand-in
     return;
   }
+  // A practice's 评分 on a full disk could not end: the person is told and
+  // stays at the answers as they are, to free room and score again.
+  const bool practiceScore = practice_ && type == 4;
+  const std::string paperFolder = RecordText(settings_.PaperFolder);
+  if (practiceScore && LacksMarkingRoom(paperFolder)) {
+    ShowMessage(DiskFullMessage(paperFolder, kStepScore), 0, -1);
+    return;
+  }
   if (!VerifyPaperOwner()) {
     CloseExamScreen(kCloseHandInFailed, false);
     return;
@@ -245,7 +256,22 @@ void CExamScreenDlg::HandIn(int type) {
   if (handInUi.finishHeading) handInUi.finishHeading(type == 4 ? kStepMarking : "");
   FinishStep(kStepMarking);
   SetKeyboardLock(true);
-  if (!MarkAnswers(type >= 1 && type <= 4 ? type : 0)) {
+  // Only a practice's 评分 goes back to the answers; a hand-in keeps its retry.
+  bool fullDisk = false;
+  marking_.endsAfterFailure = practiceScore ? std::function<bool()>([&fullDisk, paperFolder] {
+    return fullDisk = LacksMarkingRoom(paperFolder);
+  })
+                                            : std::function<bool()>();
+  const bool marked = MarkAnswers(type >= 1 && type <= 4 ? type : 0);
+  marking_.endsAfterFailure = nullptr;
+  if (!marked) {
+    if (fullDisk) {
+      // The disk filled while the marking ran: back to the answers.
+      if (keyboardLocked_) SetKeyboardLock(false);
+      ShowMessage(DiskFullMessage(paperFolder, kStepScore), 0, -1);
+      EndMarkingOnly();
+      return;
+    }
     CloseExamScreen(kCloseHandInFailed, false);
     return;
   }

@@ -15,15 +15,21 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "client/app/exam_screen_hand_in_ui.h"
 #include "client/app/exam_screen_parts_ui.h"
 #include "client/app/mark_result_dlg.h"
+#include "client/app/message_box_dlg.h"
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/hand_in_screen_testutil.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
 #include "tests/testkit/framebuffer.h"
+#include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/qt_app.h"
+#include "tests/testkit/small_disk.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/x_input.h"
 
@@ -51,6 +57,10 @@ class ExamScreenHandInClicksTest : public test::HandInScreenTest {
   void SetUp() override {
     test::HandInScreenTest::SetUp();
     settings_.TestSets[5] = '1';  // Mark Scroll in practice
+    ASSERT_NO_FATAL_FAILURE(WriteTwoQuestions());
+  }
+  // A choice question and a Word question.
+  void WriteTwoQuestions() {
     velmora::test::PaperQuestion choice;
     choice.text = "one&&H&&\r\nA\r\nB";
     choice.tag = "DX1";
@@ -58,7 +68,7 @@ class ExamScreenHandInClicksTest : public test::HandInScreenTest {
     velmora::test::PaperQuestion word;
     word.text = "word&&Z&&\r\nWord";
     word.tag = "OP1";
-    ASSERT_NO_FATAL_FAILURE(WritePaper({{"单项选择题", 0, 0, "2", {choice}}, {"Word操作题", 4, 2, "", {word}}}));
+    WritePaper({{"单项选择题", 0, 0, "2", {choice}}, {"Word操作题", 4, 2, "", {word}}});
   }
   void TearDown() override {
     screen_.reset();
@@ -154,6 +164,112 @@ TEST_F(ExamScreenHandInClicksTest, AfterTheScoreOfMarkScrollAChoiceQuestionShows
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return start->isVisible() && start->isEnabled(); }))
       << "the Word question has no usable start button";
   velmora::test::SaveScreen("exam_screen_hand_in_clicks_word");
+}
+
+
+// 评分 in practice on a full disk (a small tmpfs of the test's own under the
+// paper folder, filled up), through the client's own message box: the box
+// names the disk and the step, its 确定 clicked brings the screen back with
+// the answers as they were and the practice going on; the dispatcher is not
+// called. A disk that fills while the marking runs ends the same way after
+// one failed call, without the hand-in's retry. Once room is freed, 评分
+// scores.
+TEST_F(ExamScreenHandInClicksTest, ScoringOnAFullDiskTellsSoAndGoesBackToTheAnswers) {
+  velmora::test::SmallDisk disk;
+  std::string why;
+  if (!disk.Mount(folder_, 8 << 20, &why)) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(WriteTwoQuestions());
+  velmora::test::WriteFile(folder_ / "answer.doc", "the candidate's answer");
+  screen_ = MakeScreen(true, false);
+  std::vector<std::string> boxes;
+  CExamScreenDlg* screen = screen_.get();
+  screen_->messageBox = [screen, &boxes](const std::string& text, int mode, int seconds) {
+    boxes.push_back(text);
+    client::CMessageBoxDlg box(screen);
+    return box.Show(text, mode, seconds, "");
+  };
+  client::ConnectScreenParts(*screen_);
+  client::ConnectHandInUi(*screen_);
+  // The disk fills as the marking begins, when asked to.
+  bool fillAtMarking = false;
+  const auto step = screen_->handInUi.finishStep;
+  screen_->handInUi.finishStep = [&, step](const std::string& gbk) {
+    if (fillAtMarking && gbk == "正在处理考试结果") ASSERT_TRUE(disk.Fill());
+    if (step) step(gbk);
+  };
+  ASSERT_TRUE(screen_->Create(354));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(screen_.get()));
+  velmora::test::PumpUntil([&] { return screen_->currentQuestion().categoryName[0] != '\0'; });
+  QWidget* markScroll = screen_->button(IDC_MARK_SCROLL);
+  ASSERT_TRUE(markScroll->isVisible());
+  const auto answers = [&] {
+    auto tree = helpers::FolderTree(folder_);
+    tree.erase("filler");
+    tree.erase("RunTimeLog.log");  // the screen's own notes of a failed marking
+    return tree;
+  };
+  const std::map<std::string, std::string> before = answers();
+  ASSERT_EQ(before.at("answer.doc"), "the candidate's answer");
+
+  // Whatever box comes is confirmed, and the score dialog left by 返回,
+  // each clicked on the screen once it is painted.
+  int scores = 0;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || !QTest::qWaitForWindowExposed(modal)) return;
+    if (auto* box = dynamic_cast<client::CMessageBoxDlg*>(modal)) {
+      if (boxes.size() == 1 && scores == 0) velmora::test::SaveScreen("exam_screen_hand_in_clicks_full_disk");
+      Click(box->confirmButton());
+    } else if (auto* shown = dynamic_cast<client::CMarkResultDlg*>(modal)) {
+      ::examscreen::CHLBtnST* back = nullptr;
+      for (auto* b : shown->findChildren<::examscreen::CHLBtnST*>(Qt::FindDirectChildrenOnly))
+        if (!b->isHidden() && (!back || b->y() > back->y())) back = b;
+      if (back && Click(back)) ++scores;
+    }
+  });
+  answerer.start(50);
+  const auto scoreAndWait = [&](size_t boxCount) {
+    EXPECT_TRUE(Click(markScroll));
+    return velmora::test::PumpUntil([&] {
+      return boxes.size() + static_cast<size_t>(scores) >= boxCount && !QApplication::activeModalWidget() &&
+             screen_->isVisible() && !screen_->handInInProgress();
+    });
+  };
+  const auto expectBackAtTheAnswers = [&] {
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("已满"), std::string::npos) << boxes.back();
+    EXPECT_NE(boxes.back().find("D:"), std::string::npos) << "the box names no disk: " << boxes.back();
+    EXPECT_NE(boxes.back().find("评分"), std::string::npos) << "the box names no step: " << boxes.back();
+    EXPECT_TRUE(closed_.empty()) << "the practice ended";
+    EXPECT_TRUE(screen_->isVisible());
+    EXPECT_TRUE(markScroll->isVisible() && markScroll->isEnabled());
+    EXPECT_EQ(answers(), before) << "the answers changed";
+  };
+
+  ASSERT_TRUE(disk.Fill());
+  ASSERT_TRUE(scoreAndWait(1)) << "the screen did not come back";
+  EXPECT_EQ(boxes.size(), 1u);
+  expectBackAtTheAnswers();
+  EXPECT_EQ(StandinCalls(), 0);
+
+  // Room at the start, none once the dispatcher has failed.
+  disk.Empty();
+  velmora::test::WriteFile(peer_ / "fail", "1");
+  fillAtMarking = true;
+  ASSERT_TRUE(scoreAndWait(2)) << "the screen did not come back";
+  fillAtMarking = false;
+  EXPECT_EQ(boxes.size(), 2u) << "a retry box came";
+  expectBackAtTheAnswers();
+  EXPECT_EQ(StandinCalls(), 1);
+
+  disk.Empty();
+  ASSERT_TRUE(scoreAndWait(3)) << "the score did not come";
+  answerer.stop();
+  EXPECT_EQ(scores, 1);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(StandinCalls(), 2);
+  EXPECT_TRUE(closed_.empty());
 }
 
 }  // namespace

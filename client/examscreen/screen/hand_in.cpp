@@ -138,6 +138,10 @@ bool CMarkingCall::Mark(const MarkingRequest& r) {
   }
   if (runtimeLog) runtimeLog(kLogFailedOnce);
   library.Free();
+  if (endsAfterFailure && endsAfterFailure()) {
+    closeApps();
+    return false;
+  }
   Show(kMessageMarkingRetry, 0, 20);  // the retry follows whatever the answer
   std::fill(results_.begin(), results_.end(), 0);
   std::fill(log_.begin(), log_.end(), 0);

@@ -67,6 +67,9 @@ class CMarkingCall {
   std::function<int(const std::string& gbk, int mode, int seconds)> showMessage;
   std::function<void()> closeQuestionApps;
   std::function<void(const std::string&)> runtimeLog;
+  // Asked after a failed call: true ends the marking there, without the
+  // retry and its boxes (the caller tells why, as for a full disk).
+  std::function<bool()> endsAfterFailure;
 
   // True when the paper was marked (at most one retry after a notice).
   bool Mark(const MarkingRequest& request);
