@@ -401,7 +401,8 @@ TEST_F(WriteGate, FilesOpenAtOnceAreWrittenWithoutWaiting) {
 // clone3, whose flags lie in the program's memory, is not there (the C
 // library falls back to clone, whose flags the filter reads), and the
 // limit on file sizes, which bounds the files in its numbers, is not the
-// program's to change.
+// program's to change. On a system that refuses user namespaces alone
+// (clone3 as it is).
 TEST_F(WriteGate, NoProcessOrLimitSlipsTheGate) {
   const Ran ran = RunProgram(
       "import ctypes, errno, os, resource\n"
@@ -426,7 +427,7 @@ TEST_F(WriteGate, NoProcessOrLimitSlipsTheGate) {
       "    os._exit(0)\n"
       "os.waitpid(child, 0)\n"
       "print('forked')\n",
-      true);
+      false, {{SYS_unshare, EPERM, CLONE_NEWUSER}, {SYS_clone, EPERM, CLONE_NEWUSER}});
   EXPECT_EQ(ran.end, "ended 0") << Output("err.txt");
   EXPECT_EQ(Output("run.txt"), "clone3 ENOSYS\nsetrlimit refused\nforked\n");
 }
@@ -457,7 +458,7 @@ TEST_F(WriteGate, TheTimeLimitEndsARunWhateverTheGateWaitsOn) {
     close(result[0]);
     const uint32_t namespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
     std::string text = "no filter";
-    if (velmora::test::RefuseCalls({{SYS_unshare, EPERM, namespaces}, {SYS_clone, EPERM, namespaces}, {SYS_clone3, ENOSYS}})) {
+    if (velmora::test::RefuseCalls({{SYS_unshare, EPERM, namespaces}, {SYS_clone, EPERM, namespaces}})) {
       platform::process::StartOptions options = Confined(kFolder);
       options.stdoutPath = std::string(kFolder) + "run.txt";
       const auto started = std::chrono::steady_clock::now();
