@@ -33,8 +33,11 @@
 // writes to the gate's numbers (kGateSlotFirst on), which the keeper holds
 // with the null device for the program to inherit, where the limit on
 // descriptors reaches them: only the owner puts files there, in answer to
-// an open for writing, which then waits at the gate too. Where the filter
-// cannot be set either, the program is not started.
+// an open for writing, which then waits at the gate too, as does every
+// call that makes a process holding or sharing them (clone3, whose flags
+// no filter reads, is not there: ENOSYS), and the program cannot change
+// its limit on file sizes, which bounds what those files grow to. Where
+// the filter cannot be set either, the program is not started.
 #pragma once
 
 #include <spawn.h>

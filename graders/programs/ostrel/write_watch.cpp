@@ -455,7 +455,7 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     answer->val = decided.error ? 0 : decided.value;
     const bool proceeds = decided.error == 0 && decided.proceed;
     answer->flags = proceeds ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
-    const bool sent = ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer) == 0;
+    const bool sent = decided.sent || ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer) == 0;
     // A call let go after a halt went on without being made again: it has
     // had what it was let go for.
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -595,19 +595,27 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, CallerOpen*
   m_Charged += entry;
   seccomp_notif_addfd add{};
   add.id = id;
-  add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+  // Put there and given as the call's result at once: the thread wakes
+  // once.
+  add.flags = SECCOMP_ADDFD_FLAG_SETFD | SECCOMP_ADDFD_FLAG_SEND;
   add.srcfd = static_cast<uint32_t>(fd);
   add.newfd = static_cast<uint32_t>(slot);
-  if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0) {
+  bool placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) >= 0;
+  const bool sent = placed;
+  if (!placed && errno == EINVAL) {  // a kernel without SEND (before 5.14)
+    add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+    placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) >= 0;
+  }
+  if (!placed) {
     // The thread's limit on descriptors no longer reaches the slot: an
     // ordinary descriptor of the file, each write to it waiting.
     add.flags = 0;
     add.newfd = 0;
     add.newfd_flags = static_cast<uint32_t>(call->flags() & O_CLOEXEC);
-    const int placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
+    const int given = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
     const int failed = errno;
     close(fd);
-    return placed < 0 ? Reply{failed == ENOENT ? EINTR : failed} : Reply{0, false, placed};
+    return given < 0 ? Reply{failed == ENOENT ? EINTR : failed} : Reply{0, false, given};
   }
   SlotFile file;
   file.dev = st.st_dev;
@@ -620,7 +628,7 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, CallerOpen*
   file.counted = FileCharge(st) * file.names;
   file.opened = static_cast<uint64_t>(st.st_size);
   m_SlotFiles.push_back(file);
-  return Reply{0, false, slot};
+  return Reply{0, false, slot, sent};
 }
 
 // A close of a slot: the null device goes back in its place (the file is
@@ -774,10 +782,14 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
   if (AllHalted()) {
     const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
     if (limit > 0 && SetListedLimits(limit)) {
-      // A process made while the tree was halting has the limit too.
-      const size_t listed = m_Writers.size();
+      // A process made while the tree was halting may be writing with the
+      // limit it had: then the limit stays as charged.
+      std::vector<pid_t> halted;
+      for (const Writer& w : m_Writers) halted.push_back(w.pid);
       List(m_Keeper);
-      lowered = m_Writers.size() == listed && SetListedLimits(limit);
+      lowered = std::all_of(m_Writers.begin(), m_Writers.end(), [&](const Writer& w) {
+        return std::find(halted.begin(), halted.end(), w.pid) != halted.end();
+      });
       if (lowered) m_Limit = limit;
     }
   }

@@ -27,21 +27,22 @@
 // it without waiting: it is charged at the open what it may grow to, the
 // largest file the tree may write (its RLIMIT_FSIZE, which the program
 // cannot change) for each of its names, while the tree holds it there.
-// When that does not fit, the watch shares what is left between the files
-// held: with the tree halted it lowers that limit for every process of the
-// tree (never below what a file held holds and a margin), and gives it back
-// as far as fits once files are let go; a file found at a lowered limit
-// has filled its share of the bound, and the run is past it. When even
-// that does not fit, or the open is one the watch cannot make as the thread
-// would, the call goes on as before and every write to the file waits. A
-// file held by a process that has since made another (fork, or a clone or
-// unshare that copies or shares its descriptors) stays charged so until a
-// halt finds no process of the tree holding it. The whole measures the
-// caller asks for between (Within) find what no call tells: what another
-// thread changed between a call's charge and the call itself. What a call names
-// in the program's memory is read before the watch takes its lock, so that
-// a read the program makes wait (a page never filled) holds up neither the
-// caller's looks nor its Halt. Native paths.
+// When that does not fit while the files held, not what the folder holds,
+// take the room, they share it: with the tree halted the watch lowers that
+// limit for every process of the tree (never below what a file held holds
+// and a margin, and keeping part of the bound back for the rest), and
+// gives it back as far as fits once files are let go; a file found at a
+// lowered limit has filled its share, and the run is past the bound. When
+// even that does not fit, or the open is one the watch cannot make as the
+// thread would, the call goes on as before and every write to the file
+// waits. A file held by a process that has since made another (fork, or a
+// clone or unshare that copies or shares its descriptors) stays charged so
+// until a halt finds no process of the tree holding it. The whole measures
+// the caller asks for between (Within) find what no call tells: what
+// another thread changed between a call's charge and the call itself. What
+// a call names in the program's memory is read before the watch takes its
+// lock, so that a read the program makes wait (a page never filled) holds
+// up neither the caller's looks nor its Halt. Native paths.
 #pragma once
 
 #include <sys/types.h>
@@ -112,6 +113,7 @@ class WriteWatch {
     int error = 0;
     bool proceed = true;
     int64_t value = 0;
+    bool sent = false;  // already given, with the descriptor it returns
   };
   // What a call names in the thread's memory: the paths (as this process
   // reaches them), a vectored write's bytes, a splice's offset; error

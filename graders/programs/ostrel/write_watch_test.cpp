@@ -310,10 +310,10 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
   }
 }
 
-// A program that writes much in small pieces to its standard output ends
-// within its time limit at the gate as over a layer. The same number of
-// small writes to a file, each a round trip to the grader at the gate, is
-// printed beside it as a benchmark.
+// A program that writes much in small pieces to its standard output, or to
+// a file (held in one of the gate's numbers, where its writes do not
+// wait), ends within its time limit at the gate as over a layer, all of it
+// written; the times are printed beside.
 TEST_F(WriteGate, ManySmallWritesEndWithinTheLimit) {
   const struct {
     const char* name;
