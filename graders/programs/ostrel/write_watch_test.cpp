@@ -377,7 +377,8 @@ TEST_F(WriteGate, TheStandardStreamsStayTheGraders) {
 
 // An honest program with every slot's worth of files open for writing at
 // once has each in one of the gate's numbers, where its writes do not
-// wait, and writes them whole.
+// wait, and writes them whole; once it has closed them, a file it writes
+// may grow to the limit of a file again.
 TEST_F(WriteGate, FilesOpenAtOnceAreWrittenWithoutWaiting) {
   const Ran ran = RunProgram(
       "import os\n"
@@ -387,10 +388,13 @@ TEST_F(WriteGate, FilesOpenAtOnceAreWrittenWithoutWaiting) {
       "    for fd in fds:\n"
       "        os.write(fd, b'abcd' * 256)\n"
       "for fd in fds:\n"
-      "    os.close(fd)\n",
+      "    os.close(fd)\n"
+      "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "os.write(1, b'%d\\n' % os.write(fd, b'x' * (12 << 20)))\n",
       true);
   EXPECT_EQ(ran.end, "ended 0") << Output("err.txt");
-  EXPECT_EQ(Output("run.txt"), "8\n");
+  // Once they are closed, one file may be as large as ever.
+  EXPECT_EQ(Output("run.txt"), "8\n12582912\n");
   for (int i = 0; i < 8; ++i) {
     std::error_code error;
     EXPECT_EQ(sfs::file_size(folder_ / ("o" + std::to_string(i) + ".bin"), error), 1024000u) << i;
