@@ -228,8 +228,9 @@ class LayerTexts {
 };
 
 void SetLimits(pid_t pid, const StartOptions& options) {
+  // A contained tree has its file size limit from the keeper.
   const std::pair<int, uint64_t> limits[] = {{RLIMIT_AS, options.addressSpaceLimit},
-                                             {RLIMIT_FSIZE, options.fileSizeLimit},
+                                             {RLIMIT_FSIZE, options.containTree ? 0 : options.fileSizeLimit},
                                              {RLIMIT_NPROC, options.processLimit}};
   for (const auto& [resource, value] : limits) {
     if (value == 0) continue;
@@ -306,7 +307,7 @@ std::optional<Process> Start(const std::vector<std::string>& argv, const StartOp
     if (plan) plan->gate = options.writeGate;
     detail::Contained started;
     r = detail::SpawnContained(args[0].c_str(), search, &actions, &attr, argp.data(), envp.data(), plan, outputs,
-                               &started);
+                               options.fileSizeLimit, &started);
     pid = started.keeper;
     program = started.program;
     layer = started.layer;

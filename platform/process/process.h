@@ -65,7 +65,9 @@ struct StartOptions {
   int stderrFd = -1;
   // Resource limits (bytes of address space, bytes per written file,
   // processes of the user; 0 = unchanged), set on the child as soon as it
-  // has started, before the program it runs gets far.
+  // has started, before the program it runs gets far; with containTree the
+  // file size limit is set before it starts, so that no process of the
+  // tree is ever without it.
   uint64_t addressSpaceLimit = 0;
   uint64_t fileSizeLimit = 0;
   uint64_t processLimit = 0;

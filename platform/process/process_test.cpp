@@ -568,7 +568,8 @@ namespace platform::process {
 namespace {
 
 // Streams into files, stdin from the null device, and the limits as the
-// child sees them (its own /proc entry, read by the shell).
+// child sees them (its own /proc entry, read by the shell), a contained
+// tree's from its keeper on.
 TEST(ProcessStreams, FilesNullInputAndLimits) {
   velmora::test::TempRoot root;
   ASSERT_TRUE(fs::CreateDirectories("C:\\run"));
@@ -596,6 +597,28 @@ TEST(ProcessStreams, FilesNullInputAndLimits) {
   // A path that cannot be mapped starts nothing.
   options.stdoutPath = "\\\\server\\share\\x";
   EXPECT_FALSE(Start({"/bin/true"}, options));
+  // A contained tree's limit on file sizes is the keeper's before the
+  // program starts: no process of the tree, however early the program makes
+  // it, is without it. The program stays until the test has looked at its
+  // keeper.
+  options = {};
+  options.containTree = true;
+  options.workDir = "C:\\run";
+  options.stdoutPath = "C:\\run\\limits.txt";
+  options.fileSizeLimit = 1 << 20;
+  p = Start({"/bin/sh", "-c", "grep 'Max file size' /proc/self/limits; while [ ! -e stop ]; do sleep 0.01; done"},
+            options);
+  ASSERT_TRUE(p);
+  const std::string limit = "Max file size             1048576              1048576              bytes     ";
+  const std::filesystem::path folder = root.drive('c') / "run";
+  EXPECT_EQ(AwaitFile(folder / "limits.txt"), limit + "\n");
+  std::ifstream keeper("/proc/" + std::to_string(p->pid()) + "/limits");
+  std::string line, seen;
+  while (std::getline(keeper, line))
+    if (line.starts_with("Max file size")) seen = line;
+  EXPECT_EQ(seen, limit) << "the keeper's";
+  std::ofstream(folder / "stop").close();
+  EXPECT_EQ(p->Wait(velmora::test::kEventWaitMs), kWaitObject0);
 }
 
 }  // namespace

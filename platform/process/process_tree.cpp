@@ -294,7 +294,7 @@ class Filter {
   }
 
  private:
-  static constexpr unsigned short kSteps = 256;
+  static constexpr unsigned short kSteps = 384;
   sock_filter steps_[kSteps];
   unsigned short size_ = 0;
 };
@@ -391,9 +391,12 @@ int GateWrites(bool slots) {
     f.AnswerInRange(SYS_fcntl, 0, first, count, done, 1, F_SETFD);
     f.AnswerInRange(SYS_ioctl, 0, first, count, done, 1, FIOCLEX);
     f.AnswerInRange(SYS_ioctl, 0, first, count, done, 1, FIONCLEX);
-    // A process made with a copy of the descriptors holds the slots' files
-    // too: the owner is told of it (fork, vfork, clone without
-    // CLONE_FILES, clone3 whose flags no filter reads, unshare with it).
+    // A process made with a copy of the descriptors, or sharing this one's
+    // table, holds the slots' files too: the owner is told of it (fork,
+    // vfork, clone for anything but a thread of this process with its
+    // table, unshare with CLONE_FILES). clone3 reads its flags from the
+    // program's memory, which the program may change between the owner's
+    // look and the kernel's: it is not there, and the C library uses clone.
 #if defined(__x86_64__)
     for (uint32_t call : {SYS_fork, SYS_vfork}) {
       f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
@@ -401,10 +404,12 @@ int GateWrites(bool slots) {
     }
 #endif
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1));
-    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    const uint32_t thread = CLONE_THREAD | CLONE_FILES;
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 5));
     f.Load(ArgumentWord(0));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_FILES, 1, 0));
+    f.Add(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, thread));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, thread, 1, 0));
     f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
     f.Load(offsetof(seccomp_data, nr));
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 4));
@@ -419,6 +424,24 @@ int GateWrites(bool slots) {
     f.Load(ArgumentWord(1));
     f.Add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, first, 0, 1));
     f.Add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
+    f.Load(offsetof(seccomp_data, nr));
+    // The limit on file sizes is the owner's to set (it bounds what the
+    // files in the slots may grow to): the program cannot change it.
+#if defined(__x86_64__)
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_setrlimit, 0, 4));
+    f.Load(ArgumentWord(0));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_FSIZE, 0, 1));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
+    f.Load(offsetof(seccomp_data, nr));
+#endif
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_prlimit64, 0, 7));
+    f.Load(ArgumentWord(1));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_FSIZE, 0, 5));
+    f.Load(ArgumentWord(2));
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
+    f.Load(ArgumentWord(2) ^ 4);  // the other half of the pointer
+    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
     f.Load(offsetof(seccomp_data, nr));
   }
   if (free > 0 || slots) {
@@ -606,11 +629,17 @@ void AnswerKeeper(int gate, pid_t keeper, int report) {
 
 [[noreturn]] void Keep(pid_t parent, int report, const char* path, bool search,
                        const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr, char* const argv[],
-                       char* const envp[], const LayerPlan* layer, const int outputs[2]) {
+                       char* const envp[], const LayerPlan* layer, const int outputs[2], uint64_t fileSize) {
   // The program's standard output and error are the keeper's own, set
   // before the gate's filter looks at them.
   for (int fd : {1, 2})
     if (outputs[fd - 1] >= 0 && dup2(outputs[fd - 1], fd) < 0) _exit(127);
+  // Every process of the tree has the limit from its first moment on.
+  rlimit size{};
+  if (fileSize > 0 && getrlimit(RLIMIT_FSIZE, &size) == 0) {
+    size.rlim_cur = size.rlim_max = std::min<rlim_t>(size.rlim_max, fileSize);
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+  }
   // What the keeper waits for: its children's ends and the stop signals.
   sigset_t watched;
   sigemptyset(&watched);
@@ -675,7 +704,7 @@ int ExitCodeOf(int status) {
 
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
                    const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
-                   const int outputs[2], Contained* started) {
+                   const int outputs[2], uint64_t fileSize, Contained* started) {
   // A socket, not a pipe: the layer's descriptor comes with the report.
   int report[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, report) != 0) return errno;
@@ -689,7 +718,7 @@ int SpawnContained(const char* path, bool search, const posix_spawn_file_actions
   }
   if (keeper == 0) {
     close(report[0]);
-    Keep(parent, report[1], path, search, actions, attr, argv, envp, layer, outputs);
+    Keep(parent, report[1], path, search, actions, attr, argv, envp, layer, outputs, fileSize);
   }
   close(report[1]);
   int message[3] = {ECHILD, -1, kNothing};

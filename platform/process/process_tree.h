@@ -33,12 +33,17 @@
 // writes to the gate's numbers (kGateSlotFirst on), which the keeper holds
 // with the null device for the program to inherit, where the limit on
 // descriptors reaches them: only the owner puts files there, in answer to
-// an open for writing, which then waits at the gate too. Where the filter
-// cannot be set either, the program is not started.
+// an open for writing, which then waits at the gate too, as does every
+// call that makes a process holding or sharing them (clone3, whose flags
+// no filter reads, is not there: ENOSYS), and the program cannot change
+// its limit on file sizes, which bounds what those files grow to. Where
+// the filter cannot be set either, the program is not started.
 #pragma once
 
 #include <spawn.h>
 #include <sys/types.h>
+
+#include <cstdint>
 
 namespace platform::process::detail {
 
@@ -67,14 +72,16 @@ struct LayerPlan {
 // Spawns the program from the keeper with the prepared actions and
 // attributes (searching PATH when search is set), below a write layer when
 // layer is given, with outputs (this process's descriptors, or -1 to keep
-// what the keeper has) as its standard output and error. The keeper's and
+// what the keeper has) as its standard output and error, and fileSize (0:
+// as it is) as the limit on file sizes of every process of the tree, set
+// in the keeper before the program starts. The keeper's and
 // the program's ids and the layer's or the gate's descriptor (close-on-exec,
 // the caller's to close), or an error number when either could not be
 // started: ENOSYS when a gate was asked for and neither it nor the layer
 // could be made.
 int SpawnContained(const char* path, bool search, const posix_spawn_file_actions_t* actions,
                    const posix_spawnattr_t* attr, char* const argv[], char* const envp[], const LayerPlan* layer,
-                   const int outputs[2], Contained* started);
+                   const int outputs[2], uint64_t fileSize, Contained* started);
 
 // A wait status as an exit code: the exit status, or 128 + the signal.
 int ExitCodeOf(int status);

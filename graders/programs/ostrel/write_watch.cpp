@@ -194,10 +194,8 @@ WriteWatch::Place WriteWatch::PlaceOf(const std::string& path) const {
 // charge for a new name of a file inside the folder (every name counts);
 // EXDEV for anything brought in from outside (the program copies it
 // instead, each write charged), whose size no call tells.
-int WriteWatch::Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], bool link, bool follow,
+int WriteWatch::Brings(const std::string& source, const std::string& target, bool link, bool follow,
                        bool exchange, uint64_t* charge) const {
-  std::string source, target;
-  if (!NamedPath(tid, from[0], from[1], &source) || !NamedPath(tid, to[0], to[1], &target)) return EFAULT;
   const Place in = PlaceOf(source), out = PlaceOf(target);
   const bool comes = out != Place::kOutside && in != Place::kInside;
   const bool goes = exchange && in != Place::kOutside && out != Place::kInside;
@@ -216,7 +214,8 @@ int WriteWatch::Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], 
   // A file held in a slot grows under every name without waiting: the new
   // name counts what it may grow to.
   for (const SlotFile& f : m_SlotFiles)
-    if (f.dev == st.st_dev && f.ino == st.st_ino) *charge = std::max(*charge, kEntryCharge - kFolderBlock + f.most);
+    if (f.dev == st.st_dev && f.ino == st.st_ino)
+      *charge = std::max(*charge, kEntryCharge - kFolderBlock + EntryCharge(m_Limit, 0));
   return 0;
 }
 
@@ -227,7 +226,7 @@ int WriteWatch::Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], 
 // truncation or an allocation to the length and blocks it sets, a new entry
 // kEntryCharge, a new name of a file what the file counts. 0, or the error
 // the call fails with (EFAULT when its arguments cannot be read).
-int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge) const {
+int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory& memory, uint64_t* charge) const {
   *charge = 0;
   OpenFile file;
   // A write of bytes to the descriptor fd at offset at (the position when
@@ -240,14 +239,8 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
     *charge = WriteAdds(file, at ? *at : file.position, bytes);
     return 0;
   };
-  // The offset a splice or copy_file_range reads from its pointer.
-  const auto offsetAt = [&](uint64_t pointer, uint64_t* at) {
-    if (pointer == 0) return true;
-    iovec local{at, sizeof *at};
-    iovec remote{reinterpret_cast<void*>(pointer), sizeof *at};
-    return process_vm_readv(tid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(sizeof *at);
-  };
-  uint64_t bytes = 0, at = 0;
+  if (memory.error) return memory.error;
+  const uint64_t bytes = memory.bytes, at = memory.offset;
   switch (nr) {
     case SYS_write:
       return write(args[0], args[2], nullptr);
@@ -256,7 +249,6 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
     case SYS_writev:
     case SYS_pwritev:
     case SYS_pwritev2: {
-      if (!VectorBytes(tid, args[1], args[2], &bytes)) return EFAULT;
       if (nr == SYS_pwritev2 && (args[5] & RWF_APPEND)) {
         if (ReadOpenFile(tid, args[0], &file)) file.append = true, *charge = WriteAdds(file, 0, bytes);
         else *charge = bytes;
@@ -269,7 +261,6 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
       return write(args[0], args[3], nullptr);
     case SYS_splice:
     case SYS_copy_file_range:
-      if (!offsetAt(args[3], &at)) return EFAULT;
       return write(args[2], args[4], args[3] ? &at : nullptr);
     case SYS_ftruncate:
     case SYS_fallocate: {
@@ -292,10 +283,8 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
       return 0;
     }
     case SYS_truncate: {
-      std::string path;
-      if (!NamedPath(tid, AT_FDCWD, args[0], &path)) return EFAULT;
       struct stat st;
-      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // the call fails, or adds nothing
+      if (stat(memory.paths[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;  // the call fails, or adds nothing
       file.regular = true;
       file.length = static_cast<uint64_t>(st.st_size);
       file.disk = static_cast<uint64_t>(st.st_blocks) * 512;
@@ -303,27 +292,20 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
       return 0;
     }
 #if defined(SYS_rename)
-    case SYS_rename: {
-      const uint64_t from[2] = {static_cast<uint64_t>(AT_FDCWD), args[0]}, to[2] = {static_cast<uint64_t>(AT_FDCWD), args[1]};
-      return Brings(tid, from, to, false, false, false, charge);
-    }
-    case SYS_link: {
-      const uint64_t from[2] = {static_cast<uint64_t>(AT_FDCWD), args[0]}, to[2] = {static_cast<uint64_t>(AT_FDCWD), args[1]};
-      return Brings(tid, from, to, true, false, false, charge);
-    }
+    case SYS_rename:
+      return Brings(memory.paths[0], memory.paths[1], false, false, false, charge);
+    case SYS_link:
+      return Brings(memory.paths[0], memory.paths[1], true, false, false, charge);
 #endif
 #if defined(SYS_renameat)
     case SYS_renameat:
 #endif
     case SYS_renameat2: {
-      const uint64_t from[2] = {args[0], args[1]}, to[2] = {args[2], args[3]};
       const bool exchange = nr == SYS_renameat2 && (args[4] & RENAME_EXCHANGE);
-      return Brings(tid, from, to, false, false, exchange, charge);
+      return Brings(memory.paths[0], memory.paths[1], false, false, exchange, charge);
     }
-    case SYS_linkat: {
-      const uint64_t from[2] = {args[0], args[1]}, to[2] = {args[2], args[3]};
-      return Brings(tid, from, to, true, (args[4] & AT_SYMLINK_FOLLOW) != 0, false, charge);
-    }
+    case SYS_linkat:
+      return Brings(memory.paths[0], memory.paths[1], true, (args[4] & AT_SYMLINK_FOLLOW) != 0, false, charge);
 #if defined(SYS_open)
     case SYS_open:
       *charge = args[1] & O_CREAT ? kEntryCharge : 0;  // an open for writing alone adds nothing
@@ -336,6 +318,51 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge
       *charge = kEntryCharge;
       return 0;
   }
+}
+
+WriteWatch::CallMemory WriteWatch::ReadCallMemory(pid_t tid, int nr, const uint64_t args[6]) {
+  CallMemory memory;
+  const auto named = [&](int n, uint64_t dirfd, uint64_t text) {
+    if (!NamedPath(tid, dirfd, text, &memory.paths[n])) memory.error = EFAULT;
+  };
+  const uint64_t here = static_cast<uint64_t>(AT_FDCWD);
+  switch (nr) {
+    case SYS_writev:
+    case SYS_pwritev:
+    case SYS_pwritev2:
+      if (!VectorBytes(tid, args[1], args[2], &memory.bytes)) memory.error = EFAULT;
+      break;
+    case SYS_splice:
+    case SYS_copy_file_range:
+      if (args[3] != 0) {
+        iovec local{&memory.offset, sizeof memory.offset};
+        iovec remote{reinterpret_cast<void*>(args[3]), sizeof memory.offset};
+        if (process_vm_readv(tid, &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof memory.offset))
+          memory.error = EFAULT;
+      }
+      break;
+    case SYS_truncate:
+      named(0, here, args[0]);
+      break;
+#if defined(SYS_rename)
+    case SYS_rename:
+    case SYS_link:
+      named(0, here, args[0]);
+      named(1, here, args[1]);
+      break;
+#endif
+#if defined(SYS_renameat)
+    case SYS_renameat:
+#endif
+    case SYS_renameat2:
+    case SYS_linkat:
+      named(0, args[0], args[1]);
+      named(1, args[2], args[3]);
+      break;
+    default:
+      break;
+  }
+  return memory;
 }
 
 WriteWatch::WriteWatch(std::filesystem::path folder, uint64_t growth) : m_Folder(std::move(folder)) {
@@ -369,6 +396,7 @@ void WriteWatch::Answer(int gate, pid_t keeper, bool slots) {
   m_Wake = eventfd(0, EFD_CLOEXEC);
   if (m_Gate < 0 || m_Wake < 0) return;
   m_SlotRules = slots;
+  m_Keeper = keeper;
   struct stat null;
   if (slots && KernelHasAddFd() && (m_Null = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 &&
       fstat(m_Null, &null) == 0) {
@@ -410,10 +438,15 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     uint64_t args[6];
     std::copy(std::begin(call->data.args), std::end(call->data.args), args);
     const pid_t tid = static_cast<pid_t>(call->pid);
+    // What the call names in the thread's memory, read without the lock:
+    // the program may make the read wait as long as it likes.
+    CallerOpen open;
+    const bool opens = m_Slots && !m_Over && open.Read(tid, call->data.nr, args);
+    const CallMemory memory = opens ? CallMemory{} : ReadCallMemory(tid, call->data.nr, args);
     Reply decided;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      decided = Decide(keeper, tid, call->data.nr, args, call->id);
+      decided = Decide(keeper, tid, call->data.nr, args, call->id, opens ? &open : nullptr, memory);
     }
     std::fill(reply.begin(), reply.end(), 0);
     auto* answer = reinterpret_cast<seccomp_notif_resp*>(reply.data());
@@ -422,7 +455,7 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     answer->val = decided.error ? 0 : decided.value;
     const bool proceeds = decided.error == 0 && decided.proceed;
     answer->flags = proceeds ? SECCOMP_USER_NOTIF_FLAG_CONTINUE : 0;
-    const bool sent = ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer) == 0;
+    const bool sent = decided.sent || ioctl(gate, SECCOMP_IOCTL_NOTIF_SEND, answer) == 0;
     // A call let go after a halt went on without being made again: it has
     // had what it was let go for.
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -433,7 +466,8 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
   }
 }
 
-WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id) {
+WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id,
+                                     CallerOpen* open, const CallMemory& memory) {
   if (m_Over) return {ENOSPC};
   if (m_SlotRules) {
     // Where the watch cannot open files into the slots, they keep the null
@@ -445,24 +479,24 @@ WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint
       case SYS_vfork:
 #endif
       case SYS_clone:
-      case SYS_clone3:
       case SYS_unshare:
-        return m_Slots ? Forks(tid, nr, args) : Reply{};
+        return m_Slots ? Forks(tid) : Reply{};
       default:
         break;
     }
-    if (m_Slots)
-      if (std::optional<Reply> opened = OpenIntoSlot(tid, nr, args, id)) return *opened;
+    if (m_Slots && open)
+      if (std::optional<Reply> opened = OpenIntoSlot(tid, open, id)) return *opened;
   }
   uint64_t charge = 0;
   if (m_Allowed.Is(tid, nr, args)) {
     charge = m_Allowed.charge;
     m_Allowed = {};
-  } else if (const int refused = Adds(tid, nr, args, &charge)) {
+  } else if (const int refused = Adds(tid, nr, args, memory, &charge)) {
     return {refused};
   }
   uint64_t adds = charge;
-  const Admitted admitted = Admit(keeper, charge, [&] { return Adds(tid, nr, args, &adds) == 0 ? adds : charge; });
+  const Admitted admitted =
+      Admit(keeper, charge, [&] { return Adds(tid, nr, args, memory, &adds) == 0 ? adds : charge; });
   if (admitted == Admitted::kRefused) return {ENOSPC};
   if (admitted == Admitted::kAfterHalt) {
     // The halt interrupted the call: it comes again once the tree resumes.
@@ -527,57 +561,74 @@ int WriteWatch::FreeSlot(pid_t tid) const {
   return -1;
 }
 
-std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, int nr, const uint64_t args[6], uint64_t id) {
-  CallerOpen call;
-  if (!call.Read(tid, nr, args)) return std::nullopt;
+std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, CallerOpen* call, uint64_t id) {
   const int slot = FreeSlot(tid);
   rlimit size{};
-  if (slot < 0 || prlimit(tid, RLIMIT_FSIZE, nullptr, &size) != 0 || size.rlim_max == RLIM_INFINITY)
+  if (slot < 0 || prlimit(call->process(), RLIMIT_FSIZE, nullptr, &size) != 0 || size.rlim_cur == RLIM_INFINITY)
     return std::nullopt;
-  const uint64_t most = EntryCharge(size.rlim_max, 0);
+  if (m_Limit == 0) m_Limit = m_Hard = size.rlim_cur;
+  // A process whose limit the watch did not set: its files wait at the gate.
+  if (size.rlim_cur > m_Limit) return std::nullopt;
   struct stat st {};
-  const CallerOpen::Found found = call.LookUp(&st);
+  const CallerOpen::Found found = call->LookUp(&st);
   if (found == CallerOpen::Found::kOther) return std::nullopt;
-  // Charged up front what it may grow to, for each of its names; it comes
-  // to the gate as before when that does not fit.
-  const bool emptied = found == CallerOpen::Found::kAbsent || (call.flags() & O_TRUNC);
+  // Charged up front what it may grow to, for each of its names; when that
+  // does not fit, the files held share what is left; it comes to the gate
+  // as before when even that does not fit.
+  const bool emptied = found == CallerOpen::Found::kAbsent || (call->flags() & O_TRUNC);
   const uint64_t names = found == CallerOpen::Found::kRegular ? std::max<uint64_t>(st.st_nlink, 1) : 1;
   const uint64_t now = emptied ? EntryCharge(0, 0) : FileCharge(st);
-  const uint64_t entry = call.flags() & O_CREAT ? kEntryCharge : 0;
-  const uint64_t reserve = most > now ? (most - now) * names : 0;
-  if (m_Charged + Reserved() + entry + reserve > m_Bound) return std::nullopt;
+  const uint64_t entry = call->flags() & O_CREAT ? kEntryCharge : 0;
+  if (!FitsAt(m_Limit, entry, names, now)) {
+    // Shared only where the files held take the room: a folder too full
+    // for one file more of the largest size sees each write to it.
+    const uint64_t whole = EntryCharge(m_Hard, 0);
+    const uint64_t alone = whole > now ? (whole - now) * names : 0;
+    if (Sum(m_Charged, Sum(entry, alone)) > m_Bound || !LowerLimit(entry, names, now)) return std::nullopt;
+    // The halt interrupted the call: it comes again, and fits then.
+    if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ID_VALID, &id) != 0) return Reply{EINTR};
+    if (!FitsAt(m_Limit, entry, names, now)) return std::nullopt;
+  }
   int error = 0;
-  const int fd = call.Open(&st, &error);
+  const int fd = call->Open(&st, &error);
   if (fd < 0) return error ? std::optional<Reply>(Reply{error}) : std::nullopt;
   m_Charged += entry;
   seccomp_notif_addfd add{};
   add.id = id;
-  add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+  // Put there and given as the call's result at once: the thread wakes
+  // once.
+  add.flags = SECCOMP_ADDFD_FLAG_SETFD | SECCOMP_ADDFD_FLAG_SEND;
   add.srcfd = static_cast<uint32_t>(fd);
   add.newfd = static_cast<uint32_t>(slot);
-  if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0) {
+  bool placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) >= 0;
+  const bool sent = placed;
+  if (!placed && errno == EINVAL) {  // a kernel without SEND (before 5.14)
+    add.flags = SECCOMP_ADDFD_FLAG_SETFD;
+    placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) >= 0;
+  }
+  if (!placed) {
     // The thread's limit on descriptors no longer reaches the slot: an
     // ordinary descriptor of the file, each write to it waiting.
     add.flags = 0;
     add.newfd = 0;
-    add.newfd_flags = static_cast<uint32_t>(call.flags() & O_CLOEXEC);
-    const int placed = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
+    add.newfd_flags = static_cast<uint32_t>(call->flags() & O_CLOEXEC);
+    const int given = ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add);
     const int failed = errno;
     close(fd);
-    return placed < 0 ? Reply{failed == ENOENT ? EINTR : failed} : Reply{0, false, placed};
+    return given < 0 ? Reply{failed == ENOENT ? EINTR : failed} : Reply{0, false, given};
   }
   SlotFile file;
   file.dev = st.st_dev;
   file.ino = st.st_ino;
   file.fd = fd;
   file.thread = tid;
-  file.process = call.process();
+  file.process = call->process();
   file.shared = std::find(m_Forkers.begin(), m_Forkers.end(), file.process) != m_Forkers.end();
   file.names = std::max<uint64_t>(st.st_nlink, 1);
   file.counted = FileCharge(st) * file.names;
-  file.most = most;
+  file.opened = static_cast<uint64_t>(st.st_size);
   m_SlotFiles.push_back(file);
-  return Reply{0, false, slot};
+  return Reply{0, false, slot, sent};
 }
 
 // A close of a slot: the null device goes back in its place (the file is
@@ -596,24 +647,20 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
   for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
     SlotFile& f = m_SlotFiles[i];
     if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || Held(f, false)) continue;
+    if (AtLoweredLimit(f)) m_Over = true;
     m_Charged += SlotGrowth(f);
     close(f.fd);
     m_SlotFiles.erase(m_SlotFiles.begin() + static_cast<std::ptrdiff_t>(i));
+    RaiseLimit();
     break;
   }
   return {0, false, 0};
 }
 
-// A call that may make a process holding a copy of this one's descriptors:
-// the files held by this one may from now on be held by that one too.
-WriteWatch::Reply WriteWatch::Forks(pid_t tid, int nr, const uint64_t args[6]) {
-  if (nr == SYS_clone3) {
-    uint64_t flags = 0;  // clone_args starts with the flags
-    iovec local{&flags, sizeof flags};
-    iovec remote{reinterpret_cast<void*>(args[0]), sizeof flags};
-    if (process_vm_readv(tid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(sizeof flags) && (flags & CLONE_FILES))
-      return {};
-  }
+// A call that may make a process holding a copy of this one's descriptors,
+// or sharing them: the files held by this one may from now on be held by
+// that one too.
+WriteWatch::Reply WriteWatch::Forks(pid_t tid) {
   const pid_t process = static_cast<pid_t>(Field(platform::process::ProcFileText(tid, "status"), "Tgid:", 10));
   if (std::find(m_Forkers.begin(), m_Forkers.end(), process) == m_Forkers.end()) m_Forkers.push_back(process);
   for (SlotFile& f : m_SlotFiles)
@@ -668,13 +715,104 @@ uint64_t WriteWatch::SlotGrowth() const {
   return growth;
 }
 
-uint64_t WriteWatch::Reserved() const {
+uint64_t WriteWatch::Reserved(uint64_t limit) const {
+  const uint64_t most = EntryCharge(limit, 0);
   uint64_t reserved = 0;
   for (const SlotFile& f : m_SlotFiles) {
-    const uint64_t most = f.most * f.names;
-    reserved = Sum(reserved, most > f.counted ? most - f.counted : 0);
+    const uint64_t all = most * f.names;
+    reserved = Sum(reserved, all > f.counted ? all - f.counted : 0);
   }
   return reserved;
+}
+
+bool WriteWatch::FitsAt(uint64_t limit, uint64_t adds, uint64_t names, uint64_t now) const {
+  // A limit the watch lowered keeps part of the bound back for what the
+  // files held are not (entries, files whose writes wait).
+  constexpr uint64_t kKeptBack = 8u << 20;
+  const uint64_t all = EntryCharge(limit, 0);
+  const uint64_t added = all > now ? (all - now) * names : 0;
+  const uint64_t kept = limit < m_Hard ? kKeptBack : 0;
+  return Sum(Sum(m_Charged, Reserved(limit)), Sum(Sum(adds, added), kept)) <= m_Bound;
+}
+
+uint64_t WriteWatch::LimitThatFits(uint64_t floor, uint64_t most, uint64_t adds, uint64_t names, uint64_t now) const {
+  const auto fits = [&](uint64_t limit) { return FitsAt(limit, adds, names, now); };
+  if (floor > most || !fits(floor)) return 0;
+  while (floor < most) {
+    const uint64_t mid = floor + (most - floor + 1) / 2;
+    if (fits(mid)) floor = mid;
+    else most = mid - 1;
+  }
+  return floor;
+}
+
+bool WriteWatch::SetListedLimits(uint64_t limit) {
+  bool set = true;
+  for (const Writer& w : m_Writers) {
+    if (w.pidfd < 0) continue;
+    rlimit size{};
+    if (prlimit(w.pid, RLIMIT_FSIZE, nullptr, &size) != 0) continue;  // gone
+    if (size.rlim_cur == limit) continue;
+    const rlim_t was = size.rlim_cur;
+    size.rlim_cur = std::min<rlim_t>(limit, size.rlim_max);
+    if (prlimit(w.pid, RLIMIT_FSIZE, &size, nullptr) != 0 && size.rlim_cur < was) set = false;
+  }
+  return set;
+}
+
+bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
+  // A file held may not be cut short of what it holds: the limit stays a
+  // margin above the longest (and above the file being opened).
+  constexpr uint64_t kMargin = 1u << 20;
+  const auto floorOf = [&] {
+    uint64_t longest = now;
+    for (const SlotFile& f : m_SlotFiles) {
+      struct stat st;
+      longest = std::max<uint64_t>(longest, fstat(f.fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : m_Limit);
+    }
+    return Sum(longest, kMargin);
+  };
+  if (LimitThatFits(floorOf(), m_Limit, adds, names, now) == 0) return false;
+  // With the tree halted no write is under way (each had the limit it
+  // started with) and no process is being made: then every process has
+  // the new limit before any writes again.
+  List(m_Keeper);
+  HaltListed();
+  bool lowered = false;
+  if (AllHalted()) {
+    const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
+    if (limit > 0 && SetListedLimits(limit)) {
+      // A process made while the tree was halting may be writing with the
+      // limit it had: then the limit stays as charged.
+      std::vector<pid_t> halted;
+      for (const Writer& w : m_Writers) halted.push_back(w.pid);
+      List(m_Keeper);
+      lowered = std::all_of(m_Writers.begin(), m_Writers.end(), [&](const Writer& w) {
+        return std::find(halted.begin(), halted.end(), w.pid) != halted.end();
+      });
+      if (lowered) m_Limit = limit;
+    }
+  }
+  Signal(SIGCONT);
+  return lowered;
+}
+
+void WriteWatch::RaiseLimit() {
+  constexpr uint64_t kStep = 1u << 20;
+  if (m_Limit >= m_Hard) return;
+  const uint64_t limit = LimitThatFits(m_Limit, m_Hard, 0, 0, 0);
+  if (limit < std::min(m_Hard, m_Limit + kStep)) return;
+  // Charged first: a process that misses the new limit keeps the lower.
+  m_Limit = limit;
+  List(m_Keeper);
+  SetListedLimits(limit);
+}
+
+bool WriteWatch::AtLoweredLimit(const SlotFile& file) const {
+  struct stat st;
+  if (m_Limit >= m_Hard || fstat(file.fd, &st) != 0) return false;
+  const uint64_t length = static_cast<uint64_t>(st.st_size);
+  return length >= m_Limit && length > file.opened;
 }
 
 void WriteWatch::RefreshSlotFiles(bool halted, bool measured,
@@ -687,6 +825,7 @@ void WriteWatch::RefreshSlotFiles(bool halted, bool measured,
     if (!measured && counted > f.counted) m_Charged = Sum(m_Charged, counted - f.counted);
     f.counted = std::max<uint64_t>(counted, measured ? 0 : f.counted);
     f.names = names;
+    if (AtLoweredLimit(f)) m_Over = true;
     if (Held(f, halted)) {
       m_SlotFiles[kept++] = f;
       continue;
@@ -696,7 +835,9 @@ void WriteWatch::RefreshSlotFiles(bool halted, bool measured,
     m_Charged = Sum(m_Charged, SlotGrowth(f));
     close(f.fd);
   }
+  const bool released = kept < m_SlotFiles.size();
   m_SlotFiles.resize(kept);
+  if (released) RaiseLimit();
 }
 
 void WriteWatch::List(pid_t keeper) {
@@ -712,6 +853,7 @@ void WriteWatch::List(pid_t keeper) {
     // its number.
     listed.push_back({pid, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))});
   }
+  std::lock_guard<std::mutex> lock(m_ListMutex);
   for (const Writer& w : m_Writers)
     if (w.pidfd >= 0) close(w.pidfd);
   m_Writers = std::move(listed);
@@ -768,7 +910,7 @@ bool WriteWatch::Within(pid_t keeper) {
 }
 
 void WriteWatch::Halt() {
-  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::lock_guard<std::mutex> lock(m_ListMutex);
   HaltListed();
 }
 
@@ -792,10 +934,16 @@ void WriteWatch::Signal(int signal) {
 
 bool WriteWatch::EndedWithin() {
   std::lock_guard<std::mutex> lock(m_Mutex);
-  for (const Writer& w : m_Writers)
-    if (w.pidfd >= 0) close(w.pidfd);
-  m_Writers.clear();
-  for (const SlotFile& f : m_SlotFiles) close(f.fd);
+  {
+    std::lock_guard<std::mutex> list(m_ListMutex);
+    for (const Writer& w : m_Writers)
+      if (w.pidfd >= 0) close(w.pidfd);
+    m_Writers.clear();
+  }
+  for (const SlotFile& f : m_SlotFiles) {
+    if (AtLoweredLimit(f)) m_Over = true;
+    close(f.fd);
+  }
   m_SlotFiles.clear();
   return MeasureWhole(false) && !m_Over;
 }

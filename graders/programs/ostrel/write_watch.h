@@ -25,15 +25,24 @@
 // numbers (Process::writeGateSlots) a regular file opened for writing is
 // opened by the watch into one of them (gate_open.h), where the tree writes
 // it without waiting: it is charged at the open what it may grow to, the
-// largest file the tree may write (its RLIMIT_FSIZE) for each of its names,
-// while the tree holds it there. When that does not fit, or the open is
-// one the watch cannot make as the thread would, the call goes on as
-// before and every write to the file waits. A file held by a process that
-// has since made another (fork, or a clone or unshare that copies its
-// descriptors) stays charged so until a halt finds no process of the tree
-// holding it. The whole measures the caller
-// asks for between (Within) find what no call tells: what another thread
-// changed between a call's charge and the call itself. Native paths.
+// largest file the tree may write (its RLIMIT_FSIZE, which the program
+// cannot change) for each of its names, while the tree holds it there.
+// When that does not fit while the files held, not what the folder holds,
+// take the room, they share it: with the tree halted the watch lowers that
+// limit for every process of the tree (never below what a file held holds
+// and a margin, and keeping part of the bound back for the rest), and
+// gives it back as far as fits once files are let go; a file found at a
+// lowered limit has filled its share, and the run is past the bound. When
+// even that does not fit, or the open is one the watch cannot make as the
+// thread would, the call goes on as before and every write to the file
+// waits. A file held by a process that has since made another (fork, or a
+// clone or unshare that copies or shares its descriptors) stays charged so
+// until a halt finds no process of the tree holding it. The whole measures
+// the caller asks for between (Within) find what no call tells: what
+// another thread changed between a call's charge and the call itself. What
+// a call names in the program's memory is read before the watch takes its
+// lock, so that a read the program makes wait (a page never filled) holds
+// up neither the caller's looks nor its Halt. Native paths.
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +59,7 @@
 #include <vector>
 
 #include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/gate_open.h"
 
 namespace ostrel {
 
@@ -71,7 +81,8 @@ class WriteWatch {
   // few looks) found the folder past the bound, or part of it that could be
   // read before cannot be read now (for a few measures in a row).
   bool Within(pid_t keeper);
-  // Stops every process of the tree listed so far, at once.
+  // Stops every process of the tree listed so far, at once, whatever the
+  // answering thread waits on.
   void Halt();
   // The folder measured once the tree has ended: within the bound.
   bool EndedWithin();
@@ -102,7 +113,18 @@ class WriteWatch {
     int error = 0;
     bool proceed = true;
     int64_t value = 0;
+    bool sent = false;  // already given, with the descriptor it returns
   };
+  // What a call names in the thread's memory: the paths (as this process
+  // reaches them), a vectored write's bytes, a splice's offset; error
+  // (EFAULT) when it cannot be read.
+  struct CallMemory {
+    int error = 0;
+    std::string paths[2];
+    uint64_t bytes = 0;
+    uint64_t offset = 0;
+  };
+  static CallMemory ReadCallMemory(pid_t tid, int nr, const uint64_t args[6]);
   // A file the watch opened into one of the gate's numbers.
   struct SlotFile {
     dev_t dev = 0;
@@ -112,18 +134,37 @@ class WriteWatch {
     bool shared = false;            // a process made from that one may hold it
     uint64_t names = 1;
     uint64_t counted = 0;  // what it counts, all its names, as charged so far
-    uint64_t most = 0;     // what it may count, one name
+    uint64_t opened = 0;   // its length when it was opened
   };
-  std::optional<Reply> OpenIntoSlot(pid_t tid, int nr, const uint64_t args[6], uint64_t id);
+  std::optional<Reply> OpenIntoSlot(pid_t tid, CallerOpen* call, uint64_t id);
   Reply CloseSlot(pid_t tid, uint64_t fd, uint64_t id);
-  Reply Forks(pid_t tid, int nr, const uint64_t args[6]);
+  Reply Forks(pid_t tid);
   int FreeSlot(pid_t tid) const;
   // Whether some process of the tree still holds the file in one of the
   // gate's numbers; a shared one is looked for only in a halted tree.
   bool Held(const SlotFile& file, bool halted) const;
-  // What the files opened into slots may still add, and have added since
-  // they were last charged.
-  uint64_t Reserved() const;
+  // What the files opened into slots may still add (with the tree's limit
+  // on file sizes at limit), and have added since they were last charged.
+  uint64_t Reserved() const { return Reserved(m_Limit); }
+  uint64_t Reserved(uint64_t limit) const;
+  // Whether what is charged, the files held and adds (for each of names,
+  // more than now) fit the bound with the tree's limit at limit.
+  bool FitsAt(uint64_t limit, uint64_t adds, uint64_t names, uint64_t now) const;
+  // The largest limit from floor to most at which what is charged, the
+  // files held and adds (for each of names, more than now) fit the bound;
+  // 0 when none does.
+  uint64_t LimitThatFits(uint64_t floor, uint64_t most, uint64_t adds, uint64_t names, uint64_t now) const;
+  // Lowers the tree's limit on file sizes to share the bound with one more
+  // file (adds, names, now as above), with the tree halted: false when it
+  // cannot be done safely (the limit stays).
+  bool LowerLimit(uint64_t adds, uint64_t names, uint64_t now);
+  // Gives the limit back as far as what is held lets it.
+  void RaiseLimit();
+  // Sets the limit of every process listed; false when one could not be
+  // set lower.
+  bool SetListedLimits(uint64_t limit);
+  // Whether a file held has filled its share: it reached a lowered limit.
+  bool AtLoweredLimit(const SlotFile& file) const;
   uint64_t SlotGrowth() const;
   static uint64_t SlotGrowth(const SlotFile& file);
   // What the file counts now, all its names, and how many names it has.
@@ -140,17 +181,18 @@ class WriteWatch {
   void Serve(int gate, pid_t keeper);
   // The answer to one call at the gate (id: its notification); called with
   // m_Mutex held.
-  Reply Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id);
+  Reply Decide(pid_t keeper, pid_t tid, int nr, const uint64_t args[6], uint64_t id, CallerOpen* open,
+               const CallMemory& memory);
   enum class Admitted { kNow, kAfterHalt, kRefused };
   // Charges what adds charge; past the bound halts the tree and measures,
   // and admits what exact() tells then. After kAfterHalt the tree is halted
   // and not charged yet; m_Mutex held.
   template <typename Exact>
   Admitted Admit(pid_t keeper, uint64_t charge, Exact exact);
-  int Adds(pid_t tid, int nr, const uint64_t args[6], uint64_t* charge) const;
+  int Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory& memory, uint64_t* charge) const;
   enum class Place { kInside, kOutside, kUnknown };
   Place PlaceOf(const std::string& path) const;
-  int Brings(pid_t tid, const uint64_t from[2], const uint64_t to[2], bool link, bool follow, bool exchange,
+  int Brings(const std::string& source, const std::string& target, bool link, bool follow, bool exchange,
              uint64_t* charge) const;
 
   std::filesystem::path m_Folder;
@@ -163,7 +205,13 @@ class WriteWatch {
   std::mutex m_Mutex;  // all below
   uint64_t m_Charged = 0;  // the last whole measure and what was let go since
   Allowed m_Allowed;
+  // Changed with both held; Halt takes only m_ListMutex, which is never held
+  // while anything waits.
+  std::mutex m_ListMutex;
   std::vector<Writer> m_Writers;
+  pid_t m_Keeper = 0;
+  uint64_t m_Limit = 0;  // the tree's limit on file sizes as last set (0: not known yet)
+  uint64_t m_Hard = 0;   // the limit it started with
   bool m_SlotRules = false;  // the tree holds the slots, and its gate their rules
   bool m_Slots = false;      // the watch opens files into them
   int m_Null = -1;  // the null device, read only: what an emptied slot holds

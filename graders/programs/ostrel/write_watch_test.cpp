@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -212,6 +216,27 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "for child in children:\n"
        "    os.waitpid(child, 0)\n",
        "overran"},
+      {"files kept by a process sharing the descriptors", "",
+       "import ctypes, os, sys\n"
+       "libc = ctypes.CDLL(None, use_errno=True)\n"
+       "ready_r, ready_w = os.pipe()\n"
+       "go_r, go_w = os.pipe()\n"
+       "for fd in (ready_w, go_r):\n"
+       "    os.set_inheritable(fd, True)\n"
+       "fds = [os.open('k%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600) for i in range(3)]\n"
+       "child = libc.syscall(56, 0x400 | 17, 0, 0, 0, 0)\n"  // clone(CLONE_FILES | SIGCHLD)
+       "if child == 0:\n"
+       "    os.execv(sys.executable, [sys.executable, '-c', 'import os\\nos.write(%d, b\"r\")\\nos.read(%d, 1)\\n'\n"
+       "             'for fd in %r:\\n    os.write(fd, b\"x\" * (16 << 20))\\n' % (ready_w, go_r, fds)])\n"
+       "os.read(ready_r, 1)\n"
+       "for fd in fds:\n"
+       "    os.close(fd)\n"
+       "more = [os.open('j%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600) for i in range(3)]\n"
+       "os.write(go_w, b'x')\n"
+       "for fd in more:\n"
+       "    os.write(fd, b'x' * (16 << 20))\n"
+       "os.waitpid(child, 0)\n",
+       "overran"},
       {"descriptors put in the gate's numbers", "",
        "import fcntl, os\n"
        "def made(i):\n"
@@ -285,40 +310,41 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
   }
 }
 
-// A program that writes much in small pieces to its standard output ends
-// within its time limit at the gate as over a layer. The same number of
-// small writes to a file, each a round trip to the grader at the gate, is
-// printed beside it as a benchmark.
+// A program that writes much in small pieces to its standard output, or to
+// a file (held in one of the gate's numbers, where its writes do not
+// wait), ends within its time limit at the gate as over a layer, all of it
+// written; the times are printed beside.
 TEST_F(WriteGate, ManySmallWritesEndWithinTheLimit) {
   const struct {
     const char* name;
     std::string program;
-    bool bounded;  // asserted to end within the limit at the gate
+    const char* file;  // what it writes, whole
+    uint64_t bytes;
   } rows[] = {
       {"1,000,000 lines to standard output",
        "import os\n"
        "for i in range(1000000):\n"
        "    os.write(1, b'line %d\\n' % i)\n",
-       true},
+       "run.txt", 11888890},
       {"1,000,000 writes of 4 bytes to a file",
        "import os\n"
        "fd = os.open('w.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
        "for i in range(1000000):\n"
        "    os.write(fd, b'abcd')\n",
-       false},
+       "w.bin", 4000000},
   };
   for (const auto& row : rows) {
     Clear();
     const Ran gate = RunProgram(row.program, true);
-    const uint64_t printed = sfs::file_size(folder_ / "run.txt");
+    std::error_code error;
+    const uint64_t written = sfs::file_size(folder_ / row.file, error);
     Clear();
     const Ran layer = RunProgram(row.program, false);
     std::cout << "[ figures  ] " << row.name << ": at the gate " << gate.end << " in " << gate.ms
               << " ms, over a layer " << layer.end << " in " << layer.ms << " ms\n";
     EXPECT_EQ(layer.end, "ended 0") << row.name;
-    if (!row.bounded) continue;
     EXPECT_EQ(gate.end, "ended 0") << row.name;
-    EXPECT_EQ(printed, 11888890u) << "every line reached the output";
+    EXPECT_EQ(written, row.bytes) << row.name << ": all of it written";
   }
 }
 
@@ -347,6 +373,127 @@ TEST_F(WriteGate, TheStandardStreamsStayTheGraders) {
   EXPECT_EQ(Output("err.txt"), "dup2 EPERM\ncloexec EPERM\nclose done\ncloserange done\n");
   EXPECT_EQ(Output("run.txt"), "still the output 1\n");
   EXPECT_EQ(sfs::file_size(folder_ / "f.txt"), 0u);
+}
+
+// An honest program with every slot's worth of files open for writing at
+// once has each in one of the gate's numbers, where its writes do not
+// wait, and writes them whole; once it has closed them, a file it writes
+// may grow to the limit of a file again.
+TEST_F(WriteGate, FilesOpenAtOnceAreWrittenWithoutWaiting) {
+  const Ran ran = RunProgram(
+      "import os\n"
+      "fds = [os.open('o%d.bin' % i, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600) for i in range(8)]\n"
+      "os.write(1, b'%d\\n' % sum(1000 <= fd < 1008 for fd in fds))\n"
+      "for m in range(1000):\n"
+      "    for fd in fds:\n"
+      "        os.write(fd, b'abcd' * 256)\n"
+      "for fd in fds:\n"
+      "    os.close(fd)\n"
+      "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "os.write(1, b'%d\\n' % os.write(fd, b'x' * (12 << 20)))\n",
+      true);
+  EXPECT_EQ(ran.end, "ended 0") << Output("err.txt");
+  // Once they are closed, one file may be as large as ever.
+  EXPECT_EQ(Output("run.txt"), "8\n12582912\n");
+  for (int i = 0; i < 8; ++i) {
+    std::error_code error;
+    EXPECT_EQ(sfs::file_size(folder_ / ("o" + std::to_string(i) + ".bin"), error), 1024000u) << i;
+  }
+}
+
+// The gate sees every process the program makes that may hold its files:
+// clone3, whose flags lie in the program's memory, is not there (the C
+// library falls back to clone, whose flags the filter reads), and the
+// limit on file sizes, which bounds the files in its numbers, is not the
+// program's to change. On a system that refuses user namespaces alone
+// (clone3 as it is).
+TEST_F(WriteGate, NoProcessOrLimitSlipsTheGate) {
+  const Ran ran = RunProgram(
+      "import ctypes, errno, os, resource\n"
+      "libc = ctypes.CDLL(None, use_errno=True)\n"
+      "args = (ctypes.c_uint64 * 8)()\n"
+      "args[4] = 17\n"  // exit_signal SIGCHLD
+      "child = libc.syscall(435, ctypes.byref(args), ctypes.sizeof(args))\n"
+      "if child == 0:\n"
+      "    os._exit(0)\n"
+      "if child > 0:\n"
+      "    os.waitpid(child, 0)\n"
+      "    print('clone3 made a process')\n"
+      "else:\n"
+      "    print('clone3', errno.errorcode[ctypes.get_errno()])\n"
+      "try:\n"
+      "    resource.setrlimit(resource.RLIMIT_FSIZE, resource.getrlimit(resource.RLIMIT_FSIZE))\n"
+      "    print('setrlimit done')\n"
+      "except (OSError, ValueError):\n"
+      "    print('setrlimit refused')\n"
+      "child = os.fork()\n"
+      "if child == 0:\n"
+      "    os._exit(0)\n"
+      "os.waitpid(child, 0)\n"
+      "print('forked')\n",
+      false, {{SYS_unshare, EPERM, CLONE_NEWUSER}, {SYS_clone, EPERM, CLONE_NEWUSER}});
+  EXPECT_EQ(ran.end, "ended 0") << Output("err.txt");
+  EXPECT_EQ(Output("run.txt"), "clone3 ENOSYS\nsetrlimit refused\nforked\n");
+}
+
+// An open whose path lies in a page the program registered with
+// userfaultfd and never fills keeps the gate's read of the path waiting for
+// ever: the run ends at its time limit all the same. As root (an ordinary
+// user's userfaultfd leaves a read by the kernel alone), with the
+// namespaces refused that would give a layer.
+TEST_F(WriteGate, TheTimeLimitEndsARunWhateverTheGateWaitsOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: an ordinary user's userfaultfd does not stop the gate's read";
+  const std::string program =
+      "import ctypes, fcntl, os, struct\n"
+      "libc = ctypes.CDLL(None, use_errno=True)\n"
+      "libc.mmap.restype = ctypes.c_void_p\n"
+      "libc.mmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_long]\n"
+      "uffd = libc.syscall(323, os.O_CLOEXEC)\n"
+      "fcntl.ioctl(uffd, 0xc018aa3f, bytearray(struct.pack('QQQ', 0xaa, 0, 0)))\n"  // UFFDIO_API
+      "page = libc.mmap(None, 4096, 3, 0x22, -1, 0)\n"
+      "fcntl.ioctl(uffd, 0xc020aa00, bytearray(struct.pack('QQQQ', page, 4096, 1, 0)))\n"  // UFFDIO_REGISTER, missing
+      "print('registered', flush=True)\n"
+      "libc.syscall(257, -100, ctypes.c_void_p(page), os.O_WRONLY | os.O_CREAT, 0o600)\n";
+  constexpr uint32_t kSeconds = 2;
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(result[0]);
+    const uint32_t namespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
+    std::string text = "no filter";
+    if (velmora::test::RefuseCalls({{SYS_unshare, EPERM, namespaces}, {SYS_clone, EPERM, namespaces}})) {
+      platform::process::StartOptions options = Confined(kFolder);
+      options.stdoutPath = std::string(kFolder) + "run.txt";
+      const auto started = std::chrono::steady_clock::now();
+      int code = -1;
+      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, kSeconds, &code);
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      text = std::string(EndName(end)) + "|" + std::to_string(ms.count());
+    }
+    (void)!write(result[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(result[1]);
+  // Far past the limit and the time a tree takes to end: a run still going
+  // then waits for ever; it is ended from here.
+  pollfd done{result[0], POLLIN, 0};
+  const int ready = poll(&done, 1, static_cast<int>(kSeconds * 1000 + kTreeEndMs + 30000));
+  if (ready != 1) {
+    for (pid_t pid : platform::process::Descendants(child)) kill(pid, SIGKILL);
+    kill(child, SIGKILL);
+  }
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; ready == 1 && (n = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(result[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(ready, 1) << "the run did not end";
+  const size_t bar = text.find('|');
+  ASSERT_NE(bar, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, bar), "overran");
+  EXPECT_LE(std::atoll(text.c_str() + bar + 1), kSeconds * 1000 + kTreeEndMs);
+  EXPECT_EQ(Output("run.txt"), "registered\n") << "the program ran at the gate up to its open";
 }
 
 // Where neither a layer nor the gate's filter can be made, the program is
