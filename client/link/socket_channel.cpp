@@ -140,33 +140,36 @@ void CSocketChannel::EndAttempt() {
 }
 
 CSocketChannel::ConnectProgress CSocketChannel::PollConnect(uint32_t waitMs) {
-  const int fd = connecting_.load();
-  if (fd < 0) return ConnectProgress::kNone;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(connectDeadline_ -
-                                                                          std::chrono::steady_clock::now());
-  const int ready = PollOne(fd, POLLOUT, static_cast<int>(std::clamp<int64_t>(left.count(), 0, waitMs)));
-  if (ready == 0) {
-    if (std::chrono::steady_clock::now() < connectDeadline_) return ConnectProgress::kUnderWay;
-    EndAttempt();
-    return ConnectProgress::kFailed;
-  }
-  int error = 0;
-  socklen_t size = sizeof error;
-  if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno ? errno : EIO;
-  if (error != 0) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point until = std::min(steady_clock::now() + std::chrono::milliseconds(waitMs),
+                                                  connectDeadline_);
+  for (;;) {
+    const int fd = connecting_.load();
+    if (fd < 0) return ConnectProgress::kNone;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady_clock::now()).count();
+    const int ready = PollOne(fd, POLLOUT, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready == 0) {
+      if (steady_clock::now() < connectDeadline_) return ConnectProgress::kUnderWay;
+      EndAttempt();
+      return ConnectProgress::kFailed;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno ? errno : EIO;
+    if (error == 0) {
+      // The channel's reads and writes wait by poll and then block.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      connecting_ = -1;
+      datagram_ = connectType_ == SOCK_DGRAM;
+      fd_ = fd;
+      return ConnectProgress::kConnected;
+    }
     EndAttempt();
     // A bind to an address the route cannot use: once more unbound, within
     // the same limit.
-    if (connectingBound_ && std::chrono::steady_clock::now() < connectDeadline_ && StartAttempt(false))
-      return ConnectProgress::kUnderWay;
-    return ConnectProgress::kFailed;
+    if (!connectingBound_ || steady_clock::now() >= connectDeadline_ || !StartAttempt(false))
+      return ConnectProgress::kFailed;
   }
-  // The channel's reads and writes wait by poll and then block.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  connecting_ = -1;
-  datagram_ = connectType_ == SOCK_DGRAM;
-  fd_ = fd;
-  return ConnectProgress::kConnected;
 }
 
 bool CSocketChannel::Start(bool keepAlive) {

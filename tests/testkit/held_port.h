@@ -43,6 +43,11 @@ class SilentTcpPort {
   int port_ = 0;
 };
 
+// A listener on 127.0.0.1:port (0: one the kernel chooses, SO_REUSEADDR
+// set), and a connection to 127.0.0.1:port; -1 when it cannot be made.
+int LoopbackListener(int port, int backlog);
+int LoopbackConnection(int port);
+
 // The listener of a silent port on 127.0.0.1:port (0: one the kernel
 // chooses, SO_REUSEADDR set), its queue filled by the connections added to
 // fillers (the caller closes them with it); -1 when it cannot be made.
