@@ -68,6 +68,7 @@ CClientMainDlg::CClientMainDlg(QWidget* parent) : QDialog(parent) {
     reconnectTimer_->Stop();
     ReconnectToServer();
   });
+  linkWatch_ = ui::MakeWindowTimer([this] { WatchLinkAttempt(0); });
   handle_ = ui::MessageBus::Attach(this, [this](uint32_t id, ui::WParam w, ui::LParam l) { return OnMessage(id, w, l); });
 }
 
@@ -183,8 +184,11 @@ ui::LParam CClientMainDlg::OnMessage(uint32_t id, ui::WParam wParam, ui::LParam 
       loginShown_ = false;
       CloseAllDialogs();
       return 1;
-    case WM_CLIENT_RESTART_LOGIN: return OnOpenLogin(0);
+    case WM_CLIENT_RESTART_LOGIN:
+      if (PutOffDuringConnect(id, wParam)) return 0;
+      return OnOpenLogin(0);
     case WM_CLIENT_OPEN_LOGIN:
+      if (PutOffDuringConnect(id, wParam)) return 0;
       // The server's order waits for a hand-in under way; the tray's finds
       // the exam screen open and does nothing.
       if (wParam == 0 && PutOffDuringHandIn(id, wParam, nullptr)) return 0;
@@ -431,6 +435,9 @@ ui::LParam CClientMainDlg::OnChildClosed(ui::WParam code) {
 }
 
 void CClientMainDlg::DisconnectFromServer() {
+  // An attempt under way ends with the link.
+  linkWatch_->Stop();
+  linkSequence_ = LinkSequence::kNone;
   serverLink_.Stop();
   serverConnected_ = false;
   linkUp_ = false;

@@ -215,7 +215,22 @@ class CClientMainDlg : public QDialog {
   void OnMissingFile(const char* text);
   void DisconnectFromServer();
   void BroadcastWho();
-  bool OpenLinkOrRetry(platform::ui::WindowTimer& retry, uint32_t retryMs);
+  // The connection and reconnection sequences: the link opened without
+  // holding the window (an attempt that does not get through at once is
+  // watched by a timer), then the sequence's own rest. A login asked for
+  // while that rest waits for the version reply is put off until it ends.
+  enum class LinkSequence { kNone, kConnect, kReconnect };
+  void OpenLinkThen(LinkSequence sequence);
+  void WatchLinkAttempt(uint32_t waitMs);
+  void LinkNotOpened(LinkSequence sequence);
+  platform::ui::WindowTimer& RetryTimer(LinkSequence sequence);
+  void ConnectedToServer();    // the rest of ConnectToServer
+  void ReconnectedToServer();  // the rest of ReconnectToServer
+  bool PutOffDuringConnect(uint32_t id, platform::ui::WParam wParam);
+  // OpenServerLink's steps: the link stopped and the attempt begun; the
+  // threads started once it got through.
+  bool BeginServerLink();
+  bool FinishServerLink();
   void RegisterComputer(int state);
   platform::ui::LParam OnLinkEvent(platform::ui::WParam event, platform::ui::LParam value);
   void OnServerAddress(const char* text);
@@ -230,7 +245,10 @@ class CClientMainDlg : public QDialog {
 
   platform::ui::WindowHandle handle_ = 0;
   std::unique_ptr<platform::ui::Tray> tray_;
-  std::unique_ptr<platform::ui::WindowTimer> connectTimer_, reconnectTimer_;
+  std::unique_ptr<platform::ui::WindowTimer> connectTimer_, reconnectTimer_, linkWatch_;
+  LinkSequence linkSequence_ = LinkSequence::kNone;
+  bool inConnectSequence_ = false;
+  std::vector<std::pair<uint32_t, platform::ui::WParam>> putOffLogins_;
   QLocalServer* windowName_ = nullptr;
   ServerDisplay defaultDisplay_{1024, 768};
   RecordingPower defaultPower_;

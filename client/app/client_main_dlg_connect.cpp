@@ -3,6 +3,8 @@
 // the state report and the small answers that go on to the exam screen.
 #include <sys/socket.h>
 
+#include <utility>
+
 #include "client/app/client_main_dlg.h"
 #include "client/app/server_address_file.h"
 #include "client/db/exam_site_db.h"
@@ -20,6 +22,9 @@ namespace {
 constexpr const char* kAddressFileBroken =
     "服务器IP地址配置文件被破坏，已初始化服务器IP地址为0.0.0.0，软件即将退出。请重启软件，设置正确的服务器IP。";
 constexpr uint32_t kFirstRetryMs = 20000, kLostRetryMs = 10000;
+// How long the window waits for an attempt to get through before it leaves
+// it to the timer, and how often the timer looks.
+constexpr uint32_t kFirstLookMs = 250, kLookAgainMs = 100;
 }  // namespace
 
 void CClientMainDlg::PostTo(const QPointer<QDialog>& dialog, uint32_t id, ui::WParam wParam) {
@@ -46,32 +51,79 @@ void CClientMainDlg::RegisterComputer(int state) {
 // The start both connections share: the server's address from the address
 // file (a broken file is reset and ends the client), the link, and the
 // version request. Without a server the retry timer runs and "WHO" goes out.
-bool CClientMainDlg::OpenLinkOrRetry(platform::ui::WindowTimer& retry, uint32_t retryMs) {
-  retry.Stop();
+// The window goes on answering while an attempt waits for a server that
+// does not answer (its cable pulled, rebooting): a server on the network
+// answers within the first look, else a timer looks again until the
+// attempt gets through or passes the channel's connect limit.
+void CClientMainDlg::OpenLinkThen(LinkSequence sequence) {
+  RetryTimer(sequence).Stop();
   DisconnectFromServer();
   std::string address;
   if (!ReadServerAddress(programFolder_, &address)) {
     ResetServerAddressFile(programFolder_);
     ShowMessage(kAddressFileBroken, 0, 10);
     ExitClient(1);
-    return false;
+    return;
   }
   serverAddress_ = address;
   SetTrayIcon(kTrayConnecting);
-  if (!OpenServerLink()) {
-    SetTrayIcon(kTrayNoServer);
-    DisconnectFromServer();
-    retry.Start(retryMs);
-    BroadcastWho();
-    return false;
+  if (!BeginServerLink()) {
+    LinkNotOpened(sequence);
+    return;
+  }
+  linkSequence_ = sequence;
+  WatchLinkAttempt(kFirstLookMs);
+}
+
+void CClientMainDlg::WatchLinkAttempt(uint32_t waitMs) {
+  const LinkSequence sequence = linkSequence_;
+  if (sequence == LinkSequence::kNone) return;
+  const CSocketChannel::ConnectProgress progress = serverLink_.PollConnect(waitMs);
+  if (progress == CSocketChannel::ConnectProgress::kUnderWay) {
+    if (!linkWatch_->active()) linkWatch_->Start(kLookAgainMs);
+    return;
+  }
+  linkWatch_->Stop();
+  linkSequence_ = LinkSequence::kNone;
+  if (progress != CSocketChannel::ConnectProgress::kConnected || !FinishServerLink()) {
+    LinkNotOpened(sequence);
+    return;
   }
   serverConnected_ = true;
   RequestVersion();
+  // The rest may dispatch window messages while it waits for the version
+  // reply: a login asked for meanwhile comes once the rest is over, so
+  // that it finds the database as the sequence leaves it.
+  const bool outer = std::exchange(inConnectSequence_, true);
+  if (sequence == LinkSequence::kConnect)
+    ConnectedToServer();
+  else
+    ReconnectedToServer();
+  inConnectSequence_ = outer;
+  if (!outer)
+    for (const auto& [id, wParam] : std::exchange(putOffLogins_, {})) ui::MessageBus::Post(handle_, id, wParam, 0);
+}
+
+void CClientMainDlg::LinkNotOpened(LinkSequence sequence) {
+  SetTrayIcon(kTrayNoServer);
+  DisconnectFromServer();
+  RetryTimer(sequence).Start(sequence == LinkSequence::kConnect ? kFirstRetryMs : kLostRetryMs);
+  BroadcastWho();
+}
+
+ui::WindowTimer& CClientMainDlg::RetryTimer(LinkSequence sequence) {
+  return sequence == LinkSequence::kConnect ? *connectTimer_ : *reconnectTimer_;
+}
+
+bool CClientMainDlg::PutOffDuringConnect(uint32_t id, ui::WParam wParam) {
+  if (!inConnectSequence_) return false;
+  putOffLogins_.emplace_back(id, wParam);
   return true;
 }
 
-void CClientMainDlg::ConnectToServer() {
-  if (!OpenLinkOrRetry(*connectTimer_, kFirstRetryMs)) return;
+void CClientMainDlg::ConnectToServer() { OpenLinkThen(LinkSequence::kConnect); }
+
+void CClientMainDlg::ConnectedToServer() {
   if (!databaseConnected_) ConnectDatabase(serverAddress_);
   if (databaseConnected_) RegisterComputer(0);
   db::CExamSiteDb site;
@@ -90,8 +142,9 @@ void CClientMainDlg::ConnectToServer() {
   if (databaseConnected_) CloseDatabase();
 }
 
-void CClientMainDlg::ReconnectToServer() {
-  if (!OpenLinkOrRetry(*reconnectTimer_, kLostRetryMs)) return;
+void CClientMainDlg::ReconnectToServer() { OpenLinkThen(LinkSequence::kReconnect); }
+
+void CClientMainDlg::ReconnectedToServer() {
   SetTrayIcon(kTrayRegistered);
   CloseDatabase();
   ConnectDatabase(serverAddress_);

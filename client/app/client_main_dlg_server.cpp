@@ -22,15 +22,25 @@ namespace client {
 namespace ui = platform::ui;
 
 bool CClientMainDlg::OpenServerLink() {
+  if (!BeginServerLink()) return false;
+  CSocketChannel::ConnectProgress progress;
+  do progress = serverLink_.PollConnect(100);
+  while (progress == CSocketChannel::ConnectProgress::kUnderWay);
+  return progress == CSocketChannel::ConnectProgress::kConnected && FinishServerLink();
+}
+
+bool CClientMainDlg::BeginServerLink() {
   serverSide_ = 0;
   serverLink_.SetServer(false);
   serverLink_.SetSmartAddressing(false);
   DisconnectFromServer();
   // The requests of an earlier connection are not answered on this one.
   serverLink_.ClearReceiveGrants();
-  if (!serverLink_.ConnectTo(serverAddress_.c_str(), serverPort_.c_str(), AF_INET, SOCK_STREAM) ||
-      !serverLink_.StartWithKeepAlive())
-    return false;
+  return serverLink_.BeginConnect(serverAddress_.c_str(), serverPort_.c_str(), AF_INET, SOCK_STREAM);
+}
+
+bool CClientMainDlg::FinishServerLink() {
+  if (!serverLink_.StartWithKeepAlive()) return false;
   linkUp_ = true;
   serverSocketAddress_ = CSocketAddress{};
   serverLink_.GetPeerName(serverSocketAddress_);

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -65,6 +67,7 @@
 #include "tests/testkit/program_folder.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/screenshot.h"
+#include "tests/testkit/tcp_relay.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/x_input.h"
@@ -128,6 +131,16 @@ class ModalAnswerer {
   QPointer<QDialog> last_;
 };
 
+// One COMM frame as the protocol lays it out: "COMM", the code, the text,
+// zero fill to 1040 bytes.
+std::string CommFrame(const std::string& code, const std::string& text = "") {
+  std::string frame(1040, '\0');
+  frame.replace(0, 4, "COMM");
+  frame.replace(4, 4, code);
+  frame.replace(8, text.size(), text);
+  return frame;
+}
+
 class ExamRoadScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,6 +172,37 @@ class ExamRoadScreenTest : public ::testing::Test {
   std::string VersionReply() const { return site_.database() + ",," + std::to_string(kKey + kPaperKeyOffset); }
   // The link to the server at its known address.
   void Link() { ASSERT_NO_FATAL_FAILURE(test::LinkToEmulator(main_, peer_, VersionReply())); }
+  // The link through a relay in front of the emulator; the address file
+  // names it too, for the reconnection.
+  void LinkThrough(const velmora::test::TcpRelay& relay) {
+    ASSERT_GT(relay.port(), 0);
+    velmora::test::WriteFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile),
+                             "<IP>127.0.0.1</IP>");
+    ASSERT_NO_FATAL_FAILURE(test::LinkToEmulator(main_, peer_, VersionReply(), relay.port()));
+  }
+  // The emulator answers the next version request (from event `from` on)
+  // with `frames` (the reply, and what the server sends with it).
+  std::thread AnswerVersion(size_t from, std::string frames, std::atomic<bool>* answered) {
+    return std::thread([this, from, frames, answered] {
+      if (peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }, from))
+        *answered = peer_.Command("raw client=last data=" + ExamServerPeer::Hex(frames));
+    });
+  }
+  // The relay carries again; the client's next attempt links and asks for
+  // the version, which the emulator answers.
+  void PutTheCableBack(velmora::test::TcpRelay& relay) {
+    std::atomic<bool> answered{false};
+    std::thread answer = AnswerVersion(peer_.EventCount(), CommFrame("1502", VersionReply()), &answered);
+    const bool mended = relay.Mend();
+    const bool back = mended && QTest::qWaitFor([&] { return answered && main_.IsServerConnected(); }, 60000);
+    answer.join();
+    ASSERT_TRUE(back);
+  }
+  // The tray icons shown since the first `from`.
+  std::vector<int> TraysSince(size_t from) const {
+    const std::vector<int>& all = main_.trayIconHistory();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+  }
   // The link as an installed client finds the server: its address file
   // says 0.0.0.0, the client broadcasts "WHO", the server answers 1202
   // with its address, and the client connects there and asks for the
@@ -210,6 +254,10 @@ class ExamRoadScreenTest : public ::testing::Test {
   // The server asks for the login (1204); the login window once it is up.
   CLoginDlg* OpenLoginAsTheServerDoes() {
     if (!peer_.Command("comm code=1204")) return nullptr;
+    return ShownLogin();
+  }
+  // The login window once it is up (nullptr when none comes).
+  CLoginDlg* ShownLogin() {
     CLoginDlg* login = nullptr;
     // A login that does not come (or is never shown) fails the caller's check.
     (void)QTest::qWaitFor([&] {
@@ -442,6 +490,168 @@ struct Candidate {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option(letter)->IsOn(); }, velmora::test::kEventWaitMs));
   }
 };
+
+// The window's thread as a person feels it: a 20 ms timer on it notes the
+// longest time between two of its ticks (the test itself waits only by
+// processing events meanwhile).
+class WindowGauge {
+ public:
+  WindowGauge() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+    });
+    timer_.start(20);
+  }
+  int64_t longestMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(longest_).count(); }
+
+ private:
+  QTimer timer_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longest_{};
+};
+
+int64_t MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Tray icons of the link: connecting, no server, registered.
+constexpr int kConnecting = 286, kNoServer = 200, kRegistered = 296;
+
+// The server's cable pulled during the exam (a relay in front of the
+// emulator drops the link's traffic and every new attempt): the client
+// finds the link dead and tries again, every 10 s, and all the while the
+// window answers: the clock counts on, an option clicked with the real
+// mouse while an attempt is under way is taken within a second, the
+// window's thread never stops for a second. The cable back, the client
+// links again and the exam goes on: an answer, the server's stop.
+TEST_F(ExamRoadScreenTest, TheExamScreenAnswersWhileTheServerIsUnreachable) {
+  velmora::test::TcpRelay relay(peer_.tcpPort());
+  ASSERT_NO_FATAL_FAILURE(LinkThrough(relay));
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(test::ThreeCategories("PAPER-07")));
+  ModalAnswerer answerer;
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 4);
+  ASSERT_NE(screen, nullptr);
+  const size_t trays = main_.trayIconHistory().size();
+  relay.Cut();
+  WindowGauge gauge;
+  // Lost, the first attempt given up, the next one under way.
+  const std::vector<int> secondAttempt{kConnecting, kNoServer, kConnecting};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TraysSince(trays) == secondAttempt; }, 60000))
+      << "trays " << ::testing::PrintToString(TraysSince(trays));
+  const std::string clockBefore = screen->clock()->text();
+  const auto clicked = std::chrono::steady_clock::now();
+  QWidget* option = screen->option('B');
+  ASSERT_TRUE(velmora::test::ClickAt(option->mapToGlobal(option->rect().center())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->option('B')->IsOn(); }, 10000));
+  const int64_t clickMs = MsSince(clicked);
+  const std::vector<int> secondFailed{kConnecting, kNoServer, kConnecting, kNoServer};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TraysSince(trays) == secondFailed; }, 30000))
+      << "trays " << ::testing::PrintToString(TraysSince(trays));
+  std::printf("while the server was unreachable: the window's longest pause %lld ms, the click taken in %lld ms\n",
+              static_cast<long long>(gauge.longestMs()), static_cast<long long>(clickMs));
+  RecordProperty("longest_window_pause_ms", std::to_string(gauge.longestMs()));
+  EXPECT_LT(clickMs, 1000);
+  EXPECT_LT(gauge.longestMs(), 1000);
+  EXPECT_NE(screen->clock()->text(), clockBefore);
+  EXPECT_FALSE(main_.IsServerConnected());
+
+  ASSERT_NO_FATAL_FAILURE(PutTheCableBack(relay));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main_.trayIconId() == kRegistered; }, 30000)) << main_.lastError();
+  Candidate candidate{screen};
+  ASSERT_NO_FATAL_FAILURE(candidate.Click('A'));
+  QPointer<velmora::examscreen::CExamScreenDlg> watched(screen);
+  ASSERT_TRUE(peer_.Command("comm client=last code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
+  EXPECT_TRUE(exits_.empty());
+}
+
+// The same at the login: a ticket typed with real keys while the client
+// tries to reach the server shows at once; the server back, Enter logs in
+// (the confirmation, then the photo asked for).
+TEST_F(ExamRoadScreenTest, TheLoginAnswersWhileTheServerIsUnreachableAndLogsInWhenItIsBack) {
+  velmora::test::TcpRelay relay(peer_.tcpPort());
+  ASSERT_NO_FATAL_FAILURE(LinkThrough(relay));
+  ModalAnswerer answerer;
+  CLoginDlg* login = OpenLoginAsTheServerDoes();
+  ASSERT_NE(login, nullptr) << main_.lastError();
+  const size_t trays = main_.trayIconHistory().size();
+  relay.Cut();
+  WindowGauge gauge;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TraysSince(trays) == std::vector<int>{kConnecting}; }, 60000))
+      << "trays " << ::testing::PrintToString(TraysSince(trays));
+  ASSERT_TRUE(velmora::test::Xdo({"type", "--delay", "20", "1001"}));
+  const auto typed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return login->ticketBox()->Text() == "1001"; }, 10000))
+      << "the ticket box holds \"" << login->ticketBox()->Text() << "\"";
+  const int64_t shownMs = MsSince(typed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TraysSince(trays) == std::vector<int>{kConnecting, kNoServer}; }, 30000))
+      << "trays " << ::testing::PrintToString(TraysSince(trays));
+  std::printf("while the server was unreachable: the window's longest pause %lld ms\n",
+              static_cast<long long>(gauge.longestMs()));
+  EXPECT_LT(shownMs, 1000);
+  EXPECT_LT(gauge.longestMs(), 1000);
+
+  ASSERT_NO_FATAL_FAILURE(PutTheCableBack(relay));
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(velmora::test::PressKeys("Return"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !answerer.seen.empty(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(answerer.seen, std::vector<std::string>{"CLoginConfirmDlg"});
+  auto photo = FileRequest(from);
+  ASSERT_TRUE(photo) << "the login did not go on to the photo";
+  EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
+}
+
+// A computer that links while the exam runs: the server opens its login at
+// once, the 1204 in the same write as the version reply, so that the
+// client takes both in one turn of its loop, inside its connection. That
+// login works: the ticket finds the candidate (the confirmation comes).
+// So does the login a second 1204 opens.
+TEST_F(ExamRoadScreenTest, ALoginTheServerOpensWithTheVersionReplyWorks) {
+  velmora::test::WriteFile(*platform::fs::ToNative(main_.programFolder() + kServerAddressFile), "<IP>127.0.0.1</IP>");
+  main_.SetServerPort(std::to_string(peer_.tcpPort()));
+  // The confirmation, once it is up, is turned down: the candidate stays
+  // as he was for the next login.
+  std::vector<std::string> seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    if (auto* box = dynamic_cast<CMessageBoxDlg*>(dialog)) {
+      seen.push_back(box->logic().text());
+      box->done(1);
+    } else if (dynamic_cast<CLoginConfirmDlg*>(dialog)) {
+      seen.push_back("CLoginConfirmDlg");
+      dialog->reject();
+    }
+  });
+  poll.start(20);
+  std::atomic<bool> answered{false};
+  std::thread answer = AnswerVersion(peer_.EventCount(), CommFrame("1502", VersionReply()) + CommFrame("1204"), &answered);
+  main_.ConnectToServer();
+  const bool linked = QTest::qWaitFor([&] { return answered.load(); }, velmora::test::kEventWaitMs);
+  answer.join();
+  ASSERT_TRUE(linked);
+  QPointer<CLoginDlg> first;
+  for (int login = 1; login <= 2; ++login) {
+    if (login == 2) {
+      // The second login replaces the first.
+      ASSERT_TRUE(peer_.Command("comm code=1204"));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, velmora::test::kEventWaitMs));
+    }
+    CLoginDlg* shown = ShownLogin();
+    ASSERT_NE(shown, nullptr) << login << " " << main_.lastError();
+    first = shown;
+    seen.clear();
+    QTest::keyClicks(shown->ticketBox(), "1001");
+    QTest::keyClick(shown->ticketBox(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, velmora::test::kEventWaitMs)) << login;
+    EXPECT_EQ(seen, std::vector<std::string>{"CLoginConfirmDlg"}) << login;
+    EXPECT_TRUE(main_.IsDatabaseConnected()) << login;
+  }
+  EXPECT_TRUE(exits_.empty());
+}
 
 // The paper of the whole road. Marks: two single-choice questions of 2
 // (standards B and A), a true/false question of 1 (standard Y) and a Word

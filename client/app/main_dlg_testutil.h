@@ -32,9 +32,12 @@ inline void SetUpWithoutConnecting(CClientMainDlg& dialog, DisplayModes* display
 
 // Links the dialog to the exam-server emulator and answers its version
 // request (1501) with the reply (1502), "<database>,,<paper key text>".
-inline void LinkToEmulator(CClientMainDlg& dialog, velmora::test::ExamServerPeer& peer, const std::string& reply) {
+// The link goes to port (a relay in front of the emulator), or to the
+// emulator itself when port is 0.
+inline void LinkToEmulator(CClientMainDlg& dialog, velmora::test::ExamServerPeer& peer, const std::string& reply,
+                           int port = 0) {
   dialog.SetServerAddress("127.0.0.1");
-  dialog.SetServerPort(std::to_string(peer.tcpPort()));
+  dialog.SetServerPort(std::to_string(port ? port : peer.tcpPort()));
   ASSERT_TRUE(dialog.OpenServerLink());
   ASSERT_TRUE(peer.WaitEvent("connected"));
   dialog.RequestVersion();

@@ -34,6 +34,12 @@ bool ExamSiteConnection::Open(const std::string& host, const std::string& databa
     return false;
   }
   mysql_options(handle, MYSQL_SET_CHARSET_NAME, "gbk");
+  // A server that has gone (its cable pulled, rebooting) answers nothing:
+  // the window that waits for it must not wait for the system's minutes.
+  unsigned connectSeconds = kConnectTimeoutSeconds, ioSeconds = kReadWriteTimeoutSeconds;
+  mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
+  mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &ioSeconds);
+  mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &ioSeconds);
   if (!mysql_real_connect(handle, host.c_str(), account.user.c_str(), account.password.c_str(), database.c_str(),
                           account.port, nullptr, CLIENT_FOUND_ROWS)) {
     *error = PrintfText("数据库连接失败 ： %s:%d", mysql_error(handle), static_cast<int>(mysql_errno(handle)));

@@ -3,7 +3,9 @@
 // CLIENT_FOUND_ROWS, so that an update that matches its row counts as one
 // affected row even when the values were already stored. The account is a
 // site setting (ExamSiteAccountSetting) whose defaults are the site's
-// standard ones.
+// standard ones. Connecting, and each read and write of a query, give up
+// after a few seconds without an answer: a query then fails as on a lost
+// connection.
 // Failures leave the client's own texts:
 //   "需要服务器数据库IP!Can't Connect", "数据库已连接!Can't Connect",
 //   "数据库连接失败 ： %s:%d" (library error text and number).
@@ -31,6 +33,9 @@ ExamSiteAccount ExamSiteAccountSetting();
 
 class ExamSiteConnection {
  public:
+  static constexpr unsigned kConnectTimeoutSeconds = 5;
+  static constexpr unsigned kReadWriteTimeoutSeconds = 10;
+
   ExamSiteConnection() = default;
   ~ExamSiteConnection() { Close(); }
   ExamSiteConnection(const ExamSiteConnection&) = delete;

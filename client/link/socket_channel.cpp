@@ -1,6 +1,7 @@
 #include "client/link/socket_channel.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -97,29 +98,78 @@ bool CSocketChannel::CreateServerSocket(const char* service, int family, int typ
 }
 
 bool CSocketChannel::ConnectTo(const char* host, const char* service, int family, int type) {
-  if (IsOpen()) return false;
-  int fd = ::socket(family, type, 0);
+  if (!BeginConnect(host, service, family, type)) return false;
+  ConnectProgress progress;
+  do progress = PollConnect(kWatchReadMs);
+  while (progress == ConnectProgress::kUnderWay);
+  return progress == ConnectProgress::kConnected;
+}
+
+bool CSocketChannel::BeginConnect(const char* host, const char* service, int family, int type) {
+  if (IsOpen() || connecting_.load() >= 0) return false;
+  CSocketAddress remote;
+  if (!remote.FromHostAndService(host, service, family) || remote.sa.sin_addr.s_addr == 0) return false;
+  connectRemote_ = remote;
+  connectType_ = type;
+  connectDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectLimitMs);
+  return StartAttempt(true) || StartAttempt(false);
+}
+
+bool CSocketChannel::StartAttempt(bool bound) {
+  const int family = connectRemote_.sa.sin_family;
+  int fd = ::socket(family, connectType_ | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   // Bound to the local host's address where the host name resolves; a
   // machine whose name does not resolve still connects from any address.
   CSocketAddress local;
-  if (HostToAddress(nullptr) != 0 && local.FromHostAndService(nullptr, "0", family))
+  if (bound && HostToAddress(nullptr) != 0 && local.FromHostAndService(nullptr, "0", family))
     (void)::bind(fd, reinterpret_cast<sockaddr*>(&local.sa), sizeof local.sa);
-  CSocketAddress remote;
-  if (!remote.FromHostAndService(host, service, family) || remote.sa.sin_addr.s_addr == 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&remote.sa), sizeof remote.sa) != 0) {
-    // A bind to an address the route cannot use: try once unbound.
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&connectRemote_.sa), sizeof connectRemote_.sa) != 0 &&
+      errno != EINPROGRESS) {
     ::close(fd);
-    fd = ::socket(family, type, 0);
-    if (fd < 0 || remote.sa.sin_addr.s_addr == 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&remote.sa), sizeof remote.sa) != 0) {
-      if (fd >= 0) ::close(fd);
-      return false;
-    }
+    return false;
   }
-  datagram_ = type == SOCK_DGRAM;
-  fd_ = fd;
+  connectingBound_ = bound;
+  connecting_ = fd;
   return true;
+}
+
+void CSocketChannel::EndAttempt() {
+  int fd = connecting_.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
+CSocketChannel::ConnectProgress CSocketChannel::PollConnect(uint32_t waitMs) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point until = std::min(steady_clock::now() + std::chrono::milliseconds(waitMs),
+                                                  connectDeadline_);
+  for (;;) {
+    const int fd = connecting_.load();
+    if (fd < 0) return ConnectProgress::kNone;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady_clock::now()).count();
+    const int ready = PollOne(fd, POLLOUT, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready == 0) {
+      if (steady_clock::now() < connectDeadline_) return ConnectProgress::kUnderWay;
+      EndAttempt();
+      return ConnectProgress::kFailed;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno ? errno : EIO;
+    if (error == 0) {
+      // The channel's reads and writes wait by poll and then block.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      connecting_ = -1;
+      datagram_ = connectType_ == SOCK_DGRAM;
+      fd_ = fd;
+      return ConnectProgress::kConnected;
+    }
+    EndAttempt();
+    // A bind to an address the route cannot use: once more unbound, within
+    // the same limit.
+    if (!connectingBound_ || steady_clock::now() >= connectDeadline_ || !StartAttempt(false))
+      return ConnectProgress::kFailed;
+  }
 }
 
 bool CSocketChannel::Start(bool keepAlive) {
@@ -150,6 +200,7 @@ void CSocketChannel::Stop() {
     stopping_ = true;
   }
   stopCv_.notify_all();
+  EndAttempt();
   int fd = fd_.load();
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);  // wakes a blocked read at once
   for (std::thread* t : {&watch_, &keepAlive_}) {

@@ -23,6 +23,11 @@
 // whatever its text says, unless its grant lets it in there. A sender that stalls in the middle of a file meets the stall
 // limit. Threads stop cooperatively: Stop asks them to end and joins them.
 //
+// Connecting never waits longer than the connect limit: a server whose
+// address routes nowhere (its cable pulled, rebooting) answers no attempt,
+// and the system would wait minutes for it. BeginConnect and PollConnect
+// let the owner go on with other work while an attempt is under way.
+//
 // Handlers run on the watch thread (OnDataReceived, OnEvent, receiving
 // notices) or on the caller's thread (sending notices). A derived class
 // must call Stop in its own destructor, before its handlers go. The
@@ -32,6 +37,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <list>
@@ -82,7 +88,18 @@ class CSocketChannel {
   void SetSmartAddressing(bool flag);
 
   bool CreateServerSocket(const char* service, int family, int type, uint32_t options);
+  // Connects within the connect limit; any failure closes the new socket
+  // and returns false.
   bool ConnectTo(const char* host, const char* service, int family, int type);
+  // ConnectTo in two steps: BeginConnect starts an attempt (false when open,
+  // already connecting or failed at once); PollConnect waits up to waitMs
+  // for it: kConnected once the socket is stored (open), kFailed once it
+  // failed or ran past the connect limit (closed), kUnderWay meanwhile,
+  // kNone without an attempt. Stop ends an attempt under way.
+  enum class ConnectProgress { kNone, kUnderWay, kConnected, kFailed };
+  bool BeginConnect(const char* host, const char* service, int family, int type);
+  ConnectProgress PollConnect(uint32_t waitMs);
+  static constexpr uint32_t kConnectLimitMs = 5000;
   bool StartWithKeepAlive();
   bool StartWatch();
   void Stop();
@@ -192,8 +209,17 @@ class CSocketChannel {
   // Waits until ms after start (ticks of clock).
   bool WaitUntilOrStop(platform::time::Clock& clock, uint32_t start, uint32_t ms);
   bool Start(bool keepAlive);
+  // One non-blocking attempt of a connect; false when it failed at once.
+  bool StartAttempt(bool bound);
+  void EndAttempt();
 
   std::atomic<int> fd_{-1};
+  // The attempt under way (owner's thread only, and Stop).
+  std::atomic<int> connecting_{-1};
+  bool connectingBound_ = false;
+  int connectType_ = 0;
+  CSocketAddress connectRemote_;
+  std::chrono::steady_clock::time_point connectDeadline_;
   std::thread watch_;
   std::thread keepAlive_;
   bool server_ = false;

@@ -1,6 +1,7 @@
 // The socket channel's own rules on loopback, with plain POSIX sockets as
 // the peers: the datagram peer list, smart addressing, flags that hold only
-// while stopped, refusals, address look-ups, and Stop ending its threads.
+// while stopped, refusals, address look-ups, Stop ending its threads, and
+// connecting to a server that answers no attempt.
 #include "client/link/socket_channel.h"
 
 #include <arpa/inet.h>
@@ -8,10 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <optional>
 
 #include "client/link/link_frames.h"
+#include "tests/testkit/held_port.h"
 #include "tests/testkit/wait.h"
 
 namespace client {
@@ -181,6 +186,68 @@ TEST(SocketChannel, AStreamServerTakesOneConnection) {
   server.Stop();
   ASSERT_TRUE(WaitFor([&] { return !client.events().empty(); }));
   EXPECT_EQ(client.events()[0], kEventAbandoned);
+}
+
+// A server whose address routes nowhere answers no attempt (here a port
+// whose queue is full, so that the system drops the attempts): the connect
+// gives up within its limit and leaves the channel closed, where the
+// system alone would wait two minutes, twice.
+TEST(SocketChannel, AConnectNobodyAnswersGivesUpWithinTheLimit) {
+  std::optional<velmora::test::SilentTcpPort> silent(std::in_place);
+  ASSERT_GT(silent->port(), 0);
+  const std::string port = silent->text();
+  CSocketChannel channel;
+  const auto start = std::chrono::steady_clock::now();
+  auto connect = std::async(std::launch::async,
+                            [&] { return channel.ConnectTo("127.0.0.1", port.c_str(), AF_INET, SOCK_STREAM); });
+  const bool ended = connect.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  // A connect still waiting ends once the port is gone (refused then).
+  if (!ended) silent.reset();
+  EXPECT_TRUE(ended) << "still connecting after 20 s";
+  EXPECT_FALSE(connect.get());
+  EXPECT_FALSE(channel.IsOpen());
+  EXPECT_LE(took.count(), CSocketChannel::kConnectLimitMs + 1500);
+}
+
+// The two steps leave the caller free: an attempt nobody answers is under
+// way at once and Stop ends it; one to a listening port connects, one to a
+// port nobody listens on fails, each without waiting for the limit.
+TEST(SocketChannel, AConnectInTwoStepsNeverHoldsTheCaller) {
+  using Progress = CSocketChannel::ConnectProgress;
+  velmora::test::SilentTcpPort silent;
+  velmora::test::HeldTcpPort refusing;
+  CSocketChannel listening;
+  ASSERT_TRUE(listening.CreateServerSocket("0", AF_INET, SOCK_STREAM, kSocketReuseAddress));
+  const std::string open = std::to_string(PortOf(listening));
+
+  CSocketChannel channel;
+  EXPECT_EQ(channel.PollConnect(0), Progress::kNone);
+  ASSERT_TRUE(channel.BeginConnect("127.0.0.1", silent.text().c_str(), AF_INET, SOCK_STREAM));
+  EXPECT_FALSE(channel.BeginConnect("127.0.0.1", silent.text().c_str(), AF_INET, SOCK_STREAM));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(channel.PollConnect(0), Progress::kUnderWay);
+  EXPECT_EQ(channel.PollConnect(200), Progress::kUnderWay);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  channel.Stop();
+  EXPECT_EQ(channel.PollConnect(0), Progress::kNone);
+  EXPECT_FALSE(channel.IsOpen());
+
+  struct Case {
+    std::string port;
+    Progress expected;
+  } cases[] = {{open, Progress::kConnected}, {refusing.text(), Progress::kFailed}};
+  for (const Case& c : cases) {
+    CSocketChannel attempt;
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_TRUE(attempt.BeginConnect("127.0.0.1", c.port.c_str(), AF_INET, SOCK_STREAM)) << c.port;
+    Progress progress;
+    do progress = attempt.PollConnect(50);
+    while (progress == Progress::kUnderWay);
+    EXPECT_EQ(progress, c.expected) << c.port;
+    EXPECT_EQ(attempt.IsOpen(), c.expected == Progress::kConnected);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2)) << c.port;
+  }
 }
 
 TEST(SocketAddress, LookUps) {
