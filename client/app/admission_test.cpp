@@ -3,7 +3,9 @@
 // temporary system root.
 #include "client/app/admission.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include "client/app/exam_folder_cases_testutil.h"
 #include "client/app/login_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace {
 
@@ -294,6 +298,28 @@ TEST_F(AdmissionFlowTest, NewCandidateStartsOnlyWhereNothingOfTheLastCandidateSt
     hold.reset();
     std::filesystem::remove_all(exam);
   }
+}
+
+// The last candidate left a tree 3,000 folders deep (paths past 4,096
+// bytes), with files on the way: the login's lock check and clean-up go
+// through it in time, on the thread that logs in, and the new candidate
+// starts on an empty folder.
+TEST_F(AdmissionFlowTest, ANewCandidateIsAdmittedInTimeAfterATreeDeeperThanAPathCanName) {
+  ASSERT_TRUE(site_.Sql("insert into systemstate values ('002', '20261214081500')"));
+  const std::filesystem::path exam = root_.drive('d') / "EXAM";
+  ASSERT_TRUE(velmora::test::MakeDeepChain(exam / "deep", 3000, "the last candidate's", [](int fd, int level) {
+    if (level % 100 != 0) return;
+    const int file = openat(fd, "left.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+  }));
+  int32_t result = -1;
+  velmora::test::EndsWithin("the admission after 3,000 levels", [&] { result = client::AdmitNewCandidate(context_, host_); });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(host_.photos, 1);
+  EXPECT_TRUE(!std::filesystem::exists(exam) || std::filesystem::is_empty(exam));
+  velmora::test::RemoveDeepChain(exam / "deep");
 }
 
 TEST_F(AdmissionFlowTest, CandidateInTheExam) {

@@ -268,10 +268,17 @@ bool CSocketChannel::SendFile(size_t rootLength, std::string_view source, std::s
 
 bool CSocketChannel::SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind) {
   std::string content;
-  std::string stream;
   // The frame's length field bounds what one transfer may carry.
-  if (!platform::fs::ReadWholeFile(source, content, 0x7FFFFFFF) ||
-      !BuildFileHeader(type, static_cast<int32_t>(content.size()), target, stream)) {
+  if (!platform::fs::ReadWholeFile(source, content, kMaxSendBytes)) {
+    OnNotify(kNoticeSendFailed, 100, kind);
+    return false;
+  }
+  return SendContent(std::move(content), target, type, kind);
+}
+
+bool CSocketChannel::SendContent(std::string content, std::string_view target, std::string_view type, int kind) {
+  std::string stream;
+  if (!BuildFileHeader(type, static_cast<int32_t>(content.size()), target, stream)) {
     OnNotify(kNoticeSendFailed, 100, kind);
     return false;
   }
@@ -312,23 +319,6 @@ bool CSocketChannel::SendFolderHeader(std::string_view target, std::string_view 
   }
   OnNotify(kNoticeSent, 100, 0);
   return true;
-}
-
-bool CSocketChannel::SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot,
-                                std::string_view type) {
-  const std::string_view relative = folder.substr(std::min(rootLength, folder.size()));
-  bool ok = SendFolderHeader(std::string(targetRoot) + std::string(relative), type);
-  const int kind = SendingFileKind(type);
-  for (const platform::fs::FindData& entry : platform::fs::FindFiles(std::string(folder) + "\\*.*")) {
-    const std::string path = std::string(folder) + "\\" + entry.name;
-    if (entry.attributes & platform::fs::kAttrDirectory) {
-      ok = SendFolder(rootLength, path, targetRoot, type) && ok;
-    } else {
-      const std::string target = std::string(targetRoot) + path.substr(std::min(rootLength, path.size()));
-      ok = SendOneFile(path, target, type, kind) && ok;
-    }
-  }
-  return ok;
 }
 
 }  // namespace client

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "client/link/client_messages.h"
@@ -25,6 +26,7 @@
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -407,6 +409,45 @@ TEST_F(ServerLinkTest, FolderToTheServerSendsOneHeaderPerFolder) {
       {"D:\\KS\\up\\sub\\empty2\\", "0"},
   };
   EXPECT_EQ(got, want);
+}
+
+// A question's folder 3,000 levels deep (paths past 4,096 bytes): sent in
+// time as far as a frame's 1027-byte target can name it, each folder once;
+// the first folder it cannot name is told as a failed send of the kind,
+// and nothing below it is sent. A link in the folder is no file of it.
+TEST_F(ServerLinkTest, AFolderDeeperThanAFrameCanNameIsSentAsFarAsItCanBeAndTheRestIsTold) {
+  ASSERT_TRUE(link_.StartWatch());
+  const fs::path source = root_.root() / "question";
+  WriteBytes(source / "a.txt", "alpha");
+  WriteBytes(root_.root() / "outside.txt", "outside");
+  fs::create_symlink(root_.root() / "outside.txt", source / "link.txt");
+  ASSERT_TRUE(velmora::test::MakeDeepChain(source / "deep", 3000, "bottom"));
+  const std::string src = NativeText(source), root = "AnswersBak\\1001\\Q1";
+  const size_t events = server_.EventCount(), posted = recorder_.Count();
+  bool sent = true;
+  velmora::test::EndsWithin("the upload of 3,000 levels", [&] { sent = link_.SendFile(src.size(), src, root, "QUIZ"); });
+  velmora::test::RemoveDeepChain(source / "deep");
+  EXPECT_FALSE(sent);
+  ASSERT_TRUE(link_.SendCommand(3, "end", "1301"));
+  ASSERT_TRUE(ClientSent("1301", events));
+  std::set<std::string> got;
+  for (size_t i = events; i < server_.EventCount(); ++i) {
+    const ServerEvent e = server_.Events()[i];
+    if (e.kind == "file") EXPECT_TRUE(got.insert(e.Bytes("target")).second) << "sent twice";
+  }
+  // Each level adds "\d" (2 bytes); a folder frame's target ends in "\".
+  const size_t nameable = (kFileTargetMax - root.size() - std::string("\\deep\\").size()) / 2;
+  std::set<std::string> want = {root + "\\", root + "\\a.txt"};
+  std::string folder = root + "\\deep";
+  want.insert(folder + "\\");
+  for (size_t level = 1; level <= nameable; ++level) want.insert((folder += "\\d") + "\\");
+  EXPECT_TRUE(got == want) << got.size() << " frames, " << want.size() << " wanted";
+  size_t told = 0;
+  for (size_t i = posted; i < recorder_.Count(); ++i) {
+    const Posted p = recorder_.All()[i];
+    told += p.id == WM_CLIENT_LINK_EVENT && p.wParam == kNoticeSendFailed && p.lParam == 7002;
+  }
+  EXPECT_EQ(told, 1u);
 }
 
 TEST_F(ServerLinkTest, TargetsOutsideTheRootsAreRefusedAndDrained) {

@@ -180,8 +180,15 @@ class CSocketChannel {
 
  private:
   void ReceiveFile(const char* head, size_t headSize);
+  // A folder and everything below it that a frame can name, by
+  // descriptors (channel_folder_send.cpp); each entry whose target is too
+  // long for a frame raises notice 11 with the kind and makes it false.
   bool SendFolder(size_t rootLength, std::string_view folder, std::string_view targetRoot, std::string_view type);
   bool SendOneFile(std::string_view source, std::string_view target, std::string_view type, int kind);
+  // Sends content (at most kMaxSendBytes) as the file target.
+  bool SendContent(std::string content, std::string_view target, std::string_view type, int kind);
+  // The frame's length field bounds what one transfer may carry.
+  static constexpr uint64_t kMaxSendBytes = 0x7FFFFFFF;
   // The grant that lets a file of this kind in at the target, if any (a
   // target ending in a separator names a folder).
   std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;

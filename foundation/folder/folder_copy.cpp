@@ -15,6 +15,7 @@
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
+#include "platform/text/text.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
 
@@ -92,37 +93,57 @@ bool SameContents(int folderA, int folderB, const char* name) {
   }
 }
 
+// One folder of a walk: the names in it, in finding order, and the next
+// one to look at. The folder entered from a level is the name before next.
+struct Level {
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+// The path text of name in the folder the walk is in, below the folder
+// text top: built only when a caller needs it (a message, a list), since a
+// deep tree's paths are long.
+std::string TextOf(const std::string& top, const std::vector<Level>& levels, std::string_view name) {
+  std::string text = top;
+  for (size_t i = 0; i + 1 < levels.size(); ++i)
+    text += "\\" + platform::text::Utf8ToGbkLossy(levels[i].names[levels[i].next - 1]);
+  return text + "\\" + platform::text::Utf8ToGbkLossy(name);
+}
+
 // What is done to one regular file of a tree: its folder, the folder of the
-// same place in the other tree (-1 when there is none) and its name.
-using FileAction = std::function<bool(int folder, int other, const char* name)>;
+// same place in the other tree (-1 when there is none), its name, what it
+// is, and the folders on the way to it (for TextOf).
+using FileAction =
+    std::function<bool(int folder, int other, const char* name, const struct stat& st, const std::vector<Level>& levels)>;
+
+bool EnterNames(int folder, Level& level) {
+  if (!fs::EntryNames(folder, level.names)) return false;
+  fs::SortAsFound(level.names);
+  return true;
+}
 
 // Walks the tree of the open folder source depth first, by descriptors with
 // a stack of its own, so that neither its depth nor the length of its paths
-// matters, and calls file for each regular file. Links, FIFOs, sockets and
-// devices are left out: nothing is read through a link or waited on. With
-// another tree (an open folder, else -1) the folders on the way to each
-// file are entered there too (made first when make; empty folders never
-// are), never through a link. False when a folder cannot be listed or
-// entered, or at the first false from file.
-bool WalkFiles(int source, int other, bool make, const FileAction& file) {
+// matters, and calls file for each regular file; folder, when set, is
+// called for each folder entered. Links, FIFOs, sockets and devices are
+// left out: nothing is read through a link or waited on. With another tree
+// (an open folder, else -1) each folder entered is entered there too (made
+// first when make, empty ones too), never through a link. False when a
+// folder cannot be listed or entered, or at the first false from file.
+bool WalkFiles(int source, int other, bool make, const FileAction& file,
+               const std::function<void()>& folder = {}) {
   fs::FolderWalk from(source);
   std::optional<fs::FolderWalk> to;
   if (other >= 0) to.emplace(other);
   if (!from.ok() || (to && !to->ok())) return false;
-  // The names of each folder entered and not yet walked, and the next one.
-  struct Level {
-    std::vector<std::string> names;
-    size_t next = 0;
-  };
   std::vector<Level> levels(1);
-  if (!fs::EntryNames(from.fd(), levels.back().names)) return false;
+  if (!EnterNames(from.fd(), levels.back())) return false;
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.names.size()) {
       levels.pop_back();
       if (levels.empty()) break;
-      if (to && to->depth() == from.depth() && !to->Leave()) return false;
-      if (!from.Leave()) return false;
+      if ((to && !to->Leave()) || !from.Leave()) return false;
       continue;
     }
     const std::string& name = level.names[level.next++];
@@ -133,29 +154,31 @@ bool WalkFiles(int source, int other, bool make, const FileAction& file) {
     }
     if (S_ISDIR(st.st_mode)) {
       if (!from.Enter(name.c_str())) return false;
+      if (to) {
+        if (make && mkdirat(to->fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (!to->Enter(name.c_str())) return false;
+      }
+      if (folder) folder();
       Level inner;
-      if (!fs::EntryNames(from.fd(), inner.names)) return false;
+      if (!EnterNames(from.fd(), inner)) return false;
       levels.push_back(std::move(inner));
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
-    // The folder entered at each level is the one before that level's next.
-    while (to && to->depth() < from.depth()) {
-      const Level& above = levels[to->depth()];
-      const char* folder = above.names[above.next - 1].c_str();
-      if (make && mkdirat(to->fd(), folder, 0777) != 0 && errno != EEXIST) return false;
-      if (!to->Enter(folder)) return false;
-    }
-    if (!file(from.fd(), to ? to->fd() : -1, name.c_str())) return false;
+    if (!file(from.fd(), to ? to->fd() : -1, name.c_str(), st, levels)) return false;
   }
   return true;
 }
 
-// The regular files of the tree of the open folder (nullopt when it cannot
-// be walked whole).
-std::optional<size_t> CountFiles(int folder) {
+// The regular files and folders of the tree of the open folder (nullopt
+// when it cannot be walked whole).
+std::optional<size_t> CountEntries(int folder) {
   size_t count = 0;
-  if (!WalkFiles(folder, -1, false, [&](int, int, const char*) { return ++count, true; })) return std::nullopt;
+  const auto one = [&] { ++count; };
+  if (!WalkFiles(folder, -1, false, [&](int, int, const char*, const struct stat&, const std::vector<Level>&) {
+        return one(), true;
+      }, one))
+    return std::nullopt;
   return count;
 }
 
@@ -172,11 +195,12 @@ struct OpenFolder {
   int fd;
 };
 
-bool CanOpenForAppending(const std::string& path) {
-  std::FILE* f = fs::OpenStdio(path, "ab", fs::kShareRead | fs::kShareWrite);
-  if (!f) return false;
-  fs::CloseStdio(f);
-  return true;
+// The file name of the open folder opens for appending (no other open's
+// share mode forbids it, it is not read-only), or is gone meanwhile.
+bool CanOpenForAppending(int folder, const char* name) {
+  fs::File file;
+  return file.OpenAt(folder, name, fs::kAccessWrite, fs::kShareRead | fs::kShareWrite, fs::kOpenExisting) ||
+         fs::LastError() == fs::kErrorFileNotFound;
 }
 
 }  // namespace
@@ -202,20 +226,42 @@ unsigned int CFolderCopy::RunUnlocker() {
 }
 
 bool CFolderCopy::CheckFilesNotLocked() {
-  std::list<std::string> files;
-  ListFiles(m_Source, files);
-  const std::vector<std::string> paths(files.begin(), files.end());
-  const std::vector<std::vector<platform::process::ProcessInfo>> holders = platform::process::HoldersOfEach(paths);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    if (!CanOpenForAppending(path) || !holders[i].empty()) {
-      const std::string text = "检测到有文件被占用！文件名为\n" + path;
-      if (notice_) notice_(text);
-      else platform::ui::MessageBox(text, "", platform::ui::MB_OK);
+  // By descriptors, as the copy goes: a tree left in the folder may nest
+  // deeper than any path can name, and a walk by paths would take time
+  // growing with the square of its depth on the window's thread. Paths are
+  // made only for the file named in the box.
+  const OpenFolder source(m_Source);
+  if (source.fd < 0) return true;  // no files to hold
+  std::vector<std::optional<platform::process::FileIdentity>> files;
+  std::vector<bool> openable;
+  const bool walked = WalkFiles(source.fd, -1, false, [&](int folder, int, const char* name, const struct stat& st,
+                                                           const std::vector<Level>&) {
+    files.emplace_back(platform::process::FileIdentity{st.st_dev, st.st_ino});
+    openable.push_back(CanOpenForAppending(folder, name));
+    return true;
+  });
+  const std::vector<std::vector<platform::process::ProcessInfo>> holders = platform::process::HoldersOfFiles(files);
+  size_t first = 0;
+  while (first < files.size() && openable[first] && holders[first].empty()) ++first;
+  std::string path;
+  if (first < files.size()) {
+    // The walk again, to the file that failed: its path for the box.
+    size_t index = 0;
+    WalkFiles(source.fd, -1, false, [&](int, int, const char* name, const struct stat&, const std::vector<Level>& levels) {
+      if (index++ < first) return true;
+      path = TextOf(m_Source, levels, name);
       return false;
-    }
+    });
+  } else if (!walked) {
+    // A folder that cannot be listed is no folder whose files are free.
+    path = m_Source;
+  } else {
+    return true;
   }
-  return true;
+  const std::string text = "检测到有文件被占用！文件名为\n" + path;
+  if (notice_) notice_(text);
+  else platform::ui::MessageBox(text, "", platform::ui::MB_OK);
+  return false;
 }
 
 bool CFolderCopy::CopyAndVerify() {
@@ -224,57 +270,44 @@ bool CFolderCopy::CopyAndVerify() {
   // Both trees are walked by descriptors: a candidate's folders may nest
   // deeper than any path can name, and no file may be left out unseen.
   const OpenFolder source(m_Source);
-  if (source.fd < 0 && !source.missing()) return false;
-  const std::optional<size_t> files = source.fd >= 0 ? CountFiles(source.fd) : 0;
-  if (!files) return false;
-  if (*files > 0 && !fs::IsDirectory(m_Destination) && !fs::CreateDirectories(m_Destination)) return false;
-  const OpenFolder destination(m_Destination);
-  if (destination.fd < 0 && (*files > 0 || !destination.missing())) return false;
-  size_t checked = 0;
-  if (*files > 0) {
-    const auto copy = [](int from, int to, const char* name) { return fs::CopyFileAt(from, name, to); };
-    const auto check = [&](int from, int to, const char* name) {
-      if (!SameContents(from, to, name)) return false;
-      ++checked;
-      return true;
-    };
-    if (!WalkFiles(source.fd, destination.fd, true, copy) || !WalkFiles(source.fd, destination.fd, false, check))
-      return false;
+  if (source.fd < 0) {
+    // Nothing to copy: the copy holds nothing either.
+    if (!source.missing()) return false;
+    const OpenFolder destination(m_Destination);
+    const std::optional<size_t> copied = destination.fd >= 0 ? CountEntries(destination.fd) : std::nullopt;
+    return destination.fd < 0 ? destination.missing() : copied == size_t{0};
   }
-  // Every file checked has its copy; the copy holds no others.
-  const std::optional<size_t> copied = destination.fd >= 0 ? CountFiles(destination.fd) : 0;
-  return copied && checked == *files && *copied == checked;
+  const std::optional<size_t> entries = CountEntries(source.fd);
+  if (!entries) return false;
+  if (!fs::IsDirectory(m_Destination) && !fs::CreateDirectories(m_Destination)) return false;
+  const OpenFolder destination(m_Destination);
+  if (destination.fd < 0) return false;
+  // An empty folder is an answer too (a folder the candidate was to make):
+  // every folder is made and checked, not only those that hold files.
+  size_t checked = 0;
+  const auto copy = [](int from, int to, const char* name, const struct stat&, const std::vector<Level>&) {
+    return fs::CopyFileAt(from, name, to);
+  };
+  const auto check = [&](int from, int to, const char* name, const struct stat&, const std::vector<Level>&) {
+    if (!SameContents(from, to, name)) return false;
+    ++checked;
+    return true;
+  };
+  if (!WalkFiles(source.fd, destination.fd, true, copy) ||
+      !WalkFiles(source.fd, destination.fd, false, check, [&] { ++checked; }))
+    return false;
+  // Every file and folder checked has its copy; the copy holds no others.
+  const std::optional<size_t> copied = CountEntries(destination.fd);
+  return copied && checked == *entries && *copied == checked;
 }
 
 void CFolderCopy::ListFiles(const std::string& folder, std::list<std::string>& files) {
-  // Depth first in finding order, with a stack of its own: a candidate's
-  // folders may nest deeper than any stack would allow. Links are never
-  // followed, so no walk loops.
-  struct Level {
-    std::string folder;
-    std::vector<fs::FindData> entries;
-    size_t next = 0;
-  };
-  std::vector<Level> levels;
-  levels.push_back({folder, fs::FindFiles(folder + "\\*")});
-  while (!levels.empty()) {
-    Level& level = levels.back();
-    if (level.next == level.entries.size()) {
-      levels.pop_back();
-      continue;
-    }
-    const fs::FindData& entry = level.entries[level.next++];
-    // Links, FIFOs and sockets are left out as the answer pack leaves them
-    // out: a copy never reads through a link or waits on a FIFO.
-    if (entry.name == "." || entry.name == ".." || entry.special) continue;
-    std::string path = level.folder + "\\" + entry.name;
-    if (entry.attributes & fs::kAttrDirectory) {
-      std::vector<fs::FindData> inner = fs::FindFiles(path + "\\*");
-      levels.push_back({std::move(path), std::move(inner)});
-    } else {
-      files.push_front(std::move(path));
-    }
-  }
+  const OpenFolder top(folder);
+  if (top.fd < 0) return;
+  WalkFiles(top.fd, -1, false, [&](int, int, const char* name, const struct stat&, const std::vector<Level>& levels) {
+    files.push_front(TextOf(folder, levels, name));
+    return true;
+  });
 }
 
 }  // namespace foundation

@@ -5,7 +5,9 @@
 // copy. File lists hold full path texts (folder + "\" + name) in the
 // reverse of their finding order; a source and a copy of it list in the
 // same order. Links, FIFOs, sockets and devices are no files of the folder
-// (FindData::special): lists, checks and copies leave them out.
+// (FindData::special): lists, checks and copies leave them out. Every walk
+// goes by descriptors, in time linear in the tree's size, however deep it
+// nests; a path text is made only for what is listed or named in a box.
 //
 // On Linux the outside unlocking tool is normally absent: RunUnlocker then
 // starts nothing and returns the wait-failed value, and files in use are
@@ -41,10 +43,10 @@ class CFolderCopy {
   // the user-interface thread and waits there.
   using Notice = std::function<void(const std::string& text)>;
   void SetNotice(Notice notice) { notice_ = std::move(notice); }
-  // Copies the source tree into the destination (empty folders are not
-  // copied) and verifies the copy: the same relative names in the same
-  // order, and the same contents. False at the first difference, or when
-  // there is no destination.
+  // Copies the source tree into the destination, empty folders too (making
+  // one may be the answer), and verifies the copy: the same folders and
+  // files by the same relative names, and the same contents. False at the
+  // first difference, or when there is no destination.
   bool CopyAndVerify();
   // Adds the full path of every file under folder, however deep, at the
   // front of files.

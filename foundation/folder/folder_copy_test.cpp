@@ -63,9 +63,11 @@ TEST_F(FolderCopyTest, CopiesAndVerifiesATree) {
   const fsys::path dst = root_.drive('D') / "BACKUP" / "0001";
   EXPECT_EQ(velmora::test::ReadFile(dst / Utf8("子目录") / Utf8("深") / "c.bin"), std::string("\0\1\2\3", 4));
   EXPECT_EQ(velmora::test::ReadFile(dst / "a.doc"), "alpha");
-  EXPECT_FALSE(fsys::exists(dst / "empty"));  // empty folders are not copied
+  // An empty folder is kept: making one may be the answer.
+  EXPECT_TRUE(fsys::is_directory(dst / "empty"));
+  EXPECT_TRUE(fsys::is_empty(dst / "empty"));
   std::string diff;
-  EXPECT_EQ(velmora::test::Run({"diff", "-r", "--exclude=empty", src_.string(), dst.string()}, &diff), 0) << diff;
+  EXPECT_EQ(velmora::test::Run({"diff", "-r", src_.string(), dst.string()}, &diff), 0) << diff;
   EXPECT_TRUE(copy.CopyAndVerify());  // replaces what is there
 }
 
@@ -224,11 +226,19 @@ TEST_F(FolderCopyTest, ATrailingBackslashOnTheSourceLandsTheSame) {
   EXPECT_EQ(velmora::test::ReadFile(root_.drive('D') / "BACKUP" / Utf8("子目录") / "b.txt"), "bravo");
 }
 
-TEST_F(FolderCopyTest, AnExtraFileInTheDestinationFailsTheCheck) {
-  velmora::test::WriteFile(root_.drive('D') / "BACKUP" / "old.txt", "x");
-  CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP");
-  EXPECT_FALSE(copy.CopyAndVerify());
-  EXPECT_EQ(velmora::test::ReadFile(src_ / "a.doc"), "alpha");
+TEST_F(FolderCopyTest, AnExtraFileOrFolderInTheDestinationFailsTheCheck) {
+  for (const char* extra : {"old.txt", "old"}) {
+    SCOPED_TRACE(extra);
+    const fsys::path backup = root_.drive('D') / "BACKUP";
+    fsys::remove_all(backup);
+    if (std::string(extra) == "old")
+      fsys::create_directories(backup / extra);
+    else
+      velmora::test::WriteFile(backup / extra, "x");
+    CFolderCopy copy("D:\\KS\\0001", "D:\\BACKUP");
+    EXPECT_FALSE(copy.CopyAndVerify());
+    EXPECT_EQ(velmora::test::ReadFile(src_ / "a.doc"), "alpha");
+  }
 }
 
 TEST_F(FolderCopyTest, AFileOfTheSameLengthButOtherContentFailsTheCheck) {
@@ -289,6 +299,41 @@ TEST_F(FolderCopyTest, UnlockerDriverEntryIsPointedAtOurPlugins) {
       reg::kOk);
   std::string program = platform::fs::FromNative(platform::fs::ProgramFolder());
   EXPECT_EQ(path, "\\??\\" + program + "\\plugins\\UNLCK32\\UnlockerDriver5.sys");
+}
+
+// The lock check of a tree deeper than a path can name: 3,000 levels with
+// a file at every 300th and at the bottom (paths past 4,096 bytes). It ends
+// in time (it goes by descriptors: by paths each level would cost as much
+// as all above it), finds nothing while nobody holds a file, and names the
+// bottom file by its whole path once another program holds it.
+TEST_F(FolderCopyTest, TheLockCheckGoesAsDeepAsTheTree) {
+  constexpr int kLevels = 3000;
+  ASSERT_TRUE(velmora::test::MakeDeepChain(src_ / "deep", kLevels, "bottom", [](int fd, int level) {
+    if (level % 300 != 0) return;
+    const int file = openat(fd, "f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+  }));
+  CFolderCopy copy("D:\\KS\\0001", "");
+  bool free = false;
+  velmora::test::EndsWithin("the lock check of 3,000 levels", [&] { free = copy.CheckFilesNotLocked(); });
+  EXPECT_TRUE(free);
+  EXPECT_TRUE(sink_.boxes().empty());
+
+  auto holder = velmora::test::HoldDeepBottom(src_ / "deep", kLevels);
+  ASSERT_TRUE(holder);
+  bool held = true;
+  velmora::test::EndsWithin("the lock check of a held file", [&] { held = copy.CheckFilesNotLocked(); });
+  holder->Terminate();
+  holder->Wait(velmora::test::kEventWaitMs);
+  EXPECT_FALSE(held);
+  std::string path = "D:\\KS\\0001\\deep";
+  for (int level = 1; level <= kLevels; ++level) path += "\\d";
+  path += "\\bottom.txt";
+  ASSERT_EQ(sink_.boxes().size(), 1u);
+  EXPECT_TRUE(sink_.boxes()[0].text == "检测到有文件被占用！文件名为\n" + path)
+      << "the box names another file";
+  velmora::test::RemoveDeepChain(src_ / "deep");
 }
 
 TEST_F(FolderCopyTest, FilesNobodyHoldsAreNotLocked) {

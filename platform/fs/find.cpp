@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/fs_internal.h"
 #include "platform/text/text.h"
 
@@ -40,6 +41,21 @@ void SplitPattern(std::string_view text, std::string& folder, std::string& patte
 }
 
 }  // namespace
+
+void SortAsFound(std::vector<std::string>& names) {
+  std::vector<std::pair<std::u16string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    std::string gbk = text::Utf8ToGbkLossy(name);
+    keyed.emplace_back(SortKey(gbk), std::move(name));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return text::Utf8ToGbkLossy(a.second) < text::Utf8ToGbkLossy(b.second);  // names that differ in case only
+  });
+  names.clear();
+  for (auto& k : keyed) names.push_back(std::move(k.second));
+}
 
 std::vector<FindData> FindFiles(std::string_view text) {
   std::vector<FindData> found;

@@ -50,5 +50,8 @@ class FolderWalk {
 // The names in an open folder, "." and ".." left out. False with errno
 // when it cannot be listed.
 bool EntryNames(int folder, std::vector<std::string>& names);
+// Puts names on disk (UTF-8) in the order FindFiles lists them, so that a
+// walk by descriptors finds a folder's entries as one by paths does.
+void SortAsFound(std::vector<std::string>& names);
 
 }  // namespace platform::fs

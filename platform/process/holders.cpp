@@ -14,9 +14,6 @@ namespace platform::process {
 
 namespace {
 
-// A file is its device and inode, whatever name it was opened under.
-using FileIdentity = std::pair<dev_t, ino_t>;
-
 std::optional<FileIdentity> IdentityOf(std::string_view path) {
   std::optional<std::filesystem::path> native = fs::ToNative(path);
   struct stat st {};
@@ -27,11 +24,17 @@ std::optional<FileIdentity> IdentityOf(std::string_view path) {
 }  // namespace
 
 std::vector<std::vector<ProcessInfo>> HoldersOfEach(const std::vector<std::string>& paths) {
-  std::vector<std::vector<ProcessInfo>> holders(paths.size());
+  std::vector<std::optional<FileIdentity>> files;
+  files.reserve(paths.size());
+  for (const std::string& path : paths) files.push_back(IdentityOf(path));
+  return HoldersOfFiles(files);
+}
+
+std::vector<std::vector<ProcessInfo>> HoldersOfFiles(const std::vector<std::optional<FileIdentity>>& files) {
+  std::vector<std::vector<ProcessInfo>> holders(files.size());
   std::map<FileIdentity, std::vector<size_t>> wanted;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (std::optional<FileIdentity> id = IdentityOf(paths[i])) wanted[*id].push_back(i);
-  }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]) wanted[*files[i]].push_back(i);
   if (wanted.empty()) return holders;
 
   const pid_t self = getpid();

@@ -150,6 +150,12 @@ std::vector<ProcessInfo> HoldersOf(std::string_view path);
 // The same for many files with one pass over /proc: element i holds the
 // holders of paths[i].
 std::vector<std::vector<ProcessInfo>> HoldersOfEach(const std::vector<std::string>& paths);
+// A file is its device and inode, whatever name it was opened under.
+using FileIdentity = std::pair<dev_t, ino_t>;
+// The same for files known by identity (a walk by descriptors, whose paths
+// may be too long to name): element i holds the holders of files[i], none
+// for an empty one.
+std::vector<std::vector<ProcessInfo>> HoldersOfFiles(const std::vector<std::optional<FileIdentity>>& files);
 
 // The text of a small file of the process in /proc ("stat", "io",
 // "fdinfo/3"; at most 4 KiB), "" when it cannot be read.

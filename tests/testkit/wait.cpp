@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +61,19 @@ void SettledClock::Sleep(uint32_t ms) {
     budgetMs_ -= static_cast<uint32_t>(std::min<int64_t>(spent.count(), budgetMs_));
   }
   FakeClock::Sleep(ms);
+}
+
+void EndsWithin(const char* what, const std::function<void()>& work, uint32_t boundMs) {
+  auto state = std::make_shared<std::promise<void>>();
+  std::future<void> ended = state->get_future();
+  std::thread([state, work] {
+    work();
+    state->set_value();
+  }).detach();
+  if (ended.wait_for(std::chrono::milliseconds(boundMs)) == std::future_status::ready) return;
+  std::fprintf(stderr, "FAILED: %s did not end within %u ms\n", what, boundMs);
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 }  // namespace velmora::test

@@ -32,6 +32,12 @@ inline constexpr uint32_t kEventWaitMs = 60000;
 bool WaitFor(const std::function<bool()>& ready, uint32_t boundMs = kEventWaitMs,
              std::chrono::microseconds poll = std::chrono::milliseconds(10));
 
+// Runs work on a thread of its own and waits up to boundMs for it to end.
+// Work still running then is a fault the test cannot step past (it may go
+// on using the test's objects): the process ends at once, failed, after a
+// message naming what.
+void EndsWithin(const char* what, const std::function<void()>& work, uint32_t boundMs = kEventWaitMs);
+
 // The children of this process that are still running (not ended, not
 // zombies), read from /proc.
 std::vector<pid_t> RunningChildren();

@@ -94,6 +94,43 @@ TEST_F(AnswerPackTest, BackupKeepsAnArchiveAndDropsTheCopy) {
   EXPECT_TRUE(fsys::exists(env_.exam() / "answer.txt")) << "the paper folder stays";
 }
 
+// An empty folder may be an answer ("make the folder WIN1\\备份"): the
+// backup archive holds it just as the answer archive does.
+TEST_F(AnswerPackTest, TheBackupKeepsEmptyFoldersAsTheAnswerArchiveDoes) {
+  const std::string backupFolder = "\xe5\xa4\x87\xe4\xbb\xbd";  // 备份, as the name is on disk
+  fsys::create_directories(env_.exam() / "WIN1" / backupFolder);
+  ASSERT_EQ(PackAnswers("D:\\KS\\0001", "0001"), kPackWritten);
+  ASSERT_TRUE(BackupAnswerPack("D:\\KS\\0001", "0001"));
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\0001.HLC", "D:\\ANSWER"));
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\BACKUP"));
+  for (const char* out : {"D:\\ANSWER", "D:\\BACKUP"}) {
+    SCOPED_TRACE(out);
+    const fsys::path folder = Native(out) / "WIN1" / backupFolder;
+    EXPECT_TRUE(fsys::is_directory(folder));
+    EXPECT_TRUE(fsys::is_directory(folder) && fsys::is_empty(folder));
+  }
+}
+
+// The hand-in's pack and backup of an answer folder 3,000 levels deep
+// (paths past 4,096 bytes): both end in time and hold the tree whole.
+TEST_F(AnswerPackTest, ATreeDeeperThanAPathCanNameIsPackedAndBackedUpInTime) {
+  constexpr int kLevels = 3000;
+  ASSERT_TRUE(test::MakeDeepChain(env_.exam() / "deep", kLevels, "bottom"));
+  int packed = -1;
+  bool backedUp = false;
+  test::EndsWithin("the pack and backup of 3,000 levels", [&] {
+    packed = PackAnswers("D:\\KS\\0001", "0001");
+    backedUp = BackupAnswerPack("D:\\KS\\0001", "0001");
+  });
+  EXPECT_EQ(packed, kPackWritten);
+  EXPECT_TRUE(backedUp);
+  EXPECT_FALSE(fsys::exists(Native("D:\\KS\\0001PB\\BK\\0001"))) << "the copy stays";
+  ASSERT_TRUE(Unpack("D:\\KS\\0001PB\\BK\\0001.HLC", "D:\\OUT"));
+  EXPECT_EQ(test::ReadDeepChain(Native("D:\\OUT\\deep")), std::make_pair(kLevels, std::string("bottom")));
+  EXPECT_EQ(test::ReadFile(Native("D:\\OUT\\answer.txt")), "candidate's answer");
+  for (const char* deep : {"D:\\KS\\0001\\deep", "D:\\OUT\\deep"}) test::RemoveDeepChain(Native(deep));
+}
+
 // Links (to a file and a folder outside, to a file inside), a FIFO and a
 // socket a candidate made in the answer folder: the backup is still made,
 // holds the folder's own files only, never waits on the FIFO, and the file

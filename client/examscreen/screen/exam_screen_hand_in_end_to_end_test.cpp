@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +35,7 @@
 #include "platform/qt/qt_message_sink.h"
 #include "tests/peers/examserver/exam_server_await.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/qt_app.h"
 
 namespace velmora::examscreen {
@@ -204,6 +206,37 @@ TEST_F(HandInEndToEndTest, AnUploadTheServerInterruptedLeavesTheAnswersForARetry
   EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB1\\index.htm"), HandInPaper::PassingPage());
   EXPECT_EQ(test::UnpackedAnswer(kArchive, "WEB2\\index.htm"), HandInPaper::FailingPage());
   EXPECT_TRUE(platform::fs::Exists(BackupArchivePath(HandInPaper::kFolder, "0001")));
+}
+
+// The answer folder holds a tree 3,000 folders deep (paths past 4,096
+// bytes) and an empty folder: the hand-in marks, packs, uploads and backs
+// up in time, and both archives hold the tree whole and the empty folder.
+// How long the screen's thread went without answering a timer is printed.
+TEST_F(HandInEndToEndTest, ATreeDeeperThanAPathCanNameIsHandedInAndBackedUpWhole) {
+  const std::string folder = HandInPaper::kFolder;
+  const std::string empty = "\xe5\xa4\x87\xe4\xbb\xbd";  // WIN1\备份, as the name is on disk
+  ASSERT_TRUE(velmora::test::MakeDeepChain(paper_.Native(folder + "\\deep"), 3000, "bottom"));
+  fsys::create_directories(paper_.Native(folder + "\\WIN1") / empty);
+  QElapsedTimer since;
+  qint64 longest = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+  since.start();
+  tick.start(10);
+  const std::optional<ServerEvent> upload = CollectAnswers();
+  tick.stop();
+  velmora::test::RemoveDeepChain(paper_.Native(folder + "\\deep"));
+  ASSERT_TRUE(upload) << Last();
+  std::printf("the screen's thread answered no timer for at most %lld ms\n", static_cast<long long>(longest));
+  EXPECT_TRUE(messages_.empty()) << Last();
+  for (const std::string& archive : {std::string(kArchive), BackupArchivePath(folder, "0001")}) {
+    SCOPED_TRACE(archive);
+    EXPECT_EQ(test::UnpackedAnswer(archive, "WEB2\\index.htm"), HandInPaper::FailingPage());
+    const fsys::path out = paper_.Native(archive + ".unpacked");
+    EXPECT_EQ(velmora::test::ReadDeepChain(out / "deep"), std::make_pair(3000, std::string("bottom")));
+    EXPECT_TRUE(fsys::is_directory(out / "WIN1" / empty) && fsys::is_empty(out / "WIN1" / empty));
+    velmora::test::RemoveDeepChain(out / "deep");
+  }
 }
 
 // At the end of a slot the countdown's hand-in and the server's collection

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +17,8 @@
 #include "foundation/paper/paper_records.h"
 #include "grading/dispatcher/quillon.h"
 #include "helpers/ravelle/ravelle.h"
+#include "platform/fs/entries_at.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 
@@ -45,34 +49,6 @@ std::string_view TextAt(const uint8_t* block, size_t size, size_t at) {
 }
 
 bool IsBadNameChar(char c) { return std::strchr("\\/:*?\"<>|", c) != nullptr && c != 0; }
-
-int CleanNative(const fsys::path& folder) {
-  std::error_code ec;
-  if (!fsys::is_directory(folder, ec)) return -1;
-  std::vector<fsys::directory_entry> entries;
-  for (const auto& e : fsys::directory_iterator(folder, ec)) entries.push_back(e);
-  if (ec) return -1;
-  for (const auto& e : entries) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;  // "\." in the full path
-    if (e.is_directory(ec) && !e.is_symlink(ec)) {
-      if (CleanNative(e.path()) != 0) return -2;
-      continue;
-    }
-    std::string clean;
-    for (char c : name) {
-      if (!IsBadNameChar(c)) clean += c;
-    }
-    if (clean == name) continue;
-    // A name of nothing but such characters, or one that would replace
-    // another file, keeps its name: no answer file is lost.
-    if (clean.empty() || renameat2(AT_FDCWD, e.path().c_str(), AT_FDCWD, (folder / clean).c_str(), RENAME_NOREPLACE)) {
-      return -3;
-    }
-    if (fsys::exists(e.path(), ec)) return -3;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -190,9 +166,49 @@ bool PaperOwnerMatches(const uint8_t (&header)[68], const StudentInfoRecord& can
 }
 
 int CleanFileNames(const std::string& folder) {
-  std::optional<fsys::path> native = platform::fs::ToNative(folder);
-  if (!native) return -1;
-  return CleanNative(*native);
+  // By descriptors, with a stack of its own: the walk runs on the screen's
+  // thread, and a candidate's tree may nest deeper than a path can name.
+  const int top = platform::fs::OpenFolder(folder);
+  if (top < 0) return -1;
+  platform::fs::FolderWalk walk(top);
+  close(top);
+  struct Level {
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  if (!walk.ok() || !platform::fs::EntryNames(walk.fd(), levels.back().names)) return -1;
+  // What fails below the folder fails the sub-folder it lies in.
+  const auto failed = [&](int code) { return levels.size() > 1 ? -2 : code; };
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      if (levels.empty()) break;
+      if (!walk.Leave()) return -2;
+      continue;
+    }
+    const std::string& name = level.names[level.next++];
+    if (name[0] == '.') continue;  // "\." in the full path
+    struct stat st {};
+    if (fstatat(walk.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      Level inner;
+      if (!walk.Enter(name.c_str()) || !platform::fs::EntryNames(walk.fd(), inner.names)) return -2;
+      levels.push_back(std::move(inner));
+      continue;
+    }
+    std::string clean;
+    for (char c : name) {
+      if (!IsBadNameChar(c)) clean += c;
+    }
+    if (clean == name) continue;
+    // A name of nothing but such characters, or one that would replace
+    // another file, keeps its name: no answer file is lost.
+    if (clean.empty() || renameat2(walk.fd(), name.c_str(), walk.fd(), clean.c_str(), RENAME_NOREPLACE) != 0 ||
+        fstatat(walk.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      return failed(-3);
+  }
+  return 0;
 }
 
 void ScrambleBuffer(uint8_t* buffer, size_t length, int direction, uint8_t key) {

@@ -96,9 +96,9 @@ int GetTypingTime(int paperKey, const std::string& examineeId, const std::string
 bool PaperOwnerMatches(const uint8_t (&header)[68], const StudentInfoRecord& candidate, const EnvRuleInfo& settings,
                        const std::string& paperFolder);
 
-// Removes \ / : * ? " < > | from file names under the folder (rename(2),
-// no command interpreter). 0, -1 no folder, -2 a sub-folder failed, -3 a
-// file kept its old name.
+// Removes \ / : * ? " < > | from file names under the folder, however deep
+// (by descriptors, rename(2), no command interpreter). 0, -1 no folder, -2
+// a sub-folder failed, -3 a file kept its old name.
 int CleanFileNames(const std::string& folder);
 
 // direction 1: swap the halves of each byte, then XOR the key; 0 the

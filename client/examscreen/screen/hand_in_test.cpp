@@ -1,6 +1,9 @@
 #include "client/examscreen/screen/hand_in.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +13,9 @@
 
 #include "client/app/paper_fetch.h"
 #include "grading/dispatcher/dispatcher_testutil.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -192,6 +197,30 @@ TEST(HandInPieces, CleanFileNamesRenamesWithoutLosingFiles) {
   EXPECT_EQ(test::ReadFile(d / "x.txt"), "old");
   EXPECT_EQ(test::ReadFile(d / "x|.txt"), "new");
   EXPECT_EQ(CleanFileNames("D:\\KS\\none"), -1);
+}
+
+// The names are cleaned however deep the folders nest: 3,000 levels (paths
+// past 4,096 bytes), in time.
+TEST(HandInPieces, CleanFileNamesGoesAsDeepAsTheTree) {
+  test::TempRoot root;
+  const fsys::path d = root.drive('d') / "KS" / "0001";
+  ASSERT_TRUE(test::MakeDeepChain(d / "deep", 3000, "bottom", [](int fd, int level) {
+    if (level != 3000) return;
+    const int file = openat(fd, "e*f.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+  }));
+  int result = -9;
+  test::EndsWithin("the name cleaning of 3,000 levels", [&] { result = CleanFileNames("D:\\KS\\0001"); });
+  EXPECT_EQ(result, 0);
+  int levels = 0;
+  const int deepest = test::OpenDeepest(d / "deep", levels);
+  ASSERT_EQ(levels, 3000);
+  struct stat st {};
+  EXPECT_EQ(fstatat(deepest, "ef.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_NE(fstatat(deepest, "e*f.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
+  close(deepest);
+  test::RemoveDeepChain(d / "deep");
 }
 
 TEST(HandInPieces, PaperOwnerCheck) {

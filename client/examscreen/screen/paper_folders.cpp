@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "helpers/folkirk/question_reset.h"
 #include "platform/fs/fs.h"
 
 namespace velmora::examscreen {
@@ -57,7 +56,10 @@ bool DeleteFolderTree(std::string folder) {
   // "C:\" is three characters; other spellings of a root are caught too.
   if (folder.size() == 3 || IsDriveOrRoot(folder)) return false;
   if (!platform::fs::IsDirectory(WithoutTrailingSeparators(folder))) return false;
-  return folkirk::DeleteFolder(folder);
+  // By descriptors: a candidate's tree may nest deeper than a path can
+  // name, and a removal by paths would cost each level as much as all the
+  // levels above it, on the screen's thread.
+  return platform::fs::RemoveTree(WithoutTrailingSeparators(folder));
 }
 
 }  // namespace velmora::examscreen

@@ -15,11 +15,11 @@ std::string BackupFolderOf(std::string_view paperFolder);
 // folder name without its trailing "\".
 std::string QuestionBackupFolder(std::string_view paperFolder, std::string_view folderName);
 
-// Deletes the folder with everything in it: read-only files lose the
-// attribute first, a link inside is removed as a link and never followed.
-// An empty path, a drive ("C:\") or a file-system root deletes nothing
-// and gives false. True when the folder itself was removed; an entry that
-// cannot be deleted stays and the folder holding it reports false.
+// Deletes the folder with everything in it, however deep, in time linear
+// in its size: read-only files go too, a link inside is removed as a link
+// and never followed. An empty path, a drive ("C:\") or a file-system root
+// deletes nothing and gives false. True when the folder itself was
+// removed; at an entry that cannot be deleted the removal stops, false.
 bool DeleteFolderTree(std::string folder);
 
 }  // namespace velmora::examscreen

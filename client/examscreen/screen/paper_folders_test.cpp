@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "platform/fs/fs.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/temp_root.h"
+#include "tests/testkit/wait.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -46,6 +48,20 @@ TEST(PaperFoldersTest, DeletesTheTreeButNeverADriveOrWhatALinkPointsTo) {
   EXPECT_FALSE(fsys::exists(paper));
   EXPECT_TRUE(fsys::exists(root.drive('D') / "KS"));
   EXPECT_EQ(velmora::test::ReadFile(root.root() / "outside/keep.txt"), "keep");
+}
+
+// The screen's close deletes what a candidate left, however deep: a tree
+// of 3,000 levels (paths past 4,096 bytes) goes whole and in time.
+TEST(PaperFoldersTest, DeletesATreeDeeperThanAPathCanName) {
+  velmora::test::TempRoot root;
+  const fsys::path paper = root.drive('D') / "KS/EXAM";
+  velmora::test::WriteFile(paper / "Word/test.doc", "doc");
+  ASSERT_TRUE(velmora::test::MakeDeepChain(paper / "deep", 3000, "bottom"));
+  bool deleted = false;
+  velmora::test::EndsWithin("the deletion of 3,000 levels", [&] { deleted = DeleteFolderTree("D:\\KS\\EXAM"); });
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(fsys::exists(paper));
+  if (fsys::exists(paper)) velmora::test::RemoveDeepChain(paper / "deep");
 }
 
 }  // namespace
