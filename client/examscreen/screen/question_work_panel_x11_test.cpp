@@ -336,12 +336,14 @@ TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
   velmora::test::SaveScreen("work_panel_over_a_second_document");
 }
 
-// A dialog of Writer's as a person opens it, and the button clicked there:
+// A dialog of Writer's as a person opens it (a menu's letter marks an
+// entry, Return opens it), and the button clicked there:
 // its centre as far from the dialog's right and bottom edges as LibreOffice
 // 7.4 lays it out, and whether it lies in the panel's corner (Save As has
 // only its Help button there, not clicked: it would start a browser).
 struct WriterDialog {
   const char* name;
+  const char* menu;  // the keys that open a menu first, or null
   std::vector<std::string> keys;
   const char* button;
   int fromRight, fromBottom;
@@ -353,18 +355,27 @@ TEST_P(WorkPanelOnXTest, TheButtonsOfWritersDialogsOverThePanelTakeTheirClicks) 
   const WindowId panel = panel_->winId();
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); }));
   const pid_t office = platform::windows::Describe(writer_)->pid;
-  // The menu's letters mark an entry; Return opens it.
   const WriterDialog dialogs[] = {
-      {"Character", {"alt+o", "h", "Return"}, "Cancel", 148, 28, true},
-      {"Paragraph", {"alt+o", "a", "Return"}, "OK", 57, 28, true},
-      {"Insert Table", {"ctrl+F12"}, "Insert", 57, 28, true},
-      {"Save As", {"ctrl+shift+s"}, "Cancel", 58, 101, false},
+      {"Character", "alt+o", {"h", "Return"}, "Cancel", 148, 28, true},
+      {"Paragraph", "alt+o", {"a", "Return"}, "OK", 57, 28, true},
+      {"Insert Table", nullptr, {"ctrl+F12"}, "Insert", 57, 28, true},
+      {"Save As", nullptr, {"ctrl+shift+s"}, "Cancel", 58, 101, false},
   };
   int asked = 0;
   for (const WriterDialog& d : dialogs) {
     SCOPED_TRACE(d.name);
     const std::vector<platform::windows::WindowInfo> shown = platform::windows::List();
     ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(writer_)}));
+    if (d.menu != nullptr) {
+      // The menu's letter only once the menu is there to take it.
+      const std::vector<WindowId> before = platform::windows::StackingOrder();
+      ASSERT_TRUE(velmora::test::PressKeys(d.menu));
+      ASSERT_TRUE(velmora::test::PumpUntil([&] {
+        for (WindowId w : platform::windows::StackingOrder())
+          if (std::find(before.begin(), before.end(), w) == before.end() && Viewable(w)) return true;
+        return false;
+      })) << "the menu did not open";
+    }
     for (const std::string& keys : d.keys) ASSERT_TRUE(velmora::test::PressKeys(keys));
     WindowId dialog = 0;
     ASSERT_TRUE(velmora::test::PumpUntil([&] {
