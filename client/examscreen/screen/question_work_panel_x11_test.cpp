@@ -257,6 +257,17 @@ TEST_P(WorkPanelBesideAnotherClientTest, ThePanelCannotBeMinimisedOrMaximisedAnd
          {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
       EXPECT_EQ(allowed.find(action), std::string::npos) << allowed;
   }
+  // For a manager that reads the Motif hints' functions: they are given
+  // (flag 1), and neither minimise (8) nor maximise (16) is among them.
+  std::string motif;
+  ASSERT_EQ(velmora::test::Run(
+                {"xprop", "-id", std::to_string(panel), "-notype", "-f", "_MOTIF_WM_HINTS", "32c", "_MOTIF_WM_HINTS"},
+                &motif),
+            0);
+  unsigned long flags = 0, functions = 0;
+  ASSERT_EQ(std::sscanf(motif.c_str(), "_MOTIF_WM_HINTS = %lu, %lu", &flags, &functions), 2) << motif;
+  EXPECT_EQ(flags & 1, 1u) << motif;
+  EXPECT_EQ(functions & (8 | 16), 0u) << motif;
   velmora::test::SaveScreen("work_panel_frame_" + (GetParam().empty() ? std::string("bare") : GetParam()));
   ASSERT_TRUE(Viewable(panel));
   // As a task bar asks (WM_CHANGE_STATE, what xdotool's windowminimize
