@@ -59,6 +59,10 @@ const TrayItem kTrayMenu[] = {
 }  // namespace
 
 CClientMainDlg::CClientMainDlg(QWidget* parent) : QDialog(parent) {
+  // The exam screen shows its owner (so that Min takes both away): a window
+  // manager must neither frame it into something a person sees nor give it
+  // the keyboard.
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
   tray_ = std::make_unique<ui::Tray>();
   connectTimer_ = ui::MakeWindowTimer([this] {
     connectTimer_->Stop();

@@ -3,7 +3,9 @@
 // layers, and answers the client's window messages (WM_CLIENT_…) on the
 // message bus: every dialog talks to it only by messages.
 //
-// It is never shown. Its title "VelmoraV5.0" is also the name under which
+// It is never seen: a 1 x 1 window without a frame that takes no keyboard
+// focus, which the exam screen shows as its owner and otherwise stays
+// hidden. Its title "VelmoraV5.0" is also the name under which
 // a second copy finds it (a local socket in the system root's run folder):
 // the second copy hands it WM_CLIENT_OPEN_LOGIN with wParam 1.
 //

@@ -79,17 +79,7 @@ QPoint Centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect()
 class ExamScreenDisplayModeTest : public velmora::test::ExamScreenSuite {
  protected:
   void SetUp() override {
-    platform::fs::SetSystemRoot(root_->root());
-    std::string error;
-    ASSERT_TRUE(velmora::test::WritePaperFolder(testutil::SmallPaper(), kKey, root_->drive('D') / "KS", &error)) << error;
-    std::string out;
-    ASSERT_TRUE(testutil::WriteLaunchBlock(kLaunchShareName, "good",
-                                           {"D:\\KS", "2010010001", "00122101111000000000000", "2010010001", "考生",
-                                            "TCC0000001", "08:30", "10:00", "Word 练习", "127.0.0.1", "MyPC", "-5",
-                                            std::to_string(kKey), "120"},
-                                           &out))
-        << out;
-    platform::process::SetCommandLine("Velmora.exe [HLX]0123-4567[HLY]");
+    ASSERT_TRUE(testutil::LeaveSmallPractice(*root_, kKey));
     main_ = std::make_unique<CClientMainDlg>();  // with the client's own display object
     main_->SetExitFunction([this](int code) { exits_.push_back(code); });
     main_->SetControlRegistrar([](const std::string&) { return true; });

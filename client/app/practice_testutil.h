@@ -3,9 +3,14 @@
 // writer (tests/peers/launch), and a small paper to write into its folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "client/app/start_mode.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
 #include "platform/shm/shm.h"
 #include "platform/text/text.h"
 #include "tests/fixtures/paper/paper_fixture.h"
@@ -36,6 +41,24 @@ inline velmora::test::PaperDescription SmallPaper() {
   p.categories = {{"单项选择题", 0, 0, "2", {q}}};
   p.files.push_back({"Temp.TTS", std::string(12, '\0')});
   return p;
+}
+
+// The small paper in the practice folder D:\KS under `root` (enciphered
+// with `key`), its launch record in the shared block and the command line
+// the practice shell gives the client: all a practice start reads.
+inline ::testing::AssertionResult LeaveSmallPractice(velmora::test::TempRoot& root, int key) {
+  platform::fs::SetSystemRoot(root.root());
+  std::string error;
+  if (!velmora::test::WritePaperFolder(SmallPaper(), key, root.drive('D') / "KS", &error))
+    return ::testing::AssertionFailure() << error;
+  std::string out;
+  if (!WriteLaunchBlock(kLaunchShareName, "good",
+                        {"D:\\KS", "2010010001", "00122101111000000000000", "2010010001", "考生", "TCC0000001", "08:30",
+                         "10:00", "Word 练习", "127.0.0.1", "MyPC", "-5", std::to_string(key), "120"},
+                        &out))
+    return ::testing::AssertionFailure() << out;
+  platform::process::SetCommandLine("Velmora.exe [HLX]0123-4567[HLY]");
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace client::testutil

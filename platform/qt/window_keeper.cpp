@@ -3,9 +3,20 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <chrono>
+
 namespace platform::ui {
 
-WindowKeeper::WindowKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+WindowKeeper::WindowKeeper(QWidget* window) : QObject(window), window_(window) {
+  window->installEventFilter(this);
+  retry_.setSingleShot(true);
+  QObject::connect(&retry_, &QTimer::timeout, this, [this] {
+    if (!keeper_) return;
+    keeper_->KeepAbove();
+    RetryLater();
+  });
+}
 
 WindowKeeper::~WindowKeeper() = default;
 
@@ -32,6 +43,7 @@ void WindowKeeper::Start() {
 }
 
 void WindowKeeper::Stop() {
+  retry_.stop();
   notifier_.reset();
   keeper_.reset();
 }
@@ -43,6 +55,14 @@ void WindowKeeper::OnEvents() {
     keeper_->KeepPlace();
     keeper_->KeepAbove();
   }
+  RetryLater();
+}
+
+void WindowKeeper::RetryLater() {
+  const auto at = keeper_->RetryAt();
+  if (!at) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*at - std::chrono::steady_clock::now());
+  retry_.start(std::max<int>(0, static_cast<int>(wait.count())));
 }
 
 }  // namespace platform::ui

@@ -1,12 +1,15 @@
 // Keeps a top-level widget above other programs' windows on an X display
 // (platform/windows/x11_stacking.h) from its show to its hide, and another
 // program's window in the place given, woken by the display's events on the
-// event loop. On other platforms (the offscreen tests) it does nothing.
+// event loop; what the keeper leaves for its limit per second is done once
+// the second has passed. On other platforms (the offscreen tests) it does
+// nothing.
 #pragma once
 
 #include <QObject>
 #include <QRect>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -31,10 +34,12 @@ class WindowKeeper : public QObject {
   void Start();
   void Stop();
   void OnEvents();
+  void RetryLater();
 
   QWidget* window_;
   std::unique_ptr<platform::windows::StackingKeeper> keeper_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  QTimer retry_;
   platform::windows::WindowId other_ = 0;
   platform::windows::Rect place_;
   int times_ = 0;

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/x11_error_trap.h"
 #include "platform/text/text.h"
+#include "platform/windows/x11_wm_request.h"
 
 namespace platform::windows {
 namespace {
@@ -106,20 +107,6 @@ std::string Title(const Connection& c, Window w) {
   return text::Utf8ToGbkLossy(out);
 }
 
-void SendState(const Connection& c, Window w, long action, const char* first, const char* second) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = c.atom("_NET_WM_STATE");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = action;  // 0 remove, 1 add
-  e.xclient.data.l[1] = static_cast<long>(c.atom(first));
-  e.xclient.data.l[2] = second != nullptr ? static_cast<long>(c.atom(second)) : 0;
-  e.xclient.data.l[3] = 1;
-  XSendEvent(c.get(), DefaultRootWindow(c.get()), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &e);
-}
-
 std::optional<WindowInfo> Info(const Connection& c, Window w) {
   XWindowAttributes a;
   if (!Exists(c, w, &a)) return std::nullopt;
@@ -196,12 +183,14 @@ bool X11Backend::Show(WindowId id, int command) {
       break;
     case SW_SHOWMAXIMIZED:
       XMapRaised(c.get(), w);
-      SendState(c, w, 1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+      RequestWmState(c.get(), w, WmStateChange::kAdd, "_NET_WM_STATE_MAXIMIZED_VERT",
+                     "_NET_WM_STATE_MAXIMIZED_HORZ");
       break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
       XMapRaised(c.get(), w);
-      SendState(c, w, 0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+      RequestWmState(c.get(), w, WmStateChange::kRemove, "_NET_WM_STATE_MAXIMIZED_VERT",
+                     "_NET_WM_STATE_MAXIMIZED_HORZ");
       break;
     default:
       XMapRaised(c.get(), w);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/desktop/x11_error_trap.h"
+#include "platform/windows/x11_wm_request.h"
 
 namespace platform::windows {
 namespace {
@@ -87,24 +88,58 @@ Window ClientOf(Display* d, Window top, Atom wmState, int depth = 0) {
   return top;
 }
 
+bool HasAtom(Display* d, Window w, const char* property, const char* value) {
+  const Atom wanted = XInternAtom(d, value, False);
+  for (unsigned long atom : Cardinals(d, w, XInternAtom(d, property, False), XA_ATOM))
+    if (atom == wanted) return true;
+  return false;
+}
+
+bool OwnWindow(Display* d, Window client) {
+  const auto pid = Cardinals(d, client, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
+  return !pid.empty() && static_cast<pid_t>(pid[0]) == getpid();
+}
+
+// A dialog: a window a program keeps for another of its windows, or one
+// whose type or state says so.
+bool IsDialog(Display* d, Window client) {
+  Window owner = 0;
+  return XGetTransientForHint(d, client, &owner) != 0 ||
+         HasAtom(d, client, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG") ||
+         HasAtom(d, client, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+}
+
 // A window the kept one may lie under: a dialog or a pop-up of a program,
 // or one of this process's own windows.
 bool MayStayAbove(Display* d, Window client) {
-  Window owner = 0;
-  if (XGetTransientForHint(d, client, &owner) != 0) return true;
-  const auto pid = Cardinals(d, client, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
-  if (!pid.empty() && static_cast<pid_t>(pid[0]) == getpid()) return true;
-  const Atom types[] = {XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_MENU", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False),
-                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_COMBO", False)};
-  for (unsigned long type : Cardinals(d, client, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM))
-    for (Atom t : types)
-      if (type == t) return true;
+  if (IsDialog(d, client) || OwnWindow(d, client)) return true;
+  for (const char* type : {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                           "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO"})
+    if (HasAtom(d, client, "_NET_WM_WINDOW_TYPE", type)) return true;
   return false;
+}
+
+// ICCCM's state of a managed window: iconified (or, for some managers,
+// shaded or on another desktop).
+bool Iconic(Display* d, Window client) {
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const auto state = Cardinals(d, client, wmState, wmState);
+  return !state.empty() && state[0] == IconicState;
+}
+
+// Before the map: a tool bar (managers give it no minimise or maximise),
+// and the Motif hints of a frame with a title and a border that can be
+// moved and sized, nothing else.
+void MarkAsToolBar(Display* d, Window w) {
+  const Atom types[] = {XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLBAR", False),
+                        XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False)};
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(types), 2);
+  enum : long { kFunctions = 1, kDecorations = 2, kResize = 2, kMove = 4, kBorder = 2, kResizeHandle = 4, kTitle = 8 };
+  const long motif[5] = {kFunctions | kDecorations, kResize | kMove, kBorder | kResizeHandle | kTitle, 0, 0};
+  const Atom motifHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(d, w, motifHints, motifHints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
 }
 
 bool Overlap(const XWindowAttributes& a, const XWindowAttributes& b) {
@@ -141,7 +176,8 @@ std::unique_ptr<StackingKeeper> StackingKeeper::Open(WindowId kept, const std::s
   {
     X11ErrorTrap trap(d);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSelectInput(d, static_cast<Window>(kept), VisibilityChangeMask | StructureNotifyMask);
+    XSelectInput(d, static_cast<Window>(kept), VisibilityChangeMask | StructureNotifyMask | PropertyChangeMask);
+    MarkAsToolBar(d, static_cast<Window>(kept));
   }
   return std::unique_ptr<StackingKeeper>(new StackingKeeper(d, kept));
 }
@@ -165,9 +201,15 @@ bool StackingKeeper::TakeEvents() {
     switch (e.type) {
       case ConfigureNotify:
       case MapNotify:
+      case UnmapNotify:
       case CirculateNotify:
       case ReparentNotify:
       case VisibilityNotify: changed = true; break;
+      case PropertyNotify:  // the manager's state of the kept window (iconic, shaded)
+        changed = changed || (e.xproperty.window == static_cast<Window>(kept_) &&
+                              (e.xproperty.atom == XInternAtom(display_, "WM_STATE", False) ||
+                               e.xproperty.atom == XInternAtom(display_, "_NET_WM_STATE", False)));
+        break;
       default: break;
     }
   }
@@ -177,22 +219,41 @@ bool StackingKeeper::TakeEvents() {
 bool StackingKeeper::MayRestack() {
   const auto now = std::chrono::steady_clock::now();
   while (!restacks_.empty() && now - restacks_.front() > std::chrono::seconds(1)) restacks_.pop_front();
-  if (static_cast<int>(restacks_.size()) >= kMaxRestacksPerSecond) return false;
+  if (static_cast<int>(restacks_.size()) >= kMaxRestacksPerSecond) {
+    retryAt_ = restacks_.front() + std::chrono::seconds(1) + std::chrono::milliseconds(1);
+    return false;
+  }
   restacks_.push_back(now);
   return true;
 }
 
+bool StackingKeeper::BringBack() {
+  Display* d = display_;
+  const Window kept = static_cast<Window>(kept_);
+  // Not iconic: withdrawn, hidden by this process itself.
+  if (!Iconic(d, kept) || !MayRestack()) return false;
+  // The manager's own way back, which leaves the focus where it is, and
+  // ICCCM's (a map request) for a manager that keeps the hidden state to
+  // itself; the one that comes second finds the window shown.
+  RequestWmState(d, kept, WmStateChange::kRemove, "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SHADED");
+  XMapWindow(d, kept);
+  XFlush(d);
+  return true;
+}
+
 bool StackingKeeper::KeepAbove() {
+  retryAt_.reset();
   X11ErrorTrap trap(display_);
   Display* d = display_;
   const Window kept = static_cast<Window>(kept_);
   const Window top = RootChildOf(d, kept);
   XWindowAttributes keptAttributes;
-  if (top == 0 || XGetWindowAttributes(d, top, &keptAttributes) == 0 || keptAttributes.map_state != IsViewable)
-    return false;
+  if (top == 0 || XGetWindowAttributes(d, top, &keptAttributes) == 0) return false;
+  if (keptAttributes.map_state != IsViewable || Iconic(d, kept)) return BringBack();
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
   const std::vector<Window> order = RootChildren(d);
   Window over = 0;
+  std::vector<Window> covered;  // dialogs of other programs under the kept window
   bool above = false;
   for (Window w : order) {
     if (w == top) {
@@ -200,22 +261,40 @@ bool StackingKeeper::KeepAbove() {
       continue;
     }
     XWindowAttributes a;
-    if (!above || XGetWindowAttributes(d, w, &a) == 0) continue;
+    if (XGetWindowAttributes(d, w, &a) == 0) continue;
     if (a.map_state != IsViewable || a.override_redirect || a.c_class != InputOutput) continue;
-    if (!Overlap(a, keptAttributes) || MayStayAbove(d, ClientOf(d, w, wmState))) continue;
+    if (!Overlap(a, keptAttributes)) continue;
+    const Window client = ClientOf(d, w, wmState);
+    if (!above) {
+      // Without a manager a dialog maps above and stays there.
+      if (top != kept && IsDialog(d, client) && !OwnWindow(d, client)) covered.push_back(client);
+      continue;
+    }
+    if (MayStayAbove(d, client)) continue;
     over = w;
   }
-  if (over == 0 || !MayRestack()) return false;
-  if (top == kept) {
-    XWindowChanges changes{};
-    changes.sibling = over;
-    changes.stack_mode = Above;
-    XConfigureWindow(d, kept, CWSibling | CWStackMode, &changes);
-  } else {
-    XRaiseWindow(d, kept);  // a request to the window manager, which keeps the frames
+  bool asked = false;
+  if (over != 0 && MayRestack()) {
+    if (top == kept) {
+      XWindowChanges changes{};
+      changes.sibling = over;
+      changes.stack_mode = Above;
+      XConfigureWindow(d, kept, CWSibling | CWStackMode, &changes);
+    } else {
+      XRaiseWindow(d, kept);  // a request to the window manager, which keeps the frames
+    }
+    asked = true;
   }
-  XFlush(d);
-  return true;
+  for (Window dialog : covered) {
+    if (!MayRestack()) break;
+    // A manager puts a window that joins a layer at its bottom: raised after.
+    if (!HasAtom(d, dialog, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"))
+      RequestWmState(d, dialog, WmStateChange::kAdd, "_NET_WM_STATE_ABOVE", nullptr, false);
+    XRaiseWindow(d, dialog);
+    asked = true;
+  }
+  if (asked) XFlush(d);
+  return asked;
 }
 
 void StackingKeeper::KeepPlaced(WindowId window, const Rect& place, int times) {

@@ -3,11 +3,18 @@
 // own watches the root's children (their mapping, moves and restacking), and
 // whenever an ordinary window of another client comes to lie over the kept
 // window, the kept window is restacked just above it. Pop-ups
-// (override-redirect: menus, tooltips), dialogs (WM_TRANSIENT_FOR or a
-// dialog's window type) and this process's own windows may stay above it,
-// so a menu or a dialog a program opens over it stays usable. Restacking
-// never moves the keyboard focus. Under a window manager the restack is
-// asked of the manager.
+// (override-redirect: menus, tooltips), dialogs (WM_TRANSIENT_FOR, a
+// dialog's window type or the modal state) and this process's own windows
+// may stay above it, so a menu or a dialog a program opens over it stays
+// usable. Restacking never moves the keyboard focus. Under a window manager
+// the restack is asked of the manager; as a manager keeps a program's
+// dialogs in the program's layer, under the kept window's, a dialog of
+// another program that it covers is asked into the layer above and raised.
+//
+// The kept window is one a person cannot lose: before its map the manager
+// is told it is a tool bar whose frame offers neither minimise nor maximise
+// (_NET_WM_WINDOW_TYPE, _MOTIF_WM_HINTS), and when the manager iconifies or
+// shades it anyway it is asked to show it again at once.
 //
 // The same watch places another program's window again when that program
 // resizes or moves it after it was placed (a program that sizes itself
@@ -17,6 +24,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +41,15 @@ struct Rect {
 
 class StackingKeeper {
  public:
-  // Restacks within one second at most; a program that raises itself in
-  // answer to every restack cannot make the two take turns for ever.
+  // Restacks (and other requests for the kept window's place) within one
+  // second at most; a program that raises itself in answer to every restack
+  // cannot make the two take turns for ever. One refused for that is tried
+  // again once the second has passed (RetryAt).
   static constexpr int kMaxRestacksPerSecond = 10;
 
-  // Watches for `kept` (a window of this process) on the display ("" =
-  // $DISPLAY); nullptr when the display cannot be opened.
+  // Watches for `kept` (a window of this process, not yet mapped for the
+  // hints to count) on the display ("" = $DISPLAY); nullptr when the display
+  // cannot be opened.
   static std::unique_ptr<StackingKeeper> Open(WindowId kept, const std::string& display = "");
   ~StackingKeeper();
   StackingKeeper(const StackingKeeper&) = delete;
@@ -50,8 +61,13 @@ class StackingKeeper {
   // what lies over the kept window or where the placed window is.
   bool TakeEvents();
   // Restacks the kept window above every ordinary window of another client
-  // that overlaps it from above; true when it restacked.
+  // that overlaps it from above, lifts the dialogs it covers (under a window
+  // manager) and asks for it back when it was iconified; true when it asked
+  // for any of that.
   bool KeepAbove();
+  // After a KeepAbove that left something undone for the limit per second:
+  // when to call it again; nullopt otherwise.
+  std::optional<std::chrono::steady_clock::time_point> RetryAt() const { return retryAt_; }
 
   // From now on `window` belongs at `place` (root coordinates); a size or
   // position it takes otherwise, after it stood there, is put back up to
@@ -64,10 +80,12 @@ class StackingKeeper {
  private:
   StackingKeeper(Display* display, WindowId kept);
   bool MayRestack();
+  bool BringBack();
 
   Display* display_;
   WindowId kept_;
   std::deque<std::chrono::steady_clock::time_point> restacks_;
+  std::optional<std::chrono::steady_clock::time_point> retryAt_;
   WindowId placed_ = 0;
   Rect place_;
   int placesLeft_ = 0;

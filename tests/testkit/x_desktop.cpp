@@ -72,6 +72,33 @@ std::string DesktopClient::Geometry(unsigned long window) {
   return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
+namespace {
+
+void SendToRoot(::Display* d, unsigned long window, const char* type, long first, long second) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, type, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = first;
+  e.xclient.data.l[1] = second;
+  e.xclient.data.l[3] = 2;  // a pager's request, for a person
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
+}  // namespace
+
+void DesktopClient::AskIconify(unsigned long window) {
+  if (display_) SendToRoot(display_, window, "WM_CHANGE_STATE", 3 /* IconicState */, 0);
+}
+
+void DesktopClient::AskState(unsigned long window, const std::string& state) {
+  if (display_)
+    SendToRoot(display_, window, "_NET_WM_STATE", 1 /* add */,
+               static_cast<long>(XInternAtom(display_, state.c_str(), False)));
+}
+
 std::string MapState(unsigned long window) {
   std::string out;
   if (Run({"xwininfo", "-id", std::to_string(window)}, &out) != 0) return "";

@@ -37,6 +37,12 @@ class DesktopClient {
   void MoveResize(unsigned long window, int x, int y, int width, int height);
   // "WxH+X+Y" of a window in root coordinates, "" when it is gone.
   std::string Geometry(unsigned long window);
+  // As a task bar or a person's tool asks the window manager: to iconify
+  // the window (ICCCM's WM_CHANGE_STATE), to add a state to it (EWMH
+  // _NET_WM_STATE, e.g. "_NET_WM_STATE_SHADED"). The manager has the
+  // request when these return.
+  void AskIconify(unsigned long window);
+  void AskState(unsigned long window, const std::string& state);
 
  private:
   ::Display* display_ = nullptr;

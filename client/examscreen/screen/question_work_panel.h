@@ -13,9 +13,10 @@
 // do nothing; the close and maximise commands are ignored.
 //
 // On X the panel stays above the application's windows, also without a
-// window manager, under its menus and dialogs (platform/qt/window_keeper.h),
-// and the application's window that sizes itself after its placement is put
-// back a few times.
+// window manager, under its menus and dialogs (platform/qt/window_keeper.h);
+// a manager offers no minimise or maximise on its frame and shows it again
+// when it iconifies it anyway. The application's window that sizes itself
+// after its placement is put back a few times.
 //
 // In gap mode (the practice mode) the question text's first placeholder is
 // filled from the gap-text block (gap_fill.h).

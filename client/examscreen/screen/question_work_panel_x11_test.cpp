@@ -1,17 +1,22 @@
 // The work panel on a 1024 x 768 Xvfb screen with no window manager and
 // under openbox (a reparenting manager of Debian's that keeps layers), read
 // from the X server's stacking order (of the root's children: the manager's
-// frames) and geometry. Beside windows of
-// another client that act as an application's do, one X request at a time:
-// the panel comes back above one that raises itself or maps a new window,
-// stays under a pop-up menu and a dialog, and the application's window
-// that sizes itself after its placement is placed again, a bounded number
-// of times. Beside the real LibreOffice, as a person uses it (XTest clicks
-// and keys): the panel stays above Writer through a click on its menu bar
-// and its "Save Document?" box, the open menu and the box stay above the
-// panel, Writer keeps the keyboard, and after Cancel the panel's 返回 takes
-// a click, and a new document's window does not cover it. Pictures:
-// VELMORA_SHOT_DIR.
+// frames) and geometry. Beside windows of another client that act as an
+// application's do, one X request at a time: the panel comes back above one
+// that raises itself or maps a new window, stays under a pop-up menu and a
+// dialog, and the application's window that sizes itself after its
+// placement is placed again, a bounded number of times; one that raises
+// itself in a burst, more often than the panel restacks in a second, ends
+// under the panel all the same. Under the manager the panel's frame offers
+// neither minimise nor maximise, and an iconify or shade request leaves it
+// shown. Beside the real LibreOffice, as a person uses it (XTest clicks and
+// keys): the panel stays above Writer through a
+// click on its menu bar and its "Save Document?" box, the open menu and the
+// box stay above the panel, Writer keeps the keyboard, and after Cancel the
+// panel's 返回 takes a click, and a new document's window does not cover
+// it; the buttons of Writer's dialogs that open over the panel's corner
+// (Character, Paragraph, Insert Table, Save As) take their clicks, and the
+// panel is back over Writer after each. Pictures: VELMORA_SHOT_DIR.
 #include <QApplication>
 #include <QTest>
 
@@ -35,6 +40,7 @@
 #include "platform/windows/windows.h"
 #include "platform/windows/x11_stacking.h"
 #include "tests/testkit/qt_app.h"
+#include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/window_manager.h"
 #include "tests/testkit/x_desktop.h"
@@ -66,6 +72,21 @@ std::optional<size_t> StackIndex(WindowId window) {
   const auto at = std::find(order.begin(), order.end(), top);
   if (top == 0 || at == order.end()) return std::nullopt;
   return static_cast<size_t>(at - order.begin());
+}
+
+// The actions the window manager allows on the window, as xprop reads
+// _NET_WM_ALLOWED_ACTIONS; "" when it cannot.
+std::string AllowedActions(WindowId window) {
+  std::string out;
+  if (velmora::test::Run({"xprop", "-id", std::to_string(window), "_NET_WM_ALLOWED_ACTIONS"}, &out) != 0) return "";
+  return out;
+}
+
+// The window's states as xprop reads _NET_WM_STATE; "" when it cannot.
+std::string WmStates(WindowId window) {
+  std::string out;
+  if (velmora::test::Run({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}, &out) != 0) return "";
+  return out;
 }
 
 // Lower in the stacking order than `upper`: covered by it where they meet.
@@ -176,8 +197,9 @@ TEST_P(WorkPanelBesideAnotherClientTest, ThePanelComesBackAboveTheApplicationBut
   EXPECT_TRUE(Below(panel, menu)) << "the panel over an open menu";
   EXPECT_TRUE(Below(app, dialog)) << "the dialog under its application";
   // A manager with layers keeps the dialog in its application's layer,
-  // under the panel's where they meet.
-  if (GetParam().empty()) EXPECT_TRUE(Below(panel, dialog)) << "the panel over the application's dialog";
+  // under the panel's: it is asked into the layer above.
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(panel, dialog); }))
+      << "the panel over the application's dialog";
   velmora::test::SaveScreen("work_panel_beside_menu_and_dialog");
 }
 
@@ -202,6 +224,71 @@ TEST_P(WorkPanelBesideAnotherClientTest, AnApplicationThatSizesItselfAfterItsPla
   ASSERT_TRUE(sizeItself());
   ASSERT_TRUE(RaiseAndSettle(app));
   EXPECT_EQ(Placement(app), own);
+}
+
+TEST_P(WorkPanelBesideAnotherClientTest, ThePanelEndsAboveAnApplicationThatRaisesItselfInABurst) {
+  ASSERT_TRUE(other_.ok());
+  // Each time the panel is back above it, the application raises itself
+  // again: more often than the panel restacks in a second.
+  for (int raises : {12, 40}) {
+    SCOPED_TRACE(std::to_string(raises) + " raises");
+    const WindowId app = other_.MakeAt(0, 0, 1024, 768);
+    ASSERT_NO_FATAL_FAILURE(ShowOver(app));
+    for (int raise = 1; raise <= raises; ++raise) {
+      ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel_->winId()); })) << "before raise " << raise;
+      other_.Raise(app);
+    }
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel_->winId()); }))
+        << "the panel under the application after its last raise";
+  }
+}
+
+TEST_P(WorkPanelBesideAnotherClientTest, ThePanelCannotBeMinimisedOrMaximisedAndAnIconifiedPanelComesBack) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = other_.MakeAt(0, 0, 1024, 768);
+  ASSERT_NO_FATAL_FAILURE(ShowOver(app));
+  const WindowId panel = panel_->winId();
+  if (!GetParam().empty()) {
+    std::string allowed;
+    ASSERT_TRUE(velmora::test::PumpUntil(
+        [&] { return (allowed = AllowedActions(panel)).find("_NET_WM_ACTION_") != std::string::npos; }));
+    EXPECT_NE(allowed.find("_NET_WM_ACTION_MOVE"), std::string::npos) << allowed;
+    for (const char* action :
+         {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+      EXPECT_EQ(allowed.find(action), std::string::npos) << allowed;
+  }
+  // For a manager that reads the Motif hints' functions: they are given
+  // (flag 1), and neither minimise (8) nor maximise (16) is among them.
+  std::string motif;
+  ASSERT_EQ(velmora::test::Run(
+                {"xprop", "-id", std::to_string(panel), "-notype", "-f", "_MOTIF_WM_HINTS", "32c", "_MOTIF_WM_HINTS"},
+                &motif),
+            0);
+  unsigned long flags = 0, functions = 0;
+  ASSERT_EQ(std::sscanf(motif.c_str(), "_MOTIF_WM_HINTS = %lu, %lu", &flags, &functions), 2) << motif;
+  EXPECT_EQ(flags & 1, 1u) << motif;
+  EXPECT_EQ(functions & (8 | 16), 0u) << motif;
+  velmora::test::SaveScreen("work_panel_frame_" + (GetParam().empty() ? std::string("bare") : GetParam()));
+  ASSERT_TRUE(Viewable(panel));
+  // As a task bar asks (WM_CHANGE_STATE, what xdotool's windowminimize
+  // sends), and as a wheel on the title bar shades a window: the panel is
+  // shown after each. A state of the application's window asked for after
+  // each request tells when the manager has dealt with it.
+  const auto afterwards = [&](const char* marker) {
+    other_.AskState(app, marker);
+    return GetParam().empty() ||
+           velmora::test::PumpUntil([&] { return WmStates(app).find(marker) != std::string::npos; });
+  };
+  other_.AskIconify(panel);
+  ASSERT_TRUE(afterwards("_NET_WM_STATE_SKIP_PAGER"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Viewable(panel) && Below(app, panel); }))
+      << "the panel stayed iconified";
+  other_.AskState(panel, "_NET_WM_STATE_SHADED");
+  ASSERT_TRUE(afterwards("_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] {
+    return Viewable(panel) && WmStates(panel).find("_NET_WM_STATE_SHADED") == std::string::npos;
+  })) << "the panel stayed shaded";
+  velmora::test::SaveScreen("work_panel_after_iconify_" + (GetParam().empty() ? std::string("bare") : GetParam()));
 }
 
 TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBox) {
@@ -258,6 +345,81 @@ TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
   ASSERT_TRUE(velmora::test::PumpUntil([&] { return (second = WindowTitled("Untitled 2")) != 0; }));
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(second, panel); })) << "the panel under the new document";
   velmora::test::SaveScreen("work_panel_over_a_second_document");
+}
+
+// A dialog of Writer's as a person opens it (a menu's letter marks an
+// entry, Return opens it), and the button clicked there:
+// its centre as far from the dialog's right and bottom edges as LibreOffice
+// 7.4 lays it out, and whether it lies in the panel's corner (Save As has
+// only its Help button there, not clicked: it would start a browser).
+struct WriterDialog {
+  const char* name;
+  const char* menu;  // the keys that open a menu first, or null
+  std::vector<std::string> keys;
+  const char* button;
+  int fromRight, fromBottom;
+  bool inCorner;
+};
+
+TEST_P(WorkPanelOnXTest, TheButtonsOfWritersDialogsOverThePanelTakeTheirClicks) {
+  ASSERT_NO_FATAL_FAILURE(StartWriterWithThePanel());
+  const WindowId panel = panel_->winId();
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); }));
+  const pid_t office = platform::windows::Describe(writer_)->pid;
+  const WriterDialog dialogs[] = {
+      {"Character", "alt+o", {"h", "Return"}, "Cancel", 148, 28, true},
+      {"Paragraph", "alt+o", {"a", "Return"}, "OK", 57, 28, true},
+      {"Insert Table", nullptr, {"ctrl+F12"}, "Insert", 57, 28, true},
+      {"Save As", nullptr, {"ctrl+shift+s"}, "Cancel", 58, 101, false},
+  };
+  int asked = 0;
+  for (const WriterDialog& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    const std::vector<platform::windows::WindowInfo> shown = platform::windows::List();
+    ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(writer_)}));
+    if (d.menu != nullptr) {
+      // The menu's letter only once the menu is there to take it.
+      const std::vector<WindowId> before = platform::windows::StackingOrder();
+      ASSERT_TRUE(velmora::test::PressKeys(d.menu));
+      ASSERT_TRUE(velmora::test::PumpUntil([&] {
+        for (WindowId w : platform::windows::StackingOrder())
+          if (std::find(before.begin(), before.end(), w) == before.end() && Viewable(w)) return true;
+        return false;
+      })) << "the menu did not open";
+    }
+    for (const std::string& keys : d.keys) ASSERT_TRUE(velmora::test::PressKeys(keys));
+    WindowId dialog = 0;
+    ASSERT_TRUE(velmora::test::PumpUntil([&] {
+      for (const platform::windows::WindowInfo& w : platform::windows::List())
+        if (w.pid == office && w.visible &&
+            std::none_of(shown.begin(), shown.end(), [&](const auto& s) { return s.id == w.id; }))
+          dialog = w.id;
+      return dialog != 0;
+    })) << "the dialog did not open";
+    // Its button lies in the panel's corner; the dialog over the panel.
+    int width = 0, height = 0, left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(other_.Geometry(dialog).c_str(), "%dx%d+%d+%d", &width, &height, &left, &top), 4);
+    const QPoint button(left + width - d.fromRight, top + height - d.fromBottom);
+    if (d.inCorner) {
+      EXPECT_TRUE(panel_->frameGeometry().contains(button)) << "the button is not in the panel's corner";
+    }
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(panel, dialog); })) << "the dialog under the panel";
+    velmora::test::SaveScreen(std::string("work_panel_under_") + d.name);
+    ASSERT_TRUE(velmora::test::ClickAt(button));
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return !Viewable(dialog); })) << d.button << " did not take the click";
+    if (Viewable(dialog)) {
+      ASSERT_TRUE(velmora::test::Xdo({"windowfocus", "--sync", std::to_string(dialog)}));
+      ASSERT_TRUE(velmora::test::PressKeys("Escape"));
+      ASSERT_TRUE(velmora::test::PumpUntil([&] { return !Viewable(dialog); }));
+    }
+    // Back over Writer, where 返回 takes a click.
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); })) << "the panel under Writer after";
+    QWidget* toMain = panel_->button(IDC_PANEL_TO_MAIN);
+    ASSERT_TRUE(velmora::test::ClickAt(toMain->mapToGlobal(toMain->rect().center())));
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return asked_ == asked + 1; })) << "返回 did not take the click";
+    asked = asked_;
+  }
+  velmora::test::SaveScreen("work_panel_after_writers_dialogs");
 }
 
 const auto kManagers = ::testing::Values(std::string(), std::string("openbox"));
