@@ -71,6 +71,14 @@ std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& wor
   xcu += Item("/org.openoffice.Office.Impress/Misc/NewDoc", "AutoPilot", "false");
   // No lock file beside a document it opens (one it saves still has one).
   xcu += Item("/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "false");
+  // Asian language support on, whatever the system's language, as Tools >
+  // Options > Languages' "Asian" box sets it: Format > Character then has
+  // an Asian font beside the Western one, as the Chinese Office the
+  // questions were written for has, and a font picked for Chinese text
+  // lands there.
+  for (const char* feature : {"AsianTypography", "CJKFont", "ChangeCaseMap", "DoubleLines", "JapaneseFind", "Ruby",
+                              "VerticalText"})
+    xcu += Item("/org.openoffice.Office.Common/I18N/CJK", feature, "true");
   if (!stamps.version.empty()) {
     xcu += Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", stamps.version);
     xcu += Item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");

@@ -12,7 +12,8 @@
 // to a bare name; Writer/Web adds none, as its dialog would make
 // "index.htm" into "index.htm.html"); no tip of the day; no "Select a
 // Template" box over a new presentation; no lock file
-// beside a document it opens; and the version stamps of the LibreOffice
+// beside a document it opens; Asian language support on (an Asian font in
+// Format > Character beside the Western one); and the version stamps of the LibreOffice
 // installed, so that its first start on the profile does none of the work
 // of a first start after an installation.
 #pragma once
