@@ -5,8 +5,10 @@
 // left alone: a shell carrying the very same "-env:UserInstallation=…"
 // argument (a look-alike), a real LibreOffice on a profile of that name
 // outside the temporary folder, a running owner's LibreOffice, another
-// user's. Run as this user and, when this is root, as "nobody". The
-// pipes' names are LibreOffice's own (tests/testkit/office_fixture.h).
+// user's. Run as this user and, when this is root, as "nobody". An owner
+// is ended only just before the sweep: every other Velmora of the user
+// sweeps as well. The pipes' names are LibreOffice's own
+// (tests/testkit/office_fixture.h).
 #include "platform/desktop/office_end.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,21 @@ class Scene {
   }
   std::string failures() const { return failures_.str(); }
 
+  // An owner that runs until EndOwner: what is named after it is no ended
+  // owner's until then, so that no other Velmora's sweep (as this user, of
+  // another test) takes it first.
+  ProfileOwner Owner() {
+    Process& owner = Keep(process::Start({"/bin/sleep", "600"}));
+    ownerPid_ = owner.pid();
+    return ProfileOwner::Of(owner.pid()).value_or(ProfileOwner{owner.pid(), 1});
+  }
+  void EndOwner() {
+    for (Process& p : started_)
+      if (p.pid() == ownerPid_) {
+        ::kill(p.pid(), SIGKILL);
+        p.Wait(10000);
+      }
+  }
   // A profile folder in /tmp named after the owner.
   fsys::path TempProfile(const ProfileOwner& owner) {
     std::string name = "/tmp/" + OwnerName(owner) + "XXXXXX";
@@ -130,6 +147,7 @@ class Scene {
  private:
   std::deque<Process> started_;
   std::vector<fsys::path> made_, watched_;
+  pid_t ownerPid_ = 0;
   std::ostringstream failures_;
 };
 
@@ -154,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(AsUser, OfficeEndTest, ::testing::Values(false, true),
 TEST_P(OfficeEndTest, OnlyLibreOfficeItselfOnAProfileOfTheTemporaryFolderIsEnded) {
   const std::string failures = Run([](const fsys::path& folder) {
     Scene scene;
-    const ProfileOwner ended = EndedOwner();
+    const ProfileOwner ended = scene.Owner();
     // The LibreOffice an ended owner left, on its profile in /tmp.
     const fsys::path leftProfile = scene.TempProfile(ended);
     Process& left = scene.Office(leftProfile);
@@ -175,6 +193,7 @@ TEST_P(OfficeEndTest, OnlyLibreOfficeItselfOnAProfileOfTheTemporaryFolderIsEnded
     // An ended owner's profile that nothing runs on any more.
     const fsys::path abandoned = scene.TempProfile(EndedOwner());
     if (!scene.failures().empty()) return scene.failures();
+    scene.EndOwner();
 
     scene.Expect(EndLeftOffices() >= 1, "nothing ended");
     scene.Expect(!Scene::Running(left), "the left LibreOffice runs on");
@@ -247,12 +266,13 @@ TEST(OfficeEndOthersTest, AnotherUsersLibreOfficeIsLeftAlone) {
   if (getuid() != 0) GTEST_SKIP() << "starting a process as user nobody needs root";
   if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
   Scene scene;
-  const fsys::path profile = scene.TempProfile(EndedOwner());
+  const fsys::path profile = scene.TempProfile(scene.Owner());
   fsys::create_directories(OfficeTempFolder(profile));
   ::chmod(profile.c_str(), 0777);
   ::chmod(OfficeTempFolder(profile).c_str(), 0777);
   Process& nobodys = scene.Office(profile, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   ASSERT_EQ(scene.failures(), "");
+  scene.EndOwner();
   EndLeftOffices();
   EXPECT_TRUE(Scene::Running(nobodys));
   EXPECT_TRUE(fsys::exists(profile));
@@ -261,11 +281,12 @@ TEST(OfficeEndOthersTest, AnotherUsersLibreOfficeIsLeftAlone) {
 TEST(OfficeEndOthersTest, ALibreOfficeThatDoesNotGoWhenAskedIsKilled) {
   if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
   Scene scene;
-  const fsys::path profile = scene.TempProfile(EndedOwner());
+  const fsys::path profile = scene.TempProfile(scene.Owner());
   Process& stubborn = scene.Office(profile);
   ASSERT_EQ(scene.failures(), "");
   // Stopped, it cannot take a SIGTERM; only SIGKILL ends it.
   ASSERT_EQ(::kill(-stubborn.pid(), SIGSTOP), 0);
+  scene.EndOwner();
   const auto before = std::chrono::steady_clock::now();
   EXPECT_GE(EndLeftOffices(), 1);
   const auto took = std::chrono::steady_clock::now() - before;

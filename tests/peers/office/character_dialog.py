@@ -12,6 +12,7 @@ document is stored at OUT.docx. The dialog is driven through LibreOffice's
 own UI test interface (org.libreoffice.uitest.UITest), by the widget names
 of its page (cui/ui/charnamepage.ui). Prints "field=<name>" for the field
 typed into. LibreOffice is asked to end at the close.
+Exits 0 once the document is stored.
 """
 import os
 import sys
@@ -71,7 +72,7 @@ def main():
         dialog.getChild("ok").executeAction("CLICK", ())
         doc.storeToURL(uno.systemPathToFileUrl(out), props(FilterName="MS Word 2007 XML"))
         doc.close(True)
-        print("field=" + field)
+        print("field=" + field, flush=True)
     finally:
         try:
             desktop.terminate()
@@ -81,3 +82,6 @@ def main():
 
 if __name__ == "__main__":
     main()
+    # The bridge to a LibreOffice that has ended may crash the interpreter's
+    # own clean-up: the work is done, leave without it.
+    os._exit(0)
