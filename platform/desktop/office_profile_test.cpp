@@ -195,12 +195,14 @@ TEST_F(OfficeProfileTest, AChineseFontPickedInTheCharacterDialogIsSavedAsTheEast
                                        (velmora::test::SourceDir() / "tests/peers/office/character_dialog.py").string(),
                                        pipe, font, saved.string()},
                                       &out);
-  // Asked to end by the peer, it goes with its pipes; killed only when it
-  // does not.
+  // Asked to end by the peer, it goes; killed only when it does not.
   if (office->Wait(60000) != platform::process::kWaitObject0) {
     ::kill(-office->pid(), SIGKILL);
     office->Wait(10000);
   }
+  // The pipe it accepted on stays after it has ended.
+  std::error_code ec;
+  fsys::remove("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipe, ec);
   ASSERT_EQ(code, 0) << out;
   EXPECT_NE(out.find("field=edCJKFontName"), std::string::npos) << "the dialog offers no Asian font: " << out;
   std::string document;
