@@ -1,7 +1,6 @@
 #include "platform/automation/office_convert.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/desktop/office_end.h"
+#include "platform/desktop/office_profile.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/text/text.h"
@@ -22,15 +23,18 @@ namespace platform::automation::office {
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with its
+// A fresh folder for the converter's LibreOffice in Velmora's temporary
+// folder, named after this process so that a later Velmora can end a
+// LibreOffice this one left when it was killed (EndLeftOffices): its
+// profile, its temporary files (TMPDIR) and its work; removed with its
 // contents when the holder goes.
 class TempFolder {
  public:
   TempFolder() {
+    std::optional<std::filesystem::path> made = desktop::MakeOwnedTempFolder(desktop::kConverterFolderPrefix);
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "velmora-convert-XXXXXX").string();
-    if (ec) pattern = "/tmp/velmora-convert-XXXXXX";
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    if (made && std::filesystem::create_directory(Temp(*made), ec)) path_ = *made;
+    else if (made) std::filesystem::remove_all(*made, ec);
   }
   ~TempFolder() {
     std::error_code ec;
@@ -39,8 +43,18 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  std::string ProfileArgument() const {
+    return desktop::UserInstallationArgument(path_ / desktop::kConverterProfileName);
+  }
+  // What the office and its client are started with: the folder as their
+  // home, its own temporary folder for their temporary files.
+  void AddEnvironment(process::StartOptions& options) const {
+    options.extraEnv.push_back("HOME=" + path_.string());
+    options.extraEnv.push_back("TMPDIR=" + Temp(path_).string());
+  }
 
  private:
+  static std::filesystem::path Temp(const std::filesystem::path& folder) { return folder / "tmp"; }
   std::filesystem::path path_;
 };
 
@@ -58,9 +72,10 @@ struct Resident {
   std::optional<process::Process> office;
   std::string pipe;
 
+  // Asked to end, killed when it does not, its pipes removed.
   void Stop() {
     if (office) {
-      office->TerminateGroup();
+      desktop::EndOfficeGroup(office->pid());
       office->Wait(10000);
     }
     office.reset();
@@ -72,16 +87,14 @@ struct Resident {
     Stop();
     folder = std::make_unique<TempFolder>();
     if (folder->path().empty()) return false;
-    static std::atomic<unsigned> serial{0};
-    pipe = "velmora-office-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
-           folder->path().filename().string().substr(std::string("velmora-convert-").size());
+    pipe = folder->path().filename().string();  // private: the folder's name is new
     process::StartOptions options;
     options.ownGroup = true;
     options.nullStdin = true;
     options.stdoutPath = "NUL";
     options.stderrPath = "NUL";
-    options.extraEnv.push_back("HOME=" + folder->path().string());
-    office = process::Start({settings.program, "-env:UserInstallation=file://" + (folder->path() / "profile").string(),
+    folder->AddEnvironment(options);
+    office = process::Start({settings.program, folder->ProfileArgument(),
                              "--headless", "--invisible", "--norestore", "--nolockcheck", "--nodefault",
                              "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext"},
                             options);
@@ -190,7 +203,7 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
       options.nullStdin = true;
       options.stdoutPath = "NUL";
       options.stderrPath = "NUL";
-      options.extraEnv.push_back("HOME=" + resident.folder->path().string());
+      resident.folder->AddEnvironment(options);
       // The system's python, which has the office's own interface module.
       options.extraEnv.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
       constexpr int kNoListener = 113;
@@ -226,7 +239,7 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
   }
 
   std::vector<std::string> argv = {settings.program,
-                                   "-env:UserInstallation=file://" + (temp.path() / "profile").string(),
+                                   temp.ProfileArgument(),
                                    "--headless",
                                    "--invisible",
                                    "--norestore",
@@ -238,12 +251,12 @@ std::optional<std::string> ConvertWithOffice(std::string_view path, std::string_
                                    input.string()};
   process::StartOptions options;
   options.ownGroup = true;
-  options.extraEnv.push_back("HOME=" + temp.path().string());
+  temp.AddEnvironment(options);
   std::optional<process::Process> child = process::Start(argv, options);
   if (!child) return fail("the office converter (" + settings.program + ") cannot be started");
   uint32_t waited = child->Wait(settings.timeoutMs);
   if (waited != process::kWaitObject0) {
-    child->TerminateGroup();
+    desktop::EndOfficeGroup(child->pid());
     child->Wait(10000);
     return fail("the office converter did not finish in time");
   }

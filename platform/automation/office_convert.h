@@ -3,9 +3,12 @@
 // --convert-to"), since no library reads their formats whole.
 //
 // The converter runs as a child process (no shell) with a private user
-// profile in a fresh temporary folder, writes its result there, and is
-// ended by its own process id when it passes the time-out. The original
-// file is never changed; the temporary folder is removed in every case.
+// profile in a fresh folder of Velmora's temporary folder, named after this
+// process (kConverterFolderPrefix: a later Velmora ends the LibreOffice of
+// one that was killed, EndLeftOffices), which also takes its temporary
+// files (TMPDIR) and its result; it is ended with its process group (asked
+// first, its pipes removed) when it passes the time-out. The original file
+// is never changed; the folder is removed in every case.
 // A converter that is missing, fails, hangs or writes nothing gives
 // nullopt and a reason.
 #pragma once

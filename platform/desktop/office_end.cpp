@@ -1,19 +1,27 @@
 #include "platform/desktop/office_end.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "platform/desktop/desktop_apps.h"
 #include "platform/desktop/office_profile.h"
+#include "platform/fs/entries_at.h"
 #include "platform/process/process.h"
 
 namespace platform::desktop {
@@ -67,28 +75,142 @@ bool WaitGone(const std::function<std::vector<pid_t>()>& running, std::chrono::m
 
 // A running process counts unless it is a zombie, which only waits for
 // whoever it was left to.
-bool Runs(pid_t pid) {
+bool RunsById(pid_t pid) {
   const std::string stat = process::ProcFileText(pid, "stat");
   const size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
-// The processes of this user on each profile made for a question start.
-std::map<fsys::path, std::vector<process::ProcessInfo>> OfficesByProfile() {
-  std::map<fsys::path, std::vector<process::ProcessInfo>> found;
-  for (process::ProcessInfo& p : process::List()) {
-    if (p.uid != ::getuid() || p.pid == ::getpid()) continue;
-    fsys::path profile = ProfileOfCommandLine(p.commandLine);
-    if (!ProfileOwner::OfProfile(profile) || !Runs(p.pid)) continue;
-    found[profile].push_back(std::move(p));
+// A process held by a pidfd taken before anything about it is read: while
+// it has not ended, its id is its own, so what /proc says of that id is
+// said of it; and a signal sent through the pidfd reaches it or nothing,
+// never a process given the id after it ended. Without pidfds (a kernel
+// before 5.3) it goes by the id.
+class HeldProcess {
+ public:
+  explicit HeldProcess(pid_t pid) : pid_(pid), fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {
+    byId_ = fd_ < 0 && errno == ENOSYS;
   }
-  return found;
-}
+  ~HeldProcess() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldProcess(const HeldProcess&) = delete;
+  HeldProcess& operator=(const HeldProcess&) = delete;
+  pid_t pid() const { return pid_; }
+  // Not ended (a zombie has: its pidfd reads as ready).
+  bool Runs() const {
+    if (byId_) return RunsById(pid_);
+    pollfd ready{fd_, POLLIN, 0};
+    return fd_ >= 0 && ::poll(&ready, 1, 0) == 0;
+  }
+  void Signal(int signal) const {
+    if (byId_)
+      ::kill(pid_, signal);
+    else if (fd_ >= 0)
+      ::syscall(SYS_pidfd_send_signal, fd_, signal, nullptr, 0);
+  }
 
-void RemoveProfile(const fsys::path& profile) {
-  std::error_code ec;
-  if (OwnEntry(profile, S_IFDIR)) fsys::remove_all(profile, ec);
-}
+ private:
+  pid_t pid_;
+  int fd_;
+  bool byId_ = false;
+};
+
+// The folder of Velmora's temporary folder that a LibreOffice's profile
+// lies in, by its name there (a question's profile itself, the converter's
+// folder around its profile), and the process that made it.
+struct OfficeFolder {
+  std::string name;
+  ProfileOwner owner;
+};
+
+// A LibreOffice process on such a folder, held, and what was read of it
+// once it was.
+struct OfficeProcess {
+  std::shared_ptr<const HeldProcess> held;
+  OfficeFolder folder;
+  fsys::path profile;
+  std::vector<std::string> commandLine;
+  fsys::path workFolder;
+};
+
+// What one sweep goes by: Velmora's temporary folder and the executables
+// of the LibreOffice installed (the one PATH gives, as Velmora starts it:
+// its program folder's soffice.bin and oosplash).
+class Sweep {
+ public:
+  Sweep() : temp_(OfficeTempRoot().lexically_normal()) {
+    if (temp_.filename().empty()) temp_ = temp_.parent_path();
+    for (const char* name : {"soffice", "libreoffice"}) {
+      const std::optional<std::string> program = FindInPath(name);
+      std::error_code ec;
+      const fsys::path real = program ? fsys::canonical(*program, ec) : fsys::path();
+      if (real.empty() || ec) continue;
+      executables_.insert(real.parent_path() / "soffice.bin");
+      executables_.insert(real.parent_path() / "oosplash");
+    }
+  }
+
+  const fsys::path& temp() const { return temp_; }
+
+  // The folder a profile lies in; nullopt for a profile anywhere else.
+  std::optional<OfficeFolder> FolderOf(fsys::path profile) const {
+    profile = profile.lexically_normal();
+    if (profile.filename().empty()) profile = profile.parent_path();
+    fsys::path folder = profile;
+    std::string_view prefix = kOfficeProfilePrefix;
+    if (profile.filename() == kConverterProfileName) {
+      folder = profile.parent_path();
+      prefix = kConverterFolderPrefix;
+    }
+    if (folder.parent_path() != temp_) return std::nullopt;
+    const std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(folder, prefix);
+    if (!owner) return std::nullopt;
+    return OfficeFolder{folder.filename().string(), *owner};
+  }
+
+  // Velmora's LibreOffice processes of this user that run now. held keeps
+  // the pidfds across calls: a process already held is not taken again.
+  std::vector<OfficeProcess> Offices(std::map<pid_t, std::shared_ptr<const HeldProcess>>& held) const {
+    std::vector<OfficeProcess> found;
+    for (const process::ProcessInfo& listed : process::List()) {
+      if (!FolderOfProcess(listed)) continue;
+      std::shared_ptr<const HeldProcess>& holder = held[listed.pid];
+      if (!holder || !holder->Runs()) holder = std::make_shared<const HeldProcess>(listed.pid);
+      // Read again now that it is held, and taken only if it still runs:
+      // then all that was read is of this process.
+      const std::optional<process::ProcessInfo> info = process::InfoOf(listed.pid);
+      std::error_code ec;
+      fsys::path cwd = fsys::read_symlink("/proc/" + std::to_string(listed.pid) + "/cwd", ec);
+      if (ec) cwd.clear();
+      if (!info || !holder->Runs()) continue;
+      std::optional<OfficeFolder> folder = FolderOfProcess(*info);
+      if (!folder) continue;
+      found.push_back({holder, std::move(*folder), ProfileOfCommandLine(info->commandLine), info->commandLine, cwd});
+    }
+    return found;
+  }
+
+  // Removes the folder of that name in the temporary folder: only a folder
+  // of this user's (a link there is no folder), never reached through a link.
+  void Remove(const std::string& name) const {
+    const int temp = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0) return;
+    struct stat st {};
+    if (::fstatat(temp, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+      fs::RemoveEntryAt(temp, name.c_str());
+    ::close(temp);
+  }
+
+ private:
+  std::optional<OfficeFolder> FolderOfProcess(const process::ProcessInfo& p) const {
+    if (p.uid != ::getuid() || p.pid == ::getpid() || !executables_.count(p.exePath)) return std::nullopt;
+    return FolderOf(ProfileOfCommandLine(p.commandLine));
+  }
+
+  fsys::path temp_;
+  std::set<fsys::path> executables_;
+};
 
 }  // namespace
 
@@ -105,6 +227,11 @@ bool EndOffice(const std::function<std::vector<pid_t>()>& running, const std::fu
       if (OwnEntry(pipe, S_IFSOCK)) ::unlink(pipe.c_str());
   }
   return gone;
+}
+
+bool EndOfficeGroup(pid_t group) {
+  if (group <= 1) return false;
+  return EndOffice([group] { return process::GroupMembers(group); }, [group](int signal) { ::kill(-group, signal); });
 }
 
 void RemoveOfficeLocks(const fsys::path& folder, const fsys::path& profile) {
@@ -127,45 +254,53 @@ void RemoveOfficeLocks(const fsys::path& folder, const fsys::path& profile) {
 }
 
 int EndLeftOffices() {
+  const Sweep sweep;
+  std::map<pid_t, std::shared_ptr<const HeldProcess>> held;
+  std::map<std::string, std::vector<OfficeProcess>> byFolder;
+  for (OfficeProcess& p : sweep.Offices(held)) byFolder[p.folder.name].push_back(std::move(p));
   int ended = 0;
-  for (const auto& [profile, processes] : OfficesByProfile()) {
-    const std::optional<ProfileOwner> owner = ProfileOwner::OfProfile(profile);
-    if (!owner || owner->Runs()) continue;
+  for (const auto& [folderName, processes] : byFolder) {
+    if (processes.front().folder.owner.Runs()) continue;
+    const std::string name = folderName;
+    const fsys::path profile = processes.front().profile;
     // Where it may have left lock files: its working folder, its documents'.
     std::set<fsys::path> folders;
-    for (const process::ProcessInfo& p : processes) {
-      std::error_code ec;
-      const fsys::path cwd = fsys::read_symlink("/proc/" + std::to_string(p.pid) + "/cwd", ec);
-      if (!ec) folders.insert(cwd);
+    for (const OfficeProcess& p : processes) {
+      if (!p.workFolder.empty()) folders.insert(p.workFolder);
       for (size_t i = 1; i < p.commandLine.size(); ++i) {
         const fsys::path argument = p.commandLine[i];
+        std::error_code ec;
         if (argument.is_absolute() && fsys::is_regular_file(argument, ec)) folders.insert(argument.parent_path());
       }
     }
     // Listed anew each time: a soffice.bin that restarts itself has a new id.
-    const auto running = [&profile] {
+    const auto running = [&] {
       std::vector<pid_t> still;
-      const std::map<fsys::path, std::vector<process::ProcessInfo>> now = OfficesByProfile();
-      if (const auto found = now.find(profile); found != now.end())
-        for (const process::ProcessInfo& p : found->second) still.push_back(p.pid);
+      for (const OfficeProcess& p : sweep.Offices(held))
+        if (p.folder.name == name) still.push_back(p.held->pid());
       return still;
     };
     const auto send = [&](int signal) {
-      for (pid_t pid : running()) ::kill(pid, signal);
+      for (const OfficeProcess& p : sweep.Offices(held))
+        if (p.folder.name == name) p.held->Signal(signal);
     };
     if (!EndOffice(running, send)) continue;
     ++ended;
     for (const fsys::path& folder : folders) RemoveOfficeLocks(folder, profile);
-    RemoveProfile(profile);
+    sweep.Remove(name);
   }
-  // The profiles of ended owners whose LibreOffice has ended too.
-  const std::map<fsys::path, std::vector<process::ProcessInfo>> inUse = OfficesByProfile();
+  // The folders of ended owners that nothing runs on any more: one that a
+  // process of any user names in its command line stays.
+  std::set<std::string> inUse;
+  for (const process::ProcessInfo& p : process::List())
+    if (const std::optional<OfficeFolder> folder = sweep.FolderOf(ProfileOfCommandLine(p.commandLine)))
+      inUse.insert(folder->name);
   std::error_code ec;
-  fsys::path temp = fsys::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  for (const fsys::directory_entry& e : fsys::directory_iterator(temp, ec)) {
-    const std::optional<ProfileOwner> owner = ProfileOwner::OfProfile(e.path());
-    if (owner && !owner->Runs() && !inUse.count(e.path())) RemoveProfile(e.path());
+  for (const fsys::directory_entry& e : fsys::directory_iterator(sweep.temp(), ec)) {
+    const std::string name = e.path().filename().string();
+    std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(name, kOfficeProfilePrefix);
+    if (!owner) owner = ProfileOwner::OfFolder(name, kConverterFolderPrefix);
+    if (owner && !owner->Runs() && !inUse.count(name)) sweep.Remove(name);
   }
   return ended;
 }

@@ -1,12 +1,14 @@
-// Ending a question's LibreOffice and clearing what it leaves. Ended by a
-// signal, LibreOffice leaves its single-instance pipe
-// (/tmp/OSL_PIPE_<uid>_SingleOfficeIPC_…, made in /tmp whatever TMPDIR
+// Ending a LibreOffice of Velmora's and clearing what it leaves. Ended by a
+// signal, LibreOffice leaves its pipes (/tmp/OSL_PIPE_<uid>_…, the
+// single-instance one and any it accepts on, made in /tmp whatever TMPDIR
 // says), its profile (with its temporary files, OfficeTempFolder) and the
 // lock files (".~lock.<name>#") it wrote beside the documents it saved. A
 // LibreOffice outlives the Velmora that started it when that is killed
 // (its soffice.bin is no child of Velmora's, so no death signal reaches
-// it): the next Velmora of the user ends it by its profile's name. Only
-// processes, files and folders of this user are ever touched.
+// it): the next Velmora of the user ends it by its folder's name. Only
+// LibreOffice itself (the installed soffice.bin and oosplash) of this user
+// is ever ended, through a pidfd taken before its identity is read, and only
+// folders of Velmora's temporary folder and this user's files are removed.
 #pragma once
 
 #include <sys/types.h>
@@ -23,20 +25,27 @@ inline constexpr int kOfficeGentleEndMs = 3000;
 // Ends a LibreOffice: running() lists its processes that still run
 // (zombies left out), send(signal) signals them. SIGTERM first, up to
 // kOfficeGentleEndMs for them to go, then SIGKILL and up to 10 s more; the
-// single-instance pipes they listened on are removed once they are gone.
+// pipes they listened on are removed once they are gone.
 // True when none runs at the end.
 bool EndOffice(const std::function<std::vector<pid_t>()>& running, const std::function<void(int)>& send);
+
+// EndOffice for the processes of a process group that a LibreOffice leads.
+bool EndOfficeGroup(pid_t group);
 
 // Removes the lock files in folder that a LibreOffice running on profile
 // wrote (their last field is the profile's file URL).
 void RemoveOfficeLocks(const std::filesystem::path& folder, const std::filesystem::path& profile);
 
-// Ends every LibreOffice of this user running on a profile that a process
-// now ended made (MakeOfficeProfile's folder name says which; a running
-// Velmora's are left alone), and removes its profile, its pipe and the lock
-// files it left in its working folder and its documents' folders; then the
-// profiles of ended owners that nothing runs on. The count of profiles
-// whose LibreOffice was ended.
+// Ends every LibreOffice of this user (its executable the installed
+// LibreOffice's) running on a profile of Velmora's temporary folder
+// (OfficeTempRoot) that a process now ended made: a question's profile
+// (MakeOfficeProfile) or the grading converter's (kConverterProfileName in
+// a kConverterFolderPrefix folder); a running Velmora's are left alone.
+// Removes that folder, the pipes it listened on and the lock files it left
+// in its working folder and its documents' folders; then the folders of
+// ended owners that no process names any more. Any other process naming
+// such a profile, and any folder elsewhere, is left as it is. The count of
+// folders whose LibreOffice was ended.
 int EndLeftOffices();
 
 }  // namespace platform::desktop

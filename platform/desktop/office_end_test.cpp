@@ -1,9 +1,14 @@
-// Ending a LibreOffice and what it leaves, with stand-ins whose command
-// lines name profiles as LibreOffice's do (Python sleeping, given the
-// "-env:UserInstallation=…" argument): which are ended by whose profile,
-// the gentle end and the hard one, the pipe a stand-in listens on removed,
-// lock files told apart by the profile they name. The real LibreOffice of
-// a killed starter is in client/examscreen/screen/left_office_test.cpp.
+// Ending the LibreOffice an ended Velmora left, with the machine's real
+// LibreOffice started as Velmora starts it (headless here): on a question's
+// profile in the temporary folder, and the grading converter's of a marking
+// Velmora that is killed (marking_owner_testpeer). Beside them, what must be
+// left alone: a shell carrying the very same "-env:UserInstallation=…"
+// argument (a look-alike), a real LibreOffice on a profile of that name
+// outside the temporary folder, a running owner's LibreOffice, another
+// user's. Run as this user and, when this is root, as "nobody". An owner
+// is ended only just before the sweep: every other Velmora of the user
+// sweeps as well. The pipes' names are LibreOffice's own
+// (tests/testkit/office_fixture.h).
 #include "platform/desktop/office_end.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +18,14 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <sstream>
 
+#include "platform/desktop/desktop_apps.h"
 #include "platform/desktop/office_profile.h"
 #include "platform/process/process.h"
+#include "tests/testkit/office_fixture.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -25,108 +35,262 @@ namespace {
 namespace fsys = std::filesystem;
 using process::Process;
 
+// LibreOffice's first start on a loaded machine takes its time.
+constexpr uint32_t kOfficeUpMs = 180000;
+
+std::string Soffice() { return FindInPath("soffice").value_or(""); }
+
 // A process that started and has been reaped: an owner that has ended.
 ProfileOwner EndedOwner() {
   std::optional<Process> p = process::Start({"/bin/true"});
-  EXPECT_TRUE(p);
   const std::optional<ProfileOwner> alive = p ? ProfileOwner::Of(p->pid()) : std::nullopt;
   if (p) p->Wait(10000);
   // The start as it was, else a start no process of that id can have.
   return alive.value_or(ProfileOwner{p ? p->pid() : 999999, 1});
 }
 
-class OfficeEndTest : public ::testing::Test {
- protected:
-  void TearDown() override {
+std::string OwnerName(const ProfileOwner& owner) {
+  return std::string(kOfficeProfilePrefix) + std::to_string(owner.pid) + "-" + std::to_string(owner.start) + "-";
+}
+
+// What a check starts and makes, ended and removed when it goes; failures
+// are gathered as text, so that a check can run in a child as "nobody".
+class Scene {
+ public:
+  ~Scene() {
     for (Process& p : started_) {
-      ::kill(p.pid(), SIGKILL);
+      ::kill(-p.pid(), SIGKILL);
       p.Wait(10000);
     }
+    // Whatever a failed sweep left running (it would hold the pipe that
+    // carries a check's result as "nobody" open).
+    for (const fsys::path& profile : watched_)
+      for (pid_t pid : velmora::test::OfficeProcessesOn(profile)) ::kill(pid, SIGKILL);
     std::error_code ec;
     for (const fsys::path& f : made_) fsys::remove_all(f, ec);
   }
+  void Expect(bool held, const std::string& what) {
+    if (!held) failures_ << what << "; ";
+  }
+  std::string failures() const { return failures_.str(); }
+
+  // An owner that runs until EndOwner: what is named after it is no ended
+  // owner's until then, so that no other Velmora's sweep (as this user, of
+  // another test) takes it first.
+  ProfileOwner Owner() {
+    Process& owner = Keep(process::Start({"/bin/sleep", "600"}));
+    ownerPid_ = owner.pid();
+    return ProfileOwner::Of(owner.pid()).value_or(ProfileOwner{owner.pid(), 1});
+  }
+  void EndOwner() {
+    for (Process& p : started_)
+      if (p.pid() == ownerPid_) {
+        ::kill(p.pid(), SIGKILL);
+        p.Wait(10000);
+      }
+  }
   // A profile folder in /tmp named after the owner.
-  fsys::path Profile(const ProfileOwner& owner) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/tmp/velmora-office-%d-%llu-XXXXXX", owner.pid, owner.start);
-    const fsys::path made = ::mkdtemp(name);
+  fsys::path TempProfile(const ProfileOwner& owner) {
+    std::string name = "/tmp/" + OwnerName(owner) + "XXXXXX";
+    const fsys::path made = ::mkdtemp(name.data());
     made_.push_back(made);
     return made;
   }
-  // A stand-in on the profile; with pipe, listening on that socket path
-  // (as LibreOffice on its single-instance pipe); ignoring SIGTERM when
-  // stubborn. Returns once it is ready.
-  Process& StandIn(const fsys::path& profile, const fsys::path& pipe = {}, bool stubborn = false) {
-    const fsys::path ready = profile.string() + ".ready-" + std::to_string(started_.size());
+  // The machine's LibreOffice on the profile, as a question starts it (its
+  // temporary files in the profile), in a group of its own, run through
+  // runAs when given (setpriv …); once it listens on its single-instance
+  // pipe (run as another user: once it has begun its profile).
+  Process& Office(const fsys::path& profile, const std::vector<std::string>& runAs = {}) {
+    std::error_code ec;
+    fsys::create_directories(OfficeTempFolder(profile), ec);
+    process::StartOptions options;
+    options.ownGroup = true;
+    options.nullStdin = true;
+    options.stdoutPath = "NUL";
+    options.stderrPath = "NUL";
+    options.extraEnv.push_back("TMPDIR=" + OfficeTempFolder(profile).string());
+    std::vector<std::string> argv = runAs;
+    argv.insert(argv.end(), {Soffice(), UserInstallationArgument(profile), "--headless", "--norestore"});
+    Process& office = Keep(process::Start(argv, options));
+    const fsys::path pipe = velmora::test::OfficePipeOf(profile);
+    const bool up = velmora::test::WaitFor(
+        [&] {
+          return runAs.empty()
+                     ? fsys::exists(pipe)
+                     : velmora::test::OfficeProcessesOn(profile).size() >= 2 && fsys::exists(profile / "user");
+        },
+        kOfficeUpMs);
+    Expect(up, "no LibreOffice on " + profile.string());
+    return office;
+  }
+  // A shell whose command line names the profile as LibreOffice's does.
+  Process& LookAlike(const fsys::path& profile) {
+    const fsys::path ready = profile.string() + ".ready";
     made_.push_back(ready);
-    std::string script = "import signal, socket, sys, time\n";
-    if (stubborn) script += "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n";
-    if (!pipe.empty()) script += "s = socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[2])\ns.listen()\n";
-    script += "open(sys.argv[1], 'w').close()\ntime.sleep(600)\n";
-    std::optional<Process> p =
-        process::Start({"/usr/bin/python3", "-c", script, ready.string(), pipe.string(), UserInstallationArgument(profile)});
-    EXPECT_TRUE(p);
+    process::StartOptions options;
+    options.ownGroup = true;
+    Process& shell = Keep(process::Start({"/bin/bash", "-c", ": > \"$1\"; while :; do sleep 1; done", "look-alike",
+                                          ready.string(), UserInstallationArgument(profile)},
+                                         options));
+    Expect(velmora::test::WaitFor([&] { return fsys::exists(ready); }), "the look-alike did not start");
+    return shell;
+  }
+  Process& Keep(std::optional<Process> p) {
+    Expect(p.has_value(), "not started");
     started_.push_back(p.value_or(Process()));
-    EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(ready); }));
     return started_.back();
   }
-  bool Running(Process& p) { return p.Wait(0) == process::kWaitTimeout; }
+  void Made(const fsys::path& path) { made_.push_back(path); }
+  void Watch(const fsys::path& profile) { watched_.push_back(profile); }
+  static bool Running(Process& p) { return p.Wait(0) == process::kWaitTimeout; }
 
+ private:
   std::deque<Process> started_;
-  std::vector<fsys::path> made_;
+  std::vector<fsys::path> made_, watched_;
+  pid_t ownerPid_ = 0;
+  std::ostringstream failures_;
 };
 
-TEST_F(OfficeEndTest, OnlyTheLibreOfficeOfAnEndedOwnerEndsWithItsProfileAndPipe) {
-  const fsys::path leftProfile = Profile(EndedOwner());
-  const fsys::path pipe = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_" + leftProfile.filename().string();
-  made_.push_back(pipe);
-  Process& left = StandIn(leftProfile, pipe);
-  const fsys::path ownProfile = Profile(*ProfileOwner::Of(getpid()));
-  Process& own = StandIn(ownProfile);
-  // Of no profile of ours: another program's folder of a like name.
-  const fsys::path other = "/tmp/velmora-officer-" + leftProfile.filename().string();
-  fsys::create_directory(other);
-  made_.push_back(other);
-  Process& unrelated = StandIn(other);
-  // An ended owner's profile that nothing runs on any more.
-  const fsys::path abandoned = Profile(EndedOwner());
-  ASSERT_TRUE(fsys::exists(pipe));
+class OfficeEndTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (GetParam() && geteuid() != 0) GTEST_SKIP() << "running as nobody needs root";
+  }
+  // check's failures, as this user or as nobody.
+  std::string Run(const std::function<std::string(const fsys::path& folder)>& check) {
+    const fsys::path folder = root_.root() / "user";
+    fsys::create_directories(folder);
+    return GetParam() ? velmora::test::AsOrdinaryUser(folder, [&] { return check(folder); }) : check(folder);
+  }
+  velmora::test::TempRoot root_;
+};
 
-  // (Other tests' may be among those ended.)
-  EXPECT_GE(EndLeftOffices(), 1);
-  EXPECT_FALSE(Running(left));
-  EXPECT_EQ(left.exitCode(), 128 + SIGTERM) << "not asked first";
-  EXPECT_FALSE(fsys::exists(leftProfile));
-  EXPECT_FALSE(fsys::exists(pipe));
-  EXPECT_FALSE(fsys::exists(abandoned));
-  EXPECT_TRUE(Running(own));
-  EXPECT_TRUE(fsys::exists(ownProfile));
-  EXPECT_TRUE(Running(unrelated));
-  EXPECT_TRUE(fsys::exists(other));
+INSTANTIATE_TEST_SUITE_P(AsUser, OfficeEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Nobody" : "Self"; });
+
+TEST_P(OfficeEndTest, OnlyLibreOfficeItselfOnAProfileOfTheTemporaryFolderIsEnded) {
+  const std::string failures = Run([](const fsys::path& folder) {
+    Scene scene;
+    const ProfileOwner ended = scene.Owner();
+    // The LibreOffice an ended owner left, on its profile in /tmp.
+    const fsys::path leftProfile = scene.TempProfile(ended);
+    Process& left = scene.Office(leftProfile);
+    const fsys::path pipe = velmora::test::OfficePipeOf(leftProfile);
+    // A running owner's.
+    const fsys::path ownProfile = scene.TempProfile(*ProfileOwner::Of(getpid()));
+    Process& own = scene.Office(ownProfile);
+    // Real LibreOffice on a profile of that name in the user's folder.
+    const fsys::path outside = folder / (OwnerName(ended) + "Office");
+    Process& outsideOffice = scene.Office(outside);
+    // Look-alikes naming a user's folder with a file in it, and a
+    // profile in /tmp.
+    const fsys::path userFolder = folder / (OwnerName(ended) + "Notes");
+    velmora::test::WriteFile(userFolder / "notes.txt", "mine");
+    Process& lookAlike = scene.LookAlike(userFolder);
+    const fsys::path tempLookAlikeProfile = scene.TempProfile(ended);
+    Process& tempLookAlike = scene.LookAlike(tempLookAlikeProfile);
+    // An ended owner's profile that nothing runs on any more.
+    const fsys::path abandoned = scene.TempProfile(EndedOwner());
+    if (!scene.failures().empty()) return scene.failures();
+    scene.EndOwner();
+
+    scene.Expect(EndLeftOffices() >= 1, "nothing ended");
+    scene.Expect(!Scene::Running(left), "the left LibreOffice runs on");
+    // oosplash, asked (SIGTERM), ends with its own code.
+    scene.Expect(left.exitCode() != 128 + SIGKILL, "the left LibreOffice was not asked first");
+    scene.Expect(!fsys::exists(leftProfile), "its profile stays");
+    scene.Expect(!fsys::exists(pipe), "its pipe stays");
+    scene.Expect(!fsys::exists(abandoned), "an abandoned profile stays");
+    scene.Expect(Scene::Running(own), "a running owner's LibreOffice was ended");
+    scene.Expect(fsys::exists(ownProfile), "a running owner's profile went");
+    scene.Expect(Scene::Running(outsideOffice), "a LibreOffice on a profile outside /tmp was ended");
+    scene.Expect(fsys::exists(outside / "user"), "a profile outside /tmp was removed");
+    scene.Expect(Scene::Running(lookAlike), "a look-alike naming a user's folder was ended");
+    scene.Expect(velmora::test::ReadFile(userFolder / "notes.txt") == "mine", "the user's folder was removed");
+    scene.Expect(Scene::Running(tempLookAlike), "a look-alike naming a profile in /tmp was ended");
+    return scene.failures();
+  });
+  EXPECT_EQ(failures, "");
 }
 
-TEST_F(OfficeEndTest, AnotherUsersLibreOfficeIsLeftAlone) {
+// A Velmora killed while marking leaves the converter's LibreOffice
+// (oosplash and soffice.bin) and its folder; the next start's sweep ends it
+// and removes its folder, the pipe it accepted on, its single-instance pipe
+// and its temporary files.
+TEST_P(OfficeEndTest, TheConverterOfAVelmoraKilledWhileMarkingIsEnded) {
+  velmora::test::WriteFile(root_.root() / "user" / "answer.csv", "1,2\n3,4\n");
+  const std::string failures = Run([](const fsys::path& folder) {
+    Scene scene;
+    const auto since = fsys::file_time_type::clock::now() - std::chrono::seconds(2);
+    const fsys::path report = folder / "marking.pid";
+    process::StartOptions options;
+    options.nullStdin = true;
+    Process& marking = scene.Keep(process::Start({(velmora::test::BinDir() / "marking_owner_testpeer").string(),
+                                                  (folder / "answer.csv").string(), "xlsx", report.string()},
+                                                 options));
+    scene.Expect(velmora::test::WaitFor([&] { return fsys::exists(report) || !Scene::Running(marking); }, kOfficeUpMs),
+                 "the marking never converted");
+    if (!fsys::exists(report)) return scene.failures() + "no report";
+    const pid_t office = std::stoi(velmora::test::ReadFile(report));
+    const fsys::path profile = velmora::test::OfficeProfileOf(office);
+    const fsys::path converterFolder = profile.parent_path();
+    scene.Made(converterFolder);
+    scene.Watch(profile);
+    scene.Expect(ProfileOwner::OfFolder(converterFolder, kConverterFolderPrefix).has_value(),
+                 "the converter's folder " + converterFolder.string() + " names no owner");
+    const fsys::path acceptPipe = velmora::test::OfficeAcceptPipeOf(office);
+    const fsys::path singlePipe = velmora::test::OfficePipeOf(profile);
+    scene.Expect(!acceptPipe.empty() && fsys::exists(acceptPipe), "no accepting pipe " + acceptPipe.string());
+    scene.Expect(fsys::exists(singlePipe), "no single-instance pipe");
+
+    ::kill(marking.pid(), SIGKILL);
+    marking.Wait(10000);
+    const std::vector<pid_t> left = velmora::test::OfficeProcessesOn(profile);
+    scene.Expect(left.size() >= 2, "LibreOffice (oosplash, soffice.bin) ended with the marking");
+    if (!scene.failures().empty()) return scene.failures();
+
+    scene.Expect(EndLeftOffices() >= 1, "nothing ended");
+    scene.Expect(velmora::test::OfficeProcessesOn(profile).empty(), "the converter outlived the next start");
+    scene.Expect(!fsys::exists(converterFolder), "its folder stays");
+    scene.Expect(!fsys::exists(acceptPipe), "its accepting pipe stays");
+    scene.Expect(!fsys::exists(singlePipe), "its single-instance pipe stays");
+    for (pid_t pid : left)
+      scene.Expect(velmora::test::OfficeTempFilesOf(pid, since).empty(), "its temporary files are in /tmp");
+    return scene.failures();
+  });
+  EXPECT_EQ(failures, "");
+}
+
+TEST(OfficeEndOthersTest, AnotherUsersLibreOfficeIsLeftAlone) {
   if (getuid() != 0) GTEST_SKIP() << "starting a process as user nobody needs root";
-  const fsys::path profile = Profile(EndedOwner());
-  const fsys::path ready = profile / "ready";
+  if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  Scene scene;
+  const fsys::path profile = scene.TempProfile(scene.Owner());
+  fsys::create_directories(OfficeTempFolder(profile));
   ::chmod(profile.c_str(), 0777);
-  std::optional<Process> nobodys = process::Start(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
-       "import sys, time\nopen(sys.argv[1], 'w').close()\ntime.sleep(600)\n", ready.string(), UserInstallationArgument(profile)});
-  ASSERT_TRUE(nobodys);
-  started_.push_back(*nobodys);
-  ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(ready); }));
+  ::chmod(OfficeTempFolder(profile).c_str(), 0777);
+  Process& nobodys = scene.Office(profile, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ASSERT_EQ(scene.failures(), "");
+  scene.EndOwner();
   EndLeftOffices();
-  EXPECT_TRUE(Running(started_.back()));
+  EXPECT_TRUE(Scene::Running(nobodys));
+  EXPECT_TRUE(fsys::exists(profile));
 }
 
-TEST_F(OfficeEndTest, ALibreOfficeThatDoesNotGoWhenAskedIsKilled) {
-  const fsys::path profile = Profile(EndedOwner());
-  Process& stubborn = StandIn(profile, {}, true);
+TEST(OfficeEndOthersTest, ALibreOfficeThatDoesNotGoWhenAskedIsKilled) {
+  if (Soffice().empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  Scene scene;
+  const fsys::path profile = scene.TempProfile(scene.Owner());
+  Process& stubborn = scene.Office(profile);
+  ASSERT_EQ(scene.failures(), "");
+  // Stopped, it cannot take a SIGTERM; only SIGKILL ends it.
+  ASSERT_EQ(::kill(-stubborn.pid(), SIGSTOP), 0);
+  scene.EndOwner();
   const auto before = std::chrono::steady_clock::now();
   EXPECT_GE(EndLeftOffices(), 1);
   const auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_FALSE(Running(stubborn));
+  EXPECT_FALSE(Scene::Running(stubborn));
   EXPECT_EQ(stubborn.exitCode(), 128 + SIGKILL);
   EXPECT_GE(took, std::chrono::milliseconds(kOfficeGentleEndMs));
   EXPECT_FALSE(fsys::exists(profile));

@@ -71,6 +71,14 @@ std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& wor
   xcu += Item("/org.openoffice.Office.Impress/Misc/NewDoc", "AutoPilot", "false");
   // No lock file beside a document it opens (one it saves still has one).
   xcu += Item("/org.openoffice.Office.Common/Misc", "UseDocumentOOoLockFile", "false");
+  // Asian language support on, whatever the system's language, as Tools >
+  // Options > Languages' "Asian" box sets it: Format > Character then has
+  // an Asian font beside the Western one, as the Chinese Office the
+  // questions were written for has, and a font picked for Chinese text
+  // lands there.
+  for (const char* feature : {"AsianTypography", "CJKFont", "ChangeCaseMap", "DoubleLines", "JapaneseFind", "Ruby",
+                              "VerticalText"})
+    xcu += Item("/org.openoffice.Office.Common/I18N/CJK", feature, "true");
   if (!stamps.version.empty()) {
     xcu += Item("/org.openoffice.Setup/Product", "ooSetupLastVersion", stamps.version);
     xcu += Item("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true");
@@ -100,18 +108,28 @@ std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& wor
   return xcu;
 }
 
-std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
-                                                       const OfficeVersion& stamps) {
+std::filesystem::path OfficeTempRoot() {
   std::error_code ec;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : temp;
+}
+
+std::optional<std::filesystem::path> MakeOwnedTempFolder(std::string_view prefix) {
   const std::optional<ProfileOwner> self = ProfileOwner::Of(getpid());
   if (!self) return std::nullopt;
-  std::string pattern = (temp / (std::string(kOfficeProfilePrefix) + std::to_string(self->pid) + "-" +
-                                 std::to_string(self->start) + "-XXXXXX"))
-                            .string();
+  std::string pattern =
+      (OfficeTempRoot() / (std::string(prefix) + std::to_string(self->pid) + "-" + std::to_string(self->start) + "-XXXXXX"))
+          .string();
   if (!mkdtemp(pattern.data())) return std::nullopt;  // private (0700)
-  const std::filesystem::path profile = pattern;
+  return std::filesystem::path(pattern);
+}
+
+std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
+                                                       const OfficeVersion& stamps) {
+  const std::optional<std::filesystem::path> made = MakeOwnedTempFolder(kOfficeProfilePrefix);
+  if (!made) return std::nullopt;
+  const std::filesystem::path& profile = *made;
+  std::error_code ec;
   const std::filesystem::path user = profile / "user";
   bool written = std::filesystem::create_directory(user, ec) && std::filesystem::create_directory(OfficeTempFolder(profile), ec);
   if (written) {
@@ -149,11 +167,15 @@ std::optional<ProfileOwner> ProfileOwner::Of(pid_t pid) {
 }
 
 std::optional<ProfileOwner> ProfileOwner::OfProfile(const std::filesystem::path& profile) {
-  const std::string name = profile.filename().string();
-  if (name.rfind(kOfficeProfilePrefix, 0) != 0) return std::nullopt;
+  return OfFolder(profile, kOfficeProfilePrefix);
+}
+
+std::optional<ProfileOwner> ProfileOwner::OfFolder(const std::filesystem::path& folder, std::string_view prefix) {
+  const std::string name = folder.filename().string();
+  if (prefix.empty() || name.rfind(prefix, 0) != 0) return std::nullopt;
   unsigned long long pid = 0, start = 0;
   char dash = 0;
-  std::istringstream in(name.substr(std::string_view(kOfficeProfilePrefix).size()));
+  std::istringstream in(name.substr(prefix.size()));
   if (!(in >> pid >> dash) || dash != '-' || !(in >> start >> dash) || dash != '-' || pid == 0) return std::nullopt;
   return ProfileOwner{static_cast<pid_t>(pid), start};
 }

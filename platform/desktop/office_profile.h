@@ -12,7 +12,8 @@
 // to a bare name; Writer/Web adds none, as its dialog would make
 // "index.htm" into "index.htm.html"); no tip of the day; no "Select a
 // Template" box over a new presentation; no lock file
-// beside a document it opens; and the version stamps of the LibreOffice
+// beside a document it opens; Asian language support on (an Asian font in
+// Format > Character beside the Western one); and the version stamps of the LibreOffice
 // installed, so that its first start on the profile does none of the work
 // of a first start after an installation.
 #pragma once
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -42,25 +44,40 @@ OfficeVersion InstalledOfficeVersion(const std::filesystem::path& program);
 // module working in workFolder (a native path).
 std::string OfficeProfileSettings(AppRole role, const std::filesystem::path& workFolder, const OfficeVersion& stamps);
 
-// The process that made a profile: its id and its start (clock ticks after
-// the boot, as /proc/<pid>/stat gives it), which the profile's folder name
-// carries, so that a LibreOffice whose Velmora has ended (killed, say) can be
-// told from one a running Velmora started.
+// The process that made a profile (or another folder of Velmora's own
+// LibreOffice): its id and its start (clock ticks after the boot, as
+// /proc/<pid>/stat gives it), which the folder's name carries, so that a
+// LibreOffice whose Velmora has ended (killed, say) can be told from one a
+// running Velmora started.
 struct ProfileOwner {
   pid_t pid = 0;
   unsigned long long start = 0;
   static std::optional<ProfileOwner> Of(pid_t pid);  // nullopt: no such process
   // From a profile folder's name; nullopt for any other folder.
   static std::optional<ProfileOwner> OfProfile(const std::filesystem::path& profile);
+  // From the name of a folder made by MakeOwnedTempFolder(prefix).
+  static std::optional<ProfileOwner> OfFolder(const std::filesystem::path& folder, std::string_view prefix);
   bool Runs() const;
 };
 
 inline constexpr char kOfficeProfilePrefix[] = "velmora-office-";
+// The folder of the grading converter's LibreOffice: its profile
+// (kConverterProfileName inside), its temporary files, its work.
+inline constexpr char kConverterFolderPrefix[] = "velmora-convert-";
+inline constexpr char kConverterProfileName[] = "profile";
 
-// A new profile folder below the system's temporary folder holding those
-// settings, named "velmora-office-<owner pid>-<owner start>-XXXXXX" after
-// this process; nullopt when it cannot be made. Whoever starts LibreOffice
-// on it removes it once LibreOffice has ended.
+// Velmora's temporary folder, where the folders of its LibreOffice are
+// made: the system's (TMPDIR, else /tmp).
+std::filesystem::path OfficeTempRoot();
+
+// A new private (0700) folder in OfficeTempRoot named
+// "<prefix><pid>-<start>-XXXXXX" after this process; nullopt when it
+// cannot be made.
+std::optional<std::filesystem::path> MakeOwnedTempFolder(std::string_view prefix);
+
+// A new profile folder (MakeOwnedTempFolder(kOfficeProfilePrefix)) holding
+// those settings; nullopt when it cannot be made. Whoever starts
+// LibreOffice on it removes it once LibreOffice has ended.
 std::optional<std::filesystem::path> MakeOfficeProfile(AppRole role, const std::filesystem::path& workFolder,
                                                        const OfficeVersion& stamps);
 

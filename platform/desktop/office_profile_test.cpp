@@ -7,12 +7,15 @@
 #include "platform/desktop/office_profile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <sstream>
 
+#include "platform/process/process.h"
+#include "platform/text/text.h"
 #include "tests/testkit/temp_root.h"
 
 namespace platform::desktop {
@@ -162,6 +165,60 @@ TEST_F(OfficeProfileTest, EachStartHasAPrivateFolderOfItsOwnOutsideTheWorkFolder
     EXPECT_EQ(OfficeTempFolder(p).parent_path(), p);
     EXPECT_EQ(ProfileOfCommandLine({Soffice(), UserInstallationArgument(p), "--calc"}), p);
   }
+}
+
+// A person picks 黑体 for Chinese text in Writer's Format > Character, on
+// the question's own start of LibreOffice (StartFor: its profile, its
+// temporary folder, its fonts), shown on LibreOffice's own off-screen
+// display so that the dialog runs. The dialog must offer an Asian font
+// field, and the saved .docx must give the text 黑体 as its East Asian font
+// (w:rFonts/@w:eastAsia, ECMA-376 17.3.2.26).
+TEST_F(OfficeProfileTest, AChineseFontPickedInTheCharacterDialogIsSavedAsTheEastAsianFont) {
+  std::optional<StandInStart> start = StartFor(AppRole::kWordProcessor, "", work_.string());
+  ASSERT_TRUE(start);
+  profiles_.push_back(start->profile);
+  const std::string pipe = "velmora-test-character-" + std::to_string(getpid());
+  start->argv.push_back("--nologo");
+  start->argv.push_back("--accept=pipe,name=" + pipe + ";urp;");
+  platform::process::StartOptions options;
+  options.ownGroup = true;
+  options.nullStdin = true;
+  options.extraEnv = start->extraEnv;
+  options.extraEnv.push_back("SAL_USE_VCLPLUGIN=svp");
+  std::optional<platform::process::Process> office = platform::process::Start(start->argv, options);
+  ASSERT_TRUE(office);
+  const fsys::path saved = root_.root() / "answer.docx";
+  // LibreOffice and the document speak UTF-8.
+  const std::string font = platform::text::GbkToUtf8Lossy("黑体"), chinese = platform::text::GbkToUtf8Lossy("中文");
+  std::string out;
+  const int code = velmora::test::Run({velmora::test::Python(),
+                                       (velmora::test::SourceDir() / "tests/peers/office/character_dialog.py").string(),
+                                       pipe, font, saved.string()},
+                                      &out);
+  // Asked to end by the peer, it goes; killed only when it does not.
+  if (office->Wait(60000) != platform::process::kWaitObject0) {
+    ::kill(-office->pid(), SIGKILL);
+    office->Wait(10000);
+  }
+  // The pipe it accepted on stays after it has ended.
+  std::error_code ec;
+  fsys::remove("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipe, ec);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("field=edCJKFontName"), std::string::npos) << "the dialog offers no Asian font: " << out;
+  std::string document;
+  ASSERT_EQ(velmora::test::Run({velmora::test::Python(), "-c",
+                                "import sys, zipfile\n"
+                                "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))\n",
+                                saved.string()},
+                               &document),
+            0);
+  // The run holding the text, and its fonts.
+  const size_t text = document.find(chinese);
+  ASSERT_NE(text, std::string::npos) << document;
+  const size_t run = document.rfind("<w:r>", text);
+  ASSERT_NE(run, std::string::npos) << document;
+  const std::string runXml = document.substr(run, text - run);
+  EXPECT_NE(runXml.find("w:eastAsia=\"" + font + "\""), std::string::npos) << platform::text::Utf8ToGbkLossy(runXml);
 }
 
 TEST(OfficeProfileNames, TheOwnerAndTheProfileAreReadBack) {

@@ -139,6 +139,8 @@ struct ProcessInfo {
 };
 // The processes visible in /proc (Toolhelp snapshot).
 std::vector<ProcessInfo> List();
+// One process as List gives it, read afresh; nullopt when it is gone.
+std::optional<ProcessInfo> InfoOf(pid_t pid);
 
 // The processes other than this one that hold the file (a path text) open,
 // read from /proc/<pid>/fd: Linux has no share modes that stop a second
@@ -164,6 +166,9 @@ std::string ProcFileText(pid_t pid, std::string_view name);
 // The processes below root (its children, theirs and so on), by the parent
 // links in /proc; those that have ended (zombies) are left out.
 std::vector<pid_t> Descendants(pid_t root);
+// The processes of the process group that still run (zombies, which only
+// wait to be reaped by whoever they were left to, left out).
+std::vector<pid_t> GroupMembers(pid_t group);
 // Ends root and every process below it: stops them all first (so that none
 // starts another or moves while they are ended), then kills them and root
 // (SIGKILL), whatever state root is in. False for pid 1, this process and

@@ -151,6 +151,12 @@ std::vector<ProcessInfo> List() {
   return list;
 }
 
+std::optional<ProcessInfo> InfoOf(pid_t pid) {
+  ProcessInfo info;
+  if (pid <= 0 || !ReadInfo(pid, info)) return std::nullopt;
+  return info;
+}
+
 int TerminateByName(std::string_view name) { return TerminateByNames({name}); }
 
 int TerminateByNames(const std::vector<std::string_view>& names, bool* listTaken) {

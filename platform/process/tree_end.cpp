@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -96,6 +97,27 @@ std::vector<pid_t> Descendants(pid_t root) {
     }
   }
   return below;
+}
+
+std::vector<pid_t> GroupMembers(pid_t group) {
+  std::vector<pid_t> members;
+  DIR* proc = opendir("/proc");
+  if (!proc) return members;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    // "pid (comm) state ppid pgrp ...": the fields after the name.
+    const std::string text = ProcFileText(static_cast<pid_t>(pid), "stat");
+    const size_t close = text.rfind(')');
+    char state = 0;
+    int parent = 0, pgrp = 0;
+    if (close == std::string::npos || std::sscanf(text.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
+      continue;
+    if (pgrp == group && state != 'Z' && state != 'X' && state != 'x') members.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(proc);
+  return members;
 }
 
 bool EndTree(pid_t root) {

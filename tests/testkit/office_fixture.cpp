@@ -27,9 +27,19 @@ void WriteLibreOfficeProfileWithoutTips(const std::filesystem::path& configHome)
             "</oor:items>\n");
 }
 
+namespace {
+
+// The process's arguments, one a line.
+std::string CommandLineLines(pid_t pid) {
+  std::string lines = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::replace(lines.begin(), lines.end(), '\0', '\n');
+  return lines;
+}
+
+}  // namespace
+
 std::filesystem::path OfficeProfileOf(pid_t pid) {
-  std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
-  std::replace(line.begin(), line.end(), '\0', '\n');
+  const std::string line = CommandLineLines(pid);
   const std::string prefix = "-env:UserInstallation=file://";
   const size_t at = line.find(prefix);
   if (at == std::string::npos) return {};
@@ -60,6 +70,15 @@ std::filesystem::path OfficePipeOf(const std::filesystem::path& profile) {
        profile.string()},
       &hash);
   return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_SingleOfficeIPC_" + hash;
+}
+
+std::filesystem::path OfficeAcceptPipeOf(pid_t pid) {
+  const std::string line = CommandLineLines(pid);
+  const std::string prefix = "--accept=pipe,name=";
+  const size_t at = line.find(prefix);
+  if (at == std::string::npos) return {};
+  const size_t from = at + prefix.size();
+  return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + line.substr(from, line.find_first_of(";\n", from) - from);
 }
 
 std::vector<std::filesystem::path> OfficeTempFilesOf(pid_t pid, std::filesystem::file_time_type since) {

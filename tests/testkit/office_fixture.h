@@ -34,6 +34,10 @@ std::vector<pid_t> OfficeProcessesOn(const std::filesystem::path& profile);
 // of the profile's file URL (Python's pathlib) in UTF-16LE, each byte in
 // hex without a leading zero.
 std::filesystem::path OfficePipeOf(const std::filesystem::path& profile);
+// The pipe the LibreOffice process pid accepts connections on, named as
+// LibreOffice names it: /tmp/OSL_PIPE_<uid>_ and the name its command line
+// gives ("--accept=pipe,name=<name>;…"); empty when it accepts on none.
+std::filesystem::path OfficeAcceptPipeOf(pid_t pid);
 // The entries of /tmp that LibreOffice process pid made there for its
 // temporary files ("lu", the id, a number in base 36, ".tmp") since then
 // (a longer id may begin with the same digits).

@@ -23,27 +23,6 @@ struct StandIn {
   std::filesystem::path workFolder;
 };
 
-// The processes of the group that still run (a zombie, which only waits to
-// be reaped by whoever it was left to, does not count).
-std::vector<pid_t> GroupMembers(pid_t group) {
-  std::vector<pid_t> members;
-  std::error_code ec;
-  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    char state = 0;
-    int parent = 0, pgrp = 0;
-    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &pgrp) != 3)
-      continue;
-    if (pgrp == group && state != 'Z' && state != 'X') members.push_back(std::atoi(name.c_str()));
-  }
-  return members;
-}
-
 // LibreOffice's lock files (".~lock.<name>#") in the folder: one whose
 // LibreOffice has ended is stale, and would make the next start on the
 // document ask whether it is in use.
@@ -74,7 +53,7 @@ std::string ExecutableKey(std::string_view executable) {
 void End(StandIn& app) {
   const pid_t group = app.process.pid();
   if (group <= 1) return;
-  platform::desktop::EndOffice([group] { return GroupMembers(group); }, [group](int signal) { ::kill(-group, signal); });
+  platform::desktop::EndOfficeGroup(group);
   app.process.Wait(10000);
 }
 
@@ -83,7 +62,7 @@ void ForgetEnded() {
   std::erase_if(g_standIns, [](StandIn& app) {
     const pid_t group = app.process.pid();
     if (app.process.Wait(0) != platform::process::kWaitObject0) return false;
-    if (group > 1 && !GroupMembers(group).empty()) return false;  // LibreOffice outlives its starter
+    if (group > 1 && !platform::process::GroupMembers(group).empty()) return false;  // LibreOffice outlives its starter
     std::error_code ec;
     if (!app.ownFolder.empty()) std::filesystem::remove_all(app.ownFolder, ec);
     RemoveStaleLocks(app.workFolder);
