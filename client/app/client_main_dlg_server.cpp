@@ -190,6 +190,13 @@ bool CClientMainDlg::OnRequestFile(uint32_t id, ui::WParam wParam, ui::LParam lP
   return sent;
 }
 
+void CClientMainDlg::OnLateFile(int kind) {
+  if (kind != kFileSavedPaper || !examScreen_) return;
+  CloseExamScreenWindow();
+  ShowMessage(kMsgSavedPaperLate, 0, 10);
+  ui::MessageBus::Post(handle_, WM_CLIENT_RESTART_LOGIN, 0, 0);
+}
+
 bool CClientMainDlg::OnHandUp(const char* examineeId) {
   const std::string id = examineeId ? examineeId : "";
   return serverLink_.SendCommand(id.size(), id.c_str(), "1301");

@@ -632,16 +632,17 @@ TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded)
 }
 
 // A saved paper past the bounds of what one may bring (a flood of folder
-// frames) is no whole saved paper: the frames past them make nothing, and
-// the login hears at once that the saved paper did not come, while the
-// link goes on answering.
+// frames; the bound lowered to 1,000 here) is no whole saved paper: the
+// frames past them make nothing, and the login hears at once that the
+// saved paper did not come, while the link goes on answering.
 TEST_F(MainDlgReceiveTest, ASavedPaperPastItsBoundsEndsAsNotReceived) {
+  constexpr size_t kLimit = 1000;
+  dialog_->serverLink().SetGrantEntryLimit(kLimit);
   UseExamFolder("D:\\EXAM\\KS");
   const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
   std::filesystem::create_directories(exam);
   const std::filesystem::path flood = root_.root() / "flood";
-  for (size_t i = 1; i < CSocketChannel::kMaxGrantEntries + 100; ++i)
-    std::filesystem::create_directories(flood / std::to_string(i));
+  for (size_t i = 1; i < kLimit + 100; ++i) std::filesystem::create_directories(flood / std::to_string(i));
   LoginStandIn login;
   dialog_->SetOpenDialogsForTest(&login.window, nullptr);
   ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
@@ -652,7 +653,7 @@ TEST_F(MainDlgReceiveTest, ASavedPaperPastItsBoundsEndsAsNotReceived) {
   EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
   size_t made = 0;
   for (const auto& e : std::filesystem::directory_iterator(exam)) made += e.is_directory();
-  EXPECT_EQ(made + 1, CSocketChannel::kMaxGrantEntries);
+  EXPECT_EQ(made, kLimit);  // the exam folder was there: its own frame made nothing
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 
