@@ -214,6 +214,8 @@ void CClientMainDlg::OnMissingFile(const char* text) {
     ShowMessage("请检查考生试卷是否存在。或是否已给考生分配试卷号（非随机试卷情况下）。重新登录。", 0, 10);
   } else if (upper.find("FILE_ANWS_ERROR") != std::string::npos) {
     ShowMessage("请检查考生备份试卷是否存在。重新登录。", 0, 10);
+    // The login waits for the saved paper no more.
+    PostTo(loginDialog_, 0x405, 0);
   }
 }
 

@@ -542,6 +542,33 @@ TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   EXPECT_EQ(login.Count(0x405), 1u);
 }
 
+// A server that has no saved paper for the candidate says so (5304
+// "FILE_ANWS_ERROR"): after its box the login hears that the saved paper
+// did not come, and waits for it no more.
+TEST_F(MainDlgReceiveTest, AServerWithoutTheSavedPaperEndsTheLoginsWait) {
+  UseExamFolder("D:\\EXAM\\KS");
+  std::filesystem::create_directories(root_.drive('d') / "EXAM" / "KS");
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  // The box comes from the link's message, inside the wait below: its
+  // countdown is run out once it is up.
+  std::string box;
+  QTimer expire;
+  QObject::connect(&expire, &QTimer::timeout, [&] {
+    auto* shown = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget());
+    if (!shown || !box.empty()) return;
+    box = shown->logic().text();
+    timers_.Advance(60000);
+  });
+  expire.start(20);
+  ASSERT_TRUE(peer_.Command("comm client=last code=5304 text=" + ExamServerPeer::Hex("FILE_ANWS_ERROR")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !login.got.empty(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(box, "请检查考生备份试卷是否存在。重新登录。");
+  EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
 // A folder frame at the place of one granted file makes nothing there and
 // tells the login nothing: no folder at the photo's name, none at the
 // update pack's in the program folder; the files themselves still come.
