@@ -215,7 +215,7 @@ class CClientMainDlg : public QDialog {
   void OnMissingFile(const char* text);
   // A file of the saved paper came after the exam screen opened on part of
   // it: the screen closes, the candidate is told, and the login starts
-  // again (the link now waits out such pauses).
+  // again unless one is open (the link now waits out such pauses).
   void OnLateFile(int kind);
   void DisconnectFromServer();
   void BroadcastWho();

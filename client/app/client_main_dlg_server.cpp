@@ -149,8 +149,9 @@ bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   // paper's (never a folder nor a read-only file). Nothing comes into the
   // program folder but the update pack (checked whole before anything of
   // it is installed). The saved paper comes as a run of files with no end
-  // mark: the login hears of it once the link has gone quiet after it, so
-  // that it moves on only with the whole of it.
+  // mark: the login hears of it once no frame of it has come for a while,
+  // and its files still land until the login ends; one that comes later is
+  // told (OnLateFile).
   if (IsLoginKind(request.kind)) EndLoginFileRequests();
   grant->run = request.kind == kFileSavedPaper;
   grant->replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
@@ -194,7 +195,9 @@ void CClientMainDlg::OnLateFile(int kind) {
   if (kind != kFileSavedPaper || !examScreen_) return;
   CloseExamScreenWindow();
   ShowMessage(kMsgSavedPaperLate, 0, 10);
-  ui::MessageBus::Post(handle_, WM_CLIENT_RESTART_LOGIN, 0, 0);
+  // At once, not posted: a login the server opened meanwhile stays, and no
+  // login is replaced while a box of it is up.
+  if (!loginDialog_) OnOpenLogin(0);
 }
 
 bool CClientMainDlg::OnHandUp(const char* examineeId) {
