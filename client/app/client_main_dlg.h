@@ -215,6 +215,10 @@ class CClientMainDlg : public QDialog {
   bool OnRequestFile(uint32_t id, platform::ui::WParam wParam, platform::ui::LParam lParam);
   bool OnHandUp(const char* examineeId);
   void OnMissingFile(const char* text);
+  // A file of the saved paper came after the exam screen opened on part of
+  // it: the screen closes, the candidate is told, and the login starts
+  // again unless one is open (the link now waits out such pauses).
+  void OnLateFile(int kind);
   void DisconnectFromServer();
   void BroadcastWho();
   // The connection and reconnection sequences: the link opened without

@@ -207,6 +207,7 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
       // A saved paper that ended without a file of it, or past its bounds.
       if (value == kFileSavedPaper) PostTo(loginDialog_, 0x405, 0);
       break;
+    case 12: OnLateFile(static_cast<int>(value)); break;
     default: break;
   }
   return 1;

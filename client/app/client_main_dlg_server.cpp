@@ -159,8 +159,9 @@ bool CClientMainDlg::SendFileRequest(const FileRequest& request) {
   // paper's (never a folder nor a read-only file). Nothing comes into the
   // program folder but the update pack (checked whole before anything of
   // it is installed). The saved paper comes as a run of files with no end
-  // mark: the login hears of it once the link has gone quiet after it, so
-  // that it moves on only with the whole of it.
+  // mark: the login hears of it once no frame of it has come for a while,
+  // and its files still land until the login ends; one that comes later is
+  // told (OnLateFile).
   if (IsLoginKind(request.kind)) EndLoginFileRequests();
   grant->run = request.kind == kFileSavedPaper;
   grant->replace = request.kind == kFileSavedPaper || request.kind == kFileUpdatePack;
@@ -200,6 +201,15 @@ bool CClientMainDlg::OnRequestFile(uint32_t id, ui::WParam wParam, ui::LParam lP
   return sent;
 }
 
+void CClientMainDlg::OnLateFile(int kind) {
+  if (kind != kFileSavedPaper || !examScreen_) return;
+  CloseExamScreenWindow();
+  ShowMessage(kMsgSavedPaperLate, 0, 10);
+  // At once, not posted: a login the server opened meanwhile stays, and no
+  // login is replaced while a box of it is up.
+  if (!loginDialog_) OnOpenLogin(0);
+}
+
 bool CClientMainDlg::OnHandUp(const char* examineeId) {
   const std::string id = examineeId ? examineeId : "";
   return serverLink_.SendCommand(id.size(), id.c_str(), "1301");
@@ -217,6 +227,8 @@ void CClientMainDlg::OnMissingFile(const char* text) {
     ShowMessage("请检查考生试卷是否存在。或是否已给考生分配试卷号（非随机试卷情况下）。重新登录。", 0, 10);
   } else if (upper.find("FILE_ANWS_ERROR") != std::string::npos) {
     ShowMessage("请检查考生备份试卷是否存在。重新登录。", 0, 10);
+    // The login waits for the saved paper no more.
+    PostTo(loginDialog_, 0x405, 0);
   }
 }
 

@@ -542,6 +542,33 @@ TEST_F(MainDlgReceiveTest, ASavedPaperBringsTheWholeExamFolder) {
   EXPECT_EQ(login.Count(0x405), 1u);
 }
 
+// A server that has no saved paper for the candidate says so (5304
+// "FILE_ANWS_ERROR"): after its box the login hears that the saved paper
+// did not come, and waits for it no more.
+TEST_F(MainDlgReceiveTest, AServerWithoutTheSavedPaperEndsTheLoginsWait) {
+  UseExamFolder("D:\\EXAM\\KS");
+  std::filesystem::create_directories(root_.drive('d') / "EXAM" / "KS");
+  LoginStandIn login;
+  dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+  ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
+  // The box comes from the link's message, inside the wait below: its
+  // countdown is run out once it is up.
+  std::string box;
+  QTimer expire;
+  QObject::connect(&expire, &QTimer::timeout, [&] {
+    auto* shown = dynamic_cast<CMessageBoxDlg*>(QApplication::activeModalWidget());
+    if (!shown || !box.empty()) return;
+    box = shown->logic().text();
+    timers_.Advance(60000);
+  });
+  expire.start(20);
+  ASSERT_TRUE(peer_.Command("comm client=last code=5304 text=" + ExamServerPeer::Hex("FILE_ANWS_ERROR")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !login.got.empty(); }, velmora::test::kEventWaitMs));
+  EXPECT_EQ(box, "请检查考生备份试卷是否存在。重新登录。");
+  EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
 // A folder frame at the place of one granted file makes nothing there and
 // tells the login nothing: no folder at the photo's name, none at the
 // update pack's in the program folder; the files themselves still come.
@@ -632,16 +659,17 @@ TEST_F(MainDlgReceiveTest, AMovedLoginGetsBackEveryFileTheFirstComputerUploaded)
 }
 
 // A saved paper past the bounds of what one may bring (a flood of folder
-// frames) is no whole saved paper: the frames past them make nothing, and
-// the login hears at once that the saved paper did not come, while the
-// link goes on answering.
+// frames; the bound lowered to 1,000 here) is no whole saved paper: the
+// frames past them make nothing, and the login hears at once that the
+// saved paper did not come, while the link goes on answering.
 TEST_F(MainDlgReceiveTest, ASavedPaperPastItsBoundsEndsAsNotReceived) {
+  constexpr size_t kLimit = 1000;
+  dialog_->serverLink().SetGrantEntryLimit(kLimit);
   UseExamFolder("D:\\EXAM\\KS");
   const std::filesystem::path exam = root_.drive('d') / "EXAM" / "KS";
   std::filesystem::create_directories(exam);
   const std::filesystem::path flood = root_.root() / "flood";
-  for (size_t i = 1; i < CSocketChannel::kMaxGrantEntries + 100; ++i)
-    std::filesystem::create_directories(flood / std::to_string(i));
+  for (size_t i = 1; i < kLimit + 100; ++i) std::filesystem::create_directories(flood / std::to_string(i));
   LoginStandIn login;
   dialog_->SetOpenDialogsForTest(&login.window, nullptr);
   ASSERT_TRUE(Ask(WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001")));
@@ -652,7 +680,7 @@ TEST_F(MainDlgReceiveTest, ASavedPaperPastItsBoundsEndsAsNotReceived) {
   EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
   size_t made = 0;
   for (const auto& e : std::filesystem::directory_iterator(exam)) made += e.is_directory();
-  EXPECT_EQ(made + 1, CSocketChannel::kMaxGrantEntries);
+  EXPECT_EQ(made, kLimit);  // the exam folder was there: its own frame made nothing
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
 }
 

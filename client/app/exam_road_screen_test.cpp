@@ -57,6 +57,7 @@
 #include "platform/fs/fs.h"
 #include "platform/module/module.h"
 #include "platform/process/process.h"
+#include "platform/qt/message_bus.h"
 #include "platform/registry/registry.h"
 #include "platform/text/text.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
@@ -288,6 +289,13 @@ class ExamRoadScreenTest : public ::testing::Test {
                                    size_t from) {
     return velmora::test::AwaitWithEvents(peer_, kind, match, from);
   }
+  // The first computer's upload (QUIZ) of a paper file or a question's
+  // file, by its name below his backup, from event index `from` on.
+  std::optional<ServerEvent> PaperFileUpload(const std::string& name, size_t from) {
+    return Await("file", [&](const ServerEvent& e) {
+      return e.Field("type") == "QUIZ" && e.Bytes("target") == "AnswersBak\\1001\\" + name;
+    }, from);
+  }
   std::optional<ServerEvent> FileRequest(size_t from) {
     return Await("comm", [](const ServerEvent& e) { return e.Field("code") == "1303"; }, from);
   }
@@ -301,6 +309,17 @@ class ExamRoadScreenTest : public ::testing::Test {
   // server's own store.
   velmora::examscreen::CExamScreenDlg* LogInToTheExamScreen(const ModalAnswerer& answerer, size_t questions,
                                                             const std::optional<fsys::path>& savedPaper = {});
+  // The road on an open login up to the saved paper's request (when the
+  // candidate has moved) or the paper: false when a step did not come.
+  bool ServeTheLogin(CLoginDlg* login, const ModalAnswerer& answerer, const std::optional<fsys::path>& savedPaper);
+  // The exam screen once it shows its first question, or none.
+  static velmora::examscreen::CExamScreenDlg* OpenExamScreen(size_t questions);
+  // The candidate answers B to the first choice question, goes on to the
+  // second, and once its work time has run (ten seconds from the first
+  // move) picks the category's first question: leaving the choice
+  // questions uploads the paper files. *from: the server's events before.
+  void AnswerBAndLeaveTheChoices(velmora::examscreen::CExamScreenDlg* screen, int category, const char* quiz,
+                                 size_t* from);
 
   velmora::test::TempRoot root_;
   std::optional<velmora::test::OwnProgramFolder> program_;
@@ -382,20 +401,27 @@ velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(
     const ModalAnswerer& answerer, size_t questions, const std::optional<fsys::path>& savedPaper) {
   CLoginDlg* login = OpenLoginAsTheServerDoes();
   EXPECT_NE(login, nullptr) << main_.lastError();
-  if (!login) return nullptr;
+  if (!login || !ServeTheLogin(login, answerer, savedPaper)) return nullptr;
+  velmora::examscreen::CExamScreenDlg* screen = OpenExamScreen(questions);
+  EXPECT_TRUE(screen) << answerer.last();
+  return screen;
+}
+
+bool ExamRoadScreenTest::ServeTheLogin(CLoginDlg* login, const ModalAnswerer& answerer,
+                                       const std::optional<fsys::path>& savedPaper) {
   size_t from = peer_.EventCount();
   QTest::keyClicks(login->ticketBox(), "1001");
   QTest::keyClick(login->ticketBox(), Qt::Key_Return);
   auto photo = FileRequest(from);
   EXPECT_TRUE(photo) << answerer.last() << answerer.seen.size();
-  if (!photo) return nullptr;
+  if (!photo) return false;
   EXPECT_EQ(photo->Bytes("text").substr(0, 4), "6002");
   from = peer_.EventCount();
   EXPECT_TRUE(peer_.Command("file client=last type=6002 target=" + ExamServerPeer::Hex("D:\\EXAM\\KS\\1001.JPG") +
                             " source=" + (store() / "1001.JPG").string()));
   auto paper = FileRequest(from);
   EXPECT_TRUE(paper);
-  if (!paper) return nullptr;
+  if (!paper) return false;
   EXPECT_EQ(paper->Bytes("text"), "6001SUBTEST.0012\\SUBTEST.0012.HLC");
   from = peer_.EventCount();
   EXPECT_TRUE(peer_.Command("file client=last type=6001 target=" +
@@ -404,12 +430,17 @@ velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(
   if (savedPaper) {
     auto saved = FileRequest(from);
     EXPECT_TRUE(saved) << answerer.last();
-    if (!saved) return nullptr;
+    if (!saved) return false;
     EXPECT_EQ(saved->Bytes("text"), "60031001");
-    if (!savedPaper->empty())
+    if (!savedPaper->empty()) {
       EXPECT_TRUE(peer_.Command("file client=last type=6003 target=" +
                                 ExamServerPeer::Hex("D:\\EXAM\\KS\\KSSJ.TTS") + " source=" + savedPaper->string()));
+    }
   }
+  return true;
+}
+
+velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::OpenExamScreen(size_t questions) {
   // The screen shows its first question once the selection it posts to
   // itself has run: not at once on a loaded machine.
   velmora::examscreen::CExamScreenDlg* screen = nullptr;
@@ -418,7 +449,6 @@ velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::LogInToTheExamScreen(
       if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) screen = s;
     return screen && screen->questions().size() == questions && screen->questionSelected();
   }, velmora::test::kEventWaitMs);
-  EXPECT_TRUE(open) << answerer.last();
   if (!open || !QTest::qWaitForWindowExposed(screen, 20000)) return nullptr;
   QApplication::processEvents();
   return screen;
@@ -653,6 +683,16 @@ TEST_F(ExamRoadScreenTest, ALoginTheServerOpensWithTheVersionReplyWorks) {
   EXPECT_TRUE(exits_.empty());
 }
 
+void ExamRoadScreenTest::AnswerBAndLeaveTheChoices(velmora::examscreen::CExamScreenDlg* screen, int category,
+                                                   const char* quiz, size_t* from) {
+  Candidate candidate{screen};
+  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
+  ASSERT_TRUE(candidate.Next("DX2"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
+  *from = peer_.EventCount();
+  ASSERT_TRUE(candidate.Pick(category, quiz));
+}
+
 // The paper of the whole road. Marks: two single-choice questions of 2
 // (standards B and A), a true/false question of 1 (standard Y) and a Word
 // question of 10 whose rules the python-docx document meets in full
@@ -844,21 +884,12 @@ TEST_F(ExamRoadScreenTest, AMovedCandidateContinuesWithThePaperHisFirstComputerS
   ModalAnswerer answerer;
   velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
   ASSERT_NE(screen, nullptr);
-  Candidate candidate{screen};
   ASSERT_FALSE(screen->option('B')->IsOn());
-  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
-  // The work time (ten seconds from the first move) runs out on the second
-  // choice question, then the candidate goes on to the true/false one.
-  ASSERT_TRUE(candidate.Next("DX2"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
-  const size_t from = peer_.EventCount();
-  ASSERT_TRUE(candidate.Pick(1, "PD1"));
-  auto upload = [&](const char* name) {
-    return Await("file", [name](const ServerEvent& e) {
-      return e.Field("type") == "QUIZ" && e.Bytes("target") == std::string("AnswersBak\\1001\\") + name;
-    }, from);
-  };
-  auto paper = upload("KSSJ.TTS"), menu = upload("SysMenu.TTS");
+  // The work time runs out on the second choice question, then the
+  // candidate goes on to the true/false one.
+  size_t from = 0;
+  ASSERT_NO_FATAL_FAILURE(AnswerBAndLeaveTheChoices(screen, 1, "PD1", &from));
+  auto paper = PaperFileUpload("KSSJ.TTS", from), menu = PaperFileUpload("SysMenu.TTS", from);
   ASSERT_TRUE(paper && menu) << answerer.last();
   // What the server keeps: the bytes it received, as they lie on disk.
   const fsys::path kept = store() / "AnswersBak" / "KSSJ.TTS";
@@ -933,17 +964,9 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
   velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 5);
   ASSERT_NE(screen, nullptr);
   Candidate candidate{screen};
-  ASSERT_NO_FATAL_FAILURE(candidate.Click('B'));
-  // The work time runs from the first move.
-  ASSERT_TRUE(candidate.Next("DX2"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
-  size_t from = peer_.EventCount();
-  ASSERT_TRUE(candidate.Pick(2, "W1"));
-  auto uploaded = [&](const std::string& name) {
-    return Await("file", [name](const ServerEvent& e) {
-      return e.Field("type") == "QUIZ" && e.Bytes("target") == "AnswersBak\\1001\\" + name;
-    }, from).has_value();
-  };
+  size_t from = 0;
+  ASSERT_NO_FATAL_FAILURE(AnswerBAndLeaveTheChoices(screen, 2, "W1", &from));
+  auto uploaded = [&](const std::string& name) { return PaperFileUpload(name, from).has_value(); };
   ASSERT_TRUE(uploaded("KSSJ.TTS") && uploaded("SysMenu.TTS")) << answerer.last();
   ASSERT_TRUE(candidate.Next("WIN1"));
 
@@ -983,6 +1006,118 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
   QPointer<velmora::examscreen::CExamScreenDlg> moved(screen);
   ASSERT_TRUE(peer_.Command("comm code=1205"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return moved.isNull(); }, velmora::test::kEventWaitMs));
+  EXPECT_TRUE(exits_.empty());
+}
+
+// The sha256 of a file, as sha256sum prints it.
+std::string Sha256(const fsys::path& file) {
+  std::string sum;
+  velmora::test::Run({"sha256sum", file.string()}, &sum);
+  return sum.substr(0, 64);
+}
+
+// A moved candidate whose server pauses between the two files of his saved
+// paper (his paper with his answer, then his menu) by 1, 4.9, 6 or 10 s,
+// or sends its own keep-alive every 2 s while it sends them. The second
+// computer never goes on with part of it without a word: the exam opens
+// once both have come, or the file that came after the exam screen opened
+// closes the screen with a box that says so, and the login, started again,
+// brings the whole of it. Either way the exam ends up open with his answer
+// (B) and both his files as his first computer uploaded them.
+TEST_F(ExamRoadScreenTest, AMovedCandidateGetsHisWholeSavedPaperWhateverTheServerPauses) {
+  ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
+                        test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
+  ASSERT_TRUE(peer_.Command("store on=1"));
+  ASSERT_NO_FATAL_FAILURE(Link());
+  ASSERT_NO_FATAL_FAILURE(PublishPaper(RoadPaper()));
+  // The first computer's answerer goes with it: each box of the second
+  // is seen by the second's alone.
+  std::optional<ModalAnswerer> answerer(std::in_place);
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(*answerer, 5);
+  ASSERT_NE(screen, nullptr);
+  size_t from = 0;
+  ASSERT_NO_FATAL_FAILURE(AnswerBAndLeaveTheChoices(screen, 1, "PD1", &from));
+  auto paper = PaperFileUpload("KSSJ.TTS", from), menu = PaperFileUpload("SysMenu.TTS", from);
+  ASSERT_TRUE(paper && menu) << answerer->last();
+  QPointer<velmora::examscreen::CExamScreenDlg> first(screen);
+  ASSERT_TRUE(peer_.Command("comm code=1205"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, velmora::test::kEventWaitMs));
+  answerer.reset();
+  struct Case {
+    int pause;  // ms between the two files
+    int beat;   // ms between the server's keep-alives, 0: none
+  } cases[] = {{1000, 0}, {4900, 0}, {6000, 0}, {10000, 0}, {100, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pause " << c.pause << " ms, keep-alive every " << c.beat << " ms");
+    ASSERT_TRUE(site_.Sql("update studentinfo set CurrCode=2, Code=3, TestID=12"));
+    ASSERT_TRUE(peer_.Command("store pace=" + std::to_string(c.pause)));
+    // Each pause meets a second computer as it starts: a late file of an
+    // earlier case has stretched this one's wait.
+    main_.serverLink().SetRunQuietLimit(5000);
+    ModalAnswerer second;
+    CLoginDlg* login = OpenLoginAsTheServerDoes();
+    ASSERT_NE(login, nullptr) << main_.lastError();
+    if (c.beat) {
+      ASSERT_TRUE(peer_.Command("beat client=last every=" + std::to_string(c.beat)));
+    }
+    from = peer_.EventCount();
+    ASSERT_TRUE(ServeTheLogin(login, second, fsys::path()));
+    // Both files sent, and everything the server sent before its keep-alive
+    // handled by the link and the main dialog; then the exam is open with
+    // both, or the late one has been told and the login comes again.
+    ASSERT_TRUE(Await("saved", {}, from));
+    const size_t sentinel = peer_.EventCount();
+    ASSERT_TRUE(peer_.Command("comm client=last code=1200 text=" + ExamServerPeer::Hex("COMM OK?")));
+    ASSERT_TRUE(Await("comm", [](const ServerEvent& e) { return e.Field("code") == "5201"; }, sentinel));
+    QCoreApplication::sendPostedEvents(nullptr, platform::ui::WindowMessageEvent::EventType());
+    auto told = [&] { return std::count(second.texts.begin(), second.texts.end(), kMsgSavedPaperLate) > 0; };
+    // Names as the exam folder has them (the paper's own are upper case).
+    auto saved = [](const char* name) { return Sha256(*platform::fs::ToNative(std::string("D:\\EXAM\\KS\\") + name)); };
+    auto whole = [&] { return saved("KSSJ.TTS") == paper->Field("sha256") && saved("SysMenu.TTS") == menu->Field("sha256"); };
+    velmora::examscreen::CExamScreenDlg* moved = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      if (told()) return true;
+      moved = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = dynamic_cast<velmora::examscreen::CExamScreenDlg*>(w); s && s->isVisible()) moved = s;
+      return moved && moved->questionSelected() && whole();
+    }, velmora::test::kEventWaitMs)) << second.last();
+    const bool late = told();
+    if (late) {
+      // The box closed the exam screen; the login is there again.
+      CLoginDlg* again = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* l = dynamic_cast<CLoginDlg*>(w); l && l->isVisible()) again = l;
+        return again != nullptr;
+      }, velmora::test::kEventWaitMs));
+      EXPECT_EQ(OpenExamScreen(5), nullptr);
+      from = peer_.EventCount();
+      ASSERT_TRUE(ServeTheLogin(again, second, fsys::path()));
+      ASSERT_TRUE(Await("saved", {}, from));
+      moved = OpenExamScreen(5);
+      ASSERT_NE(moved, nullptr) << second.last();
+    }
+    if (c.beat) {
+      ASSERT_TRUE(peer_.Command("beat client=last every=0"));
+    }
+    EXPECT_TRUE(whole());
+    EXPECT_TRUE(moved->option('B')->IsOn());
+    EXPECT_EQ(second.off, std::vector<std::string>{});
+    if (c.pause > 5000) {
+      EXPECT_TRUE(late);
+    } else if (c.pause < 4900) {
+      EXPECT_FALSE(late);
+    }
+    std::printf("pause %5d ms, keep-alive %4d ms: %s\n", c.pause, c.beat,
+                late ? "the exam opened on part of it; the late file's box closed it, the login started again, "
+                       "and the exam opened with the whole saved paper, B on"
+                     : "the exam opened once with the whole saved paper, B on, no box");
+    SaveScreen("moved_pause_" + std::to_string(c.pause));
+    QPointer<velmora::examscreen::CExamScreenDlg> watched(moved);
+    ASSERT_TRUE(peer_.Command("comm code=1205"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, velmora::test::kEventWaitMs));
+  }
   EXPECT_TRUE(exits_.empty());
 }
 

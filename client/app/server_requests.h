@@ -14,6 +14,10 @@ namespace client {
 
 enum FileKind { kFilePaper = 6001, kFilePhoto = 6002, kFileSavedPaper = 6003, kFileUpdatePack = 6004 };
 
+// Told when a file of the saved paper comes after the exam screen opened.
+inline constexpr const char kMsgSavedPaperLate[] =
+    "移机考生试卷未完整下载：部分文件在考试界面打开后才到达。请重新登录。";
+
 // The paper key is the reply's number less this offset (the server adds it).
 inline constexpr int kPaperKeyOffset = 7;
 

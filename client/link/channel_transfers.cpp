@@ -105,21 +105,72 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+// The folders a frame's path text would make: every prefix ending in a
+// separator that is no folder yet (a folder frame's own path ends in one).
+size_t MissingFolders(std::string_view path) {
+  std::vector<size_t> ends;
+  platform::fs::ForEachSeparator(path, [&](size_t i) {
+    if (i > 0) ends.push_back(i + 1);
+  });
+  // Above a folder that is there, all are: the first missing one is found
+  // by halves, not by a look at every level of a deep path.
+  size_t there = 0, end = ends.size();  // ends[0, there) are folders, [end, ...) are not
+  while (there < end) {
+    const size_t mid = there + (end - there) / 2;
+    if (platform::fs::IsDirectory(path.substr(0, ends[mid])))
+      there = mid + 1;
+    else
+      end = mid;
+  }
+  return ends.size() - there;
+}
 }  // namespace
+
+template <typename Match>
+void CSocketChannel::RemoveGrantsLocked(Match match) {
+  std::erase_if(grants_, [&](const GrantState& g) {
+    if (!match(g)) return false;
+    if (g.grant.run && g.told) endedRuns_.push_back({g.grant.kind, g.lastMs, runQuietLimitMs_.load()});
+    return true;
+  });
+}
+
+void CSocketChannel::AllowReceive(ReceiveGrant grant) {
+  std::lock_guard lock(grantsMutex_);
+  const int kind = grant.kind;
+  RemoveGrantsLocked([&](const GrantState& g) { return g.grant.kind == kind; });
+  // A new request of the kind: what comes from now on answers it.
+  std::erase_if(endedRuns_, [&](const EndedRun& run) { return run.kind == kind; });
+  GrantState state{std::move(grant)};
+  state.lastMs = SteadyMs();
+  grants_.push_back(std::move(state));
+}
+
+void CSocketChannel::WithdrawReceive(int kind) {
+  std::lock_guard lock(grantsMutex_);
+  RemoveGrantsLocked([&](const GrantState& g) { return g.grant.kind == kind; });
+}
+
+void CSocketChannel::ClearReceiveGrants() {
+  std::lock_guard lock(grantsMutex_);
+  grants_.clear();
+  endedRuns_.clear();  // nothing of an earlier connection comes on a new one
+}
 
 void CSocketChannel::Withdraw(const ReceiveGrant& grant) {
   std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const GrantState& g) { return SameGrant(g.grant, grant); });
+  RemoveGrantsLocked([&](const GrantState& g) { return SameGrant(g.grant, grant); });
 }
 
-bool CSocketChannel::TakeEntry(const ReceiveGrant& grant, std::string_view target) {
+bool CSocketChannel::TakeEntries(const ReceiveGrant& grant, std::string_view target, bool file) {
   if (!grant.below) return true;
-  const size_t levels = platform::fs::SplitPath(target).size() - platform::fs::SplitPath(grant.target).size();
+  const size_t made = MissingFolders(target) + (file ? 1 : 0);
   std::lock_guard lock(grantsMutex_);
   for (GrantState& state : grants_) {
     if (!SameGrant(state.grant, grant)) continue;
-    if (levels > kMaxGrantDepth || state.entries >= kMaxGrantEntries) return false;
-    ++state.entries;
+    if (made > grantEntryLimit_.load() - std::min(state.entries, grantEntryLimit_.load())) return false;
+    state.entries += made;
     return true;
   }
   return false;  // withdrawn meanwhile
@@ -127,8 +178,11 @@ bool CSocketChannel::TakeEntry(const ReceiveGrant& grant, std::string_view targe
 
 void CSocketChannel::NoteRunFrame(int kind) {
   std::lock_guard lock(grantsMutex_);
-  for (GrantState& state : grants_)
-    if (state.grant.run && state.grant.kind == kind) state.begun = true;
+  for (GrantState& state : grants_) {
+    if (!state.grant.run || state.grant.kind != kind) continue;
+    state.begun = true;
+    state.lastMs = SteadyMs();
+  }
 }
 
 void CSocketChannel::NoteRunFileLanded(int kind) {
@@ -137,18 +191,20 @@ void CSocketChannel::NoteRunFileLanded(int kind) {
     if (state.grant.run && state.grant.kind == kind) ++state.landed;
 }
 
-void CSocketChannel::HeardFromPeer() { lastHeardMs_ = SteadyMs(); }
-
 void CSocketChannel::EndQuietRuns() {
   std::vector<std::pair<int, bool>> ended;  // kind, whether a file of it landed
   {
     std::lock_guard lock(grantsMutex_);
-    if (SteadyMs() - lastHeardMs_.load() < static_cast<int64_t>(runQuietLimitMs_.load())) return;
-    std::erase_if(grants_, [&](const GrantState& g) {
-      if (!g.grant.run || !g.begun) return false;
+    const int64_t now = SteadyMs();
+    for (GrantState& g : grants_) {
+      if (!g.grant.run || g.told) continue;
+      const uint32_t limit = g.begun ? runQuietLimitMs_.load() : runStartLimitMs_.load();
+      if (now - g.lastMs < static_cast<int64_t>(limit)) continue;
+      g.told = true;
       ended.emplace_back(g.grant.kind, g.landed > 0);
-      return true;
-    });
+    }
+    // A run that brought nothing ends with its grant.
+    std::erase_if(grants_, [](const GrantState& g) { return g.grant.run && g.told && g.landed == 0; });
   }
   for (const auto& [kind, landed] : ended) {
     if (landed)
@@ -165,6 +221,19 @@ void CSocketChannel::FailRun(int kind) {
     ended = std::erase_if(grants_, [&](const GrantState& g) { return g.grant.run && g.grant.kind == kind; }) > 0;
   }
   if (ended) OnNotify(kNoticeReceiveFailed, 0, kind);
+}
+
+bool CSocketChannel::LateForEndedRun(int kind) {
+  std::lock_guard lock(grantsMutex_);
+  auto run = std::find_if(endedRuns_.begin(), endedRuns_.end(), [&](const EndedRun& r) { return r.kind == kind; });
+  if (run == endedRuns_.end()) return false;
+  // The server pauses this long between the files of a run: the next run
+  // waits out such a pause, and the limit it ended by after it.
+  const int64_t now = SteadyMs();
+  const int64_t wanted = std::min<int64_t>(now - run->lastMs + run->quietMs, kMaxRunQuietMs);
+  if (wanted > static_cast<int64_t>(runQuietLimitMs_.load())) runQuietLimitMs_ = static_cast<uint32_t>(wanted);
+  run->lastMs = now;
+  return true;
 }
 
 void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
@@ -185,17 +254,26 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   NoteRunFrame(h.kind);
   std::optional<ReceiveGrant> grant =
       h.length >= 0 && !(folderFrame && length > 0) ? GrantFor(h.kind, h.target) : std::nullopt;
-  // Past a folder grant's bounds nothing more is made; a run is not whole
+  // A file of a run whose grant has gone is refused, but never without a
+  // word: its run was not whole.
+  const bool late = !grant && LateForEndedRun(h.kind);
+  auto refused = [&] {
+    if (late)
+      OnNotify(kNoticeLate, 0, h.kind);
+    else
+      OnNotify(kNoticeReceiveFailed, 0, 0);
+  };
+  // Past a folder grant's bound nothing more is made; a run is not whole
   // then and ends at once.
   bool pastBounds = false;
-  if (grant && !TakeEntry(*grant, h.target)) {
+  if (grant && !TakeEntries(*grant, h.target, !folderFrame)) {
     pastBounds = grant->run;
     grant.reset();
   }
   const bool allowed = grant.has_value();
   if (folderFrame && length == 0) {
     // Made as every write reaches it: never through a link below a drive.
-    if (!allowed || !platform::fs::CreateDirectories(h.target)) OnNotify(kNoticeReceiveFailed, 0, 0);
+    if (!allowed || !platform::fs::CreateDirectories(h.target)) refused();
     if (pastBounds) FailRun(h.kind);
     receiving_ = false;
     return;
@@ -210,7 +288,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   bool complete = true;
   if (length > 0) {
     OnNotify(kNoticeProgress, 0, 0);
-    std::vector<char> buffer(kReceiveChunk);
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, kReceiveChunk)));
     uint64_t received = 0;
     int reported = 0;
     bool writeFailed = false;
@@ -224,10 +302,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
       // Take whatever else has already arrived, up to the chunk.
       if (want > got) {
         ssize_t more = ::recv(fd_.load(), buffer.data() + got, want - got, MSG_DONTWAIT);
-        if (more > 0) {
-          HeardFromPeer();
-          got += static_cast<size_t>(more);
-        }
+        if (more > 0) got += static_cast<size_t>(more);
       }
       if (open && !writeFailed && !file.Write(buffer.data(), got)) writeFailed = true;
       received += got;
@@ -238,6 +313,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
       }
     }
     complete = complete && !writeFailed;
+    NoteRunFrame(h.kind);  // its last bytes are a frame of its run too
   }
   const bool done = open && complete && file.Commit(grant->replace);
   file.Discard();
@@ -247,7 +323,7 @@ void CSocketChannel::ReceiveFile(const char* head, size_t headSize) {
   else if (done)
     OnNotify(kNoticeReceived, 100, h.kind);
   else
-    OnNotify(kNoticeReceiveFailed, 0, 0);
+    refused();
   if (pastBounds) FailRun(h.kind);
   receiving_ = false;
 }

@@ -102,7 +102,7 @@ void CServerLink::OnEvent(int kind) {
 
 void CServerLink::OnNotify(int code, int value, int extra) {
   if (IsServer()) return;
-  Post(WM_CLIENT_LINK_EVENT, static_cast<uintptr_t>(code), code >= 8 && code <= 11 ? extra : value);
+  Post(WM_CLIENT_LINK_EVENT, static_cast<uintptr_t>(code), code >= 8 && code <= 12 ? extra : value);
 }
 
 void CServerLink::KeepAliveProbe() {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +138,10 @@ class ServerLinkTest : public ::testing::Test {
   bool Comm(const std::string& code, const std::string& text) {
     return server_.Command("comm client=last code=" + code + " text=" + ExamServerPeer::Hex(text));
   }
+  // Grants the saved paper of candidate 1001 into the folder (a path text
+  // ending in a separator) as a run, asks the server for it and waits for
+  // the run's end: notice 8 or 10, none when it never came.
+  std::optional<Posted> AskSavedPaper(const std::string& folder);
   // Sends a sentinel 1203 and waits for its message: everything sent before
   // it has been handled by then.
   void Settle() {
@@ -576,6 +581,15 @@ std::string SavedPaperRequest(const std::string& candidate, const std::string& f
   return text;
 }
 
+std::optional<Posted> ServerLinkTest::AskSavedPaper(const std::string& folder) {
+  link_.AllowReceive({6003, folder, true, true, false, true});
+  const std::string request = SavedPaperRequest("1001", folder);
+  if (!link_.SendCommand(request.size(), request.data(), "1303")) return std::nullopt;
+  return recorder_.Wait([](const Posted& p) {
+    return p.id == WM_CLIENT_LINK_EVENT && (p.wParam == kNoticeReceived || p.wParam == kNoticeReceiveFailed);
+  });
+}
+
 // How many link events of the code were posted with the value.
 size_t Notices(const Recorder& recorder, uintptr_t code, intptr_t value) {
   size_t n = 0;
@@ -586,7 +600,8 @@ size_t Notices(const Recorder& recorder, uintptr_t code, intptr_t value) {
 // A run grant's files come one after the other from a server that paces
 // them as a slow link does; none is told apart. Once the link has been
 // quiet for the limit after the last of them the run is told once, as
-// received, with everything of it on disk; a frame after that is refused.
+// received, with everything of it on disk; once its grant is withdrawn (the
+// login moved on), a frame of it is refused and told as late.
 TEST_F(ServerLinkTest, ARunIsToldOnceAfterItsLastFrameWhenTheLinkHasGoneQuiet) {
   link_.SetRunQuietLimit(1500);
   ASSERT_TRUE(link_.StartWatch());
@@ -596,13 +611,8 @@ TEST_F(ServerLinkTest, ARunIsToldOnceAfterItsLastFrameWhenTheLinkHasGoneQuiet) {
   const std::string src = NativeText(tree);
   ASSERT_TRUE(link_.SendFile(src.size(), src, "AnswersBak\\1001", "QUIZ"));
   const std::string folder = NativeText(inbox_ / "KS") + "\\";
-  link_.AllowReceive({6003, folder, true, true, false, true});
   const size_t from = server_.EventCount();
-  const std::string request = SavedPaperRequest("1001", folder);
-  ASSERT_TRUE(link_.SendCommand(request.size(), request.data(), "1303"));
-  auto ended = recorder_.Wait([](const Posted& p) {
-    return p.id == WM_CLIENT_LINK_EVENT && (p.wParam == kNoticeReceived || p.wParam == kNoticeReceiveFailed);
-  });
+  auto ended = AskSavedPaper(folder);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->wParam, static_cast<uintptr_t>(kNoticeReceived));
   EXPECT_EQ(ended->lParam, 6003);
@@ -611,6 +621,7 @@ TEST_F(ServerLinkTest, ARunIsToldOnceAfterItsLastFrameWhenTheLinkHasGoneQuiet) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->Field("files"), "7");
   EXPECT_EQ(velmora::test::Run({"diff", "-r", src, NativeText(inbox_ / "KS")}), 0);
+  link_.WithdrawReceive(6003);
   fs::path late = root_.root() / "out" / "late";
   WriteBytes(late, "late");
   ASSERT_TRUE(server_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex(folder + "late.txt") +
@@ -618,7 +629,8 @@ TEST_F(ServerLinkTest, ARunIsToldOnceAfterItsLastFrameWhenTheLinkHasGoneQuiet) {
   Settle();
   EXPECT_FALSE(fs::exists(inbox_ / "KS" / "late.txt"));
   EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 1u);
-  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), 1u);  // the late file alone
+  EXPECT_EQ(Notices(recorder_, kNoticeLate, 6003), 1u);  // the late file alone
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), 0u);
 }
 
 // A run in which no file landed ends as failed: told as notice 10 with its
@@ -638,16 +650,187 @@ TEST_F(ServerLinkTest, ARunOfNoFileEndsAsFailed) {
   EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 0u);
 }
 
-// A folder grant takes a bounded number of entries, each at most a bounded
-// number of levels below it. A flood of folder frames past the count is
+// A run that never begins (a server that neither sends the saved paper
+// nor says it has none) ends at the start limit as failed, told once.
+TEST_F(ServerLinkTest, ARunThatNeverBeginsEndsAsFailed) {
+  link_.SetRunStartLimit(300);
+  ASSERT_TRUE(link_.StartWatch());
+  link_.AllowReceive({6003, NativeText(inbox_ / "KS") + "\\", true, true, false, true});
+  ASSERT_TRUE(recorder_.Wait([](const Posted& p) { return p.id == WM_CLIENT_LINK_EVENT && p.lParam == 6003; }));
+  Settle();
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 6003), 1u);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 0u);
+}
+
+// The files a first computer uploaded (QUIZ): the paper's two files and a
+// question's document, in that order.
+const std::vector<std::pair<std::string, std::string>> kSaved = {
+    {"KSSJ.TTS", "his paper"}, {"SysMenu.TTS", "his menu"}, {"WIN1\\answer.doc", "his document"}};
+
+// The saved paper's files below the folder (native), as names.
+std::vector<std::string> SavedThere(const fs::path& folder) {
+  std::vector<std::string> there;
+  for (const auto& [name, content] : kSaved) {
+    std::string native = name;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    if (fs::exists(folder / native) && velmora::test::ReadFile(folder / native) == content) there.push_back(name);
+  }
+  return there;
+}
+
+// The server sends its own keep-alive (1200) every 2 s while it sends the
+// saved paper and after it: the run still ends at the quiet limit after
+// its last file, the keep-alives answered all the while, with all of it.
+TEST_F(ServerLinkTest, TheServersKeepAliveDoesNotHoldARunOpen) {
+  ASSERT_TRUE(link_.StartWatch());
+  ASSERT_TRUE(server_.Command("store on=1"));
+  for (const auto& [name, content] : kSaved) {
+    const fs::path source = root_.root() / "first" / std::to_string(&name - &kSaved[0].first);
+    WriteBytes(source, content);
+    ASSERT_TRUE(link_.SendFile(0, NativeText(source), "AnswersBak\\1001\\" + name, "QUIZ"));
+  }
+  ASSERT_TRUE(server_.Command("beat client=last every=2000"));
+  const std::string folder = NativeText(inbox_ / "KS") + "\\";
+  const size_t from = server_.EventCount();
+  auto ended = AskSavedPaper(folder);
+  ASSERT_TRUE(ended) << "the run was never told";
+  EXPECT_EQ(ended->wParam, static_cast<uintptr_t>(kNoticeReceived));
+  EXPECT_EQ(ended->lParam, 6003);
+  EXPECT_EQ(SavedThere(inbox_ / "KS").size(), kSaved.size());
+  // The server's keep-alives came and were answered while the run waited.
+  size_t answers = 0;
+  for (const ServerEvent& e : server_.Events()) answers += e.kind == "comm" && e.Field("code") == "5201";
+  EXPECT_GE(answers, 2u);
+  ASSERT_TRUE(server_.FindEvent("saved", {}, from));
+}
+
+// What a second computer gets of a saved paper whose server pauses between
+// files, with the quiet limit as it is (5 s), the login moving on (its
+// grant withdrawn) as soon as the run is told. Within the limit (1 s, and
+// 4.9 s but for a machine that stalls past the limit), the whole paper has
+// landed when the run is told. Beyond it (6 s, 10 s) the run is told after
+// the first file; each later file is refused and told as late, never
+// silently; the limit then covers the pause, and the login's next request
+// gets the whole paper before it is told. Every pause runs at once with a
+// server and a link of its own.
+TEST(SavedPaperPauses, NothingOfTheSavedPaperIsLostWithoutAWord) {
+  struct Outcome {
+    bool told = false, toldReceived = false;
+    std::vector<std::string> atTell, atEnd, againAtTell;  // what had landed
+    size_t late = 0, refused = 0, lateAgain = 0;
+    uint32_t quietAfter = 0;
+    bool asked = false, toldAgain = false;
+    std::string error;
+  };
+  const std::vector<int> pauses = {1000, 4900, 6000, 10000};
+  std::vector<Outcome> outcomes(pauses.size());
+  velmora::test::TempRoot root;
+  auto secondComputer = [&](int pause, Outcome& out) {
+    ExamServerPeer server;
+    Recorder recorder;
+    TestLink link;
+    link.SetOwner(recorder.Poster());
+    const fs::path base = root.root() / std::to_string(pause);
+    auto fail = [&](const std::string& why) { out.error = why; };
+    if (!server.running() ||
+        !link.ConnectTo("127.0.0.1", std::to_string(server.tcpPort()).c_str(), AF_INET, SOCK_STREAM) ||
+        !link.StartWatch() || !server.Command("store on=1"))
+      return fail("no link");
+    for (const auto& [name, content] : kSaved) {
+      const fs::path source = base / "first" / std::to_string(&name - &kSaved[0].first);
+      WriteBytes(source, content);
+      if (!link.SendFile(0, NativeText(source), "AnswersBak\\1001\\" + name, "QUIZ")) return fail("upload");
+    }
+    if (!server.Command("store pace=" + std::to_string(pause))) return fail("pace");
+    const fs::path ks = base / "KS";
+    const std::string folder = NativeText(ks) + "\\";
+    // One login's saved paper: asked, told, the grant withdrawn at once,
+    // then the server's sending over and every frame handled.
+    auto ask = [&](std::vector<std::string>& atTell, size_t& late, bool& told) {
+      fs::create_directories(ks);
+      const size_t posted = recorder.Count(), from = server.EventCount();
+      link.AllowReceive({6003, folder, true, true, false, true});
+      const std::string request = SavedPaperRequest("1001", folder);
+      if (!link.SendCommand(request.size(), request.data(), "1303")) return false;
+      auto ended = recorder.Wait([](const Posted& p) {
+        return p.id == WM_CLIENT_LINK_EVENT && (p.wParam == kNoticeReceived || p.wParam == kNoticeReceiveFailed) &&
+               p.lParam == 6003;
+      }, posted);
+      atTell = SavedThere(ks);
+      link.WithdrawReceive(6003);
+      told = ended && ended->wParam == kNoticeReceived;
+      if (!server.WaitEvent("saved", {}, from)) return false;
+      const size_t sentinel = recorder.Count();
+      if (!server.Command("comm client=last code=1203") || !recorder.WaitId(WM_CLIENT_COLLECT_ANSWERS, sentinel))
+        return false;
+      late = 0;
+      const std::vector<Posted> all = recorder.All();
+      for (size_t i = posted; i < all.size(); ++i)
+        late += all[i].id == WM_CLIENT_LINK_EVENT && all[i].wParam == kNoticeLate && all[i].lParam == 6003;
+      return true;
+    };
+    if (!ask(out.atTell, out.late, out.toldReceived)) return fail("first request");
+    out.told = true;
+    out.atEnd = SavedThere(ks);
+    out.refused = Notices(recorder, kNoticeReceiveFailed, 0);
+    out.quietAfter = link.RunQuietLimit();
+    if (out.late == 0) return;
+    // The login starts again: a fresh exam folder, the same request.
+    fs::remove_all(ks);
+    out.asked = true;
+    if (!ask(out.againAtTell, out.lateAgain, out.toldAgain)) return fail("second request");
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < pauses.size(); ++i) threads.emplace_back(secondComputer, pauses[i], std::ref(outcomes[i]));
+  for (std::thread& t : threads) t.join();
+
+  const std::vector<std::string> all = {"KSSJ.TTS", "SysMenu.TTS", "WIN1\\answer.doc"};
+  for (size_t i = 0; i < pauses.size(); ++i) {
+    const int pause = pauses[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE(testing::Message() << "pause " << pause << " ms");
+    ASSERT_EQ(o.error, "");
+    EXPECT_TRUE(o.toldReceived);
+    // Nothing lands once the login has moved on, nothing is refused without
+    // a word: every file had landed, or was told late.
+    EXPECT_EQ(o.atEnd, o.atTell);
+    EXPECT_EQ(o.atTell.size() + o.late, kSaved.size());
+    EXPECT_EQ(o.refused, 0u);
+    if (pause < 4900) {
+      EXPECT_EQ(o.atTell, all);
+    }
+    if (pause > 5000) {
+      EXPECT_EQ(o.atTell, std::vector<std::string>{"KSSJ.TTS"});
+      EXPECT_EQ(o.late, 2u);
+    }
+    if (o.late > 0) {
+      // The next run waits out the pause: all of it, nothing late.
+      EXPECT_GE(o.quietAfter, static_cast<uint32_t>(pause));
+      EXPECT_LE(o.quietAfter, CSocketChannel::kMaxRunQuietMs);
+      EXPECT_TRUE(o.toldAgain);
+      EXPECT_EQ(o.againAtTell, all);
+      EXPECT_EQ(o.lateAgain, 0u);
+    }
+    std::printf("pause %5d ms: %zu of %zu landed before the hand-over, %zu told late; %s\n", pause,
+                o.atTell.size(), kSaved.size(), o.late,
+                o.asked ? ("asked again with a quiet limit of " + std::to_string(o.quietAfter) + " ms: " +
+                           std::to_string(o.againAtTell.size()) + " landed, " + std::to_string(o.lateAgain) + " late")
+                              .c_str()
+                        : "not asked again");
+  }
+}
+
+// A folder grant takes a bounded number of entries. A flood of folder frames past the count is
 // refused frame by frame, told (notice 10), and read off quickly enough
 // that the server's keep-alive behind it is answered within the
 // keep-alive's interval; a run that meets the bound ends there as failed.
 TEST_F(ServerLinkTest, FolderFramesPastTheBoundAreRefusedToldAndTheLinkStaysAnswered) {
+  constexpr size_t kLimit = 1000;
+  link_.SetGrantEntryLimit(kLimit);
   ASSERT_TRUE(link_.StartWatch());
   const fs::path flood = root_.root() / "flood";
   constexpr size_t kPast = 200;
-  for (size_t i = 1; i < CSocketChannel::kMaxGrantEntries + kPast; ++i) fs::create_directories(flood / std::to_string(i));
+  for (size_t i = 1; i < kLimit + kPast; ++i) fs::create_directories(flood / std::to_string(i));
   const std::string folder = NativeText(inbox_ / "KS");
   link_.AllowReceive({6003, folder + "\\", true, true, false, true});
   const size_t from = server_.EventCount();
@@ -662,14 +845,90 @@ TEST_F(ServerLinkTest, FolderFramesPastTheBoundAreRefusedToldAndTheLinkStaysAnsw
   Settle();
   size_t made = 0;
   for (const auto& e : fs::directory_iterator(inbox_ / "KS")) made += e.is_directory();
-  EXPECT_EQ(made + 1, CSocketChannel::kMaxGrantEntries);
+  EXPECT_EQ(made + 1, kLimit);  // the granted folder itself made first
   EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), kPast);
   EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 6003), 1u);
 }
 
-// Depth below a folder grant: an entry at the bound lands, one level more
-// is refused and told, a folder frame as well as a file.
-TEST_F(ServerLinkTest, EntriesDeeperThanTheBoundAreRefused) {
+// A Java question's folder as full as its runs may leave it (16,000
+// entries: 100 packages of 10 classes and 149 folders, mostly folders, as
+// each file is made durable before the next) comes back whole as a saved
+// paper, told once as received.
+TEST_F(ServerLinkTest, AQuestionFolderOfSixteenThousandEntriesMoves) {
+  link_.SetRunQuietLimit(1000);
+  ASSERT_TRUE(link_.StartWatch());
+  const fs::path java = root_.root() / "JAVA1";
+  for (int d = 0; d < 100; ++d) {
+    const fs::path folder = java / ("p" + std::to_string(d));
+    for (int f = 0; f < 149; ++f) fs::create_directories(folder / ("q" + std::to_string(f)));
+    for (int f = 0; f < 10; ++f) std::ofstream(folder / ("C" + std::to_string(f) + ".class")) << d << '.' << f;
+  }
+  size_t entries = 0;
+  for (auto it = fs::recursive_directory_iterator(java); it != fs::recursive_directory_iterator(); ++it) ++entries;
+  ASSERT_EQ(entries, 16000u);
+  const std::string ks = NativeText(inbox_ / "KS");
+  link_.AllowReceive({6003, ks + "\\", true, true, false, true});
+  ASSERT_TRUE(server_.Command("folder client=last type=6003 async=1 target=" +
+                              ExamServerPeer::Hex(ks + "\\JAVA1") + " source=" + NativeText(java)));
+  // Each file is made durable before the next: the bound grows with them.
+  // Polled seldom: every look copies all the link has posted so far.
+  ASSERT_TRUE(WaitFor(
+      [&] { return Notices(recorder_, kNoticeReceived, 6003) + Notices(recorder_, kNoticeReceiveFailed, 6003) > 0; },
+      velmora::test::kEventWaitMs * 5, std::chrono::milliseconds(500)));
+  auto sent = server_.FindEvent("sent");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->Field("ok"), "1");
+  EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 1u);
+  EXPECT_EQ(velmora::test::Run({"diff", "-r", NativeText(java), NativeText(inbox_ / "KS" / "JAVA1")}), 0);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 0), 0u);
+}
+
+// Every entry a frame makes counts against its folder grant: the folders
+// missing on its path as well as its file, at any depth. With room for 25,
+// a file ten levels down takes ten, a file beside it one, a folder frame
+// three levels down three; the frame that would pass 25 makes nothing and
+// ends the run, told once.
+TEST_F(ServerLinkTest, EveryFolderAFrameMakesCountsAgainstTheBound) {
+  link_.SetGrantEntryLimit(25);
+  ASSERT_TRUE(link_.StartWatch());
+  const std::string ks = NativeText(inbox_ / "KS") + "\\";
+  fs::create_directories(inbox_ / "KS");
+  link_.AllowReceive({6003, ks, true, true, false, true});
+  const fs::path none = root_.root() / "none";
+  fs::create_directories(none);
+  fs::path content = root_.root() / "out" / "f";
+  WriteBytes(content, "f");
+  struct Case {
+    const char* path;  // below KS, "\\" separated; a folder frame ends in one
+    bool lands;
+  } cases[] = {
+      {"a\\b\\c\\d\\e\\f\\g\\h\\i\\f.txt", true},  // 9 folders and the file: 10
+      {"x\\y\\z\\", true},                                       // 13
+      {"a\\b\\c\\d\\e\\f\\g\\h\\i\\g.txt", true},  // 14
+      {"p\\q\\r\\s\\t\\u\\v\\w\\x\\f.txt", true},  // 24
+      {"x\\y\\z\\w\\", true},                                  // 25
+      {"x\\f.txt", false},                                         // 26: past the bound
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string target = ks + c.path;
+    const bool folder = target.back() == '\\';
+    ASSERT_TRUE(server_.Command((folder ? "folder" : "file") + std::string(" client=last type=6003 target=") +
+                                ExamServerPeer::Hex(folder ? target.substr(0, target.size() - 1) : target) +
+                                " source=" + NativeText(folder ? none : content)));
+    Settle();
+    std::string native = c.path;
+    std::replace(native.begin(), native.end(), '\\', '/');
+    EXPECT_EQ(fs::exists(inbox_ / "KS" / native), c.lands);
+  }
+  EXPECT_EQ(Notices(recorder_, kNoticeReceiveFailed, 6003), 1u);
+  EXPECT_EQ(Notices(recorder_, kNoticeReceived, 6003), 0u);
+}
+
+// Nothing is refused for its depth: what a hand-in may hold comes back at
+// any depth that a target's text can name, a folder as well as a file, up
+// to a file whose target is the longest a frame carries.
+TEST_F(ServerLinkTest, EntriesAsDeepAsATargetCanNameLand) {
   ASSERT_TRUE(link_.StartWatch());
   const fs::path none = root_.root() / "none";
   fs::create_directories(none);
@@ -680,41 +939,35 @@ TEST_F(ServerLinkTest, EntriesDeeperThanTheBoundAreRefused) {
     for (size_t i = 0; i < levels; ++i) path += "\\d";
     return path;
   };
+  // The deepest folder whose frame (its path and the closing separator)
+  // fits the target field.
+  const size_t deepest = (kFileTargetMax - 1 - NativeText(inbox_).size()) / 2;
+  ASSERT_LE(below(deepest).size() + 1, kFileTargetMax);
   struct Case {
     size_t levels;  // of the entry below the granted inbox
     bool folder;
-    bool lands;
-  } cases[] = {
-      {CSocketChannel::kMaxGrantDepth, true, true},
-      {CSocketChannel::kMaxGrantDepth + 1, true, false},
-      {CSocketChannel::kMaxGrantDepth, false, true},
-      {CSocketChannel::kMaxGrantDepth + 1, false, false},
-      {200, true, false},
-  };
+  } cases[] = {{33, true}, {33, false}, {deepest, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.levels << (c.folder ? " folder" : " file"));
     fs::remove_all(inbox_ / "d");
     const size_t posted = recorder_.Count();
-    const std::string target = c.folder ? below(c.levels) : below(c.levels - 1) + "\\f.txt";
+    const std::string target = c.folder ? below(c.levels) : below(c.levels - 1) + "\\f";
     ASSERT_TRUE(server_.Command(c.folder ? "folder client=last type=6003 target=" + ExamServerPeer::Hex(target) +
                                                " source=" + NativeText(none)
                                          : "file client=last type=6003 target=" + ExamServerPeer::Hex(target) +
                                                " source=" + NativeText(content)));
     fs::path made = inbox_;
     for (size_t i = 0; i < c.levels; ++i) made /= "d";
-    if (!c.folder) made = made.parent_path() / "f.txt";
-    if (c.folder && c.lands) {  // a folder made is not told
+    if (!c.folder) made = made.parent_path() / "f";
+    if (c.folder) {  // a folder made is not told
       Settle();
       EXPECT_TRUE(fs::is_directory(made));
       continue;
     }
     auto told = recorder_.Wait([](const Posted& p) { return p.id == WM_CLIENT_LINK_EVENT && p.wParam >= 8; }, posted);
     ASSERT_TRUE(told);
-    EXPECT_EQ(told->wParam, static_cast<uintptr_t>(c.lands ? kNoticeReceived : kNoticeReceiveFailed));
-    if (c.lands)
-      EXPECT_EQ(velmora::test::ReadFile(made), "f");
-    else
-      EXPECT_FALSE(fs::exists(inbox_ / "d"));
+    EXPECT_EQ(told->wParam, static_cast<uintptr_t>(kNoticeReceived));
+    EXPECT_EQ(velmora::test::ReadFile(made), "f");
   }
 }
 

@@ -47,22 +47,6 @@ void CSocketChannel::SetSmartAddressing(bool flag) {
   if (!IsStarted()) smart_ = flag;
 }
 
-void CSocketChannel::AllowReceive(ReceiveGrant grant) {
-  std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const GrantState& g) { return g.grant.kind == grant.kind; });
-  grants_.push_back({std::move(grant)});
-}
-
-void CSocketChannel::WithdrawReceive(int kind) {
-  std::lock_guard lock(grantsMutex_);
-  std::erase_if(grants_, [&](const GrantState& g) { return g.grant.kind == kind; });
-}
-
-void CSocketChannel::ClearReceiveGrants() {
-  std::lock_guard lock(grantsMutex_);
-  grants_.clear();
-}
-
 void CSocketChannel::SetKeptOutFolders(std::vector<std::string> folders) {
   std::lock_guard lock(grantsMutex_);
   keptOut_ = std::move(folders);
@@ -276,7 +260,6 @@ bool CSocketChannel::ReadExactly(char* buffer, size_t size) {
     ssize_t n = ::recv(fd_.load(), buffer + got, size - got, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    HeardFromPeer();
     got += static_cast<size_t>(n);
   }
   return true;
@@ -291,7 +274,6 @@ int CSocketChannel::ReadFrame(char* buffer, size_t size, uint32_t timeoutMs) {
     size_t want = std::min(size, kFrameSize);
     ssize_t n = ::recv(fd, buffer, want, 0);
     if (n <= 0) return -1;
-    HeardFromPeer();
     // A frame split by TCP is completed before anyone reads it.
     if (static_cast<size_t>(n) < want && !ReadExactly(buffer + n, want - static_cast<size_t>(n))) return -1;
     return static_cast<int>(want);

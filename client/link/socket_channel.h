@@ -11,12 +11,15 @@
 // folder frame (a target ending in a separator, no content) makes that
 // folder and its missing parents, only at or below a granted folder, and is
 // not reported as a file received. A folder grant lets in a bounded number
-// of entries, none too deep below it. Any other file, a folder frame at one
-// file's place, a target holding "." or "..", a granted folder itself as a
-// file, or an entry past the bounds is refused, its content read off the
-// connection and notice 10 raised. A grant may take a run of files with no
-// end mark: the run ends once the link has been quiet for a while after it
-// and is reported as a whole then. A file arrives beside its target in the
+// of entries: each file, and each folder made on the way to it, counts. Any
+// other file, a folder frame at one file's place, a target holding "." or
+// "..", a granted folder itself as a file, or an entry past the bound is
+// refused, its content read off the connection and notice 10 raised. A
+// grant may take a run of files with no end mark: the run ends once no
+// frame of its own has come for a while, whatever else the peer sends, and
+// is reported as a whole then; a file of it that comes after its grant was
+// withdrawn is refused and told (notice 12), and the runs after it wait
+// that much longer. A file arrives beside its target in the
 // folder its path really reaches (no link a candidate made on the way,
 // platform/fs/staged_file.h) and replaces nothing unless its grant says
 // so, never a folder; it never lands in or below a folder kept out,
@@ -68,6 +71,7 @@ enum ChannelNotice {
   kNoticeSent = 9,
   kNoticeReceiveFailed = 10,
   kNoticeSendFailed = 11,
+  kNoticeLate = 12,  // a file of a run that has ended, refused; extra: its kind
 };
 
 class CSocketChannel {
@@ -127,11 +131,16 @@ class CSocketChannel {
   // (never a folder, nor a read-only file). `keptOutToo`: it may land in a
   // folder kept out. `run` (with `below`): the answer is a run of files and
   // folders with no end mark. Its files are not reported one by one; the
-  // run ends once nothing has come on the link for the run quiet limit after
-  // any frame of its kind, and is reported then: notice 8 with the kind
-  // when a file of it landed, else notice 10 with the kind. A run that
-  // meets the bounds of a folder grant ends there, reported as notice 10
-  // with the kind. Either way the grant ends with the run.
+  // run ends once no frame of its kind has come for the run quiet limit
+  // (other frames, the peer's keep-alive among them, do not count), and is
+  // reported then: notice 8 with the kind when a file of it landed, and the
+  // grant goes on taking its files until withdrawn; else notice 10 with the
+  // kind, and the grant ends. A run that has not begun within the run start
+  // limit, or that meets the bound of a folder grant, ends there as notice
+  // 10 with the kind. A file of a run reported as received that comes after
+  // its grant was withdrawn (and before the next grant of its kind) is
+  // refused and told as notice 12 with the kind, and the quiet limit grows
+  // to cover the pause before it, up to kMaxRunQuietMs.
   struct ReceiveGrant {
     int kind = 0;
     std::string target;
@@ -140,10 +149,15 @@ class CSocketChannel {
     bool keptOutToo = false;
     bool run = false;
   };
-  // What one folder grant lets in at most: entries (files and folder
-  // frames), and levels below its folder for any of them.
-  static constexpr size_t kMaxGrantEntries = 1000;
-  static constexpr size_t kMaxGrantDepth = 32;
+  // What one folder grant lets in at most: entries, each file and each
+  // folder made. A candidate's exam folder comes back in one hand-in archive
+  // of at most 2 GiB (the FILE length is a signed 32-bit number); at one
+  // 4 KiB block an entry, as the graders count a folder (a Java question's
+  // 64 MiB holds 16,384), that is 524,288 entries. Any depth that a
+  // target's text can name is let in.
+  static constexpr size_t kMaxGrantEntries = (size_t{1} << 31) / 4096;
+  // The longest the quiet limit grows to after late files of a run.
+  static constexpr uint32_t kMaxRunQuietMs = 60000;
   // Replaces the grant of the same kind. A grant of one file is withdrawn
   // once that file has arrived.
   void AllowReceive(ReceiveGrant grant);
@@ -155,8 +169,13 @@ class CSocketChannel {
   void SetKeptOutFolders(std::vector<std::string> folders);
   // Longest wait for the next bytes of a frame or file that has begun.
   void SetStallLimit(uint32_t ms) { stallLimitMs_ = ms; }
-  // How long the link stays quiet before a run that has begun is over.
+  // How long no frame of a run that has begun may come before it is over.
   void SetRunQuietLimit(uint32_t ms) { runQuietLimitMs_ = ms; }
+  uint32_t RunQuietLimit() const { return runQuietLimitMs_.load(); }
+  // How long a run grant waits for its first frame.
+  void SetRunStartLimit(uint32_t ms) { runStartLimitMs_ = ms; }
+  // A folder grant's bound on entries (kMaxGrantEntries unless set).
+  void SetGrantEntryLimit(size_t entries) { grantEntryLimit_ = entries; }
   // The port broadcasts go to ("2013").
   void SetBroadcastService(std::string service) { broadcastService_ = std::move(service); }
 
@@ -193,17 +212,24 @@ class CSocketChannel {
   // target ending in a separator names a folder).
   std::optional<ReceiveGrant> GrantFor(int kind, std::string_view target) const;
   void Withdraw(const ReceiveGrant& grant);
-  // Counts one entry against the folder grant it falls under; false when
-  // it passes the grant's bounds (a run then ends, reported as failed).
-  bool TakeEntry(const ReceiveGrant& grant, std::string_view target);
+  // Counts what the frame makes against the folder grant it falls under:
+  // the folders missing on its path and the file; false when that passes
+  // the grant's bound (a run then ends, reported as failed).
+  bool TakeEntries(const ReceiveGrant& grant, std::string_view target, bool file);
   // Notes a frame of a run's kind, and a file of it that landed.
   void NoteRunFrame(int kind);
   void NoteRunFileLanded(int kind);
-  // Ends the runs that have begun once the link has been quiet long enough.
+  // Ends the runs whose frames have stopped, and those that never began.
   void EndQuietRuns();
   // Ends the run of the kind now, reported as nothing whole.
   void FailRun(int kind);
-  void HeardFromPeer();
+  // Removes the grants that match, with grantsMutex_ held; a run reported
+  // as received is remembered, so that its late files are told.
+  template <typename Match>
+  void RemoveGrantsLocked(Match match);
+  // A frame of a run that has ended came: true (and the quiet limit
+  // stretched) when the kind's last run was reported as received.
+  bool LateForEndedRun(int kind);
   // The folder the file goes to is, or lies below, a folder kept out.
   bool InKeptOutFolder(const platform::fs::StagedFile& file) const;
   // Reads exactly size bytes of a begun frame or file; false when the peer
@@ -241,17 +267,28 @@ class CSocketChannel {
   std::mutex stopMutex_;
   std::condition_variable stopCv_;
   mutable std::mutex grantsMutex_;  // the owner may change them while started
-  // A grant and what came under it so far.
+  // A grant and what came under it so far; for a run, when it was given or
+  // its last frame came (steady clock, ms), and whether it was reported.
   struct GrantState {
     ReceiveGrant grant;
     size_t entries = 0;
     size_t landed = 0;
     bool begun = false;
+    bool told = false;
+    int64_t lastMs = 0;
   };
   std::vector<GrantState> grants_;
-  // When bytes last came from the peer (steady clock, ms).
-  std::atomic<int64_t> lastHeardMs_{0};
+  // A run reported as received whose grant has gone: its kind, when its
+  // last frame came, and the quiet limit it ended by.
+  struct EndedRun {
+    int kind;
+    int64_t lastMs;
+    uint32_t quietMs;
+  };
+  std::vector<EndedRun> endedRuns_;
   std::atomic<uint32_t> runQuietLimitMs_{5000};
+  std::atomic<uint32_t> runStartLimitMs_{30000};
+  std::atomic<size_t> grantEntryLimit_{kMaxGrantEntries};
   std::vector<std::string> keptOut_;
   uint32_t stallLimitMs_ = 30000;
   std::string broadcastService_ = "2013";

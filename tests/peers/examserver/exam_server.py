@@ -15,9 +15,12 @@ scripted by the test on standard input, one command a line:
   comm client=ID code=CODE text=HEX            one COMM frame
   raw client=ID data=HEX [pieces=N,N,..] [pause=MS] [close=1]
   file client=ID type=T target=HEX source=PATH [headpieces=N,N,..] [chunk=N]
-  folder client=ID type=T target=HEX source=DIR
+  folder client=ID type=T target=HEX source=DIR [async=1]
+                                             (async: done at once, "sent" once all is sent)
   stall client=ID type=T target=HEX length=N send=N
   keepalive answer=0|1
+  beat client=ID every=MS                      the server's own keep-alive: 1200 "COMM OK?"
+                                             every MS (0 stops it)
   store on=0|1 [pace=MS]                       keep the files clients send (their
                                              targets the server's file store) and answer a
                                              saved-paper request (1303, kind 6003) with the
@@ -25,7 +28,8 @@ scripted by the test on standard input, one command a line:
                                              or 5304 "FILE_ANWS_ERROR" when there are none;
                                              with pace, as over a slow link: MS between
                                              the frames of the saved paper, sent beside
-                                             the client's reading (its keep-alive answered)
+                                             the client's reading (its keep-alive answered);
+                                             without on=, the store kept and only the pace set
   udp host=H port=P code=CODE text=HEX
   hold client=ID / resume client=ID          stop / go on reading from it
   listen on=0|1                              stop taking connections (a client that
@@ -44,6 +48,7 @@ a line (binary values in hex):
   udp from=IP:PORT code=CODE text=HEX
   closed client=ID
   saved client=ID files=N                      a saved paper was sent (N files and folders)
+  sent client=ID ok=0|1                        an async folder was sent
   done op=OP ok=0|1
 """
 import argparse
@@ -266,6 +271,23 @@ class Server:
                 c.send(file_header("6003", len(data), local) + data)
         emit("saved", client=c.number, files=len(saved))
 
+    def beat(self, c, every):
+        c.beat = getattr(c, "beat", 0) + 1
+        mine = c.beat
+
+        def loop():
+            while c.beat == mine:
+                time.sleep(every)
+                if c.beat != mine:
+                    return
+                try:
+                    c.send(comm_frame("1200", b"COMM OK?"))
+                except OSError:
+                    return
+
+        if every > 0:
+            threading.Thread(target=loop, daemon=True).start()
+
     def command(self, line):
         words = line.split()
         if not words:
@@ -276,7 +298,8 @@ class Server:
             if op == "quit":
                 return False
             elif op == "store":
-                self.store = {} if fields.get("on", "1") == "1" else None
+                if "on" in fields:
+                    self.store = {} if fields["on"] == "1" else None
                 self.store_pace = int(fields.get("pace", "0")) / 1000.0
             elif op == "keepalive":
                 self.answer_keepalive = fields.get("answer", "1") == "1"
@@ -302,11 +325,21 @@ class Server:
                     pieces = [int(n) for n in fields.get("headpieces", "").split(",") if n]
                     self.send_file(c, fields["type"], bytes.fromhex(fields["target"]), fields["source"], pieces,
                                    int(fields.get("chunk", "1040")))
+                elif op == "folder" and fields.get("async") == "1":
+                    def send(args=(c, fields["type"], bytes.fromhex(fields["target"]), fields["source"])):
+                        try:
+                            self.send_folder(*args)
+                            emit("sent", client=c.number, ok=1)
+                        except OSError:
+                            emit("sent", client=c.number, ok=0)
+                    threading.Thread(target=send, daemon=True).start()
                 elif op == "folder":
                     self.send_folder(c, fields["type"], bytes.fromhex(fields["target"]), fields["source"])
                 elif op == "stall":
                     c.send(file_header(fields["type"], int(fields["length"]), bytes.fromhex(fields["target"])))
                     c.send(b"s" * int(fields["send"]))
+                elif op == "beat":
+                    self.beat(c, int(fields["every"]) / 1000.0)
                 elif op == "hold":
                     c.reading.clear()
                 elif op == "resume":
