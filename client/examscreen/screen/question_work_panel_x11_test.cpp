@@ -297,15 +297,24 @@ TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); })) << "the panel under Writer at once";
 
   // A click on the menu bar's first entry opens the File menu over both.
+  // Writer's window is there before its menu bar takes clicks, on a busy
+  // machine some seconds before: a person whose click did nothing clicks
+  // again.
   const std::vector<WindowId> before = platform::windows::StackingOrder();
-  ASSERT_TRUE(velmora::test::ClickAt(At(writer_, 20, 12)));
   WindowId menu = 0;
-  ASSERT_TRUE(velmora::test::PumpUntil([&] {
+  const auto menuOpen = [&] {
     for (WindowId w : platform::windows::StackingOrder())
       if (std::find(before.begin(), before.end(), w) == before.end() && Viewable(w))
         menu = w;
-    return menu != 0 && Below(writer_, panel);
-  })) << "no menu, or the panel under Writer after the click on its menu bar";
+    return menu != 0;
+  };
+  for (int click = 0; click < 5 && !menu; ++click) {
+    ASSERT_TRUE(velmora::test::ClickAt(At(writer_, 20, 12)));
+    QTest::qWaitFor(menuOpen, 4000);
+  }
+  ASSERT_NE(menu, 0u) << "no menu after five clicks on Writer's menu bar";
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return Below(writer_, panel); }))
+      << "the panel under Writer after the click on its menu bar";
   velmora::test::SaveScreen("work_panel_over_writer_menu");
   EXPECT_TRUE(Below(panel, menu)) << "the menu under the panel";
   ASSERT_TRUE(velmora::test::PressKeys("Escape"));
