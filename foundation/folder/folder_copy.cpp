@@ -241,14 +241,16 @@ bool CFolderCopy::CheckFilesNotLocked() {
     return true;
   });
   const std::vector<std::vector<platform::process::ProcessInfo>> holders = platform::process::HoldersOfFiles(files);
-  size_t first = 0;
-  while (first < files.size() && openable[first] && holders[first].empty()) ++first;
+  // The box names the first held file of the list, which holds the files
+  // in the reverse of their finding order: the last the walk found.
+  size_t failed = files.size();
+  while (failed > 0 && openable[failed - 1] && holders[failed - 1].empty()) --failed;
   std::string path;
-  if (first < files.size()) {
+  if (failed > 0) {
     // The walk again, to the file that failed: its path for the box.
     size_t index = 0;
     WalkFiles(source.fd, -1, false, [&](int, int, const char* name, const struct stat&, const std::vector<Level>& levels) {
-      if (index++ < first) return true;
+      if (++index < failed) return true;
       path = TextOf(m_Source, levels, name);
       return false;
     });

@@ -376,5 +376,21 @@ TEST_F(FolderCopyTest, AFileHeldWithoutSharingHereIsNamed) {
   EXPECT_EQ(sink_.boxes()[0].text, "检测到有文件被占用！文件名为\nD:\\KS\\0001\\a.doc");
 }
 
+// Two files held: the box names the first of the list, which runs in the
+// reverse of the finding order (b.txt before a.doc).
+TEST_F(FolderCopyTest, OfTwoHeldFilesTheFirstOfTheListIsNamed) {
+  platform::fs::File held;
+  ASSERT_TRUE(held.Open("D:\\KS\\0001\\a.doc", platform::fs::kAccessRead, platform::fs::kShareNone,
+                        platform::fs::kOpenExisting));
+  auto holder = velmora::test::HoldOpen(src_ / Utf8("子目录") / "b.txt");
+  ASSERT_TRUE(holder);
+  CFolderCopy copy("D:\\KS\\0001", "");
+  EXPECT_FALSE(copy.CheckFilesNotLocked());
+  ASSERT_EQ(sink_.boxes().size(), 1u);
+  EXPECT_EQ(sink_.boxes()[0].text, "检测到有文件被占用！文件名为\nD:\\KS\\0001\\子目录\\b.txt");
+  holder->Terminate();
+  ASSERT_EQ(holder->Wait(velmora::test::kEventWaitMs), platform::process::kWaitObject0);
+}
+
 }  // namespace
 }  // namespace foundation
