@@ -427,7 +427,7 @@ int GateWrites(bool slots) {
     f.Load(offsetof(seccomp_data, nr));
     // The limit on file sizes is the owner's to set (it bounds what the
     // files in the slots may grow to): the program cannot change it.
-#if defined(__x86_64__)
+#if defined(SYS_setrlimit)
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_setrlimit, 0, 4));
     f.Load(ArgumentWord(0));
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_FSIZE, 0, 1));

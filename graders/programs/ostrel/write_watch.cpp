@@ -800,6 +800,9 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
 void WriteWatch::RaiseLimit() {
   constexpr uint64_t kStep = 1u << 20;
   if (m_Limit >= m_Hard) return;
+  // A held file the lowered limit stopped would look within a higher one.
+  for (const SlotFile& f : m_SlotFiles)
+    if (AtLoweredLimit(f)) m_Over = true;
   const uint64_t limit = LimitThatFits(m_Limit, m_Hard, 0, 0, 0);
   if (limit < std::min(m_Hard, m_Limit + kStep)) return;
   // Charged first: a process that misses the new limit keeps the lower.

@@ -401,6 +401,23 @@ TEST_F(WriteGate, FilesOpenAtOnceAreWrittenWithoutWaiting) {
   }
 }
 
+// A file stopped at its share stays past the bound when another file's
+// close gives the others more room at once.
+TEST_F(WriteGate, AFileStoppedAtItsShareStaysPastTheBoundWhenRoomComesBack) {
+  const Ran ran = RunProgram(
+      "import os\n"
+      "fds = [os.open('o%d.bin' % i, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600) for i in range(8)]\n"
+      "try:\n"
+      "    while os.write(fds[0], b'x' * (1 << 20)):\n"
+      "        pass\n"
+      "except OSError:\n"
+      "    pass\n"
+      "for fd in reversed(fds):\n"
+      "    os.close(fd)\n",
+      true);
+  EXPECT_EQ(ran.end, "overran") << Output("err.txt");
+}
+
 // The gate sees every process the program makes that may hold its files:
 // clone3, whose flags lie in the program's memory, is not there (the C
 // library falls back to clone, whose flags the filter reads), and the
