@@ -56,7 +56,7 @@ TEST(ExamSiteConnectionTest, AQueryToAServerThatStopsAnsweringFailsWithinTheRead
   if (!ended) relay.reset();  // the relay's end closes the connection
   EXPECT_TRUE(ended) << "the query still waits after " << took << " ms";
   EXPECT_FALSE(query.get());
-  EXPECT_LE(took, (ExamSiteConnection::kReadWriteTimeoutSeconds + 2) * 1000);
+  EXPECT_LE(took, 12000);  // 10 s without an answer, and slack
 }
 
 TEST(ExamSiteConnectionTest, ConnectingToAServerThatAnswersNothingFailsWithinTheConnectLimit) {
@@ -75,7 +75,7 @@ TEST(ExamSiteConnectionTest, ConnectingToAServerThatAnswersNothingFailsWithinThe
   EXPECT_FALSE(open.get());
   EXPECT_FALSE(connection.IsOpen());
   EXPECT_EQ(error.rfind("数据库连接失败 ： ", 0), 0u) << error;
-  EXPECT_LE(took, (ExamSiteConnection::kConnectTimeoutSeconds + 2) * 1000);
+  EXPECT_LE(took, 7000);  // 5 s to connect, and slack
 }
 
 }  // namespace

@@ -806,7 +806,7 @@ TEST(SavedPaperPauses, NothingOfTheSavedPaperIsLostWithoutAWord) {
     if (o.late > 0) {
       // The next run waits out the pause: all of it, nothing late.
       EXPECT_GE(o.quietAfter, static_cast<uint32_t>(pause));
-      EXPECT_LE(o.quietAfter, CSocketChannel::kMaxRunQuietMs);
+      EXPECT_LE(o.quietAfter, 60000u);  // the wait stays bounded: a minute at most
       EXPECT_TRUE(o.toldAgain);
       EXPECT_EQ(o.againAtTell, all);
       EXPECT_EQ(o.lateAgain, 0u);

@@ -207,7 +207,7 @@ TEST(SocketChannel, AConnectNobodyAnswersGivesUpWithinTheLimit) {
   EXPECT_TRUE(ended) << "still connecting after 20 s";
   EXPECT_FALSE(connect.get());
   EXPECT_FALSE(channel.IsOpen());
-  EXPECT_LE(took.count(), CSocketChannel::kConnectLimitMs + 1500);
+  EXPECT_LE(took.count(), 6500);  // a few seconds: 5 s and the machine's slack
 }
 
 // The two steps leave the caller free: an attempt nobody answers is under
