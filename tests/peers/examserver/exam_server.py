@@ -107,7 +107,9 @@ class Client:
     def __init__(self, number, sock):
         self.number = number
         self.sock = sock
-        self.send_lock = threading.Lock()
+        # Re-entrant: a frame sent in pieces holds it over all of them, so
+        # that no other frame (a keep-alive) lands inside it.
+        self.send_lock = threading.RLock()
         self.reading = threading.Event()
         self.reading.set()
 
@@ -225,21 +227,23 @@ class Server:
 
     # --- scripted sends -------------------------------------------------------
     def send_pieces(self, c, data, pieces, pause):
-        pos = 0
-        for n in pieces:
-            c.send(data[pos:pos + n])
-            pos += n
-            time.sleep(pause)
-        if pos < len(data):
-            c.send(data[pos:])
+        with c.send_lock:
+            pos = 0
+            for n in pieces:
+                c.send(data[pos:pos + n])
+                pos += n
+                time.sleep(pause)
+            if pos < len(data):
+                c.send(data[pos:])
 
     def send_file(self, c, ftype, target, source, headpieces, chunk):
         with open(source, "rb") as f:
             content = f.read()
         header = file_header(ftype, len(content), target)
-        self.send_pieces(c, header, headpieces, 0.05)
-        for pos in range(0, len(content), chunk):
-            c.send(content[pos:pos + chunk])
+        with c.send_lock:
+            self.send_pieces(c, header, headpieces, 0.05)
+            for pos in range(0, len(content), chunk):
+                c.send(content[pos:pos + chunk])
 
     def send_folder(self, c, ftype, target, source):
         for folder, dirs, files in os.walk(source):
@@ -336,8 +340,9 @@ class Server:
                 elif op == "folder":
                     self.send_folder(c, fields["type"], bytes.fromhex(fields["target"]), fields["source"])
                 elif op == "stall":
-                    c.send(file_header(fields["type"], int(fields["length"]), bytes.fromhex(fields["target"])))
-                    c.send(b"s" * int(fields["send"]))
+                    with c.send_lock:
+                        c.send(file_header(fields["type"], int(fields["length"]), bytes.fromhex(fields["target"])))
+                        c.send(b"s" * int(fields["send"]))
                 elif op == "beat":
                     self.beat(c, int(fields["every"]) / 1000.0)
                 elif op == "hold":
