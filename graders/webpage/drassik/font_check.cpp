@@ -1,9 +1,12 @@
 // The font check "字体;文字": the font of a text interval (a FONT element's
 // whole text) or of a paragraph (the first P the range describes), through
 // a style rule of a SPAN's class, FONT attributes, or the style elements B,
-// I, U, STRONG and EM.
+// I, U, STRONG and EM. A text's face, size and colour are what the nearest
+// FONT around it that writes each says: LibreOffice nests one FONT per
+// attribute, and wraps the text in a SPAN that only names its language.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +67,41 @@ bool FontAttributeHolds(CQbxMarkRuleItemValue& item, const char* member, const O
   const CHtmlColorList& colours = TheHtmlColorList();
   std::string expected = std::to_string(colours.GetColorValue(item.GetValueString()));
   return item.Compare(colours.GetColorValue(actual.c_str()), expected.c_str());
+}
+
+// The FONT whose attribute member applies to the text inside font: font
+// itself or its nearest FONT ancestor that writes the attribute; font when
+// none does.
+ObjectPtr FontSetting(const ObjectPtr& font, const char* member) {
+  for (ObjectPtr e = font; e; e = CWebPageMarker::ReadObject(e, "parentElement"))
+    if (CWebPageMarker::ReadText(e, "tagName") == "FONT" &&
+        !VariantText(CWebPageMarker::ReadValue(e, member)).empty())
+      return e;
+  return font;
+}
+
+// A SPAN with neither a class nor a style formats nothing.
+bool FormatsText(const ObjectPtr& span) {
+  return !CWebPageMarker::ReadText(span, "className").empty() ||
+         !CWebPageMarker::ReadText(CWebPageMarker::ReadObject(span, "style"), "cssText").empty();
+}
+
+// Of the FONT elements that pass holds, those inside no other that does:
+// the ones nearest the text.
+template <typename Holds>
+std::vector<ObjectPtr> InnermostFonts(const ObjectPtr& fonts, const Holds& holds) {
+  std::vector<ObjectPtr> holding;
+  for (int i = 0, count = CWebPageMarker::ReadLong(fonts, "length"); i < count; ++i)
+    if (ObjectPtr font = drassik::ItemAt(fonts, i); holds(font)) holding.push_back(font);
+  std::set<int32_t> outer;
+  for (const ObjectPtr& font : holding)
+    for (ObjectPtr e = CWebPageMarker::ReadObject(font, "parentElement"); e;
+         e = CWebPageMarker::ReadObject(e, "parentElement"))
+      if (CWebPageMarker::ReadText(e, "tagName") == "FONT") outer.insert(CWebPageMarker::ReadLong(e, "sourceIndex"));
+  std::vector<ObjectPtr> innermost;
+  for (const ObjectPtr& font : holding)
+    if (!outer.count(CWebPageMarker::ReadLong(font, "sourceIndex"))) innermost.push_back(font);
+  return innermost;
 }
 
 }  // namespace
@@ -220,7 +258,7 @@ CQbxMarkCollect CWebPageMarker::MarkFontInInterval(CQbxMarkRuleItemValue& interv
   ObjectPtr span;
   ObjectPtr spans = tagged("SPAN");
   for (int i = 0, count = ReadLong(spans, "length"); i < count && !span; ++i)
-    if (ObjectPtr s = drassik::ItemAt(spans, i); holds(s)) span = s;
+    if (ObjectPtr s = drassik::ItemAt(spans, i); holds(s) && FormatsText(s)) span = s;
   for (int k = 0; k < n; ++k) {
     CQbxMarkRuleItemValue item;
     item.SetItem(args.GetItem(k));
@@ -264,11 +302,8 @@ CQbxMarkCollect CWebPageMarker::MarkFontInInterval(CQbxMarkRuleItemValue& interv
       continue;
     }
     if (const char* member = FontMember(name)) {
-      ObjectPtr fonts = tagged("FONT");
-      for (int i = 0, count = ReadLong(fonts, "length"); i < count; ++i) {
-        ObjectPtr font = drassik::ItemAt(fonts, i);
-        if (holds(font) && FontAttributeHolds(item, member, font)) counter.AddOk(1);
-      }
+      for (const ObjectPtr& font : InnermostFonts(tagged("FONT"), holds))
+        if (FontAttributeHolds(item, member, FontSetting(font, member))) counter.AddOk(1);
     } else if (const char* tag = StyleTag(name)) {
       std::string expected = NameIsOneOf(name, "加粗") ? platform::text::LowerAscii(v) : v;
       ObjectPtr elements = tagged(tag);
@@ -314,7 +349,7 @@ CQbxMarkCollect CWebPageMarker::MarkFontInParagraph(CQbxMarkRuleItemValue& parag
       ObjectPtr last = drassik::ItemAt(elements, run.second);
       bool held = false;
       if (member) {
-        held = FontAttributeHolds(item, member, last);
+        held = FontAttributeHolds(item, member, FontSetting(last, member));
       } else {
         std::string t = ReadText(last, "innerText");
         int32_t actual = !t.empty() && paragraph.Compare(t.c_str()) ? 1 : 0;

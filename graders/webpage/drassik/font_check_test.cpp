@@ -1,14 +1,16 @@
 // The font check on a page written the way the editors of the time wrote
 // fonts: a SPAN with a class of the page's style sheet inside a FONT, FONT
 // tags with face, size and colour, B around a FONT, STRONG and EM, and a
-// text split over two FONT elements; and on the fonts page whose text the
-// browser's test compares with Chromium.
+// text split over two FONT elements; on the fonts page whose text the
+// browser's test compares with Chromium; and on a page LibreOffice's
+// Writer/Web saved.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "graders/webpage/drassik/drassik_testkit.h"
+#include "tests/testkit/office_fixture.h"
 
 namespace drassik::test {
 namespace {
@@ -35,16 +37,23 @@ class FontCheckTest : public CheckTest {
     engine_.m_RangeName = rangeName;
     return ShortCounts(&CWebPageMarker::MarkFont, range, args);
   }
-};
-
-TEST_F(FontCheckTest, TextInterval) {
-  Open(kPage);
+  // Range name, range, function arguments and the expected counts.
   struct Case {
     const char* rangeName;
     const char* range;
     const char* args;
     const char* counts;
-  } cases[] = {
+  };
+  template <size_t N>
+  void ExpectFonts(const Case (&cases)[N]) {
+    for (const Case& c : cases)
+      EXPECT_EQ(Font(c.rangeName, c.range, c.args), c.counts) << c.rangeName << " | " << c.range << " | " << c.args;
+  }
+};
+
+TEST_F(FontCheckTest, TextInterval) {
+  Open(kPage);
+  const Case cases[] = {
       // The style rule of the span's class decides every argument.
       {"文字区间", "文字=欢迎光临", "字体=宋体 字号=18px 颜色=#FF0000 DW加粗=true DW倾斜=false", "100%:OK=5 Total=5 Lost=0"},
       {"区间", "文本=欢迎光临", "字体=黑体 字号=18 颜色=#00FF00 DW加粗=false DW倾斜=true 加粗=true 其他=1",
@@ -68,8 +77,7 @@ TEST_F(FontCheckTest, TextInterval) {
       {"", "", "字体=宋体", "0%:OK=0 Total=1 Lost=1"},
       {"表格", "", "字体=宋体", "0%:OK=0 Total=1 Lost=1"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Font(c.rangeName, c.range, c.args), c.counts) << c.rangeName << " | " << c.range << " | " << c.args;
+  ExpectFonts(cases);
 }
 
 TEST_F(FontCheckTest, Paragraph) {
@@ -102,6 +110,34 @@ TEST_F(FontCheckTest, FontsPageCheckedWithChromium) {
   EXPECT_EQ(Font("区间", "文字=欢迎光临", "字体=隶书 字号=6 颜色=#FF0000 颜色=红色 加粗=false"), "100%:OK=5 Total=5 Lost=0");
   EXPECT_EQ(Font("区间", "文字=滚动字幕", "颜色=蓝色 颜色=#0000ff"), "100%:OK=2 Total=2 Lost=0");
   EXPECT_EQ(Font("段落", "对齐=center", "字体=隶书 字号=6"), "100%:OK=2 Total=2 Lost=0");
+}
+
+// tests/fixtures/html/writer-web-fonts.fodt saved by LibreOffice's
+// Writer/Web filter ("HTML"): a Chinese heading in 黑体, red, 16 pt and an
+// ASCII one in Arial, blue, 16 pt, each attribute a FONT of its own around
+// the one inside it, and the Chinese text in a SPAN that names its
+// language only. LibreOffice writes 16 pt as FONT size 4.
+TEST_F(FontCheckTest, WriterWebPageNestsOneFontPerAttribute) {
+  std::string output;
+  ASSERT_EQ(velmora::test::ConvertWithLibreOffice(
+                velmora::test::SourceDir() / "tests/fixtures/html/writer-web-fonts.fodt", "html:HTML", root_.root(), &output),
+            0)
+      << output;
+  const std::string page = velmora::test::ReadFile(root_.root() / "writer-web-fonts.html");
+  ASSERT_NE(page.find(reinterpret_cast<const char*>(
+                u8"<font color=\"#ff0000\"><font face=\"黑体\"><font size=\"4\" style=\"font-size: 16pt\"><span lang=\"zh-CN\">")),
+            std::string::npos)
+      << page;
+  Open(page);
+  const Case cases[] = {
+      {"区间", "文字=网页设计基础", "字体=黑体 字号=4 颜色=红色 颜色=#FF0000", "100%:OK=4 Total=4 Lost=0"},
+      {"区间", "文字=网页设计基础", "字体=宋体 字号=5 颜色=蓝色", "0%:OK=0 Total=3 Lost=0"},
+      {"区间", "文字=Velmora", "字体=Arial 字号=4 颜色=蓝色 颜色!=红色", "100%:OK=4 Total=4 Lost=0"},
+      {"段落", "序号=0", "字体=黑体 字号=4 颜色=红色", "100%:OK=3 Total=3 Lost=0"},
+      {"段落", "序号=0", "字体=Arial 字号=3 颜色=蓝色", "0%:OK=0 Total=3 Lost=0"},
+      {"段落范围", "序号=1", "字体=Arial 字号=4 颜色=#0000FF", "100%:OK=3 Total=3 Lost=0"},
+  };
+  ExpectFonts(cases);
 }
 
 TEST_F(FontCheckTest, TextRuns) {
