@@ -63,11 +63,13 @@ double Distance(const std::vector<DashStop>& stops, const std::vector<DashStop>&
 
 }  // namespace
 
-std::vector<DashStop> DashStops(const Node* custDash) {
+std::vector<DashStop> DashStops(const Node* custDash, std::string_view cap) {
+  const double reach = cap == "rnd" || cap == "sq" ? kWidth : 0;
   std::vector<DashStop> stops;
   for (const Node* ds : Children(custDash, "ds")) {
     if (stops.size() == kMaxStops) break;
-    stops.push_back({std::max(0.0, AttrNumber(ds, "d", 0)), std::max(0.0, AttrNumber(ds, "sp", 0))});
+    const double dash = std::max(0.0, AttrNumber(ds, "d", 0)), space = std::max(0.0, AttrNumber(ds, "sp", 0));
+    stops.push_back({dash + reach, std::max(0.0, space - reach)});
   }
   return stops;
 }

@@ -4,7 +4,10 @@
 // percent of the line's width (a:ds d="300000" sp="100000" is three widths
 // of line, one of space). The Office object model knows the presets only,
 // so a custom dash reads as the preset whose pattern it is nearest; it never
-// reads as solid, since the line was dashed.
+// reads as solid, since the line was dashed. A round or square cap reaches
+// half a line width past each end of every dash, so such a line's dashes
+// are drawn a line width longer and its spaces as much shorter than written
+// (LibreOffice writes its rounded dashes so).
 #pragma once
 
 #include <string_view>
@@ -19,8 +22,10 @@ struct DashStop {
   double dash = 0, space = 0;
 };
 
-// The a:ds stops of an a:custDash element, in order.
-std::vector<DashStop> DashStops(const Node* custDash);
+// The a:ds stops of an a:custDash element, in order, as drawn with the
+// line's cap (a:ln's cap, "rnd", "sq" or "flat"; none is taken as flat,
+// as LibreOffice writes its flat-capped dashes).
+std::vector<DashStop> DashStops(const Node* custDash, std::string_view cap = "flat");
 // The prstDash name ("sysDash", "lgDashDot", ...) nearest the stops;
 // "dash" when there are none.
 std::string_view NearestPresetDash(const std::vector<DashStop>& stops);

@@ -51,5 +51,34 @@ TEST(CustomDash, ReadsAsThePresetOfItsPattern) {
   }
 }
 
+// A round or square cap reaches half a line width past each end of a dash:
+// the dashes are drawn a width longer, the spaces a width shorter (never
+// below none); a flat cap, or none written, leaves the lengths.
+TEST(CustomDash, CapsLengthenTheDashes) {
+  const std::string xml =
+      "<a:custDash xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:ds d=\"201000\" sp=\"199000\"/><a:ds d=\"1000\" sp=\"50000\"/></a:custDash>";
+  std::string error;
+  const auto doc = ParseXml(xml, &error);
+  ASSERT_TRUE(doc) << error;
+  const struct {
+    const char* cap;
+    std::vector<DashStop> stops;
+  } cases[] = {
+      {"rnd", {{301000, 99000}, {101000, 0}}},
+      {"sq", {{301000, 99000}, {101000, 0}}},
+      {"flat", {{201000, 199000}, {1000, 50000}}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<DashStop> stops = DashStops(doc->Root(), c.cap);
+    ASSERT_EQ(stops.size(), c.stops.size()) << c.cap;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      EXPECT_DOUBLE_EQ(stops[i].dash, c.stops[i].dash) << c.cap << " " << i;
+      EXPECT_DOUBLE_EQ(stops[i].space, c.stops[i].space) << c.cap << " " << i;
+    }
+  }
+  EXPECT_EQ(DashStops(doc->Root()).front().dash, 201000);
+}
+
 }  // namespace
 }  // namespace platform::automation::ooxml

@@ -230,15 +230,17 @@ LineModel ReadLine(const Node* spPr, const Node* style, const Theme& theme) {
     l.foreColor = ReadColor(solid, theme);
     l.transparency = Alpha(solid);
   }
+  // Office's numbers of the presets: its square dot (2) is the system dash,
+  // its round dot (3) the system dot.
   static const std::map<std::string, int32_t, std::less<>> dashes = {
-      {"solid", 1}, {"sysDot", 3}, {"sysDash", 10}, {"dash", 4}, {"dashDot", 5}, {"lgDash", 7},
+      {"solid", 1}, {"sysDot", 3}, {"sysDash", 2}, {"dash", 4}, {"dashDot", 5}, {"lgDash", 7},
       {"lgDashDot", 8}, {"lgDashDotDot", 9}, {"dot", 3}, {"sysDashDot", 5}, {"sysDashDotDot", 6}};
   if (auto dash = ChildVal(ln, "prstDash")) {
     auto it = dashes.find(*dash);
     l.dashStyle = it == dashes.end() ? 1 : it->second;
   } else if (Node* custom = Child(ln, "custDash")) {
     // LibreOffice writes its own dash styles so; the line is dashed.
-    l.dashStyle = dashes.find(NearestPresetDash(DashStops(custom)))->second;
+    l.dashStyle = dashes.find(NearestPresetDash(DashStops(custom, AttrOr(ln, "cap", "flat"))))->second;
   }
   std::string cmpd = AttrOr(ln, "cmpd", "sng");
   l.style = cmpd == "dbl" ? 2 : cmpd == "thickThin" ? 4 : cmpd == "thinThick" ? 3 : cmpd == "tri" ? 5 : 1;

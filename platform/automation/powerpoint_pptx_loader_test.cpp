@@ -7,8 +7,9 @@
 // file's elements say, in the application's numbers: an after-effect is
 // 1 hide, 2 dim, 3 hide on the next click; a text unit 1 by word, 2 by
 // letter; a text level 1 to 5 by that level. Then what LibreOffice writes
-// of its gallery's dash styles (tests/fixtures/presentation/dashes.fodp),
-// and slide show flags as XML booleans.
+// of its gallery's dash styles (tests/fixtures/presentation/dashes.fodp,
+// and gallery-dashes.pptx, lines a person gives a gallery style), and slide
+// show flags as XML booleans.
 #include "platform/automation/powerpoint_pptx_loader.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,8 @@ TEST_F(AnimationSettings, PowerPointDeck) {
 // LibreOffice writes "Fine Dashed" as a dash of one line width and a
 // shorter space (d 100000, sp 74212 for a hairline, 20000 at 0.1 cm), the
 // system dot's pattern (10) near enough; "Dashed (var)" as d 197000 sp
-// 127000, nearest the system dash (1110). Neither is solid (1).
+// 127000, nearest the system dash (1110), Office's square dot. Neither is
+// solid (1).
 TEST(LineDash, LibreOfficeGalleryStylesAreDashed) {
   velmora::test::TempRoot root;
   const std::string path = (root.root() / "dashes.pptx").string();
@@ -207,9 +209,9 @@ TEST(LineDash, LibreOfficeGalleryStylesAreDashed) {
   const auto deck = LoadPptx(velmora::test::ReadFile(path), &error);
   ASSERT_TRUE(deck) << error;
   ASSERT_FALSE(deck->slides.empty());
-  // msoLineRoundDot 3 (sysDot), msoLineSysDash 10 (sysDash).
+  // msoLineRoundDot 3 (sysDot), msoLineSquareDot 2 (sysDash).
   const std::map<std::string, int32_t> want = {
-      {"fine", 3}, {"var", 10}, {"fine hairline", 3}, {"var hairline", 10}};
+      {"fine", 3}, {"var", 2}, {"fine hairline", 3}, {"var hairline", 2}};
   size_t seen = 0;
   for (const auto& shape : deck->slides[0].shapes) {
     auto it = want.find(shape->name);
@@ -218,6 +220,34 @@ TEST(LineDash, LibreOfficeGalleryStylesAreDashed) {
     EXPECT_EQ(shape->line.dashStyle, it->second) << shape->name;
   }
   EXPECT_EQ(seen, want.size());
+}
+
+// Lines LibreOffice 7.4 saved with its gallery's dash styles, set as its
+// Line dialog sets them (tests/fixtures/presentation/make_gallery_dashes.py),
+// in Office's numbers (MsoLineDashStyle): 1 solid, 2 square dot (the
+// system dash, 1110), 3 round dot (the system dot, 10), 4 dash (1111000),
+// 5 dash dot, 6 dash dot dot, 7 long dash (11111111000). LibreOffice
+// writes its rounded styles as custom dashes with round caps, each cap
+// reaching half a line width past a dash, so "Dash (Rounded)" (d 201000 sp
+// 199000) is drawn 3.01 widths on, 0.99 off: the system dash. "Fine
+// Dashed" (d = sp = 1.97 widths, flat) is nearest the system dash: its
+// lengths are 0.42 + 0.68 in log ratio from 3 and 1, 0.68 + 0.68 from the
+// system dot's 1 and 1, 0.71 + 0.42 from the dash's 4 and 3.
+TEST(LineDash, LibreOfficeGalleryLinesReadAsOfficeStyles) {
+  const std::string path =
+      (velmora::test::SourceDir() / "tests/fixtures/presentation/gallery-dashes.pptx").string();
+  std::string error;
+  const auto deck = LoadPptx(velmora::test::ReadFile(path), &error);
+  ASSERT_TRUE(deck) << error;
+  ASSERT_FALSE(deck->slides.empty());
+  const std::map<std::string, int32_t> want = {
+      {"Continuous", 1},    {"Dot", 3},           {"Dot (Rounded)", 3},        {"Dash", 2},
+      {"Dash (Rounded)", 2}, {"Long Dash", 4},     {"Long Dash (Rounded)", 4},  {"Double Dash", 7},
+      {"Dash Dot", 5},       {"Dash Dot (Rounded)", 5}, {"Long Dash Dot", 5},   {"Dash Dot Dot", 6},
+      {"Dash Dot Dot (Rounded)", 6}, {"Fine Dashed", 2}};
+  std::map<std::string, int32_t> read;
+  for (const auto& shape : deck->slides[0].shapes) read[shape->name] = shape->line.dashStyle;
+  EXPECT_EQ(read, want);
 }
 
 // A slide's show flag is an XML boolean, white space around it aside: the
