@@ -138,6 +138,8 @@ TEST_F(FontCheckTest, WriterWebPageNestsOneFontPerAttribute) {
       {"段落范围", "序号=1", "字体=Arial 字号=4 颜色=#0000FF", "100%:OK=3 Total=3 Lost=0"},
   };
   ExpectFonts(cases);
+  Put("index.htm", page);
+  EXPECT_EQ(Grade("打开(index.htm)\r\n&1 R::文字区间(文字=网页设计基础) 字体(字体=黑体 颜色=红色 字号=4)\r\n"), 1.0);
 }
 
 TEST_F(FontCheckTest, TextRuns) {
