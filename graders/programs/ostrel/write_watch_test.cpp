@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/syscall.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <unordered_set>
@@ -86,26 +88,65 @@ class WriteGate : public ::testing::Test {
     std::string end;
     int64_t ms = 0;
   };
-  // Runs the Python program in the folder as an ordinary user, with the
-  // run's own time limit, at the gate (user namespaces refused) or over a
-  // layer; refused: the further calls the system refuses.
-  Ran RunProgram(const std::string& program, bool gate, std::initializer_list<velmora::test::Refusal> refused = {}) {
-    const std::string text = velmora::test::AsOrdinaryUser(folder_.parent_path(), [&]() -> std::string {
-      if (gate && !velmora::test::RefuseUserNamespaces()) return "no filter";
+  enum class As { kNobody, kRoot };
+  // Runs the Python program in the folder with the run's own time limit
+  // (seconds: another), at the gate or over a layer: as an ordinary user,
+  // where the system refuses user namespaces, or as root where it refuses
+  // user, mount and PID namespaces (root makes the others without one);
+  // refused: the further calls the system refuses.
+  Ran RunProgram(const std::string& program, bool gate, std::initializer_list<velmora::test::Refusal> refused = {},
+                 As as = As::kNobody, uint32_t seconds = 0) {
+    const auto run = [&]() -> std::string {
+      constexpr uint32_t kNamespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
+      if (gate && as == As::kNobody && !velmora::test::RefuseUserNamespaces()) return "no filter";
+      if (gate && as == As::kRoot &&
+          !velmora::test::RefuseCalls({{SYS_unshare, EPERM, kNamespaces}, {SYS_clone, EPERM, kNamespaces}}))
+        return "no filter";
       if (refused.size() > 0 && !velmora::test::RefuseCalls(refused)) return "no filter";
       platform::process::StartOptions options = Confined(kFolder);
       options.stdoutPath = std::string(kFolder) + "run.txt";
       options.stderrPath = std::string(kFolder) + "err.txt";
       const auto started = std::chrono::steady_clock::now();
       int code = -1;
-      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, RunSeconds(), &code);
+      const RunEnd end =
+          RunToEnd({velmora::test::Python(), "-c", program}, options, seconds ? seconds : RunSeconds(), &code);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
       return std::string(EndName(end)) + (end == RunEnd::kEnded ? " " + std::to_string(code) : "") + "|" +
              std::to_string(ms.count());
-    });
+    };
+    const std::string text = as == As::kRoot ? InChild(run, (seconds ? seconds : RunSeconds()) * 1000)
+                                             : velmora::test::AsOrdinaryUser(folder_.parent_path(), run);
     const size_t bar = text.find('|');
     if (bar == std::string::npos) return {text, 0};
     return {text.substr(0, bar), std::atoll(text.c_str() + bar + 1)};
+  }
+  // run's text from a child of the test (as root: whatever it refuses
+  // stays there), or "the run did not end" when it is not done far past
+  // limitMs and the time a tree takes to end (it is ended from here).
+  static std::string InChild(const std::function<std::string()>& run, uint32_t limitMs) {
+    int result[2];
+    if (pipe(result) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+      close(result[0]);
+      const std::string text = geteuid() == 0 ? run() : "not root";
+      (void)!write(result[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(result[1]);
+    pollfd done{result[0], POLLIN, 0};
+    const int ready = poll(&done, 1, static_cast<int>(limitMs + kTreeEndMs + 30000));
+    if (ready != 1) {
+      for (pid_t pid : platform::process::Descendants(child)) kill(pid, SIGKILL);
+      kill(child, SIGKILL);
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; ready == 1 && (n = read(result[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    return ready == 1 ? text : "the run did not end";
   }
   // Empties the folder but for what the program made there first.
   void Clear() {
@@ -472,45 +513,56 @@ TEST_F(WriteGate, TheTimeLimitEndsARunWhateverTheGateWaitsOn) {
       "print('registered', flush=True)\n"
       "libc.syscall(257, -100, ctypes.c_void_p(page), os.O_WRONLY | os.O_CREAT, 0o600)\n";
   constexpr uint32_t kSeconds = 2;
-  int result[2];
-  ASSERT_EQ(pipe(result), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(result[0]);
-    const uint32_t namespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
-    std::string text = "no filter";
-    if (velmora::test::RefuseCalls({{SYS_unshare, EPERM, namespaces}, {SYS_clone, EPERM, namespaces}})) {
-      platform::process::StartOptions options = Confined(kFolder);
-      options.stdoutPath = std::string(kFolder) + "run.txt";
-      const auto started = std::chrono::steady_clock::now();
-      int code = -1;
-      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, kSeconds, &code);
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-      text = std::string(EndName(end)) + "|" + std::to_string(ms.count());
-    }
-    (void)!write(result[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(result[1]);
-  // Far past the limit and the time a tree takes to end: a run still going
-  // then waits for ever; it is ended from here.
-  pollfd done{result[0], POLLIN, 0};
-  const int ready = poll(&done, 1, static_cast<int>(kSeconds * 1000 + kTreeEndMs + 30000));
-  if (ready != 1) {
-    for (pid_t pid : platform::process::Descendants(child)) kill(pid, SIGKILL);
-    kill(child, SIGKILL);
-  }
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; ready == 1 && (n = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(result[0]);
-  waitpid(child, nullptr, 0);
-  ASSERT_EQ(ready, 1) << "the run did not end";
-  const size_t bar = text.find('|');
-  ASSERT_NE(bar, std::string::npos) << text;
-  EXPECT_EQ(text.substr(0, bar), "overran");
-  EXPECT_LE(std::atoll(text.c_str() + bar + 1), kSeconds * 1000 + kTreeEndMs);
+  const Ran ran = RunProgram(program, true, {}, As::kRoot, kSeconds);
+  ASSERT_NE(ran.end, "the run did not end");
+  EXPECT_EQ(ran.end, "overran");
+  EXPECT_LE(ran.ms, kSeconds * 1000 + kTreeEndMs);
   EXPECT_EQ(Output("run.txt"), "registered\n") << "the program ran at the gate up to its open";
+}
+
+// No process of the program has a core dumped into the folder, which the
+// kernel writes past the gate: its limit on cores is none, hard limit too
+// (over a layer as well), and at the gate not even root raises it. On a
+// machine whose limits let a program have cores (the test's, as root).
+TEST_F(WriteGate, NoCoreIsDumped) {
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &was), 0);
+  const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+  if (geteuid() != 0 || setrlimit(RLIMIT_CORE, &any) != 0) GTEST_SKIP() << "needs root to let cores be written";
+  const std::string program =
+      "import os, resource\n"
+      "print(*resource.getrlimit(resource.RLIMIT_CORE), flush=True)\n"
+      "dumped = 0\n"
+      "for i in range(12):\n"
+      "    child = os.fork()\n"
+      "    if child == 0:\n"
+      "        for limit in (resource.RLIM_INFINITY, resource.getrlimit(resource.RLIMIT_CORE)[1]):\n"
+      "            try:\n"
+      "                resource.setrlimit(resource.RLIMIT_CORE, (limit, limit))\n"
+      "                break\n"
+      "            except (OSError, ValueError):\n"
+      "                pass\n"
+      "        os.abort()\n"
+      "    dumped += os.WCOREDUMP(os.waitpid(child, 0)[1])\n"
+      "print(dumped)\n";
+  for (const As as : {As::kNobody, As::kRoot}) {
+    for (const bool gate : {true, false}) {
+      Clear();
+      const Ran ran = RunProgram(program, gate, {}, as);
+      const std::string row = std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer");
+      EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+      // Root over a layer may raise its limit again: what it dumps stays
+      // within the layer's bound.
+      if (as == As::kRoot && !gate) {
+        EXPECT_TRUE(Output("run.txt").starts_with("0 0\n")) << row << ": " << Output("run.txt");
+        continue;
+      }
+      EXPECT_EQ(Output("run.txt"), "0 0\n0\n") << row;
+      for (const auto& entry : sfs::directory_iterator(folder_))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << row << ": " << entry.path();
+    }
+  }
+  setrlimit(RLIMIT_CORE, &was);
 }
 
 // Where neither a layer nor the gate's filter can be made, the program is
