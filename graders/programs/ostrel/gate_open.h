@@ -40,10 +40,12 @@ class CallerOpen {
   int Open(struct stat* st, int* error) const;
   int flags() const { return m_Flags; }
   pid_t process() const { return m_Process; }  // the thread's process
+  pid_t parent() const { return m_Parent; }    // and that one's parent
 
  private:
   pid_t m_Tid = 0;
   pid_t m_Process = 0;
+  pid_t m_Parent = 0;
   int m_Base = -1;  // the folder a relative path starts from, or -1 for an absolute one
   std::string m_Path;
   int m_Flags = 0;

@@ -480,7 +480,7 @@ WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint
 #endif
       case SYS_clone:
       case SYS_unshare:
-        return m_Slots ? Forks(tid) : Reply{};
+        return m_Slots ? Forks(tid, nr, args[0]) : Reply{};
       default:
         break;
     }
@@ -623,7 +623,7 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, CallerOpen*
   file.fd = fd;
   file.thread = tid;
   file.process = call->process();
-  file.shared = std::find(m_Forkers.begin(), m_Forkers.end(), file.process) != m_Forkers.end();
+  file.shared = SharesTable(file.process, call->parent());
   file.names = std::max<uint64_t>(st.st_nlink, 1);
   file.counted = FileCharge(st) * file.names;
   file.opened = static_cast<uint64_t>(st.st_size);
@@ -658,29 +658,46 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
 }
 
 // A call that may make a process holding a copy of this one's descriptors,
-// or sharing them: the files held by this one may from now on be held by
-// that one too.
-WriteWatch::Reply WriteWatch::Forks(pid_t tid) {
-  const pid_t process = static_cast<pid_t>(Field(platform::process::ProcFileText(tid, "status"), "Tgid:", 10));
-  if (std::find(m_Forkers.begin(), m_Forkers.end(), process) == m_Forkers.end()) m_Forkers.push_back(process);
+// or sharing them: the files in the caller's table now may from now on be
+// held by that one too. A copy holds only those; a process sharing the
+// table (clone with CLONE_FILES) holds every file opened into it later, by
+// either.
+WriteWatch::Reply WriteWatch::Forks(pid_t tid, int nr, uint64_t flags) {
+  const std::string status = platform::process::ProcFileText(tid, "status");
+  const pid_t process = static_cast<pid_t>(Field(status, "Tgid:", 10));
+  const std::string table = "/proc/" + std::to_string(tid) + "/fd/";
   for (SlotFile& f : m_SlotFiles)
-    if (f.process == process || process <= 0) f.shared = true;
+    if (process <= 0 || f.process == process || InTable(table, f)) f.shared = true;
+  if (nr == SYS_clone && (flags & CLONE_FILES)) {
+    const pid_t parent = static_cast<pid_t>(Field(status, "PPid:", 10));
+    for (const pid_t sharer : {process, (flags & CLONE_PARENT) ? parent : process})
+      if (std::find(m_Sharers.begin(), m_Sharers.end(), sharer) == m_Sharers.end()) m_Sharers.push_back(sharer);
+  }
   return {};
 }
 
+bool WriteWatch::SharesTable(pid_t process, pid_t parent) const {
+  // The new process of such a clone is a child of a sharer (or of its
+  // parent, with CLONE_PARENT, which is listed then).
+  for (const pid_t sharer : m_Sharers)
+    if (sharer == process || sharer == parent || process <= 0) return true;
+  return false;
+}
+
+bool WriteWatch::InTable(const std::string& table, const SlotFile& file) {
+  for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
+    struct stat st;
+    if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino)
+      return true;
+  }
+  return false;
+}
+
 bool WriteWatch::Held(const SlotFile& file, bool halted) const {
-  const auto holds = [&](const std::string& table) {
-    for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
-      struct stat st;
-      if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino)
-        return true;
-    }
-    return false;
-  };
   const auto anyThread = [&](pid_t pid) {
     bool held = false;
     ForEachThread(pid, [&](pid_t tid) {
-      held = held || holds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/fd/");
+      held = held || InTable("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/fd/", file);
     });
     return held;
   };
@@ -688,7 +705,7 @@ bool WriteWatch::Held(const SlotFile& file, bool halted) const {
     // Its thread's table while the thread lives, else those of the rest of
     // its process.
     const std::string thread = "/proc/" + std::to_string(file.process) + "/task/" + std::to_string(file.thread);
-    if (access(thread.c_str(), F_OK) == 0) return holds(thread + "/fd/");
+    if (access(thread.c_str(), F_OK) == 0) return InTable(thread + "/fd/", file);
     return anyThread(file.process);
   }
   if (!halted) return true;

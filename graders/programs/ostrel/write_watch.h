@@ -35,9 +35,11 @@
 // lowered limit has filled its share, and the run is past the bound. When
 // even that does not fit, or the open is one the watch cannot make as the
 // thread would, the call goes on as before and every write to the file
-// waits. A file held by a process that has since made another (fork, or a
-// clone or unshare that copies or shares its descriptors) stays charged so
-// until a halt finds no process of the tree holding it. The whole measures
+// waits. A file in a process's table when it makes another (fork, or a
+// clone or unshare that copies or shares its descriptors), and every file
+// opened later into a table shared so (clone with CLONE_FILES), stays
+// charged so until a halt finds no process of the tree holding it; a file a
+// process opens after a copy was made is its own. The whole measures
 // the caller asks for between (Within) find what no call tells: what
 // another thread changed between a call's charge and the call itself. What
 // a call names in the program's memory is read before the watch takes its
@@ -138,7 +140,13 @@ class WriteWatch {
   };
   std::optional<Reply> OpenIntoSlot(pid_t tid, CallerOpen* call, uint64_t id);
   Reply CloseSlot(pid_t tid, uint64_t fd, uint64_t id);
-  Reply Forks(pid_t tid);
+  Reply Forks(pid_t tid, int nr, uint64_t flags);
+  // Whether a process (with its parent) may share its table of
+  // descriptors with another.
+  bool SharesTable(pid_t process, pid_t parent) const;
+  // Whether the table (/proc/<pid>/task/<tid>/fd/) holds the file in one
+  // of the gate's numbers.
+  static bool InTable(const std::string& table, const SlotFile& file);
   int FreeSlot(pid_t tid) const;
   // Whether some process of the tree still holds the file in one of the
   // gate's numbers; a shared one is looked for only in a halted tree.
@@ -217,7 +225,9 @@ class WriteWatch {
   int m_Null = -1;  // the null device, read only: what an emptied slot holds
   dev_t m_NullDevice = 0;
   std::vector<SlotFile> m_SlotFiles;
-  std::vector<pid_t> m_Forkers;  // processes that made others since the start
+  // Processes that made others sharing their table of descriptors, and
+  // those whose children may share one.
+  std::vector<pid_t> m_Sharers;
   std::atomic<bool> m_Over{false};
   int m_Gate = -1;  // the watch's own descriptor of the gate
   int m_Wake = -1;  // an eventfd that ends the answering thread

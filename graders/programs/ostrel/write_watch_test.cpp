@@ -459,6 +459,32 @@ TEST_F(WriteGate, AFileStoppedAtItsShareStaysPastTheBoundWhenRoomComesBack) {
   EXPECT_EQ(ran.end, "overran") << Output("err.txt");
 }
 
+// A process that started another, which has ended, writes its files as
+// any other: those it opens afterwards are no copy's, each is let go at its
+// close, and one file may then grow to the limit of a file.
+TEST_F(WriteGate, FilesOpenedAfterAChildEndedAreTheProcesssOwn) {
+  const std::string program =
+      "import os\n"
+      "child = os.fork()\n"
+      "if child == 0:\n"
+      "    os._exit(0)\n"
+      "os.waitpid(child, 0)\n"
+      "for i in range(6):\n"
+      "    with open('s%d.txt' % i, 'w') as f:\n"
+      "        f.write('small')\n"
+      "with open('big.bin', 'wb') as f:\n"
+      "    print(f.write(b'x' * (12 << 20)))\n";
+  for (const As as : {As::kNobody, As::kRoot}) {
+    for (const bool gate : {true, false}) {
+      Clear();
+      const Ran ran = RunProgram(program, gate, {}, as);
+      const std::string row = std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer");
+      EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+      EXPECT_EQ(Output("run.txt"), "12582912\n") << row;
+    }
+  }
+}
+
 // The gate sees every process the program makes that may hold its files:
 // clone3, whose flags lie in the program's memory, is not there (the C
 // library falls back to clone, whose flags the filter reads), and the
