@@ -646,7 +646,15 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
   if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0 || !regular) return {0, false, 0};
   for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
     SlotFile& f = m_SlotFiles[i];
-    if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || Held(f, false)) continue;
+    if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || f.closed || Held(f, false)) continue;
+    // Another thread's write to it may go on after the close: charged as
+    // held until none is in one.
+    f.number = static_cast<int>(fd);
+    if (StillWritten(&f, tid)) {
+      f.closed = true;
+      m_Closed = true;
+      break;
+    }
     if (AtLoweredLimit(f)) m_Over = true;
     m_Charged += SlotGrowth(f);
     close(f.fd);
@@ -655,6 +663,54 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
     break;
   }
   return {0, false, 0};
+}
+
+bool WriteWatch::StillWritten(SlotFile* file, pid_t closer) {
+  const std::vector<pid_t> seen = std::move(file->writing);
+  file->writing.clear();
+  ForEachThread(file->process, [&](pid_t tid) {
+    if (tid == closer || (file->closed && std::find(seen.begin(), seen.end(), tid) == seen.end())) return;
+    const std::string call =
+        platform::process::ProcFileText(file->process, "task/" + std::to_string(tid) + "/syscall");
+    // "running" may be inside a write; a call with its number and
+    // arguments is one only when it writes to that slot; a thread whose
+    // call cannot be read may be in one.
+    char* end = nullptr;
+    const long nr = strtol(call.c_str(), &end, 10);
+    const uint64_t fd = end && *end == ' ' ? strtoull(end + 1, nullptr, 16) : UINT64_MAX;
+    const bool writes = nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev ||
+                        nr == SYS_pwritev2;
+    const bool gone = call.empty() && access(("/proc/" + std::to_string(file->process) + "/task/" +
+                                              std::to_string(tid)).c_str(), F_OK) != 0;
+    if (!gone && (call.empty() || end == call.c_str() || (writes && fd == static_cast<uint64_t>(file->number))))
+      file->writing.push_back(tid);
+  });
+  return !file->writing.empty();
+}
+
+void WriteWatch::LetGoClosed() {
+  for (SlotFile& f : m_SlotFiles) f.writing.clear();
+  LookAtClosed();
+}
+
+void WriteWatch::LookAtClosed() {
+  size_t kept = 0;
+  bool closed = false;
+  for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
+    SlotFile& f = m_SlotFiles[i];
+    if (f.closed && (f.writing.empty() || !StillWritten(&f, 0))) {
+      if (AtLoweredLimit(f)) m_Over = true;
+      m_Charged = Sum(m_Charged, SlotGrowth(f));
+      close(f.fd);
+      continue;
+    }
+    closed = closed || f.closed;
+    m_SlotFiles[kept++] = f;
+  }
+  const bool released = kept < m_SlotFiles.size();
+  m_SlotFiles.resize(kept);
+  m_Closed = closed;
+  if (released) RaiseLimit();
 }
 
 // A call that may make a process holding a copy of this one's descriptors,
@@ -694,6 +750,7 @@ bool WriteWatch::InTable(const std::string& table, const SlotFile& file) {
 }
 
 bool WriteWatch::Held(const SlotFile& file, bool halted) const {
+  if (file.closed) return !halted && !file.writing.empty();
   const auto anyThread = [&](pid_t pid) {
     bool held = false;
     ForEachThread(pid, [&](pid_t tid) {
@@ -797,6 +854,7 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
   HaltListed();
   bool lowered = false;
   if (AllHalted()) {
+    LetGoClosed();
     const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
     if (limit > 0 && SetListedLimits(limit)) {
       // A process made while the tree was halting may be writing with the
@@ -914,6 +972,10 @@ bool WriteWatch::MeasureWhole(bool halted) {
 
 bool WriteWatch::Within(pid_t keeper) {
   if (m_Over) return false;
+  if (m_Closed) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    LookAtClosed();
+  }
   if (m_Looks++ % kLooksPerMeasure != 0) return true;
   std::lock_guard<std::mutex> lock(m_Mutex);
   // What was let go since the last measure may not have landed yet: the

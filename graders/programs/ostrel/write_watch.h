@@ -26,7 +26,9 @@
 // opened by the watch into one of them (gate_open.h), where the tree writes
 // it without waiting: it is charged at the open what it may grow to, the
 // largest file the tree may write (its RLIMIT_FSIZE, which the program
-// cannot change) for each of its names, while the tree holds it there.
+// cannot change) for each of its names, while the tree holds it there, and
+// after a close while another thread of its process may be in a write to
+// it (which goes on to the limit it started with).
 // When that does not fit while the files held, not what the folder holds,
 // take the room, they share it: with the tree halted the watch lowers that
 // limit for every process of the tree (never below what a file held holds
@@ -137,10 +139,23 @@ class WriteWatch {
     uint64_t names = 1;
     uint64_t counted = 0;  // what it counts, all its names, as charged so far
     uint64_t opened = 0;   // its length when it was opened
+    // Closed while other threads of its process may still be in a write
+    // to it (the write goes on to the limit it started with): it stays
+    // charged so until none of them is.
+    bool closed = false;
+    int number = -1;             // the slot it was closed in
+    std::vector<pid_t> writing;  // those threads, as last seen
   };
   std::optional<Reply> OpenIntoSlot(pid_t tid, CallerOpen* call, uint64_t id);
   Reply CloseSlot(pid_t tid, uint64_t fd, uint64_t id);
   Reply Forks(pid_t tid, int nr, uint64_t flags);
+  // Whether a thread of its process other than the one that closed it may
+  // still be in a write to a file closed (file.writing updated).
+  static bool StillWritten(SlotFile* file, pid_t closer);
+  // With the tree halted (no write under way), lets go of the files closed.
+  void LetGoClosed();
+  // Lets go of the closed files no thread writes any more; on every look.
+  void LookAtClosed();
   // Whether a process (with its parent) may share its table of
   // descriptors with another.
   bool SharesTable(pid_t process, pid_t parent) const;
@@ -229,6 +244,7 @@ class WriteWatch {
   // those whose children may share one.
   std::vector<pid_t> m_Sharers;
   std::atomic<bool> m_Over{false};
+  std::atomic<bool> m_Closed{false};  // some file held is closed
   int m_Gate = -1;  // the watch's own descriptor of the gate
   int m_Wake = -1;  // an eventfd that ends the answering thread
   std::thread m_Answering;

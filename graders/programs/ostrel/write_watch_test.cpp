@@ -148,6 +148,17 @@ class WriteGate : public ::testing::Test {
     waitpid(child, nullptr, 0);
     return ready == 1 ? text : "the run did not end";
   }
+  // Calls check(as, gate, row) for each user and way the program runs,
+  // with the folder cleared first; row names them.
+  template <typename Check>
+  void EachWay(Check check) {
+    for (const As as : {As::kNobody, As::kRoot}) {
+      for (const bool gate : {true, false}) {
+        Clear();
+        check(as, gate, std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer"));
+      }
+    }
+  }
   // Empties the folder but for what the program made there first.
   void Clear() {
     for (const auto& entry : sfs::directory_iterator(folder_)) sfs::remove_all(entry.path());
@@ -474,15 +485,45 @@ TEST_F(WriteGate, FilesOpenedAfterAChildEndedAreTheProcesssOwn) {
       "        f.write('small')\n"
       "with open('big.bin', 'wb') as f:\n"
       "    print(f.write(b'x' * (12 << 20)))\n";
-  for (const As as : {As::kNobody, As::kRoot}) {
-    for (const bool gate : {true, false}) {
-      Clear();
-      const Ran ran = RunProgram(program, gate, {}, as);
-      const std::string row = std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer");
-      EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
-      EXPECT_EQ(Output("run.txt"), "12582912\n") << row;
-    }
-  }
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Ran ran = RunProgram(program, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    EXPECT_EQ(Output("run.txt"), "12582912\n") << row;
+  });
+}
+
+// A file closed while another thread's write to it goes on stays charged
+// as what it may grow to until the write is over: the folder grows by no
+// more than the bound, and the run that tries to pass it overruns.
+TEST_F(WriteGate, AFileClosedWhileWrittenStaysCharged) {
+  const std::string program =
+      "import os, threading\n"
+      "big = b'x' * (16 << 20)\n"
+      "def write(fd):\n"
+      "    try:\n"
+      "        os.write(fd, big)\n"
+      "    except OSError:\n"
+      "        pass\n"
+      "writers = []\n"
+      "for i in range(10):\n"
+      "    fd = os.open('c%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "    writers.append(threading.Thread(target=write, args=(fd,)))\n"
+      "    writers[-1].start()\n"
+      "    while os.fstat(fd).st_size == 0 and writers[-1].is_alive():\n"
+      "        pass\n"
+      "    os.close(fd)\n"
+      "for writer in writers:\n"
+      "    writer.join()\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Usage before = Measure(folder_);
+    const Ran ran = RunProgram(program, gate, {}, as);
+    const Usage after = Measure(folder_);
+    std::cout << "[ figures  ] " << row << ": " << ran.end << ", the folder grew by " << MiB(after.length - before.length)
+              << "\n";
+    EXPECT_EQ(ran.end, "overran") << row << ": " << Output("err.txt");
+    EXPECT_LE(after.length - before.length, kFolderGrowth) << row;
+    if (gate) EXPECT_LE(after.disk - before.disk, kFolderGrowth) << row;
+  });
 }
 
 // The gate sees every process the program makes that may hold its files:
@@ -571,23 +612,19 @@ TEST_F(WriteGate, NoCoreIsDumped) {
       "        os.abort()\n"
       "    dumped += os.WCOREDUMP(os.waitpid(child, 0)[1])\n"
       "print(dumped)\n";
-  for (const As as : {As::kNobody, As::kRoot}) {
-    for (const bool gate : {true, false}) {
-      Clear();
-      const Ran ran = RunProgram(program, gate, {}, as);
-      const std::string row = std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer");
-      EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
-      // Root over a layer may raise its limit again: what it dumps stays
-      // within the layer's bound.
-      if (as == As::kRoot && !gate) {
-        EXPECT_TRUE(Output("run.txt").starts_with("0 0\n")) << row << ": " << Output("run.txt");
-        continue;
-      }
-      EXPECT_EQ(Output("run.txt"), "0 0\n0\n") << row;
-      for (const auto& entry : sfs::directory_iterator(folder_))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << row << ": " << entry.path();
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Ran ran = RunProgram(program, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    // Root over a layer may raise its limit again: what it dumps stays
+    // within the layer's bound.
+    if (as == As::kRoot && !gate) {
+      EXPECT_TRUE(Output("run.txt").starts_with("0 0\n")) << row << ": " << Output("run.txt");
+      return;
     }
-  }
+    EXPECT_EQ(Output("run.txt"), "0 0\n0\n") << row;
+    for (const auto& entry : sfs::directory_iterator(folder_))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << row << ": " << entry.path();
+  });
   setrlimit(RLIMIT_CORE, &was);
 }
 
