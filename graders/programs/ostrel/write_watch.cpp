@@ -74,6 +74,27 @@ char StateOf(pid_t pid, pid_t tid) {
   return close == std::string::npos || close + 2 >= text.size() ? 'X' : text[close + 2];
 }
 
+// Whether the thread may be in a write to the gate's number slot (any of
+// them when -1), which goes on without waiting: "running" may be inside
+// one, a call with its number and arguments is one only when it writes
+// there, and one whose call cannot be read (for all this process can tell)
+// may be; a thread that is gone is in none.
+bool MayWrite(pid_t pid, pid_t tid, int slot) {
+  const std::string task = "task/" + std::to_string(tid);
+  const std::string call = platform::process::ProcFileText(pid, task + "/syscall");
+  if (call.empty()) return access(("/proc/" + std::to_string(pid) + "/" + task).c_str(), F_OK) == 0;
+  char* end = nullptr;
+  const long nr = strtol(call.c_str(), &end, 10);
+  if (end == call.c_str()) return true;
+  const uint64_t fd = *end == ' ' ? strtoull(end + 1, nullptr, 16) : UINT64_MAX;
+  const bool writes =
+      nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev || nr == SYS_pwritev2;
+  const bool there = slot < 0 ? fd >= static_cast<uint64_t>(platform::process::kGateSlotFirst) &&
+                                    fd < static_cast<uint64_t>(kSlotsEnd)
+                              : fd == static_cast<uint64_t>(slot);
+  return writes && there;
+}
+
 // The bytes the iovecs at address iov in the thread's memory describe;
 // false when they cannot be read.
 bool VectorBytes(pid_t tid, uint64_t iov, uint64_t count, uint64_t* bytes) {
@@ -670,20 +691,7 @@ bool WriteWatch::StillWritten(SlotFile* file, pid_t closer) {
   file->writing.clear();
   ForEachThread(file->process, [&](pid_t tid) {
     if (tid == closer || (file->closed && std::find(seen.begin(), seen.end(), tid) == seen.end())) return;
-    const std::string call =
-        platform::process::ProcFileText(file->process, "task/" + std::to_string(tid) + "/syscall");
-    // "running" may be inside a write; a call with its number and
-    // arguments is one only when it writes to that slot; a thread whose
-    // call cannot be read may be in one.
-    char* end = nullptr;
-    const long nr = strtol(call.c_str(), &end, 10);
-    const uint64_t fd = end && *end == ' ' ? strtoull(end + 1, nullptr, 16) : UINT64_MAX;
-    const bool writes = nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev ||
-                        nr == SYS_pwritev2;
-    const bool gone = call.empty() && access(("/proc/" + std::to_string(file->process) + "/task/" +
-                                              std::to_string(tid)).c_str(), F_OK) != 0;
-    if (!gone && (call.empty() || end == call.c_str() || (writes && fd == static_cast<uint64_t>(file->number))))
-      file->writing.push_back(tid);
+    if (MayWrite(file->process, tid, file->number)) file->writing.push_back(tid);
   });
   return !file->writing.empty();
 }
@@ -721,6 +729,7 @@ void WriteWatch::LookAtClosed() {
 WriteWatch::Reply WriteWatch::Forks(pid_t tid, int nr, uint64_t flags) {
   const std::string status = platform::process::ProcFileText(tid, "status");
   const pid_t process = static_cast<pid_t>(Field(status, "Tgid:", 10));
+  m_Forked = true;
   const std::string table = "/proc/" + std::to_string(tid) + "/fd/";
   for (SlotFile& f : m_SlotFiles)
     if (process <= 0 || f.process == process || InTable(table, f)) f.shared = true;
@@ -847,6 +856,18 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
     return Sum(longest, kMargin);
   };
   if (LimitThatFits(floorOf(), m_Limit, adds, names, now) == 0) return false;
+  // A tree that never made a process is the one listed at its start: the
+  // limit set there holds for every write that starts from now on, and
+  // when no thread is in a write to a file held (which goes on to the
+  // limit it started with) it holds for all, without a halt.
+  if (!m_Forked) {
+    if (m_Writers.empty()) List(m_Keeper);
+    const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
+    if (SetListedLimits(limit) && !SlotWriteUnderWay()) {
+      m_Limit = limit;
+      return true;
+    }
+  }
   // With the tree halted no write is under way (each had the limit it
   // started with) and no process is being made: then every process has
   // the new limit before any writes again.
@@ -882,8 +903,15 @@ void WriteWatch::RaiseLimit() {
   if (limit < std::min(m_Hard, m_Limit + kStep)) return;
   // Charged first: a process that misses the new limit keeps the lower.
   m_Limit = limit;
-  List(m_Keeper);
+  if (m_Forked || m_Writers.empty()) List(m_Keeper);
   SetListedLimits(limit);
+}
+
+bool WriteWatch::SlotWriteUnderWay() const {
+  bool writing = false;
+  for (const Writer& w : m_Writers)
+    if (w.pidfd >= 0) ForEachThread(w.pid, [&](pid_t tid) { writing = writing || MayWrite(w.pid, tid, -1); });
+  return writing;
 }
 
 bool WriteWatch::AtLoweredLimit(const SlotFile& file) const {

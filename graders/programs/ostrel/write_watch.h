@@ -181,6 +181,9 @@ class WriteWatch {
   // file (adds, names, now as above), with the tree halted: false when it
   // cannot be done safely (the limit stays).
   bool LowerLimit(uint64_t adds, uint64_t names, uint64_t now);
+  // Whether a thread of a process listed may be in a write to one of the
+  // gate's numbers.
+  bool SlotWriteUnderWay() const;
   // Gives the limit back as far as what is held lets it.
   void RaiseLimit();
   // Sets the limit of every process listed; false when one could not be
@@ -243,6 +246,7 @@ class WriteWatch {
   // Processes that made others sharing their table of descriptors, and
   // those whose children may share one.
   std::vector<pid_t> m_Sharers;
+  bool m_Forked = false;  // the tree made a process since it started
   std::atomic<bool> m_Over{false};
   std::atomic<bool> m_Closed{false};  // some file held is closed
   int m_Gate = -1;  // the watch's own descriptor of the gate
