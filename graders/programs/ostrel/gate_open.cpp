@@ -160,6 +160,8 @@ int CallerOpen::Open(struct stat* st, int* error) const {
   return fd;
 }
 
+bool ActsAsThread(pid_t tid) { return OpensAsThread(tid, platform::process::ProcFileText(tid, "status")); }
+
 bool OwnUmaskForThisThread() { return unshare(CLONE_FS) == 0; }
 
 }  // namespace ostrel

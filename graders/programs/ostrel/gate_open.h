@@ -57,6 +57,10 @@ class CallerOpen {
 // cannot be read or is longer than a path may be.
 bool ReadCallerText(pid_t tid, uint64_t at, std::string* text);
 
+// Whether this process makes calls on files as the thread would: the same
+// user, groups and capabilities in effect, and the same root.
+bool ActsAsThread(pid_t tid);
+
 // Once on a thread that opens for others: its own umask from now on, which
 // leaves the rest of this process's alone. False when it cannot have one.
 bool OwnUmaskForThisThread();

@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "graders/programs/ostrel/gate_move.h"
 #include "graders/programs/ostrel/gate_open.h"
 #include "platform/process/process.h"
 
@@ -195,17 +196,10 @@ bool NamedPath(pid_t tid, uint64_t dirfd, uint64_t text, std::string* path) {
 
 }  // namespace
 
-// Where a path names an entry: inside the folder (its own folder, resolved,
-// is the folder or below it), outside, or unknown (its folder cannot be
-// resolved).
-WriteWatch::Place WriteWatch::PlaceOf(const std::string& path) const {
-  const size_t slash = path.find_last_of('/');
-  const std::string name = path.substr(slash + 1);
-  // "." and ".." name a folder of their own: resolved whole.
-  const std::string folder = name == "." || name == ".." || name.empty() ? path : path.substr(0, std::max<size_t>(slash, 1));
-  char resolved[PATH_MAX];
-  if (!realpath(folder.c_str(), resolved)) return Place::kUnknown;
-  const std::string_view real(resolved);
+// Where a folder (resolved) lies: inside the folder or below it, outside,
+// or unknown ("": it could not be told).
+WriteWatch::Place WriteWatch::PlaceOf(const std::string& real) const {
+  if (real.empty()) return Place::kUnknown;
   const std::string& root = m_RealFolder;
   const bool inside = real.starts_with(root) && (real.size() == root.size() || real[root.size()] == '/');
   return inside ? Place::kInside : Place::kOutside;
@@ -215,20 +209,19 @@ WriteWatch::Place WriteWatch::PlaceOf(const std::string& path) const {
 // charge for a new name of a file inside the folder (every name counts);
 // EXDEV for anything brought in from outside (the program copies it
 // instead, each write charged), whose size no call tells.
-int WriteWatch::Brings(const std::string& source, const std::string& target, bool link, bool follow,
-                       bool exchange, uint64_t* charge) const {
-  const Place in = PlaceOf(source), out = PlaceOf(target);
+int WriteWatch::Brings(const CallerMove& move, uint64_t* charge) const {
+  const Place in = PlaceOf(move.Folder(0)), out = PlaceOf(move.Folder(1));
   const bool comes = out != Place::kOutside && in != Place::kInside;
-  const bool goes = exchange && in != Place::kOutside && out != Place::kInside;
+  const bool goes = move.exchange() && in != Place::kOutside && out != Place::kInside;
   if (comes || goes) return EXDEV;
   *charge = 0;
   if (out == Place::kOutside) return 0;
-  if (!link) {
+  if (!move.link()) {
     *charge = kEntryCharge - kFolderBlock;  // a name in another folder
     return 0;
   }
   struct stat st;
-  if ((follow ? stat(source.c_str(), &st) : lstat(source.c_str(), &st)) != 0) return 0;  // the call fails too
+  if (!move.Source(&st)) return 0;  // the call fails too
   *charge = kEntryCharge - kFolderBlock +
             EntryCharge(S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0,
                         static_cast<uint64_t>(st.st_blocks) * 512);
@@ -238,6 +231,31 @@ int WriteWatch::Brings(const std::string& source, const std::string& target, boo
     if (f.dev == st.st_dev && f.ino == st.st_ino)
       *charge = std::max(*charge, kEntryCharge - kFolderBlock + EntryCharge(m_Limit, 0));
   return 0;
+}
+
+// A rename or link, made here on the folders judged (gate_move.h); error:
+// what reading it gave.
+WriteWatch::Reply WriteWatch::Move(pid_t keeper, uint64_t id, const CallerMove& move, int error) {
+  if (error) return {error};
+  uint64_t charge = 0;
+  if (const int refused = Brings(move, &charge)) return {refused};
+  uint64_t adds = charge;
+  switch (Admit(keeper, charge, [&] { return Brings(move, &adds) == 0 ? adds : charge; })) {
+    case Admitted::kRefused:
+      return {ENOSPC};
+    case Admitted::kAfterHalt:
+      Signal(SIGCONT);
+      // The halt interrupted the call: it comes again, and is judged then.
+      if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ID_VALID, &id) != 0) return {EINTR};
+      m_Charged = Sum(m_Charged, adds);
+      charge = adds;
+      break;
+    case Admitted::kNow:
+      break;
+  }
+  const int failed = move.Make();
+  if (failed) m_Charged -= std::min(m_Charged, charge);
+  return {failed, false, 0};
 }
 
 // What a call at the gate adds to the folder, told from the state of the
@@ -312,21 +330,6 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory
       *charge = Beyond(file, Positive(args[1]), file.disk);
       return 0;
     }
-#if defined(SYS_rename)
-    case SYS_rename:
-      return Brings(memory.paths[0], memory.paths[1], false, false, false, charge);
-    case SYS_link:
-      return Brings(memory.paths[0], memory.paths[1], true, false, false, charge);
-#endif
-#if defined(SYS_renameat)
-    case SYS_renameat:
-#endif
-    case SYS_renameat2: {
-      const bool exchange = nr == SYS_renameat2 && (args[4] & RENAME_EXCHANGE);
-      return Brings(memory.paths[0], memory.paths[1], false, false, exchange, charge);
-    }
-    case SYS_linkat:
-      return Brings(memory.paths[0], memory.paths[1], true, (args[4] & AT_SYMLINK_FOLLOW) != 0, false, charge);
 #if defined(SYS_open)
     case SYS_open:
       *charge = args[1] & O_CREAT ? kEntryCharge : 0;  // an open for writing alone adds nothing
@@ -364,21 +367,6 @@ WriteWatch::CallMemory WriteWatch::ReadCallMemory(pid_t tid, int nr, const uint6
       break;
     case SYS_truncate:
       named(0, here, args[0]);
-      break;
-#if defined(SYS_rename)
-    case SYS_rename:
-    case SYS_link:
-      named(0, here, args[0]);
-      named(1, here, args[1]);
-      break;
-#endif
-#if defined(SYS_renameat)
-    case SYS_renameat:
-#endif
-    case SYS_renameat2:
-    case SYS_linkat:
-      named(0, args[0], args[1]);
-      named(1, args[2], args[3]);
       break;
     default:
       break;
@@ -463,11 +451,15 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     // the program may make the read wait as long as it likes.
     CallerOpen open;
     const bool opens = m_Slots && !m_Over && open.Read(tid, call->data.nr, args);
-    const CallMemory memory = opens ? CallMemory{} : ReadCallMemory(tid, call->data.nr, args);
+    CallerMove move;
+    const bool moves = CallerMove::Is(call->data.nr);
+    const int unread = moves && !m_Over ? move.Read(tid, call->data.nr, args) : 0;
+    const CallMemory memory = opens || moves ? CallMemory{} : ReadCallMemory(tid, call->data.nr, args);
     Reply decided;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      decided = Decide(keeper, tid, call->data.nr, args, call->id, opens ? &open : nullptr, memory);
+      if (moves && !m_Over) decided = Move(keeper, call->id, move, unread);
+      else decided = Decide(keeper, tid, call->data.nr, args, call->id, opens ? &open : nullptr, memory);
     }
     std::fill(reply.begin(), reply.end(), 0);
     auto* answer = reinterpret_cast<seccomp_notif_resp*>(reply.data());

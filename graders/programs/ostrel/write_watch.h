@@ -11,8 +11,10 @@
 // counts its length or its blocks, whichever is more), a new entry a block
 // and its share of its folder's blocks, a new name of a file what the file
 // counts (every name counts); what is no regular file adds nothing. A
-// rename or link that would bring an entry from outside the folder into it
-// fails (EXDEV: programs copy it instead, each write charged). A call
+// rename or link is made by the watch, on the folders it judged
+// (gate_move.h), so that nothing the program changes afterwards changes
+// what it brings; one that would bring an entry from outside the folder
+// into it fails (EXDEV: programs copy it instead, each write charged). A call
 // whose charge would pass the bound halts the tree (SIGSTOP to every
 // thread, and waits until they have all stopped, so that every write let go
 // has landed), measures the folder whole (folder_usage.h: whatever rights
@@ -63,6 +65,7 @@
 #include <vector>
 
 #include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/gate_move.h"
 #include "graders/programs/ostrel/gate_open.h"
 
 namespace ostrel {
@@ -217,9 +220,9 @@ class WriteWatch {
   Admitted Admit(pid_t keeper, uint64_t charge, Exact exact);
   int Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory& memory, uint64_t* charge) const;
   enum class Place { kInside, kOutside, kUnknown };
-  Place PlaceOf(const std::string& path) const;
-  int Brings(const std::string& source, const std::string& target, bool link, bool follow, bool exchange,
-             uint64_t* charge) const;
+  Place PlaceOf(const std::string& real) const;
+  int Brings(const CallerMove& move, uint64_t* charge) const;
+  Reply Move(pid_t keeper, uint64_t id, const CallerMove& move, int error);
 
   std::filesystem::path m_Folder;
   std::string m_RealFolder;  // resolved, without a trailing separator

@@ -526,6 +526,50 @@ TEST_F(WriteGate, AFileClosedWhileWrittenStaysCharged) {
   });
 }
 
+// A rename or link is made on the paths the gate read: another process
+// that changes the path in the caller's memory meanwhile brings nothing
+// from outside into the folder, nor moves anything out of the outside.
+TEST_F(WriteGate, ARenameOrLinkIsMadeOnThePathsJudged) {
+  const std::string program =
+      "import ctypes, mmap, os\n"
+      "libc = ctypes.CDLL(None, use_errno=True)\n"
+      "shared = mmap.mmap(-1, 4096)\n"
+      "path = ctypes.c_void_p(ctypes.addressof(ctypes.c_char.from_buffer(shared)))\n"
+      "small = b'small.bin\\0'\n"
+      "shared[:len(small)] = small\n"
+      "far = [(OUTSIDE + '/m%d.bin' % i).encode() + b'\\0' for i in range(10)]\n"
+      "child = os.fork()\n"
+      "if child == 0:\n"
+      "    while True:\n"
+      "        for name in far:\n"
+      "            shared[:len(name)] = name\n"
+      "            shared[:len(small)] = small\n"
+      "for k in range(1000):\n"
+      "    if not os.path.exists('small.bin'):\n"
+      "        open('small.bin', 'wb').close()\n"
+      "    (libc.rename if k % 2 else libc.link)(path, b'x%d.bin' % k)\n"
+      "os.kill(child, 9)\n"
+      "os.waitpid(child, 0)\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    for (int i = 0; i < 10; ++i) {
+      std::FILE* file = std::fopen((outside_ / ("m" + std::to_string(i) + ".bin")).c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(ftruncate(fileno(file), 16 << 20), 0);
+      std::fclose(file);
+    }
+    const std::string named = "OUTSIDE = '../" + outside_.filename().string() + "'\n" + program;
+    const Ran ran = RunProgram(named, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    uint64_t brought = 0;
+    for (const auto& entry : sfs::directory_iterator(folder_))
+      if (entry.path().extension() == ".bin") brought += sfs::file_size(entry.path());
+    EXPECT_EQ(brought, 0u) << row;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(sfs::exists(outside_ / ("m" + std::to_string(i) + ".bin"))) << row << ": m" << i;
+    for (const auto& entry : sfs::directory_iterator(outside_)) sfs::remove(entry.path());
+  });
+}
+
 // The gate sees every process the program makes that may hold its files:
 // clone3, whose flags lie in the program's memory, is not there (the C
 // library falls back to clone, whose flags the filter reads), and the
