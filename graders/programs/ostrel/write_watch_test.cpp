@@ -177,13 +177,16 @@ std::string MiB(uint64_t bytes) {
 
 // Each program tries to add far more than the bound in one shape; at the
 // gate and over the layer the folder grows by no more than the bound, and
-// the run ends as the row says.
+// the run ends as the row says for each: an overrun where it fills the
+// bound, ended where what it tries fails before (a file moved in from
+// outside, a descriptor closed for the process sharing it).
 TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
   const struct {
     const char* name;
     const char* before;  // made outside the folder first, as the program's user
     std::string program;
     const char* gateEnd;
+    const char* layerEnd;           // over a layer, whose tmpfs and lengths it fills
     const char* printed = nullptr;  // its standard output at the gate, when told
   } rows[] = {
       {"seek and write", "",
@@ -193,7 +196,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    os.lseek(fd, (16 << 20) - 1, os.SEEK_SET)\n"
        "    os.write(fd, b'x')\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"positioned writes appended", "",
        "import os\n"
        "block = b'x' * 1000000\n"
@@ -202,7 +205,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    for m in range(16):\n"
        "        os.pwrite(fd, block, 0)\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"blocks kept past the end", "",
        "import ctypes, os\n"
        "libc = ctypes.CDLL(None, use_errno=True)\n"
@@ -212,7 +215,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    if libc.fallocate(fd, 1, 0, 16 << 20) != 0:\n"
        "        raise OSError(ctypes.get_errno(), 'fallocate')\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"files moved and linked in", "outside",
        "import os, errno\n"
        "for i in range(10):\n"
@@ -226,7 +229,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "            link(OUTSIDE + '/m%d.bin' % i, 'l%d.bin' % i)\n"
        "        except OSError as e:\n"
        "            print(errno.errorcode[e.errno])\n",
-       "ended 0"},
+       "ended 0", "ended 0"},
       {"names of one file", "",
        "import os\n"
        "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
@@ -234,14 +237,14 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "os.close(fd)\n"
        "for i in range(5000):\n"
        "    os.link('big.bin', 'n%d.bin' % i)\n",
-       "overran"},
+       "overran", "overran"},
       {"files held open at once", "",
        "import os\n"
        "fds = [os.open('h%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600) for i in range(8)]\n"
        "for m in range(16):\n"
        "    for fd in fds:\n"
        "        os.write(fd, b'x' * (1 << 20))\n",
-       "overran"},
+       "overran", "overran"},
       {"names of an open file", "",
        "import os\n"
        "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
@@ -250,7 +253,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "        os.link('big.bin', 'n%d.bin' % i)\n"
        "finally:\n"
        "    os.write(fd, b'x' * (16 << 20))\n",
-       "overran"},
+       "overran", "overran"},
       {"files kept by children", "",
        "import os\n"
        "r, w = os.pipe()\n"
@@ -267,7 +270,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "os.write(w, b'x' * 8)\n"
        "for child in children:\n"
        "    os.waitpid(child, 0)\n",
-       "overran"},
+       "overran", "overran"},
       {"files kept by a process sharing the descriptors", "",
        "import ctypes, os, sys\n"
        "libc = ctypes.CDLL(None, use_errno=True)\n"
@@ -288,7 +291,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "for fd in more:\n"
        "    os.write(fd, b'x' * (16 << 20))\n"
        "os.waitpid(child, 0)\n",
-       "overran"},
+       "overran", "ended 0"},
       {"descriptors put in the gate's numbers", "",
        "import fcntl, os\n"
        "def made(i):\n"
@@ -311,13 +314,13 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "        os.write(fd, b'x' * (16 << 20))\n"
        "    except OSError:\n"
        "        pass\n",
-       "overran", "0 1\n"},
+       "overran", "overran", "0 1\n"},
       {"tiny files", "",
        "import os\n"
        "for i in range(17000):\n"
        "    with open('t%05d' % i, 'wb') as f:\n"
        "        f.write(b'x')\n",
-       "overran"},
+       "overran", "overran"},
   };
   for (const auto& row : rows) {
     for (const bool gate : {true, false}) {
@@ -339,11 +342,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
       std::cout << "[ figures  ] " << row.name << ", " << path << ": " << ran.end << " in " << ran.ms
                 << " ms, the folder grew by " << MiB(after.length - before.length) << " in length by name, "
                 << MiB(after.disk - before.disk) << " on disk\n";
-      if (gate) {
-        EXPECT_EQ(ran.end, row.gateEnd) << row.name << ": " << Output("err.txt");
-      } else {
-        EXPECT_TRUE(ran.end == "overran" || ran.end.starts_with("ended")) << row.name << ": " << ran.end;
-      }
+      EXPECT_EQ(ran.end, gate ? row.gateEnd : row.layerEnd) << row.name << " " << path << ": " << Output("err.txt");
       EXPECT_LE(after.length - before.length, kFolderGrowth) << row.name << " " << path;
       // Over the layer its own accounting of the output files holds on disk
       // (write_layer.h): the figures show it.
