@@ -338,6 +338,30 @@ void GuardOutside(pid_t parent) {
 #endif
 }
 
+// Refuses (EPERM) every call that would set the resource's limit
+// (setrlimit, prlimit64 with a new limit); reading it stays.
+#if defined(__x86_64__) || defined(__aarch64__)
+void KeepLimit(Filter& f, uint32_t resource) {
+  const uint32_t refuse = SECCOMP_RET_ERRNO | EPERM;
+#if defined(SYS_setrlimit)
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_setrlimit, 0, 4));
+  f.Load(ArgumentWord(0));
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, resource, 0, 1));
+  f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
+  f.Load(offsetof(seccomp_data, nr));
+#endif
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_prlimit64, 0, 7));
+  f.Load(ArgumentWord(1));
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, resource, 0, 5));
+  f.Load(ArgumentWord(2));
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
+  f.Load(ArgumentWord(2) ^ 4);  // the other half of the pointer
+  f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
+  f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
+  f.Load(offsetof(seccomp_data, nr));
+}
+#endif
+
 // The write gate (process_tree.h): the listener's descriptor, or -1 when
 // the system offers no such filters. Writes to the standard output and
 // error go on without waiting when they are no regular file (pipes the
@@ -427,23 +451,11 @@ int GateWrites(bool slots) {
     f.Load(offsetof(seccomp_data, nr));
     // The limit on file sizes is the owner's to set (it bounds what the
     // files in the slots may grow to): the program cannot change it.
-#if defined(SYS_setrlimit)
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_setrlimit, 0, 4));
-    f.Load(ArgumentWord(0));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_FSIZE, 0, 1));
-    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
-    f.Load(offsetof(seccomp_data, nr));
-#endif
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_prlimit64, 0, 7));
-    f.Load(ArgumentWord(1));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_FSIZE, 0, 5));
-    f.Load(ArgumentWord(2));
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2));
-    f.Load(ArgumentWord(2) ^ 4);  // the other half of the pointer
-    f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0));
-    f.Add(BPF_STMT(BPF_RET | BPF_K, refuse));
-    f.Load(offsetof(seccomp_data, nr));
+    KeepLimit(f, RLIMIT_FSIZE);
   }
+  // No core dump lands in the folder past the gate: the limit the keeper
+  // set (none) is not the program's to raise, root's neither.
+  KeepLimit(f, RLIMIT_CORE);
   if (free > 0 || slots) {
     f.Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_seccomp, 0, 4));
     f.Load(ArgumentWord(1));
@@ -640,6 +652,10 @@ void AnswerKeeper(int gate, pid_t keeper, int report) {
     size.rlim_cur = size.rlim_max = std::min<rlim_t>(size.rlim_max, fileSize);
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
   }
+  // Nor does any process of it dump a core: the kernel writes it into the
+  // folder without a call to bound, over a layer as past a gate.
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_CORE, &none) != 0) _exit(127);
   // What the keeper waits for: its children's ends and the stop signals.
   sigset_t watched;
   sigemptyset(&watched);

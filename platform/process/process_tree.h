@@ -74,7 +74,9 @@ struct LayerPlan {
 // layer is given, with outputs (this process's descriptors, or -1 to keep
 // what the keeper has) as its standard output and error, and fileSize (0:
 // as it is) as the limit on file sizes of every process of the tree, set
-// in the keeper before the program starts. The keeper's and
+// in the keeper before the program starts, with no core dumps (the limit
+// on cores 0, hard limit too, which the gate's filter also keeps root from
+// raising: the kernel writes a core where no gate sees it). The keeper's and
 // the program's ids and the layer's or the gate's descriptor (close-on-exec,
 // the caller's to close), or an error number when either could not be
 // started: ENOSYS when a gate was asked for and neither it nor the layer

@@ -115,6 +115,8 @@ bool CallerOpen::Read(pid_t tid, int nr, const uint64_t args[6]) {
   m_Umask = static_cast<mode_t>(strtoul(std::string(mask.substr(6)).c_str(), nullptr, 8)) & 0777;
   const std::string_view group = Line(status, "Tgid:");
   m_Process = group.size() > 5 ? static_cast<pid_t>(atoi(std::string(group.substr(5)).c_str())) : 0;
+  const std::string_view parent = Line(status, "PPid:");
+  m_Parent = parent.size() > 5 ? static_cast<pid_t>(atoi(std::string(parent.substr(5)).c_str())) : 0;
   if (!ReadCallerText(tid, text, &m_Path) || m_Path.empty()) return false;
   if (m_Path.starts_with('/')) return true;
   const std::string proc = "/proc/" + std::to_string(tid);
@@ -157,6 +159,8 @@ int CallerOpen::Open(struct stat* st, int* error) const {
   }
   return fd;
 }
+
+bool ActsAsThread(pid_t tid) { return OpensAsThread(tid, platform::process::ProcFileText(tid, "status")); }
 
 bool OwnUmaskForThisThread() { return unshare(CLONE_FS) == 0; }
 

@@ -40,10 +40,12 @@ class CallerOpen {
   int Open(struct stat* st, int* error) const;
   int flags() const { return m_Flags; }
   pid_t process() const { return m_Process; }  // the thread's process
+  pid_t parent() const { return m_Parent; }    // and that one's parent
 
  private:
   pid_t m_Tid = 0;
   pid_t m_Process = 0;
+  pid_t m_Parent = 0;
   int m_Base = -1;  // the folder a relative path starts from, or -1 for an absolute one
   std::string m_Path;
   int m_Flags = 0;
@@ -54,6 +56,10 @@ class CallerOpen {
 // A text (a path) at address at in the thread's memory; false when it
 // cannot be read or is longer than a path may be.
 bool ReadCallerText(pid_t tid, uint64_t at, std::string* text);
+
+// Whether this process makes calls on files as the thread would: the same
+// user, groups and capabilities in effect, and the same root.
+bool ActsAsThread(pid_t tid);
 
 // Once on a thread that opens for others: its own umask from now on, which
 // leaves the rest of this process's alone. False when it cannot have one.

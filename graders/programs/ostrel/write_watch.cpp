@@ -27,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "graders/programs/ostrel/gate_move.h"
 #include "graders/programs/ostrel/gate_open.h"
 #include "platform/process/process.h"
 
@@ -72,6 +73,27 @@ char StateOf(pid_t pid, pid_t tid) {
   const std::string text = platform::process::ProcFileText(pid, "task/" + std::to_string(tid) + "/stat");
   const size_t close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() ? 'X' : text[close + 2];
+}
+
+// Whether the thread may be in a write to the gate's number slot (any of
+// them when -1), which goes on without waiting: "running" may be inside
+// one, a call with its number and arguments is one only when it writes
+// there, and one whose call cannot be read (for all this process can tell)
+// may be; a thread that is gone is in none.
+bool MayWrite(pid_t pid, pid_t tid, int slot) {
+  const std::string task = "task/" + std::to_string(tid);
+  const std::string call = platform::process::ProcFileText(pid, task + "/syscall");
+  if (call.empty()) return access(("/proc/" + std::to_string(pid) + "/" + task).c_str(), F_OK) == 0;
+  char* end = nullptr;
+  const long nr = strtol(call.c_str(), &end, 10);
+  if (end == call.c_str()) return true;
+  const uint64_t fd = *end == ' ' ? strtoull(end + 1, nullptr, 16) : UINT64_MAX;
+  const bool writes =
+      nr == SYS_write || nr == SYS_writev || nr == SYS_pwrite64 || nr == SYS_pwritev || nr == SYS_pwritev2;
+  const bool there = slot < 0 ? fd >= static_cast<uint64_t>(platform::process::kGateSlotFirst) &&
+                                    fd < static_cast<uint64_t>(kSlotsEnd)
+                              : fd == static_cast<uint64_t>(slot);
+  return writes && there;
 }
 
 // The bytes the iovecs at address iov in the thread's memory describe;
@@ -174,17 +196,10 @@ bool NamedPath(pid_t tid, uint64_t dirfd, uint64_t text, std::string* path) {
 
 }  // namespace
 
-// Where a path names an entry: inside the folder (its own folder, resolved,
-// is the folder or below it), outside, or unknown (its folder cannot be
-// resolved).
-WriteWatch::Place WriteWatch::PlaceOf(const std::string& path) const {
-  const size_t slash = path.find_last_of('/');
-  const std::string name = path.substr(slash + 1);
-  // "." and ".." name a folder of their own: resolved whole.
-  const std::string folder = name == "." || name == ".." || name.empty() ? path : path.substr(0, std::max<size_t>(slash, 1));
-  char resolved[PATH_MAX];
-  if (!realpath(folder.c_str(), resolved)) return Place::kUnknown;
-  const std::string_view real(resolved);
+// Where a folder (resolved) lies: inside the folder or below it, outside,
+// or unknown ("": it could not be told).
+WriteWatch::Place WriteWatch::PlaceOf(const std::string& real) const {
+  if (real.empty()) return Place::kUnknown;
   const std::string& root = m_RealFolder;
   const bool inside = real.starts_with(root) && (real.size() == root.size() || real[root.size()] == '/');
   return inside ? Place::kInside : Place::kOutside;
@@ -194,20 +209,19 @@ WriteWatch::Place WriteWatch::PlaceOf(const std::string& path) const {
 // charge for a new name of a file inside the folder (every name counts);
 // EXDEV for anything brought in from outside (the program copies it
 // instead, each write charged), whose size no call tells.
-int WriteWatch::Brings(const std::string& source, const std::string& target, bool link, bool follow,
-                       bool exchange, uint64_t* charge) const {
-  const Place in = PlaceOf(source), out = PlaceOf(target);
+int WriteWatch::Brings(const CallerMove& move, uint64_t* charge) const {
+  const Place in = PlaceOf(move.Folder(0)), out = PlaceOf(move.Folder(1));
   const bool comes = out != Place::kOutside && in != Place::kInside;
-  const bool goes = exchange && in != Place::kOutside && out != Place::kInside;
+  const bool goes = move.exchange() && in != Place::kOutside && out != Place::kInside;
   if (comes || goes) return EXDEV;
   *charge = 0;
   if (out == Place::kOutside) return 0;
-  if (!link) {
+  if (!move.link()) {
     *charge = kEntryCharge - kFolderBlock;  // a name in another folder
     return 0;
   }
   struct stat st;
-  if ((follow ? stat(source.c_str(), &st) : lstat(source.c_str(), &st)) != 0) return 0;  // the call fails too
+  if (!move.Source(&st)) return 0;  // the call fails too
   *charge = kEntryCharge - kFolderBlock +
             EntryCharge(S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0,
                         static_cast<uint64_t>(st.st_blocks) * 512);
@@ -217,6 +231,31 @@ int WriteWatch::Brings(const std::string& source, const std::string& target, boo
     if (f.dev == st.st_dev && f.ino == st.st_ino)
       *charge = std::max(*charge, kEntryCharge - kFolderBlock + EntryCharge(m_Limit, 0));
   return 0;
+}
+
+// A rename or link, made here on the folders judged (gate_move.h); error:
+// what reading it gave.
+WriteWatch::Reply WriteWatch::Move(pid_t keeper, uint64_t id, const CallerMove& move, int error) {
+  if (error) return {error};
+  uint64_t charge = 0;
+  if (const int refused = Brings(move, &charge)) return {refused};
+  uint64_t adds = charge;
+  switch (Admit(keeper, charge, [&] { return Brings(move, &adds) == 0 ? adds : charge; })) {
+    case Admitted::kRefused:
+      return {ENOSPC};
+    case Admitted::kAfterHalt:
+      Signal(SIGCONT);
+      // The halt interrupted the call: it comes again, and is judged then.
+      if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ID_VALID, &id) != 0) return {EINTR};
+      m_Charged = Sum(m_Charged, adds);
+      charge = adds;
+      break;
+    case Admitted::kNow:
+      break;
+  }
+  const int failed = move.Make();
+  if (failed) m_Charged -= std::min(m_Charged, charge);
+  return {failed, false, 0};
 }
 
 // What a call at the gate adds to the folder, told from the state of the
@@ -291,21 +330,6 @@ int WriteWatch::Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory
       *charge = Beyond(file, Positive(args[1]), file.disk);
       return 0;
     }
-#if defined(SYS_rename)
-    case SYS_rename:
-      return Brings(memory.paths[0], memory.paths[1], false, false, false, charge);
-    case SYS_link:
-      return Brings(memory.paths[0], memory.paths[1], true, false, false, charge);
-#endif
-#if defined(SYS_renameat)
-    case SYS_renameat:
-#endif
-    case SYS_renameat2: {
-      const bool exchange = nr == SYS_renameat2 && (args[4] & RENAME_EXCHANGE);
-      return Brings(memory.paths[0], memory.paths[1], false, false, exchange, charge);
-    }
-    case SYS_linkat:
-      return Brings(memory.paths[0], memory.paths[1], true, (args[4] & AT_SYMLINK_FOLLOW) != 0, false, charge);
 #if defined(SYS_open)
     case SYS_open:
       *charge = args[1] & O_CREAT ? kEntryCharge : 0;  // an open for writing alone adds nothing
@@ -343,21 +367,6 @@ WriteWatch::CallMemory WriteWatch::ReadCallMemory(pid_t tid, int nr, const uint6
       break;
     case SYS_truncate:
       named(0, here, args[0]);
-      break;
-#if defined(SYS_rename)
-    case SYS_rename:
-    case SYS_link:
-      named(0, here, args[0]);
-      named(1, here, args[1]);
-      break;
-#endif
-#if defined(SYS_renameat)
-    case SYS_renameat:
-#endif
-    case SYS_renameat2:
-    case SYS_linkat:
-      named(0, args[0], args[1]);
-      named(1, args[2], args[3]);
       break;
     default:
       break;
@@ -442,11 +451,15 @@ void WriteWatch::Serve(int gate, pid_t keeper) {
     // the program may make the read wait as long as it likes.
     CallerOpen open;
     const bool opens = m_Slots && !m_Over && open.Read(tid, call->data.nr, args);
-    const CallMemory memory = opens ? CallMemory{} : ReadCallMemory(tid, call->data.nr, args);
+    CallerMove move;
+    const bool moves = CallerMove::Is(call->data.nr);
+    const int unread = moves && !m_Over ? move.Read(tid, call->data.nr, args) : 0;
+    const CallMemory memory = opens || moves ? CallMemory{} : ReadCallMemory(tid, call->data.nr, args);
     Reply decided;
     {
       std::lock_guard<std::mutex> lock(m_Mutex);
-      decided = Decide(keeper, tid, call->data.nr, args, call->id, opens ? &open : nullptr, memory);
+      if (moves && !m_Over) decided = Move(keeper, call->id, move, unread);
+      else decided = Decide(keeper, tid, call->data.nr, args, call->id, opens ? &open : nullptr, memory);
     }
     std::fill(reply.begin(), reply.end(), 0);
     auto* answer = reinterpret_cast<seccomp_notif_resp*>(reply.data());
@@ -480,7 +493,7 @@ WriteWatch::Reply WriteWatch::Decide(pid_t keeper, pid_t tid, int nr, const uint
 #endif
       case SYS_clone:
       case SYS_unshare:
-        return m_Slots ? Forks(tid) : Reply{};
+        return m_Slots ? Forks(tid, nr, args[0]) : Reply{};
       default:
         break;
     }
@@ -623,7 +636,7 @@ std::optional<WriteWatch::Reply> WriteWatch::OpenIntoSlot(pid_t tid, CallerOpen*
   file.fd = fd;
   file.thread = tid;
   file.process = call->process();
-  file.shared = std::find(m_Forkers.begin(), m_Forkers.end(), file.process) != m_Forkers.end();
+  file.shared = SharesTable(file.process, call->parent());
   file.names = std::max<uint64_t>(st.st_nlink, 1);
   file.counted = FileCharge(st) * file.names;
   file.opened = static_cast<uint64_t>(st.st_size);
@@ -646,7 +659,15 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
   if (ioctl(m_Gate, SECCOMP_IOCTL_NOTIF_ADDFD, &add) < 0 || !regular) return {0, false, 0};
   for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
     SlotFile& f = m_SlotFiles[i];
-    if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || Held(f, false)) continue;
+    if (f.dev != st.st_dev || f.ino != st.st_ino || f.shared || f.closed || Held(f, false)) continue;
+    // Another thread's write to it may go on after the close: charged as
+    // held until none is in one.
+    f.number = static_cast<int>(fd);
+    if (StillWritten(&f, tid)) {
+      f.closed = true;
+      m_Closed = true;
+      break;
+    }
     if (AtLoweredLimit(f)) m_Over = true;
     m_Charged += SlotGrowth(f);
     close(f.fd);
@@ -657,30 +678,84 @@ WriteWatch::Reply WriteWatch::CloseSlot(pid_t tid, uint64_t fd, uint64_t id) {
   return {0, false, 0};
 }
 
+bool WriteWatch::StillWritten(SlotFile* file, pid_t closer) {
+  const std::vector<pid_t> seen = std::move(file->writing);
+  file->writing.clear();
+  ForEachThread(file->process, [&](pid_t tid) {
+    if (tid == closer || (file->closed && std::find(seen.begin(), seen.end(), tid) == seen.end())) return;
+    if (MayWrite(file->process, tid, file->number)) file->writing.push_back(tid);
+  });
+  return !file->writing.empty();
+}
+
+void WriteWatch::LetGoClosed() {
+  for (SlotFile& f : m_SlotFiles) f.writing.clear();
+  LookAtClosed();
+}
+
+void WriteWatch::LookAtClosed() {
+  size_t kept = 0;
+  bool closed = false;
+  for (size_t i = 0; i < m_SlotFiles.size(); ++i) {
+    SlotFile& f = m_SlotFiles[i];
+    if (f.closed && (f.writing.empty() || !StillWritten(&f, 0))) {
+      if (AtLoweredLimit(f)) m_Over = true;
+      m_Charged = Sum(m_Charged, SlotGrowth(f));
+      close(f.fd);
+      continue;
+    }
+    closed = closed || f.closed;
+    m_SlotFiles[kept++] = f;
+  }
+  const bool released = kept < m_SlotFiles.size();
+  m_SlotFiles.resize(kept);
+  m_Closed = closed;
+  if (released) RaiseLimit();
+}
+
 // A call that may make a process holding a copy of this one's descriptors,
-// or sharing them: the files held by this one may from now on be held by
-// that one too.
-WriteWatch::Reply WriteWatch::Forks(pid_t tid) {
-  const pid_t process = static_cast<pid_t>(Field(platform::process::ProcFileText(tid, "status"), "Tgid:", 10));
-  if (std::find(m_Forkers.begin(), m_Forkers.end(), process) == m_Forkers.end()) m_Forkers.push_back(process);
+// or sharing them: the files in the caller's table now may from now on be
+// held by that one too. A copy holds only those; a process sharing the
+// table (clone with CLONE_FILES) holds every file opened into it later, by
+// either.
+WriteWatch::Reply WriteWatch::Forks(pid_t tid, int nr, uint64_t flags) {
+  const std::string status = platform::process::ProcFileText(tid, "status");
+  const pid_t process = static_cast<pid_t>(Field(status, "Tgid:", 10));
+  m_Forked = true;
+  const std::string table = "/proc/" + std::to_string(tid) + "/fd/";
   for (SlotFile& f : m_SlotFiles)
-    if (f.process == process || process <= 0) f.shared = true;
+    if (process <= 0 || f.process == process || InTable(table, f)) f.shared = true;
+  if (nr == SYS_clone && (flags & CLONE_FILES)) {
+    const pid_t parent = static_cast<pid_t>(Field(status, "PPid:", 10));
+    for (const pid_t sharer : {process, (flags & CLONE_PARENT) ? parent : process})
+      if (std::find(m_Sharers.begin(), m_Sharers.end(), sharer) == m_Sharers.end()) m_Sharers.push_back(sharer);
+  }
   return {};
 }
 
+bool WriteWatch::SharesTable(pid_t process, pid_t parent) const {
+  // The new process of such a clone is a child of a sharer (or of its
+  // parent, with CLONE_PARENT, which is listed then).
+  for (const pid_t sharer : m_Sharers)
+    if (sharer == process || sharer == parent || process <= 0) return true;
+  return false;
+}
+
+bool WriteWatch::InTable(const std::string& table, const SlotFile& file) {
+  for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
+    struct stat st;
+    if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino)
+      return true;
+  }
+  return false;
+}
+
 bool WriteWatch::Held(const SlotFile& file, bool halted) const {
-  const auto holds = [&](const std::string& table) {
-    for (int slot = platform::process::kGateSlotFirst; slot < kSlotsEnd; ++slot) {
-      struct stat st;
-      if (stat((table + std::to_string(slot)).c_str(), &st) == 0 && st.st_dev == file.dev && st.st_ino == file.ino)
-        return true;
-    }
-    return false;
-  };
+  if (file.closed) return !halted && !file.writing.empty();
   const auto anyThread = [&](pid_t pid) {
     bool held = false;
     ForEachThread(pid, [&](pid_t tid) {
-      held = held || holds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/fd/");
+      held = held || InTable("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/fd/", file);
     });
     return held;
   };
@@ -688,7 +763,7 @@ bool WriteWatch::Held(const SlotFile& file, bool halted) const {
     // Its thread's table while the thread lives, else those of the rest of
     // its process.
     const std::string thread = "/proc/" + std::to_string(file.process) + "/task/" + std::to_string(file.thread);
-    if (access(thread.c_str(), F_OK) == 0) return holds(thread + "/fd/");
+    if (access(thread.c_str(), F_OK) == 0) return InTable(thread + "/fd/", file);
     return anyThread(file.process);
   }
   if (!halted) return true;
@@ -773,6 +848,18 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
     return Sum(longest, kMargin);
   };
   if (LimitThatFits(floorOf(), m_Limit, adds, names, now) == 0) return false;
+  // A tree that never made a process is the one listed at its start: the
+  // limit set there holds for every write that starts from now on, and
+  // when no thread is in a write to a file held (which goes on to the
+  // limit it started with) it holds for all, without a halt.
+  if (!m_Forked) {
+    if (m_Writers.empty()) List(m_Keeper);
+    const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
+    if (SetListedLimits(limit) && !SlotWriteUnderWay()) {
+      m_Limit = limit;
+      return true;
+    }
+  }
   // With the tree halted no write is under way (each had the limit it
   // started with) and no process is being made: then every process has
   // the new limit before any writes again.
@@ -780,6 +867,7 @@ bool WriteWatch::LowerLimit(uint64_t adds, uint64_t names, uint64_t now) {
   HaltListed();
   bool lowered = false;
   if (AllHalted()) {
+    LetGoClosed();
     const uint64_t limit = LimitThatFits(floorOf(), m_Limit, adds, names, now);
     if (limit > 0 && SetListedLimits(limit)) {
       // A process made while the tree was halting may be writing with the
@@ -807,8 +895,15 @@ void WriteWatch::RaiseLimit() {
   if (limit < std::min(m_Hard, m_Limit + kStep)) return;
   // Charged first: a process that misses the new limit keeps the lower.
   m_Limit = limit;
-  List(m_Keeper);
+  if (m_Forked || m_Writers.empty()) List(m_Keeper);
   SetListedLimits(limit);
+}
+
+bool WriteWatch::SlotWriteUnderWay() const {
+  bool writing = false;
+  for (const Writer& w : m_Writers)
+    if (w.pidfd >= 0) ForEachThread(w.pid, [&](pid_t tid) { writing = writing || MayWrite(w.pid, tid, -1); });
+  return writing;
 }
 
 bool WriteWatch::AtLoweredLimit(const SlotFile& file) const {
@@ -897,6 +992,10 @@ bool WriteWatch::MeasureWhole(bool halted) {
 
 bool WriteWatch::Within(pid_t keeper) {
   if (m_Over) return false;
+  if (m_Closed) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    LookAtClosed();
+  }
   if (m_Looks++ % kLooksPerMeasure != 0) return true;
   std::lock_guard<std::mutex> lock(m_Mutex);
   // What was let go since the last measure may not have landed yet: the

@@ -11,8 +11,10 @@
 // counts its length or its blocks, whichever is more), a new entry a block
 // and its share of its folder's blocks, a new name of a file what the file
 // counts (every name counts); what is no regular file adds nothing. A
-// rename or link that would bring an entry from outside the folder into it
-// fails (EXDEV: programs copy it instead, each write charged). A call
+// rename or link is made by the watch, on the folders it judged
+// (gate_move.h), so that nothing the program changes afterwards changes
+// what it brings; one that would bring an entry from outside the folder
+// into it fails (EXDEV: programs copy it instead, each write charged). A call
 // whose charge would pass the bound halts the tree (SIGSTOP to every
 // thread, and waits until they have all stopped, so that every write let go
 // has landed), measures the folder whole (folder_usage.h: whatever rights
@@ -26,7 +28,9 @@
 // opened by the watch into one of them (gate_open.h), where the tree writes
 // it without waiting: it is charged at the open what it may grow to, the
 // largest file the tree may write (its RLIMIT_FSIZE, which the program
-// cannot change) for each of its names, while the tree holds it there.
+// cannot change) for each of its names, while the tree holds it there, and
+// after a close while another thread of its process may be in a write to
+// it (which goes on to the limit it started with).
 // When that does not fit while the files held, not what the folder holds,
 // take the room, they share it: with the tree halted the watch lowers that
 // limit for every process of the tree (never below what a file held holds
@@ -35,9 +39,11 @@
 // lowered limit has filled its share, and the run is past the bound. When
 // even that does not fit, or the open is one the watch cannot make as the
 // thread would, the call goes on as before and every write to the file
-// waits. A file held by a process that has since made another (fork, or a
-// clone or unshare that copies or shares its descriptors) stays charged so
-// until a halt finds no process of the tree holding it. The whole measures
+// waits. A file in a process's table when it makes another (fork, or a
+// clone or unshare that copies or shares its descriptors), and every file
+// opened later into a table shared so (clone with CLONE_FILES), stays
+// charged so until a halt finds no process of the tree holding it; a file a
+// process opens after a copy was made is its own. The whole measures
 // the caller asks for between (Within) find what no call tells: what
 // another thread changed between a call's charge and the call itself. What
 // a call names in the program's memory is read before the watch takes its
@@ -59,6 +65,7 @@
 #include <vector>
 
 #include "graders/programs/ostrel/folder_usage.h"
+#include "graders/programs/ostrel/gate_move.h"
 #include "graders/programs/ostrel/gate_open.h"
 
 namespace ostrel {
@@ -135,10 +142,29 @@ class WriteWatch {
     uint64_t names = 1;
     uint64_t counted = 0;  // what it counts, all its names, as charged so far
     uint64_t opened = 0;   // its length when it was opened
+    // Closed while other threads of its process may still be in a write
+    // to it (the write goes on to the limit it started with): it stays
+    // charged so until none of them is.
+    bool closed = false;
+    int number = -1;             // the slot it was closed in
+    std::vector<pid_t> writing;  // those threads, as last seen
   };
   std::optional<Reply> OpenIntoSlot(pid_t tid, CallerOpen* call, uint64_t id);
   Reply CloseSlot(pid_t tid, uint64_t fd, uint64_t id);
-  Reply Forks(pid_t tid);
+  Reply Forks(pid_t tid, int nr, uint64_t flags);
+  // Whether a thread of its process other than the one that closed it may
+  // still be in a write to a file closed (file.writing updated).
+  static bool StillWritten(SlotFile* file, pid_t closer);
+  // With the tree halted (no write under way), lets go of the files closed.
+  void LetGoClosed();
+  // Lets go of the closed files no thread writes any more; on every look.
+  void LookAtClosed();
+  // Whether a process (with its parent) may share its table of
+  // descriptors with another.
+  bool SharesTable(pid_t process, pid_t parent) const;
+  // Whether the table (/proc/<pid>/task/<tid>/fd/) holds the file in one
+  // of the gate's numbers.
+  static bool InTable(const std::string& table, const SlotFile& file);
   int FreeSlot(pid_t tid) const;
   // Whether some process of the tree still holds the file in one of the
   // gate's numbers; a shared one is looked for only in a halted tree.
@@ -158,6 +184,9 @@ class WriteWatch {
   // file (adds, names, now as above), with the tree halted: false when it
   // cannot be done safely (the limit stays).
   bool LowerLimit(uint64_t adds, uint64_t names, uint64_t now);
+  // Whether a thread of a process listed may be in a write to one of the
+  // gate's numbers.
+  bool SlotWriteUnderWay() const;
   // Gives the limit back as far as what is held lets it.
   void RaiseLimit();
   // Sets the limit of every process listed; false when one could not be
@@ -191,9 +220,9 @@ class WriteWatch {
   Admitted Admit(pid_t keeper, uint64_t charge, Exact exact);
   int Adds(pid_t tid, int nr, const uint64_t args[6], const CallMemory& memory, uint64_t* charge) const;
   enum class Place { kInside, kOutside, kUnknown };
-  Place PlaceOf(const std::string& path) const;
-  int Brings(const std::string& source, const std::string& target, bool link, bool follow, bool exchange,
-             uint64_t* charge) const;
+  Place PlaceOf(const std::string& real) const;
+  int Brings(const CallerMove& move, uint64_t* charge) const;
+  Reply Move(pid_t keeper, uint64_t id, const CallerMove& move, int error);
 
   std::filesystem::path m_Folder;
   std::string m_RealFolder;  // resolved, without a trailing separator
@@ -217,8 +246,12 @@ class WriteWatch {
   int m_Null = -1;  // the null device, read only: what an emptied slot holds
   dev_t m_NullDevice = 0;
   std::vector<SlotFile> m_SlotFiles;
-  std::vector<pid_t> m_Forkers;  // processes that made others since the start
+  // Processes that made others sharing their table of descriptors, and
+  // those whose children may share one.
+  std::vector<pid_t> m_Sharers;
+  bool m_Forked = false;  // the tree made a process since it started
   std::atomic<bool> m_Over{false};
+  std::atomic<bool> m_Closed{false};  // some file held is closed
   int m_Gate = -1;  // the watch's own descriptor of the gate
   int m_Wake = -1;  // an eventfd that ends the answering thread
   std::thread m_Answering;

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/syscall.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <unordered_set>
@@ -86,26 +88,76 @@ class WriteGate : public ::testing::Test {
     std::string end;
     int64_t ms = 0;
   };
-  // Runs the Python program in the folder as an ordinary user, with the
-  // run's own time limit, at the gate (user namespaces refused) or over a
-  // layer; refused: the further calls the system refuses.
-  Ran RunProgram(const std::string& program, bool gate, std::initializer_list<velmora::test::Refusal> refused = {}) {
-    const std::string text = velmora::test::AsOrdinaryUser(folder_.parent_path(), [&]() -> std::string {
-      if (gate && !velmora::test::RefuseUserNamespaces()) return "no filter";
+  enum class As { kNobody, kRoot };
+  // Runs the Python program in the folder with the run's own time limit
+  // (seconds: another), at the gate or over a layer: as an ordinary user,
+  // where the system refuses user namespaces, or as root where it refuses
+  // user, mount and PID namespaces (root makes the others without one);
+  // refused: the further calls the system refuses.
+  Ran RunProgram(const std::string& program, bool gate, std::initializer_list<velmora::test::Refusal> refused = {},
+                 As as = As::kNobody, uint32_t seconds = 0) {
+    const auto run = [&]() -> std::string {
+      constexpr uint32_t kNamespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
+      if (gate && as == As::kNobody && !velmora::test::RefuseUserNamespaces()) return "no filter";
+      if (gate && as == As::kRoot &&
+          !velmora::test::RefuseCalls({{SYS_unshare, EPERM, kNamespaces}, {SYS_clone, EPERM, kNamespaces}}))
+        return "no filter";
       if (refused.size() > 0 && !velmora::test::RefuseCalls(refused)) return "no filter";
       platform::process::StartOptions options = Confined(kFolder);
       options.stdoutPath = std::string(kFolder) + "run.txt";
       options.stderrPath = std::string(kFolder) + "err.txt";
       const auto started = std::chrono::steady_clock::now();
       int code = -1;
-      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, RunSeconds(), &code);
+      const RunEnd end =
+          RunToEnd({velmora::test::Python(), "-c", program}, options, seconds ? seconds : RunSeconds(), &code);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
       return std::string(EndName(end)) + (end == RunEnd::kEnded ? " " + std::to_string(code) : "") + "|" +
              std::to_string(ms.count());
-    });
+    };
+    const std::string text = as == As::kRoot ? InChild(run, (seconds ? seconds : RunSeconds()) * 1000)
+                                             : velmora::test::AsOrdinaryUser(folder_.parent_path(), run);
     const size_t bar = text.find('|');
     if (bar == std::string::npos) return {text, 0};
     return {text.substr(0, bar), std::atoll(text.c_str() + bar + 1)};
+  }
+  // run's text from a child of the test (as root: whatever it refuses
+  // stays there), or "the run did not end" when it is not done far past
+  // limitMs and the time a tree takes to end (it is ended from here).
+  static std::string InChild(const std::function<std::string()>& run, uint32_t limitMs) {
+    int result[2];
+    if (pipe(result) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+      close(result[0]);
+      const std::string text = geteuid() == 0 ? run() : "not root";
+      (void)!write(result[1], text.data(), text.size());
+      _exit(0);
+    }
+    close(result[1]);
+    pollfd done{result[0], POLLIN, 0};
+    const int ready = poll(&done, 1, static_cast<int>(limitMs + kTreeEndMs + 30000));
+    if (ready != 1) {
+      for (pid_t pid : platform::process::Descendants(child)) kill(pid, SIGKILL);
+      kill(child, SIGKILL);
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; ready == 1 && (n = read(result[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    return ready == 1 ? text : "the run did not end";
+  }
+  // Calls check(as, gate, row) for each user and way the program runs,
+  // with the folder cleared first; row names them.
+  template <typename Check>
+  void EachWay(Check check) {
+    for (const As as : {As::kNobody, As::kRoot}) {
+      for (const bool gate : {true, false}) {
+        Clear();
+        check(as, gate, std::string(as == As::kRoot ? "root" : "nobody") + (gate ? " at the gate" : " over a layer"));
+      }
+    }
   }
   // Empties the folder but for what the program made there first.
   void Clear() {
@@ -125,13 +177,16 @@ std::string MiB(uint64_t bytes) {
 
 // Each program tries to add far more than the bound in one shape; at the
 // gate and over the layer the folder grows by no more than the bound, and
-// the run ends as the row says.
+// the run ends as the row says for each: an overrun where it fills the
+// bound, ended where what it tries fails before (a file moved in from
+// outside, a descriptor closed for the process sharing it).
 TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
   const struct {
     const char* name;
     const char* before;  // made outside the folder first, as the program's user
     std::string program;
     const char* gateEnd;
+    const char* layerEnd;           // over a layer, whose tmpfs and lengths it fills
     const char* printed = nullptr;  // its standard output at the gate, when told
   } rows[] = {
       {"seek and write", "",
@@ -141,7 +196,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    os.lseek(fd, (16 << 20) - 1, os.SEEK_SET)\n"
        "    os.write(fd, b'x')\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"positioned writes appended", "",
        "import os\n"
        "block = b'x' * 1000000\n"
@@ -150,7 +205,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    for m in range(16):\n"
        "        os.pwrite(fd, block, 0)\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"blocks kept past the end", "",
        "import ctypes, os\n"
        "libc = ctypes.CDLL(None, use_errno=True)\n"
@@ -160,7 +215,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "    if libc.fallocate(fd, 1, 0, 16 << 20) != 0:\n"
        "        raise OSError(ctypes.get_errno(), 'fallocate')\n"
        "    os.close(fd)\n",
-       "overran"},
+       "overran", "overran"},
       {"files moved and linked in", "outside",
        "import os, errno\n"
        "for i in range(10):\n"
@@ -174,7 +229,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "            link(OUTSIDE + '/m%d.bin' % i, 'l%d.bin' % i)\n"
        "        except OSError as e:\n"
        "            print(errno.errorcode[e.errno])\n",
-       "ended 0"},
+       "ended 0", "ended 0"},
       {"names of one file", "",
        "import os\n"
        "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
@@ -182,14 +237,14 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "os.close(fd)\n"
        "for i in range(5000):\n"
        "    os.link('big.bin', 'n%d.bin' % i)\n",
-       "overran"},
+       "overran", "overran"},
       {"files held open at once", "",
        "import os\n"
        "fds = [os.open('h%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600) for i in range(8)]\n"
        "for m in range(16):\n"
        "    for fd in fds:\n"
        "        os.write(fd, b'x' * (1 << 20))\n",
-       "overran"},
+       "overran", "overran"},
       {"names of an open file", "",
        "import os\n"
        "fd = os.open('big.bin', os.O_WRONLY | os.O_CREAT, 0o600)\n"
@@ -198,7 +253,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "        os.link('big.bin', 'n%d.bin' % i)\n"
        "finally:\n"
        "    os.write(fd, b'x' * (16 << 20))\n",
-       "overran"},
+       "overran", "overran"},
       {"files kept by children", "",
        "import os\n"
        "r, w = os.pipe()\n"
@@ -215,7 +270,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "os.write(w, b'x' * 8)\n"
        "for child in children:\n"
        "    os.waitpid(child, 0)\n",
-       "overran"},
+       "overran", "overran"},
       {"files kept by a process sharing the descriptors", "",
        "import ctypes, os, sys\n"
        "libc = ctypes.CDLL(None, use_errno=True)\n"
@@ -236,7 +291,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "for fd in more:\n"
        "    os.write(fd, b'x' * (16 << 20))\n"
        "os.waitpid(child, 0)\n",
-       "overran"},
+       "overran", "ended 0"},
       {"descriptors put in the gate's numbers", "",
        "import fcntl, os\n"
        "def made(i):\n"
@@ -259,13 +314,13 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
        "        os.write(fd, b'x' * (16 << 20))\n"
        "    except OSError:\n"
        "        pass\n",
-       "overran", "0 1\n"},
+       "overran", "overran", "0 1\n"},
       {"tiny files", "",
        "import os\n"
        "for i in range(17000):\n"
        "    with open('t%05d' % i, 'wb') as f:\n"
        "        f.write(b'x')\n",
-       "overran"},
+       "overran", "overran"},
   };
   for (const auto& row : rows) {
     for (const bool gate : {true, false}) {
@@ -287,11 +342,7 @@ TEST_F(WriteGate, EveryShapeOfWriteIsBounded) {
       std::cout << "[ figures  ] " << row.name << ", " << path << ": " << ran.end << " in " << ran.ms
                 << " ms, the folder grew by " << MiB(after.length - before.length) << " in length by name, "
                 << MiB(after.disk - before.disk) << " on disk\n";
-      if (gate) {
-        EXPECT_EQ(ran.end, row.gateEnd) << row.name << ": " << Output("err.txt");
-      } else {
-        EXPECT_TRUE(ran.end == "overran" || ran.end.starts_with("ended")) << row.name << ": " << ran.end;
-      }
+      EXPECT_EQ(ran.end, gate ? row.gateEnd : row.layerEnd) << row.name << " " << path << ": " << Output("err.txt");
       EXPECT_LE(after.length - before.length, kFolderGrowth) << row.name << " " << path;
       // Over the layer its own accounting of the output files holds on disk
       // (write_layer.h): the figures show it.
@@ -418,6 +469,106 @@ TEST_F(WriteGate, AFileStoppedAtItsShareStaysPastTheBoundWhenRoomComesBack) {
   EXPECT_EQ(ran.end, "overran") << Output("err.txt");
 }
 
+// A process that started another, which has ended, writes its files as
+// any other: those it opens afterwards are no copy's, each is let go at its
+// close, and one file may then grow to the limit of a file.
+TEST_F(WriteGate, FilesOpenedAfterAChildEndedAreTheProcesssOwn) {
+  const std::string program =
+      "import os\n"
+      "child = os.fork()\n"
+      "if child == 0:\n"
+      "    os._exit(0)\n"
+      "os.waitpid(child, 0)\n"
+      "for i in range(6):\n"
+      "    with open('s%d.txt' % i, 'w') as f:\n"
+      "        f.write('small')\n"
+      "with open('big.bin', 'wb') as f:\n"
+      "    print(f.write(b'x' * (12 << 20)))\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Ran ran = RunProgram(program, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    EXPECT_EQ(Output("run.txt"), "12582912\n") << row;
+  });
+}
+
+// A file closed while another thread's write to it goes on stays charged
+// as what it may grow to until the write is over: the folder grows by no
+// more than the bound, and the run that tries to pass it overruns.
+TEST_F(WriteGate, AFileClosedWhileWrittenStaysCharged) {
+  const std::string program =
+      "import os, threading\n"
+      "big = b'x' * (16 << 20)\n"
+      "def write(fd):\n"
+      "    try:\n"
+      "        os.write(fd, big)\n"
+      "    except OSError:\n"
+      "        pass\n"
+      "writers = []\n"
+      "for i in range(10):\n"
+      "    fd = os.open('c%d.bin' % i, os.O_WRONLY | os.O_CREAT, 0o600)\n"
+      "    writers.append(threading.Thread(target=write, args=(fd,)))\n"
+      "    writers[-1].start()\n"
+      "    while os.fstat(fd).st_size == 0 and writers[-1].is_alive():\n"
+      "        pass\n"
+      "    os.close(fd)\n"
+      "for writer in writers:\n"
+      "    writer.join()\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Usage before = Measure(folder_);
+    const Ran ran = RunProgram(program, gate, {}, as);
+    const Usage after = Measure(folder_);
+    std::cout << "[ figures  ] " << row << ": " << ran.end << ", the folder grew by " << MiB(after.length - before.length)
+              << "\n";
+    EXPECT_EQ(ran.end, "overran") << row << ": " << Output("err.txt");
+    EXPECT_LE(after.length - before.length, kFolderGrowth) << row;
+    if (gate) EXPECT_LE(after.disk - before.disk, kFolderGrowth) << row;
+  });
+}
+
+// A rename or link is made on the paths the gate read: another process
+// that changes the path in the caller's memory meanwhile brings nothing
+// from outside into the folder, nor moves anything out of the outside.
+TEST_F(WriteGate, ARenameOrLinkIsMadeOnThePathsJudged) {
+  const std::string program =
+      "import ctypes, mmap, os\n"
+      "libc = ctypes.CDLL(None, use_errno=True)\n"
+      "shared = mmap.mmap(-1, 4096)\n"
+      "path = ctypes.c_void_p(ctypes.addressof(ctypes.c_char.from_buffer(shared)))\n"
+      "small = b'small.bin\\0'\n"
+      "shared[:len(small)] = small\n"
+      "far = [(OUTSIDE + '/m%d.bin' % i).encode() + b'\\0' for i in range(10)]\n"
+      "child = os.fork()\n"
+      "if child == 0:\n"
+      "    while True:\n"
+      "        for name in far:\n"
+      "            shared[:len(name)] = name\n"
+      "            shared[:len(small)] = small\n"
+      "for k in range(1000):\n"
+      "    if not os.path.exists('small.bin'):\n"
+      "        open('small.bin', 'wb').close()\n"
+      "    (libc.rename if k % 2 else libc.link)(path, b'x%d.bin' % k)\n"
+      "os.kill(child, 9)\n"
+      "os.waitpid(child, 0)\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    for (int i = 0; i < 10; ++i) {
+      std::FILE* file = std::fopen((outside_ / ("m" + std::to_string(i) + ".bin")).c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      ASSERT_EQ(ftruncate(fileno(file), 16 << 20), 0);
+      std::fclose(file);
+    }
+    const std::string named = "OUTSIDE = '../" + outside_.filename().string() + "'\n" + program;
+    const Ran ran = RunProgram(named, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    uint64_t brought = 0;
+    for (const auto& entry : sfs::directory_iterator(folder_))
+      if (entry.path().extension() == ".bin") brought += sfs::file_size(entry.path());
+    EXPECT_EQ(brought, 0u) << row;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(sfs::exists(outside_ / ("m" + std::to_string(i) + ".bin"))) << row << ": m" << i;
+    for (const auto& entry : sfs::directory_iterator(outside_)) sfs::remove(entry.path());
+  });
+}
+
 // The gate sees every process the program makes that may hold its files:
 // clone3, whose flags lie in the program's memory, is not there (the C
 // library falls back to clone, whose flags the filter reads), and the
@@ -472,45 +623,52 @@ TEST_F(WriteGate, TheTimeLimitEndsARunWhateverTheGateWaitsOn) {
       "print('registered', flush=True)\n"
       "libc.syscall(257, -100, ctypes.c_void_p(page), os.O_WRONLY | os.O_CREAT, 0o600)\n";
   constexpr uint32_t kSeconds = 2;
-  int result[2];
-  ASSERT_EQ(pipe(result), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(result[0]);
-    const uint32_t namespaces = CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID;
-    std::string text = "no filter";
-    if (velmora::test::RefuseCalls({{SYS_unshare, EPERM, namespaces}, {SYS_clone, EPERM, namespaces}})) {
-      platform::process::StartOptions options = Confined(kFolder);
-      options.stdoutPath = std::string(kFolder) + "run.txt";
-      const auto started = std::chrono::steady_clock::now();
-      int code = -1;
-      const RunEnd end = RunToEnd({velmora::test::Python(), "-c", program}, options, kSeconds, &code);
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-      text = std::string(EndName(end)) + "|" + std::to_string(ms.count());
-    }
-    (void)!write(result[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(result[1]);
-  // Far past the limit and the time a tree takes to end: a run still going
-  // then waits for ever; it is ended from here.
-  pollfd done{result[0], POLLIN, 0};
-  const int ready = poll(&done, 1, static_cast<int>(kSeconds * 1000 + kTreeEndMs + 30000));
-  if (ready != 1) {
-    for (pid_t pid : platform::process::Descendants(child)) kill(pid, SIGKILL);
-    kill(child, SIGKILL);
-  }
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; ready == 1 && (n = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(result[0]);
-  waitpid(child, nullptr, 0);
-  ASSERT_EQ(ready, 1) << "the run did not end";
-  const size_t bar = text.find('|');
-  ASSERT_NE(bar, std::string::npos) << text;
-  EXPECT_EQ(text.substr(0, bar), "overran");
-  EXPECT_LE(std::atoll(text.c_str() + bar + 1), kSeconds * 1000 + kTreeEndMs);
+  const Ran ran = RunProgram(program, true, {}, As::kRoot, kSeconds);
+  ASSERT_NE(ran.end, "the run did not end");
+  EXPECT_EQ(ran.end, "overran");
+  EXPECT_LE(ran.ms, kSeconds * 1000 + kTreeEndMs);
   EXPECT_EQ(Output("run.txt"), "registered\n") << "the program ran at the gate up to its open";
+}
+
+// No process of the program has a core dumped into the folder, which the
+// kernel writes past the gate: its limit on cores is none, hard limit too
+// (over a layer as well), and at the gate not even root raises it. On a
+// machine whose limits let a program have cores (the test's, as root).
+TEST_F(WriteGate, NoCoreIsDumped) {
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &was), 0);
+  const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+  if (geteuid() != 0 || setrlimit(RLIMIT_CORE, &any) != 0) GTEST_SKIP() << "needs root to let cores be written";
+  const std::string program =
+      "import os, resource\n"
+      "print(*resource.getrlimit(resource.RLIMIT_CORE), flush=True)\n"
+      "dumped = 0\n"
+      "for i in range(12):\n"
+      "    child = os.fork()\n"
+      "    if child == 0:\n"
+      "        for limit in (resource.RLIM_INFINITY, resource.getrlimit(resource.RLIMIT_CORE)[1]):\n"
+      "            try:\n"
+      "                resource.setrlimit(resource.RLIMIT_CORE, (limit, limit))\n"
+      "                break\n"
+      "            except (OSError, ValueError):\n"
+      "                pass\n"
+      "        os.abort()\n"
+      "    dumped += os.WCOREDUMP(os.waitpid(child, 0)[1])\n"
+      "print(dumped)\n";
+  EachWay([&](As as, bool gate, const std::string& row) {
+    const Ran ran = RunProgram(program, gate, {}, as);
+    EXPECT_EQ(ran.end, "ended 0") << row << ": " << Output("err.txt");
+    // Root over a layer may raise its limit again: what it dumps stays
+    // within the layer's bound.
+    if (as == As::kRoot && !gate) {
+      EXPECT_TRUE(Output("run.txt").starts_with("0 0\n")) << row << ": " << Output("run.txt");
+      return;
+    }
+    EXPECT_EQ(Output("run.txt"), "0 0\n0\n") << row;
+    for (const auto& entry : sfs::directory_iterator(folder_))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("core")) << row << ": " << entry.path();
+  });
+  setrlimit(RLIMIT_CORE, &was);
 }
 
 // Where neither a layer nor the gate's filter can be made, the program is

@@ -3,10 +3,13 @@
 // the write layer, in the same run, as the ordinary user "nobody": files
 // held open for writing at once (1, 4 and 8, each written in turn with
 // 100,000 four-byte writes, Java's RandomAccessFile.writeInt and Python's
-// os.write) and one 16 KiB file saved 10,000 times. Each row runs at the
+// os.write), one 16 KiB file saved 10,000 times, and four files opened for
+// appending a line each and closed again, round after round (Java's
+// FileWriter). Each row runs at the
 // gate, over the layer and, for what the disk itself costs (the layer is a
 // tmpfs), unbounded in the folder, in turn; the median of its runs given.
-// Run as root. Usage: ostrel_write_gate_bench [runs per row, default 3].
+// Run as root. Usage: ostrel_write_gate_bench [runs per row, default 3]
+// [only the rows whose name has this text].
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +46,14 @@ const char* const kJava =
     "      for (int i = 0; i < n; ++i) f[i] = new RandomAccessFile(\"f\" + i + \".bin\", \"rw\");\n"
     "      for (int i = 0; i < n; ++i) for (int k = 0; k < 100000; ++k) f[i].writeInt(k);\n"
     "      for (RandomAccessFile r : f) r.close();\n"
+    "    } else if (a[0].equals(\"rounds\")) {\n"
+    "      int n = Integer.parseInt(a[1]);\n"
+    "      for (int r = 0; r < n; ++r) {\n"
+    "        FileWriter[] w = new FileWriter[4];\n"
+    "        for (int i = 0; i < 4; ++i) w[i] = new FileWriter(\"r\" + i + \".txt\", true);\n"
+    "        for (int i = 0; i < 4; ++i) w[i].write(\"round \" + r + \"\\n\");\n"
+    "        for (FileWriter f : w) f.close();\n"
+    "      }\n"
     "    } else {\n"
     "      byte[] data = new byte[16384];\n"
     "      for (int k = 0; k < 10000; ++k) try (FileOutputStream o = new FileOutputStream(\"save.bin\")) { o.write(data); }\n"
@@ -111,6 +122,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const char* only = argc > 2 ? argv[2] : nullptr;
   velmora::test::TempRoot root;
   const sfs::path folder = *platform::fs::ToNative(kFolder);
   sfs::create_directories(folder);
@@ -140,6 +152,8 @@ int main(int argc, char** argv) {
       {"Java, 4 files open, writeInt x100,000 each", withArgs(java, {"open", "4"})},
       {"Java, 8 files open, writeInt x100,000 each", withArgs(java, {"open", "8"})},
       {"Java, 10,000 saves of a 16 KiB file", withArgs(java, {"saves"})},
+      {"Java, 4 files opened to append a line, 500 rounds", withArgs(java, {"rounds", "500"})},
+      {"Java, 4 files opened to append a line, 1,000 rounds", withArgs(java, {"rounds", "1000"})},
       {"Python, 1 file open, 100,000 writes of 4 bytes", {python, "-c", PythonOpen(1)}},
       {"Python, 4 files open, 100,000 writes of 4 bytes each", {python, "-c", PythonOpen(4)}},
       {"Python, 8 files open, 100,000 writes of 4 bytes each", {python, "-c", PythonOpen(8)}},
@@ -148,6 +162,7 @@ int main(int argc, char** argv) {
   std::printf("%-55s %9s %9s %9s %11s %11s\n", "row (median of runs)", "gate ms", "layer ms", "plain ms",
               "gate/layer", "gate/plain");
   for (const Row& row : rows) {
+    if (only && row.name.find(only) == std::string::npos) continue;
     std::vector<long> times[3];
     std::string ends;
     for (int i = 0; i < runs; ++i) {
