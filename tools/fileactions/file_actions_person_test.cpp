@@ -166,6 +166,8 @@ TEST_P(FileActionsPerson, CompressedFolderKeepsChineseNamesAndNothingFromOutside
   const fsys::path shared = root_.root() / "outside-shared.txt";
   velmora::test::WriteFile(shared, "outside-shared-bytes");
   fsys::create_hard_link(shared, folder / "hard.dat");
+  velmora::test::WriteFile(root_.root() / "outside-folder" / "inner-secret.txt", "inner-secret-bytes");
+  fsys::create_directory_symlink(root_.root() / "outside-folder", folder / "linkdir.dat");
   auto window = OpenFolder(InAnswer("zip"));
   ASSERT_TRUE(window.has_value()) << "pcmanfm showed no window";
   ChooseAction(*window, 4);
@@ -182,10 +184,12 @@ TEST_P(FileActionsPerson, CompressedFolderKeepsChineseNamesAndNothingFromOutside
   EXPECT_NE(listing.find(U8(u8"文件夹/sub/b.txt")), std::string::npos) << listing;
   EXPECT_EQ(listing.find("link.dat"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("pipe.dat"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("linkdir"), std::string::npos) << listing;
   std::string bytes;
   ASSERT_TRUE(fs::ReadWholeFile(fs::FromNative(made), bytes));
   EXPECT_EQ(bytes.find("outside-secret-bytes"), std::string::npos);
   EXPECT_EQ(bytes.find("outside-shared-bytes"), std::string::npos);
+  EXPECT_EQ(bytes.find("inner-secret"), std::string::npos);
 }
 
 TEST_P(FileActionsPerson, ShortcutIsNamedAsTyped) {
