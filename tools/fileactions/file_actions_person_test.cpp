@@ -91,12 +91,31 @@ class FileActionsPerson : public hestlor::test::WindowsTest, public ::testing::W
     return crossing::AwaitWindow(0, folder.filename().string());
   }
 
-  // A right click on the folder's one item, then the action that many
-  // entries above the menu's end (1: pcmanfm's Properties, 2: 属性,
-  // 3: 创建快捷方式, 4: 压缩(zipped)文件夹).
+  // Whether the part of the screen shows anything darker than the light
+  // backgrounds of the file manager (an icon's outline, a menu's text).
+  static bool ShowsSomething(const QRect& area) {
+    const QImage screen = velmora::test::ScreenPicture();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (screen.valid(x, y) && qGray(screen.pixel(x, y)) < 160) return true;
+    return false;
+  }
+
+  // A right click on the folder's one item, once the view shows it, then,
+  // once the menu is up, the action that many entries above the menu's end
+  // (1: pcmanfm's Properties, 2: 属性, 3: 创建快捷方式, 4: 压缩(zipped)文件夹).
   static void ChooseAction(const crossing::ShownWindow& window, int fromEnd) {
     const QPoint item = window.geometry.topLeft() + QPoint(kFirstItemX, kFirstItemY);
+    ASSERT_TRUE(crossing::Focus(window));
+    // The item's name in dark letters below its icon.
+    ASSERT_TRUE(velmora::test::WaitFor([&] { return ShowsSomething(QRect(item + QPoint(-40, 18), QSize(80, 16))); }))
+        << "the folder's item is not shown";
+    // The menu opens to the right of and below the pointer, where the view
+    // of one item is empty.
+    const QRect menu(item + QPoint(40, 50), QSize(60, 60));
+    ASSERT_FALSE(ShowsSomething(menu));
     ASSERT_TRUE(velmora::test::Xdo({"mousemove", std::to_string(item.x()), std::to_string(item.y()), "click", "3"}));
+    ASSERT_TRUE(velmora::test::WaitFor([&] { return ShowsSomething(menu); })) << "no menu";
     for (int i = 0; i < fromEnd; ++i) ASSERT_TRUE(crossing::Keys("Up"));
     ASSERT_TRUE(crossing::Keys("Return"));
   }
@@ -107,6 +126,7 @@ class FileActionsPerson : public hestlor::test::WindowsTest, public ::testing::W
     ChooseAction(window, 2);
     auto dialog = crossing::AwaitWindow(0, U8(u8"属性"));
     ASSERT_TRUE(dialog.has_value()) << "no 属性 dialog";
+    ASSERT_TRUE(crossing::Focus(*dialog));
     for (const std::string& key : keys) ASSERT_TRUE(crossing::Keys(key));
     ASSERT_TRUE(crossing::Keys(end));
     ASSERT_TRUE(velmora::test::WaitFor([] { return !crossing::WindowOf(0, U8(u8" 属性")); })) << "the dialog stayed";
@@ -199,6 +219,7 @@ TEST_P(FileActionsPerson, ShortcutIsNamedAsTyped) {
   ChooseAction(*window, 3);
   auto dialog = crossing::AwaitWindow(0, U8(u8"创建快捷方式"));
   ASSERT_TRUE(dialog.has_value()) << "no dialog";
+  ASSERT_TRUE(crossing::Focus(*dialog));
   ASSERT_TRUE(crossing::Keys("ctrl+a"));
   ASSERT_TRUE(crossing::TypeText("Y"));
   ASSERT_TRUE(crossing::Keys("Return"));
@@ -208,15 +229,30 @@ TEST_P(FileActionsPerson, ShortcutIsNamedAsTyped) {
   std::string info;
   ASSERT_EQ(velmora::test::Run({"lnkinfo", made.string()}, &info), 0);
   EXPECT_NE(info.find("D:\\KS\\0001\\WIN1\\lnk\\target.txt"), std::string::npos) << info;
+
+  // The next place offered is the desktop, the person's desktop folder
+  // while the registry names none.
+  ChooseAction(*window, 3);
+  dialog = crossing::AwaitWindow(0, U8(u8"创建快捷方式"));
+  ASSERT_TRUE(dialog.has_value()) << "no dialog";
+  ASSERT_TRUE(crossing::Focus(*dialog));
+  ASSERT_TRUE(crossing::Keys("ctrl+a"));
+  ASSERT_TRUE(crossing::TypeText("Z"));
+  ASSERT_TRUE(crossing::Keys("alt+l"));
+  ASSERT_TRUE(crossing::Keys("Down"));
+  ASSERT_TRUE(crossing::Keys("Return"));
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(home_ / "Desktop" / "Z.LNK"); })) << "none on the desktop";
 }
 
 TEST_P(FileActionsPerson, FindFilesFindsByName) {
   velmora::test::WriteFile(InAnswer("find/deep/er/needle.txt"), "n");
   auto window = OpenFolder(InAnswer("find"));
   ASSERT_TRUE(window.has_value()) << "pcmanfm showed no window";
+  ASSERT_TRUE(crossing::Focus(*window));
   ASSERT_TRUE(crossing::Keys("shift+ctrl+f"));
   auto dialog = crossing::AwaitWindow(0, "Search Files");
   ASSERT_TRUE(dialog.has_value()) << "Find Files stayed greyed";
+  ASSERT_TRUE(crossing::Focus(*dialog));
   ASSERT_TRUE(crossing::TypeText("needle.txt"));
   ASSERT_TRUE(crossing::Keys("Return"));
   std::optional<crossing::ShownWindow> results;
