@@ -7,6 +7,11 @@
 set -euo pipefail
 bin=$1
 actions=$2
+# The folder stands unquoted in each Exec line and in sed's replacement.
+if [[ ! "$bin" =~ ^/[A-Za-z0-9/._+-]*$ ]]; then
+  echo "file actions: the program folder must be an absolute path of letters, digits and / . _ + -: $bin" >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$actions"
 for f in "$here"/*.desktop; do
