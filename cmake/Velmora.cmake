@@ -31,6 +31,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/VelmoraFuzz.cmake)
 set(VELMORA_PROGRAM_FOLDER
     # programs
     Velmora Corvane regsvr32 brastel-host
+    # the file manager's actions
+    velmora-attributes velmora-zip velmora-shortcut
     # controls and the client's key lock
     Feltran HLHL Sambric Tarnwick HLRecodeWav BrastelCtrl Pontrax Tamsor
     # helpers loaded by name

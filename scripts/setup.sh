@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package Velmora needs to build, test and run, and
-# the Chinese font names the papers ask for (scripts/chinese_font_names.py).
+# the Chinese font names the papers ask for (scripts/chinese_font_names.py)
+# and the file manager's actions of the system (platform/desktop/file_actions:
+# 属性, 压缩(zipped)文件夹, 创建快捷方式), which start the programs of the
+# program folder $VELMORA_PROGRAM_FOLDER (default: build/release/bin here).
 # Idempotent: packages and fonts already present are left alone.
 set -euo pipefail
 
@@ -25,6 +28,7 @@ PACKAGES=(
   unrtf libgumbo-dev
   xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm openbox
   xdg-utils mousepad mtpaint pcmanfm
+  libfm-modules
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 fcitx5-frontend-gtk3 fcitx5-frontend-gtk2
   xarchiver
   default-jdk-headless
@@ -72,3 +76,9 @@ if ! /usr/bin/python3 "$names" --check "$fonts" || [ "$(cat "$fonts/fonts.conf" 
   $SUDO mv -f "$fonts/.fonts.conf.part" "$fonts/fonts.conf"
   $SUDO env FONTCONFIG_FILE="$fonts/fonts.conf" fc-cache "$fonts"
 fi
+
+# libfm (pcmanfm) reads file-manager actions from the data folders; its
+# modules (libfm-modules above) show them and make Tools > Find Files work.
+top=$(cd "$(dirname "$0")/.." && pwd)
+$SUDO bash "$top/platform/desktop/file_actions/install.sh" "${VELMORA_PROGRAM_FOLDER:-$top/build/release/bin}" \
+  /usr/local/share/file-manager/actions

@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kDosAttrib = "user.DOSATTRIB";
 // Bits kept in the extended attribute; a folder keeps its read-only flag
-// there too, since a folder without write permission would refuse new files.
+// there too, since a folder without write permission would refuse new files
+// (one without it, as permissions dialogs make it, reads read-only as well).
 constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
 // The stored bits, or kNoneStored where the file has no value (or the file
@@ -89,8 +90,15 @@ bool SetEntryAttributes(int fd, uint32_t attributes, const fsys::path& native) {
   const std::string entry = detail::FdPath(fd);
   bool dir = S_ISDIR(st.st_mode);
   uint32_t stored = attributes & kStoredBits;
-  if (dir) stored |= attributes & kAttrReadOnly;
-  if (dir) return WriteDosAttrib(entry, stored, true) && (SetLastError(kErrorSuccess), true);
+  if (dir) {
+    stored |= attributes & kAttrReadOnly;
+    // A folder made read-only through its permissions is cleared by giving
+    // the owner's write bit back.
+    if (!(attributes & kAttrReadOnly) && !(st.st_mode & S_IWUSR) &&
+        chmod(entry.c_str(), (st.st_mode | S_IWUSR) & 07777) != 0)
+      return detail::Fail(detail::ErrorFromErrno(errno, native));
+    return WriteDosAttrib(entry, stored, true) && (SetLastError(kErrorSuccess), true);
+  }
 
   // The extended attribute needs write permission: lift a read-only mark
   // first, then set the final mode.
@@ -115,7 +123,9 @@ uint32_t AttributesOf(const fsys::path& native, const struct stat& st) {
   if (stored == kNoneStored) stored = S_ISREG(st.st_mode) ? uint32_t{kAttrArchive} : 0;
   uint32_t a = stored & kStoredBits;
   if (S_ISDIR(st.st_mode)) {
-    a |= kAttrDirectory | (stored & kAttrReadOnly);
+    // Read-only either as stored or as a file manager's permissions dialog
+    // sets it, without the owner's write bit.
+    a |= kAttrDirectory | (stored & kAttrReadOnly) | ((st.st_mode & S_IWUSR) ? 0 : uint32_t{kAttrReadOnly});
   } else if (IsReadOnlyMode(st)) {
     a |= kAttrReadOnly;
   }
@@ -176,6 +186,8 @@ bool SetOpenFileAttributes(int fd, uint32_t attributes) {
   uint32_t stored = attributes & kStoredBits;
   if (S_ISDIR(st.st_mode)) {
     stored |= attributes & kAttrReadOnly;
+    if (!(attributes & kAttrReadOnly) && !(st.st_mode & S_IWUSR) && fchmod(fd, (st.st_mode | S_IWUSR) & 07777) != 0)
+      return detail::Fail(detail::ErrorFromErrno(errno, {}));
     return WriteDosAttribAt(fd, stored, true) && (SetLastError(kErrorSuccess), true);
   }
   // As SetAttributes: writable while the extended attribute is written.

@@ -95,6 +95,20 @@ TEST_F(Attributes, FoldersStayWritableWhenMarkedReadOnly) {
   EXPECT_EQ(fs::GetAttributes("C:\\"), static_cast<uint32_t>(fs::kAttrDirectory));
 }
 
+// A person's file manager makes a folder read-only by taking its write
+// permission away; that reads as read-only, and clearing the mark gives it
+// back.
+TEST_F(Attributes, FoldersWithoutWritePermissionReadReadOnly) {
+  const fsys::path folder = root.drive('c') / "KS";
+  fsys::permissions(folder, fsys::perms::owner_write | fsys::perms::group_write | fsys::perms::others_write,
+                    fsys::perm_options::remove);
+  EXPECT_EQ(fs::GetAttributes("C:\\KS"), static_cast<uint32_t>(fs::kAttrDirectory | fs::kAttrReadOnly));
+  EXPECT_EQ(fs::FindFiles("C:\\K*").at(0).attributes, static_cast<uint32_t>(fs::kAttrDirectory | fs::kAttrReadOnly));
+  ASSERT_TRUE(fs::SetAttributes("C:\\KS", fs::kAttrNormal));
+  EXPECT_EQ(fs::GetAttributes("C:\\KS"), static_cast<uint32_t>(fs::kAttrDirectory));
+  EXPECT_NE(fsys::status(folder).permissions() & fsys::perms::owner_write, fsys::perms::none);
+}
+
 TEST_F(Attributes, MissingPathsGiveTheInvalidValue) {
   EXPECT_EQ(fs::GetAttributes("C:\\KS\\none.doc"), fs::kInvalidAttributes);
   EXPECT_EQ(fs::LastError(), fs::kErrorFileNotFound);

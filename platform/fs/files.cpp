@@ -86,6 +86,21 @@ int CommitTemporary(int fd, int dir, const char* temp, const char* target, const
   return 0;
 }
 
+// Windows empties a read-only folder at once, where a folder without its
+// owner's rights here keeps its entries: the folder name of parent (st its
+// lstat) gets them back before it is emptied. Reached by a descriptor, never
+// through a link; a folder of another owner stays as it is (the removal then
+// fails as it would).
+void GiveOwnerRightsAt(int parent, const char* name, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode) || (st.st_mode & S_IRWXU) == S_IRWXU) return;
+  const int fd = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat now;
+  if (fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+    (void)!chmod(detail::FdPath(fd).c_str(), (now.st_mode | S_IRWXU) & 07777);
+  close(fd);
+}
+
 // Removes everything in the open folder, each entry reached through its
 // folder's descriptor: a link goes itself, never what it leads to. The walk
 // keeps its own stack, so a tree of any depth goes. False with errno at the
@@ -121,6 +136,7 @@ bool RemoveContents(int folder) {
       if (unlinkat(walk.fd(), name.c_str(), 0) != 0 && errno != ENOENT) return false;
       continue;
     }
+    GiveOwnerRightsAt(walk.fd(), name.c_str(), st);
     if (!walk.Enter(name.c_str())) return false;
     Level inner;
     if (!EntryNames(walk.fd(), inner.names)) return false;
@@ -220,6 +236,7 @@ bool RemoveTree(std::string_view path) {
     return Succeed();
   }
   if (!S_ISDIR(st.st_mode)) return detail::Fail(kErrorDirectory);
+  GiveOwnerRightsAt(parent.fd, parent.name.c_str(), st);
   const int folder = openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) return detail::Fail(detail::ErrorFromErrno(errno, *native));
   const bool emptied = RemoveContents(folder);
@@ -426,6 +443,7 @@ bool RemoveEntryAt(int folder, const char* name) {
   struct stat st;
   if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (S_ISDIR(st.st_mode)) {
+    GiveOwnerRightsAt(folder, name, st);
     const int sub = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) return false;
     const bool emptied = RemoveContents(sub);

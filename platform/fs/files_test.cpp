@@ -5,6 +5,7 @@
 #include "platform/fs/fs.h"
 #include "platform/fs/fs_test_util.h"
 #include "tests/testkit/deep_tree.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/sparse_file.h"
 
 namespace {
@@ -63,6 +64,34 @@ TEST_F(Whole, RemovingFolders) {
 // A tree goes whole however deep it is nested, also past the longest path
 // the system can name; a link met on the way goes itself, and what it leads
 // to stays.
+// A folder a candidate made read-only (no write permission, a file in it)
+// goes at once, as Windows removes it, also for an ordinary user, who only
+// can give the rights back; a folder outside reached by a link keeps its mode.
+TEST_F(Whole, ReadOnlyFoldersAreRemovedByTheirOwner) {
+  const fsys::path outside = root.root() / "outside";
+  fsys::create_directories(outside);
+  velmora::test::WriteFile(outside / "kept.txt", "x");
+  fsys::permissions(outside, fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::group_exec);
+  ASSERT_TRUE(fs::CreateDirectories("D:\\KS\\ro\\inner"));
+  velmora::test::WriteFile(D("KS/ro/f.txt"), "x");
+  velmora::test::WriteFile(D("KS/ro/inner/g.txt"), "x");
+  fsys::create_directory_symlink(outside, D("KS/ro/link"));
+  const auto readOnly = fsys::perms::owner_read | fsys::perms::owner_exec | fsys::perms::group_read |
+                        fsys::perms::group_exec | fsys::perms::others_read | fsys::perms::others_exec;
+  fsys::permissions(D("KS/ro/inner"), readOnly);
+  fsys::permissions(D("KS/ro"), readOnly);
+  const std::string failed = velmora::test::AsOrdinaryUser(D("KS"), [] {
+    std::string text;
+    if (!fs::RemoveTree("D:\\KS\\ro")) text = "RemoveTree failed with " + std::to_string(fs::LastError());
+    return text;
+  });
+  EXPECT_EQ(failed, "");
+  EXPECT_FALSE(fsys::exists(D("KS/ro")));
+  EXPECT_TRUE(fsys::exists(outside / "kept.txt"));
+  EXPECT_EQ(fsys::status(outside).permissions() & fsys::perms::all,
+            fsys::perms::owner_all | fsys::perms::group_read | fsys::perms::group_exec);
+}
+
 TEST_F(Whole, TreesOfAnyDepthAreRemoved) {
   velmora::test::WriteFile(D("outside/keep.txt"), "keep");
   const fsys::path outside = D("outside");
