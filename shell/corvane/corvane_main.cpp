@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/desktop/special_folders.h"
 #include "platform/module/module.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/qt_message_sink.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   platform::ui::InstallQtUi();
   platform::ui::InstallChineseFonts();
   if (corvane::AnotherShellRuns()) return 0;
+  // A practice's desktop and Start-menu items look where the person works.
+  platform::desktop::InstallSpecialFolders();
   // The skin library changes the look of the windows when it is there; the
   // shell calls nothing in it.
   platform::module::Library skin("Skin.dll");
