@@ -257,6 +257,27 @@ TEST_F(FileItems, DesktopItemsLookWhereThePersonWorks) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
 }
 
+// A text typed in the Linux text editor is saved in UTF-8 (mousepad with no
+// byte order mark, other editors with one), in Notepad in GBK; the file's
+// text counts in each, written here by Python's codecs.
+TEST_F(FileItems, FileContentInEveryEncodingOfTheEditors) {
+  const std::string text = "计算机等级考试 ABC";
+  for (const char* codec : {"utf-8", "utf-8-sig", "gbk"}) {
+    Tool({velmora::test::Python(), "-c", "import sys\nopen(sys.argv[1], 'wb').write(sys.argv[2].encode(sys.argv[3]))",
+          InAnswer("typed.txt"), Utf8(text), codec});
+    struct Case {
+      std::string line;
+      double r;
+    } cases[] = {
+        {"FileContent(F=typed.txt, Text=计算机等级考试ABC)", 1},  // blanks are not compared
+        {"FileContent(F=typed.txt, IncludeText=等级考试)", 1},
+        {"FileContent(F=typed.txt, Text=计算机等级考试)", 0},
+        {"FileContent(F=typed.txt, IncludeText=计算机考试)", 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade("&10 " + c.line + "\r\n"), c.r) << c.line << " " << codec;
+  }
+}
+
 // Snapshot of every path under the answer folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
