@@ -12,8 +12,10 @@
 #     samples/practice/candidate-基础01.txt answers every question through
 #     the screen: the objective questions on the answer sheet, the fill-in
 #     blanks and the typing text typed into their boxes with key events,
-#     the Windows operation in the candidate folder, and hands in through
-#     the screen's 交卷 button;
+#     the Windows operations in the candidate folder and on the desktop
+#     (the desktop, folder properties, archiver, shortcut and text editor
+#     steps a person takes there), and hands in through the screen's 交卷
+#     button;
 #  4. Quillon marks the paper at the hand-in, and the result the screen
 #     shows is printed: the total beside the full marks, every question's
 #     score, the questions left at 0 on purpose and the marking log;
@@ -75,6 +77,12 @@ if (( interactive )); then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# The scripted candidate's desktop (the Shell Folders Velmora sets at its
+# start) lies in a home of the demo's own, not on the desktop of whoever
+# runs it.
+export HOME="$VELMORA_ROOT/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
 # The Office files the candidate of 办公01 saves, made by its applications'
 # stand-ins openpyxl and python-docx (Debian's python3, where setup.sh
 # installed them).

@@ -32,7 +32,7 @@ PACKAGES=(
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 fcitx5-frontend-gtk3 fcitx5-frontend-gtk2
   xarchiver
   default-jdk-headless
-  python3-openpyxl python3-docx python3-pil
+  python3-openpyxl python3-docx python3-pil python3-gi
   libreoffice-calc libreoffice-writer libreoffice-impress unoconv python3-uno
   mdbtools mdbtools-dev
 )

@@ -40,6 +40,16 @@ bool RelativePath(const std::string& gbk, std::string* out) {
   return !joined.empty();
 }
 
+// "+R+H": pairs of a sign and one of R, H, A (any case).
+bool ValidChanges(const std::string& changes) {
+  if (changes.size() % 2 != 0) return false;
+  for (size_t i = 0; i < changes.size(); i += 2) {
+    if (changes[i] != '+' && changes[i] != '-') return false;
+    if (std::string_view("RHArha").find(changes[i + 1]) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
 bool Fail(std::string* error, int line, const std::string& why) {
   *error = "line " + std::to_string(line) + ": " + why;
   return false;
@@ -66,10 +76,25 @@ bool ParseLine(const std::string& utf8, int line, std::vector<CandidateStep>* st
     step.kind = verb == "copy" ? CandidateStep::kCopy : CandidateStep::kMove;
     if (!RelativePath(Word(&rest), &step.first) || !RelativePath(Word(&rest), &step.second) || !Trim(rest).empty())
       return Fail(error, line, verb + " wants two paths inside the candidate folder");
-  } else if (verb == "write") {
-    step.kind = CandidateStep::kWrite;
-    if (!RelativePath(Word(&rest), &step.first)) return Fail(error, line, "write wants a path inside the candidate folder");
+  } else if (verb == "write" || verb == "edit") {
+    step.kind = verb == "write" ? CandidateStep::kWrite : CandidateStep::kEdit;
+    if (!RelativePath(Word(&rest), &step.first))
+      return Fail(error, line, verb + " wants a path inside the candidate folder");
     step.second = Trim(rest);
+  } else if (verb == "desktopdir") {
+    step.kind = CandidateStep::kDesktopDir;
+    if (!RelativePath(Word(&rest), &step.first) || !Trim(rest).empty())
+      return Fail(error, line, "desktopdir wants a folder name");
+  } else if (verb == "attrib") {
+    step.kind = CandidateStep::kAttrib;
+    if (!RelativePath(Word(&rest), &step.first)) return Fail(error, line, "attrib wants a path inside the candidate folder");
+    step.second = Word(&rest);
+    if (step.second.empty() || !Trim(rest).empty() || !ValidChanges(step.second))
+      return Fail(error, line, "attrib wants changes such as +R+H (R, H or A, each after + or -)");
+  } else if (verb == "zip" || verb == "shortcut") {
+    step.kind = verb == "zip" ? CandidateStep::kZip : CandidateStep::kShortcut;
+    if (!RelativePath(Word(&rest), &step.first) || !RelativePath(Word(&rest), &step.second) || !Trim(rest).empty())
+      return Fail(error, line, verb + " wants two paths inside the candidate folder");
   } else if (verb == "type" || verb == "zero") {
     step.kind = verb == "type" ? CandidateStep::kType : CandidateStep::kZero;
     step.first = Word(&rest);

@@ -5,6 +5,23 @@
 //   copy <from> <to>                  files in the candidate folder
 //   move <from> <to>
 //   write <file> <text to end of line>
+//                                     a GBK text file, as Notepad saves it
+//   edit <file> <text to end of line> a text file as the Linux text editor
+//                                     (mousepad) saves it: UTF-8
+//   desktopdir <name>                 a folder made on the desktop (the
+//                                     "Shell Folders" Desktop, the folder
+//                                     the file manager shows as Desktop)
+//   attrib <file> <changes>           attributes changed as the file
+//                                     manager's properties change them:
+//                                     "+R+H", "-A" (R read-only, H hidden,
+//                                     A archive; + sets, - clears)
+//   zip <archive> <folder>            a folder compressed as the file
+//                                     manager's archiver does (Info-ZIP's
+//                                     zip run in the folder's parent, names
+//                                     below it); both in one folder
+//   shortcut <name> <target>          a shortcut <name>.lnk on the desktop
+//                                     to a file or folder of the candidate
+//                                     folder
 //   type <question tag> <text to end of line>
 //                                     the typing question: QUIZ_START, the
 //                                     text typed into the typing box, then
@@ -36,9 +53,12 @@
 namespace client {
 
 struct CandidateStep {
-  enum Kind { kChoose, kCopy, kMove, kWrite, kType, kFill, kSave, kZero, kHandIn } kind = kHandIn;
+  enum Kind {
+    kChoose, kCopy, kMove, kWrite, kEdit, kType, kFill, kSave, kDesktopDir, kAttrib, kZip, kShortcut, kZero, kHandIn
+  } kind = kHandIn;
   // GBK: tag and letters, from and to, file and text, tag and text, tag
-  // and blank's text, file and made file, tag and why.
+  // and blank's text, file and made file, name, file and changes, archive
+  // and folder, name and target, tag and why.
   std::string first, second;
   int blank = 0;  // fill: the blank, from 1
   int line = 0;

@@ -19,7 +19,11 @@
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "foundation/paper/mark_results.h"
 #include "foundation/paper/paper_records.h"
+#include "base/tirrel/shell_dll_interface.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/path_text.h"
+#include "platform/process/process.h"
+#include "platform/registry/shell_folders.h"
 #include "platform/qt/message_bus.h"
 #include "platform/text/text.h"
 
@@ -31,6 +35,8 @@ using velmora::examscreen::CExamScreenDlg;
 
 // Time between two steps, so that a person watching the screen sees them.
 constexpr int kStepMs = 300;
+// A folder of a few files is packed at once; the bound is for a stuck zip.
+constexpr uint32_t kZipWaitMs = 60000;
 constexpr int kDialogPollMs = 200;
 
 // A press and a release in the middle of the widget, as a mouse gives them.
@@ -153,6 +159,35 @@ bool CScriptedCandidate::Run(const CandidateStep& step, std::string* why) {
       *why = "the file could not be written";
       return false;
     }
+    case CandidateStep::kEdit: {
+      Say("saves " + utf8(step.first) + " in the text editor");
+      std::optional<std::string> text = platform::text::GbkToUtf8(step.second);
+      if (text && platform::fs::WriteFileAtomic(folder_ + step.first, *text)) return true;
+      *why = "the file could not be saved";
+      return false;
+    }
+    case CandidateStep::kDesktopDir: {
+      Say("makes the folder " + utf8(step.first) + " on the desktop");
+      const std::string desktop = DesktopFolder();
+      if (!desktop.empty() && platform::fs::CreateDirectories(platform::fs::JoinPath(desktop, step.first))) return true;
+      *why = "no folder on the desktop";
+      return false;
+    }
+    case CandidateStep::kAttrib:
+      Say("sets the attributes " + step.second + " of " + utf8(step.first));
+      return ChangeAttributes(step, why);
+    case CandidateStep::kZip:
+      Say("compresses " + utf8(step.second) + " into " + utf8(step.first));
+      return Compress(step, why);
+    case CandidateStep::kShortcut: {
+      Say("makes the shortcut " + utf8(step.first) + " on the desktop to " + utf8(step.second));
+      const std::string desktop = DesktopFolder();
+      if (!desktop.empty() &&
+          CQbxDllInterface::CreateShellLink(desktop.c_str(), "", step.first.c_str(), (folder_ + step.second).c_str()))
+        return true;
+      *why = "the shortcut could not be made";
+      return false;
+    }
     case CandidateStep::kType:
       Say("types the text of " + utf8(step.first) + " into the typing box");
       return Type(step, why);
@@ -183,6 +218,53 @@ bool CScriptedCandidate::Run(const CandidateStep& step, std::string* why) {
       return true;
     }
   }
+  return false;
+}
+
+std::string CScriptedCandidate::DesktopFolder() {
+  return platform::registry::ReadShellFolder(platform::registry::HKEY_CURRENT_USER, "Desktop");
+}
+
+bool CScriptedCandidate::ChangeAttributes(const CandidateStep& step, std::string* why) {
+  const std::string path = folder_ + step.first;
+  uint32_t attributes = platform::fs::GetAttributes(path);
+  if (attributes == platform::fs::kInvalidAttributes) {
+    *why = "no such file";
+    return false;
+  }
+  for (size_t i = 0; i + 1 < step.second.size(); i += 2) {
+    const char letter = static_cast<char>(step.second[i + 1] & ~0x20);
+    const uint32_t bit = letter == 'R'   ? platform::fs::kAttrReadOnly
+                         : letter == 'H' ? platform::fs::kAttrHidden
+                                         : platform::fs::kAttrArchive;
+    attributes = step.second[i] == '+' ? attributes | bit : attributes & ~bit;
+  }
+  attributes &= ~platform::fs::kAttrDirectory;
+  if (platform::fs::SetAttributes(path, attributes == 0 ? platform::fs::kAttrNormal : attributes)) return true;
+  *why = "the attributes could not be set";
+  return false;
+}
+
+bool CScriptedCandidate::Compress(const CandidateStep& step, std::string* why) {
+  const std::string_view archiveFolder = platform::fs::ParentFolder(step.first);
+  if (archiveFolder != platform::fs::ParentFolder(step.second)) {
+    *why = "the archive is not made beside the folder";
+    return false;
+  }
+  // The archiver runs zip in the folder's parent, so that the names in the
+  // archive start with the folder's own.
+  platform::process::StartOptions options;
+  options.workDir = folder_ + std::string(archiveFolder);
+  options.nullStdin = true;
+  options.stdoutPath = options.stderrPath = "NUL";
+  const auto name = [](const std::string& path) {
+    return platform::text::GbkToUtf8Lossy(platform::fs::LastComponent(path));
+  };
+  std::optional<platform::process::Process> zip =
+      platform::process::Start({"zip", "-qr", name(step.first), name(step.second)}, options);
+  if (zip && zip->Wait(kZipWaitMs) == platform::process::kWaitObject0 && zip->exitCode() == 0) return true;
+  if (zip) zip->Terminate();
+  *why = "zip did not make the archive";
   return false;
 }
 

@@ -52,6 +52,10 @@ class CScriptedCandidate : public QObject {
   bool Select(const std::string& tag, std::string* why);
   bool Type(const CandidateStep& step, std::string* why);
   bool Fill(const CandidateStep& step, std::string* why);
+  bool ChangeAttributes(const CandidateStep& step, std::string* why);
+  bool Compress(const CandidateStep& step, std::string* why);
+  // The desktop the file manager shows, as the client set it at its start.
+  static std::string DesktopFolder();
   std::string FilesFolder() const;
   void AnswerDialogs();
   void PrintResult();

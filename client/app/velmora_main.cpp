@@ -7,6 +7,8 @@
 #include "client/app/update_install.h"
 #include "platform/automation/application_versions.h"
 #include "platform/desktop/office_end.h"
+#include "platform/desktop/special_folders.h"
+#include "platform/desktop/taskbar_defaults.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
 #include "platform/qt/fonts.h"
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
   platform::fs::EnsureSystemLayout();
   // The Office versions the marking's version gates read, as an installation leaves them.
   platform::automation::InstallApplicationVersions();
+  // The desktop, favourites and Start menu that Windows-operation items
+  // look in are the folders the person reaches in the file manager.
+  platform::desktop::InstallSpecialFolders();
+  // The taskbar settings this desktop lacks read as Windows leaves them.
+  platform::desktop::InstallTaskbarDefaults();
   client::CClientApp client;
   client.InitInstance();
   return client.ExitInstance();

@@ -219,19 +219,38 @@ double CQbxMarkWindows::CheckFolderMove(const Token* item) {
   return 1.0;
 }
 
+namespace {
+
+// The GBK texts a text file may hold: Notepad's GBK bytes as they are, and
+// the UTF-8 that Linux editors write (mousepad without, others with a byte
+// order mark) turned into GBK.
+std::vector<std::string> TextForms(const std::string& data) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  std::string_view body = data;
+  if (body.substr(0, kUtf8Mark.size()) == kUtf8Mark) body.remove_prefix(kUtf8Mark.size());
+  std::vector<std::string> forms{data};
+  if (std::optional<std::string> gbk = platform::text::Utf8ToGbk(body); gbk && *gbk != data)
+    forms.push_back(std::move(*gbk));
+  return forms;
+}
+
+}  // namespace
+
 double CQbxMarkWindows::CheckFileContent(const Token* item) {
   const int n = ArgumentCount(item);
   if (n < 1) return 1.0;
   const std::string path = AnswerRoot() + Argument(item, 1)->GetValue();
   std::string data;
   if (!Accessible(path) || !fs::ReadWholeFile(path, data)) return 0.0;
-  const std::string content = office::NormalizeText(data.c_str(), true, true, true, true);
-  for (int i = 1; i <= n; ++i) {
-    const Token* argument = Argument(item, i);
-    if (platform::text::EqualsNoCase(argument->GetName(), "Text") && content == argument->GetValue()) return 1.0;
-    if (platform::text::EqualsNoCase(argument->GetName(), "IncludeText") &&
-        content.find(argument->GetValue()) != std::string::npos)
-      return 1.0;
+  for (const std::string& text : TextForms(data)) {
+    const std::string content = office::NormalizeText(text.c_str(), true, true, true, true);
+    for (int i = 1; i <= n; ++i) {
+      const Token* argument = Argument(item, i);
+      if (platform::text::EqualsNoCase(argument->GetName(), "Text") && content == argument->GetValue()) return 1.0;
+      if (platform::text::EqualsNoCase(argument->GetName(), "IncludeText") &&
+          content.find(argument->GetValue()) != std::string::npos)
+        return 1.0;
+    }
   }
   return 0.0;
 }

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "graders/office/hestlor/hestlor_testkit.h"
+#include "platform/desktop/special_folders.h"
 #include "platform/fs/fs.h"
 #include "tests/testkit/outside_file.h"
+#include "tests/testkit/scoped_env.h"
 
 namespace hestlor::test {
 namespace {
@@ -222,6 +224,60 @@ TEST_F(FileItems, UnknownItemScoresNothingAndSaysSoWhenVerbose) {
   EXPECT_EQ(boxes[1].title, "本行成绩");
 }
 
+// The desktop, favourites and Start menu as the client makes them at its
+// start for the person's home: a folder made on the desktop counts there,
+// and what the paper left there is not gone while nothing was done.
+TEST_F(FileItems, DesktopItemsLookWhereThePersonWorks) {
+  velmora::test::ScopedEnv env;
+  const std::filesystem::path home = root_.root() / "home";
+  env.Set("HOME", home.string());
+  env.Set("XDG_CONFIG_HOME", std::nullopt);
+  ASSERT_EQ(platform::desktop::InstallSpecialFolders(), 0);
+  const std::filesystem::path desktop = home / "Desktop";
+  Tool({"mkdir", (desktop / Utf8("新建文件夹")).string()});
+  velmora::test::WriteFile(desktop / Utf8("旧.txt"), "left by the paper");
+  velmora::test::WriteFile(home / Utf8("收藏夹") / Utf8("网址.url"), "[InternetShortcut]\r\nURL=http://a.test/\r\n");
+  Tool({velmora::test::Python(), Peer(), "lnk", (home / Utf8("「开始」菜单") / "Y.lnk").string(),
+        "C:\\WINDOWS\\notepad.exe"});
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      {"ExistDesktopDir(新建文件夹)", 1},
+      {"DeleteDesktopDir(新建文件夹)", 0},
+      {"ExistDesktopFile(旧.txt)", 1},
+      {"DeleteDeskTopFile(旧.txt)", 0},
+      {"ExistDesktopFile(a.txt)", 0},  // in the answer folder only
+      {"ExistFavoriteFile(网址.url)", 1},
+      {"DeleteFavoriteFile(网址.url)", 0},
+      {"StartMenuShortCut(Y.lnk)", 1},
+      {"DeleteStartMenuShortCut(Y.lnk)", 0},
+      {"ProgramGroupShortCut(Y.lnk)", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
+}
+
+// A text typed in the Linux text editor is saved in UTF-8 (mousepad with no
+// byte order mark, other editors with one), in Notepad in GBK; the file's
+// text counts in each, written here by Python's codecs.
+TEST_F(FileItems, FileContentInEveryEncodingOfTheEditors) {
+  const std::string text = "计算机等级考试 ABC";
+  for (const char* codec : {"utf-8", "utf-8-sig", "gbk"}) {
+    Tool({velmora::test::Python(), "-c", "import sys\nopen(sys.argv[1], 'wb').write(sys.argv[2].encode(sys.argv[3]))",
+          InAnswer("typed.txt"), Utf8(text), codec});
+    struct Case {
+      std::string line;
+      double r;
+    } cases[] = {
+        {"FileContent(F=typed.txt, Text=计算机等级考试ABC)", 1},  // blanks are not compared
+        {"FileContent(F=typed.txt, IncludeText=等级考试)", 1},
+        {"FileContent(F=typed.txt, Text=计算机等级考试)", 0},
+        {"FileContent(F=typed.txt, IncludeText=计算机考试)", 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade("&10 " + c.line + "\r\n"), c.r) << c.line << " " << codec;
+  }
+}
+
 // Snapshot of every path under the answer folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -245,10 +301,6 @@ TEST_F(FileItems, BadInputChangesNothing) {
       {"ExistFile(..\\..\\..\\..\\..\\secret.txt)", 1},
       {"ExistFile(C:\\x.txt)", 0},
       {"FileCopy(/etc/hostname, ..\\..\\..\\nothing)", 0},
-      // No Shell Folders key in the store: the desktop is the drive's root.
-      {"ExistDesktopFile(a.txt)", 0},
-      {"NotExistDesktopFile(a.txt)", 1},
-      {"ExistFavoriteFile(a.txt)", 0},
       {"FileAttr(=+R)", 0},
       {"FileAttr(ro.txt)", 0},  // not written file=flags
   };

@@ -13,6 +13,7 @@
 #include "graders/office/hestlor/ip_config.h"
 #include "graders/office/hestlor/share_list.h"
 #include "platform/automation/object.h"
+#include "platform/desktop/taskbar_defaults.h"
 #include "platform/automation/servers.h"
 
 namespace hestlor::test {
@@ -206,6 +207,32 @@ TEST_F(Setup, TaskbarClockAndDate) {
   ASSERT_FALSE(boxes_.boxes().empty());
   EXPECT_EQ(boxes_.boxes().front().title, "??");
   EXPECT_EQ(boxes_.boxes().front().text.rfind("Colour=red", 0), 0u);
+}
+
+// The taskbar the client installs as Windows leaves it: a question asking
+// for a change scores nothing until the change is made; a machine's own
+// value stays.
+TEST_F(Setup, WindowsDefaultsScoreNoChange) {
+  WriteRegistry("HKEY_CURRENT_USER", {});
+  ASSERT_EQ(platform::desktop::InstallTaskbarDefaults(), 0);
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      {"Setup(AlwaysOnTop=FALSE)", 0},
+      {"Setup(AutoHide=TRUE)", 0},
+      {"Setup(LittleIcon=TRUE)", 0},
+      {"Setup(ShowTime=FALSE)", 0},
+      {"Setup(AlwaysOnTop=TRUE, AutoHide=FALSE, LittleIcon=FALSE, ShowTime=TRUE)", 1},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
+  bool autoHide = true, onTop = false, small = true, clock = false, menus = false;
+  CQbxWindowsCtrl::GetSystemTaskBarStatus(&autoHide, &onTop, &small, &clock, &menus);
+  EXPECT_TRUE(onTop && !autoHide && !small && clock);
+
+  Taskbar("01");
+  ASSERT_EQ(platform::desktop::InstallTaskbarDefaults(), 0);
+  EXPECT_DOUBLE_EQ(Grade("&10 Setup(AutoHide=TRUE, AlwaysOnTop=FALSE)\r\n"), 1);
 }
 
 // A word processor that serves one document's text.

@@ -30,9 +30,13 @@ const std::map<std::string, double> kExpected = {
     {"PD0001", 2},   // A (正确), the key
     {"PD0002", 2},   // B (错误), the key
     {"WIN1", 10},    // both rules done: FileCopy into 备份 and FileMove to 新名.txt
+    // 2 each: the folder 练习 on the desktop, 通知.txt read-only and hidden,
+    // 资料.zip holding 资料's files, the shortcut Y.lnk on the desktop and
+    // 说明.txt holding 计算机基础练习 (saved in UTF-8).
+    {"WIN2", 10},
 };
-constexpr double kExpectedTotal = 38;  // the full 46 less the planted wrong answers (2 and 6)
-constexpr double kFullMarks = 46;
+constexpr double kExpectedTotal = 48;  // the full 56 less the planted wrong answers (2 and 6)
+constexpr double kFullMarks = 56;
 
 // Arguments, paths and the programs' output are UTF-8; plain literals here
 // are the system's GBK.
@@ -70,6 +74,9 @@ std::map<std::string, double> ResultRows(const std::string& output, double* tota
 // paper 1 of the group, worked by the scripted candidate; Corvane's output.
 void Practice(const velmora::test::TempRoot& root, const char8_t* script, const char8_t* group, std::string* output) {
   setenv("VELMORA_ROOT", root.root().c_str(), 1);
+  // The person's desktop and Start menu are made in a home of the test's own.
+  setenv("HOME", (root.root() / "home").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string path = (velmora::test::SourceDir() / "samples/practice" / script).string();
   setenv("VELMORA_SCRIPTED_CANDIDATE", path.c_str(), 1);
@@ -104,6 +111,8 @@ TEST(PracticeDemo, CorvaneVelmoraTheScriptedCandidateAndQuillonGiveTheExpectedMa
   EXPECT_NE(output.find("DX0003 is left at 0 marks on purpose"), std::string::npos) << output;
   EXPECT_NE(output.find("the low byte of its practice result"), std::string::npos) << output;
   EXPECT_NE(output.find("Marking log:"), std::string::npos) << output;
+  // The desktop items are where the file manager shows the desktop.
+  EXPECT_TRUE(std::filesystem::is_directory(root.root() / "home" / "Desktop" / U8(u8"练习"))) << output;
   // The practice's close removes the candidate folder.
   EXPECT_FALSE(std::filesystem::exists(root.drive('D') / "KS" / "EXAM" / "WIN1")) << output;
 }

@@ -54,7 +54,7 @@ TEST_F(PracticeSetTest, EveryPaperUnpacksIntoAReadablePaper) {
     const char* paper;
     int questions;
     const char* flag;  // the paper identification in Temp.TTS
-  } papers[] = {{"计算机基础", "基础01", 9, "PRACTICE-JC01"},
+  } papers[] = {{"计算机基础", "基础01", 10, "PRACTICE-JC01"},
                 {"办公软件", "办公01", 3, "PRACTICE-BG01"},
                 {"办公软件", "办公02", 2, "PRACTICE-BG02"}};
   platform::module::Library squale("Squale.dll");
