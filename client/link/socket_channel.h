@@ -194,6 +194,8 @@ class CSocketChannel {
   // Waits ms by the injectable clock; false when the channel stops first.
   bool WaitOrStop(uint32_t ms);
   bool Stopping() const { return stopping_.load(); }
+  // A keep-alive probe waits for a sign of the peer; the watch thread ends
+  // the wait at every frame it reads.
   void SetAwaitingAnswer(bool flag) { awaiting_ = flag; }
   bool AwaitingAnswer() const { return awaiting_.load(); }
 
