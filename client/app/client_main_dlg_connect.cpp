@@ -204,8 +204,14 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
       if (value == 7001) PostTo(examScreen_, 0x407, 1);
       break;
     case 10:
-      // A saved paper that ended without a file of it, or past its bounds.
-      if (value == kFileSavedPaper) PostTo(loginDialog_, 0x405, 0);
+      // A request that ended without its file: a saved paper without a file
+      // of it or past its bounds, or any request the link lost on the way.
+      switch (value) {
+        case kFilePaper: PostTo(loginDialog_, 0x402, 0); break;
+        case kFilePhoto: PostTo(loginDialog_, 0x40e, 0); break;
+        case kFileSavedPaper: PostTo(loginDialog_, 0x405, 0); break;
+        default: break;
+      }
       break;
     case 12: OnLateFile(static_cast<int>(value)); break;
     default: break;

@@ -482,6 +482,8 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
       {WM_CLIENT_LINK_EVENT, 8, kFilePhoto, &login, 0x40e, 1},
       {WM_CLIENT_LINK_EVENT, 8, kFileSavedPaper, &login, 0x405, 1},
       {WM_CLIENT_LINK_EVENT, 10, kFileSavedPaper, &login, 0x405, 0},  // a saved paper that did not come
+      {WM_CLIENT_LINK_EVENT, 10, kFilePaper, &login, 0x402, 0},       // a paper the link lost
+      {WM_CLIENT_LINK_EVENT, 10, kFilePhoto, &login, 0x40e, 0},       // a photo the link lost
       {WM_CLIENT_LINK_EVENT, 9, 7001, &exam, 0x407, 1},
       {WM_CLIENT_HAND_UP_ACK, 0, 0, &exam, 0x410, 1},
       {WM_CLIENT_MARK_CONFIRMED, 1, 0, &exam, 0x415, 1},

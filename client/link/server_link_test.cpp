@@ -1089,6 +1089,38 @@ TEST_F(ServerLinkTest, AnyFrameFromTheServerAnswersTheKeepAlive) {
   ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
 }
 
+// A new connection answers no earlier request: each request still waiting
+// hears once that its file will not come; a run already reported as
+// received ends without a word.
+TEST_F(ServerLinkTest, ClearedGrantsTellTheRequestsStillWaiting) {
+  ASSERT_TRUE(link_.StartWatch());
+  link_.SetRunQuietLimit(300);
+  const std::string folder = NativeText(inbox_ / "saved") + "/";
+  link_.AllowReceive({6003, folder, true, true, false, true});
+  fs::path source = root_.root() / "a.txt";
+  WriteBytes(source, "his");
+  ASSERT_TRUE(server_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex(folder + "a.txt") +
+                              " source=" + NativeText(source)));
+  auto whole = recorder_.Wait([](const Posted& p) {
+    return p.id == WM_CLIENT_LINK_EVENT && p.wParam == kNoticeReceived && p.lParam == 6003;
+  });
+  ASSERT_TRUE(whole);
+  link_.Stop();
+  const size_t from = recorder_.Count();
+  link_.ClearReceiveGrants();
+  link_.ClearReceiveGrants();
+  std::multiset<intptr_t> ended;
+  const std::vector<Posted> all = recorder_.All();
+  for (size_t i = from; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].id, WM_CLIENT_LINK_EVENT);
+    EXPECT_EQ(all[i].wParam, static_cast<uintptr_t>(kNoticeReceiveFailed));
+    ended.insert(all[i].lParam);
+  }
+  // The fixture's grants of kinds 0, 6001 and 6004 waited; 6003's run had
+  // come whole.
+  EXPECT_EQ(ended, (std::multiset<intptr_t>{0, 6001, 6004}));
+}
+
 TEST_F(ServerLinkTest, AKeepAliveDuringALongSendIsNotAnswered) {
   // The server stops reading, so the client's send of a large file stays
   // in progress; its 1200 meanwhile waits the full second (on the injected
