@@ -244,6 +244,8 @@ class CClientMainDlg : public QDialog {
   bool OnUploadAnswers(const char* examineeId);
   bool OnRecollectAnswers(const char* text);  // a candidate id or his archive's path
   bool OnUploadPaperFiles(const char* examineeId, const char* fileName);
+  // A candidate is logging in or at the exam: the database is in use.
+  bool CandidateAtWork() const { return loginDialog_ || examScreen_; }
   bool LinkBusy() const { return serverLink_.IsSendingFile() || serverLink_.IsReceivingFile(); }
   void PostTo(const QPointer<QDialog>& dialog, uint32_t id, platform::ui::WParam wParam);
   // A hosts block left from an earlier run or the exam goes (start-up, exit).

@@ -95,7 +95,7 @@ void CClientMainDlg::WatchLinkAttempt(uint32_t waitMs) {
   // reply: a login asked for meanwhile comes once the rest is over, so
   // that it finds the database as the sequence leaves it.
   const bool outer = std::exchange(inConnectSequence_, true);
-  if (sequence == LinkSequence::kConnect)
+  if (sequence == LinkSequence::kConnect && !CandidateAtWork())
     ConnectedToServer();
   else
     ReconnectedToServer();
@@ -121,7 +121,13 @@ bool CClientMainDlg::PutOffDuringConnect(uint32_t id, ui::WParam wParam) {
   return true;
 }
 
-void CClientMainDlg::ConnectToServer() { OpenLinkThen(LinkSequence::kConnect); }
+// A link regained while a candidate logs in or works is a reconnection,
+// whatever brought the server's address (a "WHO" answered, an
+// announcement, the tray): the first connection's start would mark this
+// computer free and close the database under the open window.
+void CClientMainDlg::ConnectToServer() {
+  OpenLinkThen(CandidateAtWork() ? LinkSequence::kReconnect : LinkSequence::kConnect);
+}
 
 void CClientMainDlg::ConnectedToServer() {
   if (!databaseConnected_) ConnectDatabase(serverAddress_);
@@ -220,7 +226,7 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
 }
 
 ui::LParam CClientMainDlg::OnReportState() {
-  const int state = loginDialog_ || examScreen_ ? 1 : 0;
+  const int state = CandidateAtWork() ? 1 : 0;
   if (databaseConnected_) {
     RegisterComputer(state);
     return 1;

@@ -24,6 +24,7 @@
 #include "client/app/server_address_file.h"
 #include "client/app/update_download_dlg.h"
 #include "client/app/workstation_setup.h"
+#include "client/db/exam_site_db.h"
 #include "client/db/site_account_testutil.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
@@ -87,10 +88,10 @@ bool BroadcastRoutable(int port) {
   return ok;
 }
 
-// A loopback TCP port nothing listens on (bound once, then let go).
-std::string ClosedPort() {
+// A loopback port of the type nothing listens on (bound once, then let go).
+std::string ClosedPort(int type = SOCK_STREAM) {
   sockaddr_in closed{};
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = ::socket(AF_INET, type, 0);
   closed.sin_family = AF_INET;
   closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof closed;
@@ -437,6 +438,71 @@ TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
   EXPECT_EQ(tail, (std::vector<int>{286, 296, 390}));
   // A state report needs the database: without it the answer is 0.
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 0);
+}
+
+// A candidate is in the exam, or at the login, with the site's database
+// open and this computer marked busy (1), when the server program stops;
+// it starts again and tells the computer its address, answering the
+// computer's "WHO" or announcing itself to the discovery port. The link
+// comes back as a reconnection: the computer stays busy in the site's list
+// and the database the open window uses is open and answers.
+TEST_F(MainDlgConnectTest, ALinkRegainedUnderAnOpenWindowIsAReconnection) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  if (!BroadcastRoutable(peer_.udpPort())) GTEST_SKIP() << "no route for 255.255.255.255 on this machine";
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '5')"));
+  WriteCurrentVersionFile("5");
+  const std::string discovery = ClosedPort(SOCK_DGRAM);
+  dialog_->SetDiscoveryPorts(discovery, std::to_string(peer_.udpPort()));
+  dialog_->OnCommand(kCmdStartDiscovery);
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  struct Case {
+    const char* what;
+    bool login;
+    bool announced;
+  } cases[] = {
+      {"exam, WHO answered", false, false},
+      {"exam, announced", false, true},
+      {"login, WHO answered", true, false},
+      {"login, announced", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIn window;
+    dialog_->SetOpenDialogsForTest(c.login ? &window.dialog : nullptr, c.login ? nullptr : &window.dialog);
+    // As the login leaves them for the exam.
+    if (!dialog_->IsDatabaseConnected()) {
+      ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1"));
+    }
+    ASSERT_TRUE(site_.Sql("update computerinfo set State=1"));
+    // The server program stops: the link drops, the attempt to restore it
+    // is refused and the "WHO" that follows is not answered.
+    ASSERT_TRUE(peer_.Command("who answer=0"));
+    ASSERT_TRUE(peer_.Command("listen on=0"));
+    size_t from = peer_.EventCount();
+    const size_t connections = Count("connected");
+    ASSERT_TRUE(peer_.Command("close client=last"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer_.FindEvent("udp", [](const ServerEvent& e) { return e.Bytes("text") == "WHO"; }, from).has_value(); },
+        30000));
+    // It is back and tells its address before the retry timer runs.
+    ASSERT_TRUE(peer_.Command("listen on=1"));
+    const std::string back = c.announced ? "udp port=" + discovery + " code=1202 text=" + ExamServerPeer::Hex("127.0.0.1")
+                                         : std::string("who answer=1");
+    ASSERT_TRUE(peer_.Command(back));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Count("connected") == connections + 1 && dialog_->IsServerConnected(); }, 30000));
+    EXPECT_EQ(site_.Rows("select State from computerinfo"), "1\n");
+    EXPECT_TRUE(dialog_->IsDatabaseConnected());
+    db::CExamSiteDb site;
+    site.AttachConnection(dialog_->databaseHandle());
+    EXPECT_TRUE(site.CheckTestEnvSet()) << site.GetLastErrorText();
+    ASSERT_TRUE(peer_.Command("who answer=1"));
+  }
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_TRUE(exits_.empty());
 }
 
 // Without a readable version file the client cannot say which version it
