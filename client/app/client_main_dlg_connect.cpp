@@ -219,6 +219,10 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
         default: break;
       }
       break;
+    case 11:
+      // Question files ("QUIZ") the link could not send.
+      if (value == 7002) OnQuestionFilesNotSent();
+      break;
     case 12: OnLateFile(static_cast<int>(value)); break;
     default: break;
   }

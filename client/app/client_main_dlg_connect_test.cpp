@@ -38,6 +38,7 @@
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -267,6 +268,14 @@ class MainDlgConnectTest : public ::testing::Test {
       if (peer_.WaitEvent("comm", [](const ServerEvent& e) { return e.Field("code") == "1501"; }, from))
         peer_.Command("comm client=last code=1502 text=" + ExamServerPeer::Hex(reply));
     });
+  }
+  // Connects while the site's database cannot be reached (the environment
+  // check then shows its box).
+  void ConnectWithoutDatabase() {
+    UseUnreachableDatabase();
+    std::thread answer = AnswerVersion("site,,9");
+    dialog_->ConnectToServer();
+    answer.join();
   }
   // Connects with the database named by the version reply.
   void ConnectWithDatabase() {
@@ -503,6 +512,48 @@ TEST_F(MainDlgConnectTest, ALinkRegainedUnderAnOpenWindowIsAReconnection) {
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_TRUE(exits_.empty());
+}
+
+// A question folder 3,000 levels deep: leaving the question sends what a
+// frame can name, and the rest cannot go. Each time the site's run-time log
+// in the exam folder says so; the candidate is told once.
+TEST_F(MainDlgConnectTest, QuestionFilesAFrameCannotNameAreLoggedAndToldOnce) {
+  BoxWatcher boxes(timers_);  // the environment check cannot reach the database
+  ConnectWithoutDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  const size_t before = boxes.texts.size();
+  EnvRuleInfo settings{};
+  std::snprintf(settings.PaperFolder, sizeof settings.PaperFolder, "C:\\KS\\");
+  dialog_->SetTestSettings(settings);
+  const fsys::path exam = root_.drive('c') / "KS";
+  ASSERT_TRUE(velmora::test::MakeDeepChain(exam / "WIN1", 3000, "deepest"));
+  velmora::test::WriteFile(exam / "WIN1" / "answer.txt", "his answer");
+  StandIn screen;
+  dialog_->SetOpenDialogsForTest(nullptr, &screen.dialog);
+  const std::string note = "ExamID=0001  考生文件未能全部备份到服务器：WIN1\r\n";
+  auto logged = [&] {
+    const std::string log = ReadNative(exam / "RunTimeLog.log");
+    size_t n = 0;
+    for (size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1)) ++n;
+    return n;
+  };
+  for (size_t left = 1; left <= 2; ++left) {
+    const size_t from = peer_.EventCount();
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"),
+                                 reinterpret_cast<intptr_t>("WIN1")),
+              1);
+    // What a frame can name went.
+    EXPECT_TRUE(WaitFile("AnswersBak\\0001\\WIN1\\answer.txt", from));
+    EXPECT_EQ(logged(), left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == before + 1; }, 30000));
+  }
+  // Once a message posted after the last notice has come, no other box.
+  ui::MessageBus::Post(dialog_->handle(), WM_CLIENT_LINK_EVENT, 9, 7001);
+  ASSERT_TRUE(screen.WaitFor(0x407, 1));
+  EXPECT_EQ(boxes.texts.size(), before + 1);
+  EXPECT_EQ(boxes.texts.back(), kMsgQuestionFilesNotSent);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  velmora::test::RemoveDeepChain(exam / "WIN1");
 }
 
 // Without a readable version file the client cannot say which version it
