@@ -244,6 +244,12 @@ class CClientMainDlg : public QDialog {
   bool OnUploadAnswers(const char* examineeId);
   bool OnRecollectAnswers(const char* text);  // a candidate id or his archive's path
   bool OnUploadPaperFiles(const char* examineeId, const char* fileName);
+  // Question files the link could not send (a path too long for a frame,
+  // a link gone): the candidate is told once (client_main_dlg_upload.cpp);
+  // the log has a line for each question.
+  void OnQuestionFilesNotSent();
+  // A candidate is logging in or at the exam: the database is in use.
+  bool CandidateAtWork() const { return loginDialog_ || examScreen_; }
   bool LinkBusy() const { return serverLink_.IsSendingFile() || serverLink_.IsReceivingFile(); }
   void PostTo(const QPointer<QDialog>& dialog, uint32_t id, platform::ui::WParam wParam);
   // A hosts block left from an earlier run or the exam goes (start-up, exit).
@@ -290,6 +296,9 @@ class CClientMainDlg : public QDialog {
   EnvRuleInfo testSettings_{};
   std::string databaseName_;
   int paperKey_ = 0;
+  // The candidate whose question files went last, and the one told that
+  // some did not reach the server.
+  std::string questionFilesOf_, toldFilesNotSent_;
 
   // --- Practice and review start, workstation set-up -----------------------
  public:

@@ -95,7 +95,7 @@ void CClientMainDlg::WatchLinkAttempt(uint32_t waitMs) {
   // reply: a login asked for meanwhile comes once the rest is over, so
   // that it finds the database as the sequence leaves it.
   const bool outer = std::exchange(inConnectSequence_, true);
-  if (sequence == LinkSequence::kConnect)
+  if (sequence == LinkSequence::kConnect && !CandidateAtWork())
     ConnectedToServer();
   else
     ReconnectedToServer();
@@ -121,7 +121,13 @@ bool CClientMainDlg::PutOffDuringConnect(uint32_t id, ui::WParam wParam) {
   return true;
 }
 
-void CClientMainDlg::ConnectToServer() { OpenLinkThen(LinkSequence::kConnect); }
+// A link regained while a candidate logs in or works is a reconnection,
+// whatever brought the server's address (a "WHO" answered, an
+// announcement, the tray): the first connection's start would mark this
+// computer free and close the database under the open window.
+void CClientMainDlg::ConnectToServer() {
+  OpenLinkThen(CandidateAtWork() ? LinkSequence::kReconnect : LinkSequence::kConnect);
+}
 
 void CClientMainDlg::ConnectedToServer() {
   if (!databaseConnected_) ConnectDatabase(serverAddress_);
@@ -204,8 +210,18 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
       if (value == 7001) PostTo(examScreen_, 0x407, 1);
       break;
     case 10:
-      // A saved paper that ended without a file of it, or past its bounds.
-      if (value == kFileSavedPaper) PostTo(loginDialog_, 0x405, 0);
+      // A request that ended without its file: a saved paper without a file
+      // of it or past its bounds, or any request the link lost on the way.
+      switch (value) {
+        case kFilePaper: PostTo(loginDialog_, 0x402, 0); break;
+        case kFilePhoto: PostTo(loginDialog_, 0x40e, 0); break;
+        case kFileSavedPaper: PostTo(loginDialog_, 0x405, 0); break;
+        default: break;
+      }
+      break;
+    case 11:
+      // Question files ("QUIZ") the link could not send.
+      if (value == 7002) OnQuestionFilesNotSent();
       break;
     case 12: OnLateFile(static_cast<int>(value)); break;
     default: break;
@@ -214,7 +230,7 @@ ui::LParam CClientMainDlg::OnLinkEvent(ui::WParam event, ui::LParam value) {
 }
 
 ui::LParam CClientMainDlg::OnReportState() {
-  const int state = loginDialog_ || examScreen_ ? 1 : 0;
+  const int state = CandidateAtWork() ? 1 : 0;
   if (databaseConnected_) {
     RegisterComputer(state);
     return 1;

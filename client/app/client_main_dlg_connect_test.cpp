@@ -24,6 +24,7 @@
 #include "client/app/server_address_file.h"
 #include "client/app/update_download_dlg.h"
 #include "client/app/workstation_setup.h"
+#include "client/db/exam_site_db.h"
 #include "client/db/site_account_testutil.h"
 #include "client/link/client_messages.h"
 #include "helpers/squale/squale.h"
@@ -37,6 +38,7 @@
 #include "tests/fixtures/examsite/exam_site_fixture.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/peers/examserver/exam_server_peer.h"
+#include "tests/testkit/deep_tree.h"
 #include "tests/testkit/qt_app.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
@@ -87,10 +89,10 @@ bool BroadcastRoutable(int port) {
   return ok;
 }
 
-// A loopback TCP port nothing listens on (bound once, then let go).
-std::string ClosedPort() {
+// A loopback port of the type nothing listens on (bound once, then let go).
+std::string ClosedPort(int type = SOCK_STREAM) {
   sockaddr_in closed{};
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = ::socket(AF_INET, type, 0);
   closed.sin_family = AF_INET;
   closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof closed;
@@ -267,6 +269,14 @@ class MainDlgConnectTest : public ::testing::Test {
         peer_.Command("comm client=last code=1502 text=" + ExamServerPeer::Hex(reply));
     });
   }
+  // Connects while the site's database cannot be reached (the environment
+  // check then shows its box).
+  void ConnectWithoutDatabase() {
+    UseUnreachableDatabase();
+    std::thread answer = AnswerVersion("site,,9");
+    dialog_->ConnectToServer();
+    answer.join();
+  }
   // Connects with the database named by the version reply.
   void ConnectWithDatabase() {
     std::thread answer = AnswerVersion(site_.database() + ",,123");
@@ -439,6 +449,113 @@ TEST_F(MainDlgConnectTest, ALinkThatCannotBeRestoredIsRetriedEveryTenSeconds) {
   EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_REPORT_STATE, 0, 0), 0);
 }
 
+// A candidate is in the exam, or at the login, with the site's database
+// open and this computer marked busy (1), when the server program stops;
+// it starts again and tells the computer its address, answering the
+// computer's "WHO" or announcing itself to the discovery port. The link
+// comes back as a reconnection: the computer stays busy in the site's list
+// and the database the open window uses is open and answers.
+TEST_F(MainDlgConnectTest, ALinkRegainedUnderAnOpenWindowIsAReconnection) {
+  if (!UseDatabase()) VELMORA_DB_SKIP_UNLESS_REQUIRED("no database server configured");
+  if (!BroadcastRoutable(peer_.udpPort())) GTEST_SKIP() << "no route for 255.255.255.255 on this machine";
+  ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID, PaperFolder, patchversion) values ('E1', 'C:\\\\KS', '5')"));
+  WriteCurrentVersionFile("5");
+  const std::string discovery = ClosedPort(SOCK_DGRAM);
+  dialog_->SetDiscoveryPorts(discovery, std::to_string(peer_.udpPort()));
+  dialog_->OnCommand(kCmdStartDiscovery);
+  BoxWatcher boxes(timers_);
+  ConnectWithDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  struct Case {
+    const char* what;
+    bool login;
+    bool announced;
+  } cases[] = {
+      {"exam, WHO answered", false, false},
+      {"exam, announced", false, true},
+      {"login, WHO answered", true, false},
+      {"login, announced", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StandIn window;
+    dialog_->SetOpenDialogsForTest(c.login ? &window.dialog : nullptr, c.login ? nullptr : &window.dialog);
+    // As the login leaves them for the exam.
+    if (!dialog_->IsDatabaseConnected()) {
+      ASSERT_TRUE(dialog_->ConnectDatabase("127.0.0.1"));
+    }
+    ASSERT_TRUE(site_.Sql("update computerinfo set State=1"));
+    // The server program stops: the link drops, the attempt to restore it
+    // is refused and the "WHO" that follows is not answered.
+    ASSERT_TRUE(peer_.Command("who answer=0"));
+    ASSERT_TRUE(peer_.Command("listen on=0"));
+    size_t from = peer_.EventCount();
+    const size_t connections = Count("connected");
+    ASSERT_TRUE(peer_.Command("close client=last"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer_.FindEvent("udp", [](const ServerEvent& e) { return e.Bytes("text") == "WHO"; }, from).has_value(); },
+        30000));
+    // It is back and tells its address before the retry timer runs.
+    ASSERT_TRUE(peer_.Command("listen on=1"));
+    const std::string back = c.announced ? "udp port=" + discovery + " code=1202 text=" + ExamServerPeer::Hex("127.0.0.1")
+                                         : std::string("who answer=1");
+    ASSERT_TRUE(peer_.Command(back));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Count("connected") == connections + 1 && dialog_->IsServerConnected(); }, 30000));
+    EXPECT_EQ(site_.Rows("select State from computerinfo"), "1\n");
+    EXPECT_TRUE(dialog_->IsDatabaseConnected());
+    db::CExamSiteDb site;
+    site.AttachConnection(dialog_->databaseHandle());
+    EXPECT_TRUE(site.CheckTestEnvSet()) << site.GetLastErrorText();
+    ASSERT_TRUE(peer_.Command("who answer=1"));
+  }
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  EXPECT_TRUE(boxes.texts.empty());
+  EXPECT_TRUE(exits_.empty());
+}
+
+// A question folder 3,000 levels deep: leaving the question sends what a
+// frame can name, and the rest cannot go. Each time the site's run-time log
+// in the exam folder says so; the candidate is told once.
+TEST_F(MainDlgConnectTest, QuestionFilesAFrameCannotNameAreLoggedAndToldOnce) {
+  BoxWatcher boxes(timers_);  // the environment check cannot reach the database
+  ConnectWithoutDatabase();
+  ASSERT_TRUE(dialog_->IsServerConnected());
+  const size_t before = boxes.texts.size();
+  EnvRuleInfo settings{};
+  std::snprintf(settings.PaperFolder, sizeof settings.PaperFolder, "C:\\KS\\");
+  dialog_->SetTestSettings(settings);
+  const fsys::path exam = root_.drive('c') / "KS";
+  ASSERT_TRUE(velmora::test::MakeDeepChain(exam / "WIN1", 3000, "deepest"));
+  velmora::test::WriteFile(exam / "WIN1" / "answer.txt", "his answer");
+  StandIn screen;
+  dialog_->SetOpenDialogsForTest(nullptr, &screen.dialog);
+  const std::string note = "ExamID=0001  考生文件未能全部备份到服务器：WIN1\r\n";
+  auto logged = [&] {
+    const std::string log = ReadNative(exam / "RunTimeLog.log");
+    size_t n = 0;
+    for (size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1)) ++n;
+    return n;
+  };
+  for (size_t left = 1; left <= 2; ++left) {
+    const size_t from = peer_.EventCount();
+    EXPECT_EQ(dialog_->OnMessage(WM_CLIENT_UPLOAD_PAPER_FILES, reinterpret_cast<uintptr_t>("0001"),
+                                 reinterpret_cast<intptr_t>("WIN1")),
+              1);
+    // What a frame can name went.
+    EXPECT_TRUE(WaitFile("AnswersBak\\0001\\WIN1\\answer.txt", from));
+    EXPECT_EQ(logged(), left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.texts.size() == before + 1; }, 30000));
+  }
+  // Once a message posted after the last notice has come, no other box.
+  ui::MessageBus::Post(dialog_->handle(), WM_CLIENT_LINK_EVENT, 9, 7001);
+  ASSERT_TRUE(screen.WaitFor(0x407, 1));
+  EXPECT_EQ(boxes.texts.size(), before + 1);
+  EXPECT_EQ(boxes.texts.back(), kMsgQuestionFilesNotSent);
+  dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  velmora::test::RemoveDeepChain(exam / "WIN1");
+}
+
 // Without a readable version file the client cannot say which version it
 // is: message (A) for a missing file, (B) for one that cannot be read, and
 // the client ends with 1 each time.
@@ -482,6 +599,8 @@ TEST_F(MainDlgConnectTest, LinkEventsAndAnswersReachTheOpenDialogs) {
       {WM_CLIENT_LINK_EVENT, 8, kFilePhoto, &login, 0x40e, 1},
       {WM_CLIENT_LINK_EVENT, 8, kFileSavedPaper, &login, 0x405, 1},
       {WM_CLIENT_LINK_EVENT, 10, kFileSavedPaper, &login, 0x405, 0},  // a saved paper that did not come
+      {WM_CLIENT_LINK_EVENT, 10, kFilePaper, &login, 0x402, 0},       // a paper the link lost
+      {WM_CLIENT_LINK_EVENT, 10, kFilePhoto, &login, 0x40e, 0},       // a photo the link lost
       {WM_CLIENT_LINK_EVENT, 9, 7001, &exam, 0x407, 1},
       {WM_CLIENT_HAND_UP_ACK, 0, 0, &exam, 0x410, 1},
       {WM_CLIENT_MARK_CONFIRMED, 1, 0, &exam, 0x415, 1},

@@ -13,6 +13,7 @@
 
 #include "client/app/client_main_dlg.h"
 #include "client/app/message_box_dlg.h"
+#include "client/app/server_address_file.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -567,6 +568,55 @@ TEST_F(MainDlgReceiveTest, AServerWithoutTheSavedPaperEndsTheLoginsWait) {
   EXPECT_EQ(box, "请检查考生备份试卷是否存在。重新登录。");
   EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{0x405, 0}}));
   dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+}
+
+// The server drops the link while the login waits for a file it asked for:
+// the reconnection ends the request, and the login hears at once that the
+// file did not come (its box, then the login again) instead of waiting for
+// ever. The paper, the photo, and the saved paper held back whole or cut
+// after two of its files.
+TEST_F(MainDlgReceiveTest, ARequestEndedByAReconnectReachesTheLoginAsNotReceived) {
+  velmora::test::WriteFile(program_ / kServerAddressFile, "<IP>127.0.0.1</IP>");
+  UseExamFolder("D:\\EXAM\\KS");
+  std::filesystem::create_directories(root_.drive('d') / "EXAM" / "KS");
+  // A saved paper whose files pause would end as received; this one is cut
+  // before that.
+  dialog_->serverLink().SetRunQuietLimit(60000);
+  struct Case {
+    const char* what;
+    uint32_t request;
+    uintptr_t wParam;
+    intptr_t lParam;
+    uint32_t told;
+    int files;
+  } cases[] = {
+      {"paper", WM_CLIENT_REQUEST_PAPER, 12, 1, 0x402, 0},
+      {"photo", WM_CLIENT_REQUEST_PHOTO, Id("1001"), 0, 0x40e, 0},
+      {"saved paper held", WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001"), 0, 0x405, 0},
+      {"saved paper cut after two files", WM_CLIENT_REQUEST_SAVED_PAPER, Id("1001"), 0, 0x405, 2},
+  };
+  auto connections = [&] {
+    size_t n = 0;
+    for (const ServerEvent& e : peer_.Events()) n += e.kind == "connected";
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoginStandIn login;
+    dialog_->SetOpenDialogsForTest(&login.window, nullptr);
+    ASSERT_TRUE(Ask(c.request, c.wParam, c.lParam));
+    for (int file = 1; file <= c.files; ++file)
+      SendFile("6003", "D:\\EXAM\\KS\\WIN1\\" + std::to_string(file) + ".txt", "his");
+    const size_t before = connections();
+    ASSERT_TRUE(peer_.Command("close client=last"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !login.got.empty(); }, velmora::test::kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections() == before + 1 && dialog_->serverLinkUp(); },
+                                velmora::test::kEventWaitMs));
+    Settle();
+    EXPECT_EQ(login.got, (std::vector<std::pair<uint32_t, uintptr_t>>{{c.told, 0}}));
+    dialog_->SetOpenDialogsForTest(nullptr, nullptr);
+  }
+  EXPECT_TRUE(exits_.empty());
 }
 
 // A folder frame at the place of one granted file makes nothing there and

@@ -4,6 +4,7 @@
 #include "client/app/client_main_dlg.h"
 #include "client/db/sql_format.h"
 #include "client/examscreen/screen/answer_pack.h"
+#include "client/examscreen/screen/score_report.h"
 #include "client/link/client_messages.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
@@ -66,17 +67,27 @@ bool CClientMainDlg::OnRecollectAnswers(const char* text) {
 bool CClientMainDlg::OnUploadPaperFiles(const char* examineeId, const char* fileName) {
   const std::string id = examineeId ? examineeId : "";
   if (!IsPlainCandidateId(id)) return false;
+  questionFilesOf_ = id;
   const std::string folder = platform::fs::WithSeparator(db::FieldText(testSettings_.PaperFolder));
   auto send = [&](const std::string& name) {
     if (LinkBusy()) return false;
     // A question's folder goes whole, each file below it at its path
-    // relative to the folder.
+    // relative to the folder. What does not reach the server (a path too
+    // long for a frame, the link gone) is not in a moved candidate's saved
+    // paper: the site finds it in the log.
     const std::string source = folder + name;
-    serverLink_.SendFile(source.size(), source, "AnswersBak\\" + id + "\\" + name, "QUIZ");
+    if (!serverLink_.SendFile(source.size(), source, "AnswersBak\\" + id + "\\" + name, "QUIZ"))
+      velmora::examscreen::WriteRunTimeLog(folder, id, "考生文件未能全部备份到服务器：" + name);
     return true;
   };
   if (fileName) return send(fileName);
   return send("KSSJ.TTS") && send("SysMenu.TTS");
+}
+
+void CClientMainDlg::OnQuestionFilesNotSent() {
+  if (!examScreen_ || toldFilesNotSent_ == questionFilesOf_) return;
+  toldFilesNotSent_ = questionFilesOf_;
+  ShowMessage(kMsgQuestionFilesNotSent, 0, 10);
 }
 
 }  // namespace client

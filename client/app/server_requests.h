@@ -18,6 +18,12 @@ enum FileKind { kFilePaper = 6001, kFilePhoto = 6002, kFileSavedPaper = 6003, kF
 inline constexpr const char kMsgSavedPaperLate[] =
     "移机考生试卷未完整下载：部分文件在考试界面打开后才到达。请重新登录。";
 
+// Told once an exam screen when question files did not reach the server
+// (a path too deep for a frame to name, or the link gone): the saved paper
+// a moved candidate gets back lacks them.
+inline constexpr const char kMsgQuestionFilesNotSent[] =
+    "部分考生文件未能备份到服务器（文件夹层次过深或服务器连接中断）。请减少文件夹层次，并报告监考老师。";
+
 // The paper key is the reply's number less this offset (the server adds it).
 inline constexpr int kPaperKeyOffset = 7;
 

@@ -153,9 +153,16 @@ void CSocketChannel::WithdrawReceive(int kind) {
 }
 
 void CSocketChannel::ClearReceiveGrants() {
-  std::lock_guard lock(grantsMutex_);
-  grants_.clear();
-  endedRuns_.clear();  // nothing of an earlier connection comes on a new one
+  std::vector<int> waiting;
+  {
+    std::lock_guard lock(grantsMutex_);
+    for (const GrantState& g : grants_)
+      if (!g.told) waiting.push_back(g.grant.kind);
+    grants_.clear();
+    endedRuns_.clear();  // nothing of an earlier connection comes on a new one
+  }
+  // Their answers will never come: the requester hears so, not silence.
+  for (int kind : waiting) OnNotify(kNoticeReceiveFailed, 0, kind);
 }
 
 void CSocketChannel::Withdraw(const ReceiveGrant& grant) {

@@ -51,7 +51,6 @@ CommandAction DecideCommand(int code, std::string_view rawText, bool udpLink) {
         a.posted = PostedText::kText;
       }
       break;
-    case 5201: a.clearsAwaiting = true; break;
     case 5301: a.post = WM_CLIENT_HAND_UP_ACK; break;
     case 5304: textMessage(WM_CLIENT_MISSING_FILE); break;
     case 5305:

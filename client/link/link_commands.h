@@ -22,7 +22,6 @@ struct CommandAction {
   const char* answerCode = nullptr;  // four digits, or none
   const char* answerText = nullptr;  // exactly 8 bytes
   bool answerWhenIdle = false;  // 1200: answer only once no file moves
-  bool clearsAwaiting = false;  // 5201: our keep-alive was answered
   bool showMessage = false;     // "SHOWMSG": box with `message`, nothing posted
   std::string message;
   uint32_t post = 0;            // message id, 0 for none

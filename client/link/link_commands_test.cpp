@@ -62,7 +62,6 @@ TEST(LinkCommands, EveryRowOfTheTcpTable) {
     EXPECT_EQ(a.wParam, r.wParam);
   }
   EXPECT_TRUE(DecideCommand(1200, "", false).answerWhenIdle);
-  EXPECT_TRUE(DecideCommand(5201, "x", false).clearsAwaiting);
   EXPECT_EQ(DecideCommand(5304, "  FILE_PHOT_ERROR  ", false).text, "FILE_PHOT_ERROR");
 }
 

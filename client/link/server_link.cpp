@@ -70,7 +70,6 @@ void CServerLink::HandleCommandFrame(const char* frame, int length) {
   if (!OwnerExists() || !frame || length <= 0) return;
   const CommFrameView view = ParseCommFrame(frame, static_cast<size_t>(length));
   const CommandAction a = DecideCommand(view.code, view.text, IsServer());
-  if (a.clearsAwaiting) SetAwaitingAnswer(false);
   if (a.answerCode) {
     bool answer = true;
     if (a.answerWhenIdle) {

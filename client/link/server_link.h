@@ -1,8 +1,9 @@
 // CServerLink: the CSocketChannel that speaks the exam server's protocol
 // for the client. It answers the server's commands, turns each into a
 // window message for the main dialog, keeps the connection alive (a 1200
-// probe every 6 s; the link is abandoned at the second probe without an
-// answer) and reports connection and transfer events as
+// probe every 6 s; the link is abandoned at the second probe with no frame
+// from the server since the first: its 5201 may wait behind a long run of
+// other frames, each of which shows it is there) and reports connection and transfer events as
 // WM_CLIENT_LINK_EVENT.
 //
 // The owner is a poster: the main dialog hands in a function that posts to

@@ -149,6 +149,13 @@ class ServerLinkTest : public ::testing::Test {
     ASSERT_TRUE(Comm("1203", ""));
     ASSERT_TRUE(recorder_.WaitId(WM_CLIENT_COLLECT_ANSWERS, from));
   }
+  // A frame from the client that the server has read; nothing comes back
+  // (any frame from the server would answer a keep-alive probe).
+  void ClientRound() {
+    size_t from = server_.EventCount();
+    ASSERT_TRUE(link_.SendCommand(4, "PING", "1999"));
+    ASSERT_TRUE(ClientSent("1999", from));
+  }
 
   platform::time::FakeClock clock_, laterClock_;  // outlive the link's threads
   velmora::test::TempRoot root_;
@@ -998,7 +1005,7 @@ TEST_F(ServerLinkTest, KeepAliveAbandonsAtTheSecondSilentProbe) {
   ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
   // Within the same interval nothing is declared.
   clock.Advance(5000);
-  Settle();
+  ClientRound();
   for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kEventAbandoned);
   clock.Advance(1000);
   ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
@@ -1017,7 +1024,7 @@ TEST_F(ServerLinkTest, KeepAliveKeepsToTheClockItStartedOn) {
   ASSERT_TRUE(ClientSent("1200", events));
   ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
   laterClock_.Advance(60000);
-  Settle();
+  ClientRound();
   for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kEventAbandoned);
   clock_.Advance(6000);
   ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
@@ -1035,6 +1042,83 @@ TEST_F(ServerLinkTest, KeepAliveAnsweredKeepsTheLink) {
   }
   Settle();
   for (const Posted& p : recorder_.All()) EXPECT_NE(p.id, WM_CLIENT_LINK_EVENT);
+}
+
+// The server's answer to a probe waits behind a long run of folder frames
+// (its reading held while it sends them): the frames themselves show the
+// link is alive, so the next probe goes out instead of giving the link up.
+// A probe that meets no frame at all still ends it.
+TEST_F(ServerLinkTest, AnyFrameFromTheServerAnswersTheKeepAlive) {
+  platform::time::SetClock(&clock_);
+  ASSERT_TRUE(link_.StartWithKeepAlive());
+  const fs::path flood = root_.root() / "flood";
+  constexpr int kFolders = 1000;
+  for (int i = 1; i <= kFolders; ++i) fs::create_directories(flood / std::to_string(i));
+  ASSERT_TRUE(server_.Command("hold client=last"));
+  ClientRound();  // the read under way when the hold came
+  size_t events = server_.EventCount();
+  clock_.Advance(6000);
+  ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
+  ASSERT_TRUE(server_.Command("folder client=last type=6003 target=" +
+                              ExamServerPeer::Hex(NativeText(inbox_) + "\\flood") + " source=" + NativeText(flood)));
+  // Every frame has been read once the last folder is made.
+  ASSERT_TRUE(WaitFor([&] {
+    return fs::is_directory(inbox_ / "flood") &&
+           std::distance(fs::directory_iterator(inbox_ / "flood"), fs::directory_iterator()) == kFolders;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return !link_.AwaitingAnswer(); }));
+  clock_.Advance(6000);
+  ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
+  ASSERT_TRUE(server_.Command("resume client=last"));
+  // Both probes are there, answered behind the frames.
+  ASSERT_TRUE(WaitFor([&] {
+    size_t probes = 0;
+    for (const ServerEvent& e : server_.Events()) probes += e.kind == "comm" && e.Field("code") == "1200";
+    return probes == 2;
+  }));
+  ASSERT_TRUE(WaitFor([&] { return !link_.AwaitingAnswer(); }));
+  Settle();
+  for (const Posted& p : recorder_.All()) EXPECT_FALSE(p.id == WM_CLIENT_LINK_EVENT && p.wParam == kEventAbandoned);
+  EXPECT_TRUE(link_.IsOpen());
+  EXPECT_FALSE(server_.FindEvent("closed", {}, events).has_value());
+
+  ASSERT_TRUE(server_.Command("keepalive answer=0"));
+  clock_.Advance(6000);
+  ASSERT_TRUE(WaitFor([&] { return link_.AwaitingAnswer(); }));
+  clock_.Advance(6000);
+  ASSERT_TRUE(recorder_.WaitEvent(kEventAbandoned));
+}
+
+// A new connection answers no earlier request: each request still waiting
+// hears once that its file will not come; a run already reported as
+// received ends without a word.
+TEST_F(ServerLinkTest, ClearedGrantsTellTheRequestsStillWaiting) {
+  ASSERT_TRUE(link_.StartWatch());
+  link_.SetRunQuietLimit(300);
+  const std::string folder = NativeText(inbox_ / "saved") + "/";
+  link_.AllowReceive({6003, folder, true, true, false, true});
+  fs::path source = root_.root() / "a.txt";
+  WriteBytes(source, "his");
+  ASSERT_TRUE(server_.Command("file client=last type=6003 target=" + ExamServerPeer::Hex(folder + "a.txt") +
+                              " source=" + NativeText(source)));
+  auto whole = recorder_.Wait([](const Posted& p) {
+    return p.id == WM_CLIENT_LINK_EVENT && p.wParam == kNoticeReceived && p.lParam == 6003;
+  });
+  ASSERT_TRUE(whole);
+  link_.Stop();
+  const size_t from = recorder_.Count();
+  link_.ClearReceiveGrants();
+  link_.ClearReceiveGrants();
+  std::multiset<intptr_t> ended;
+  const std::vector<Posted> all = recorder_.All();
+  for (size_t i = from; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].id, WM_CLIENT_LINK_EVENT);
+    EXPECT_EQ(all[i].wParam, static_cast<uintptr_t>(kNoticeReceiveFailed));
+    ended.insert(all[i].lParam);
+  }
+  // The fixture's grants of kinds 0, 6001 and 6004 waited; 6003's run had
+  // come whole.
+  EXPECT_EQ(ended, (std::multiset<intptr_t>{0, 6001, 6004}));
 }
 
 TEST_F(ServerLinkTest, AKeepAliveDuringALongSendIsNotAnswered) {

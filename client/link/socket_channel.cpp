@@ -402,6 +402,9 @@ void CSocketChannel::Run() {
     if (n == 16 && smart_) {
       OnEvent(kEventZeroLength);
     } else if (n > 0) {
+      // Any frame shows the peer is there: an answer to the keep-alive may
+      // wait behind a long run of frames sent before it.
+      SetAwaitingAnswer(false);
       size_t offset = smart_ ? kAddressSize : 0;
       if (IsFileFrame(buffer.data() + offset, static_cast<size_t>(n) - offset) && !datagram_)
         ReceiveFile(buffer.data(), static_cast<size_t>(n));

@@ -163,6 +163,9 @@ class CSocketChannel {
   void AllowReceive(ReceiveGrant grant);
   // Withdraws the grant of the kind (its request has ended).
   void WithdrawReceive(int kind);
+  // Withdraws every grant (a new connection answers no earlier request):
+  // each whose request is still waiting ends as not received, notice 10
+  // with its kind; a run already reported as received ends quietly.
   void ClearReceiveGrants();
   // Folders no received file reaches into (path texts, compared with the
   // folder a file's path really reaches), unless its grant says so.
@@ -194,6 +197,8 @@ class CSocketChannel {
   // Waits ms by the injectable clock; false when the channel stops first.
   bool WaitOrStop(uint32_t ms);
   bool Stopping() const { return stopping_.load(); }
+  // A keep-alive probe waits for a sign of the peer; the watch thread ends
+  // the wait at every frame it reads.
   void SetAwaitingAnswer(bool flag) { awaiting_ = flag; }
   bool AwaitingAnswer() const { return awaiting_.load(); }
 

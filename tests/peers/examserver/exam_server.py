@@ -19,6 +19,9 @@ scripted by the test on standard input, one command a line:
                                              (async: done at once, "sent" once all is sent)
   stall client=ID type=T target=HEX length=N send=N
   keepalive answer=0|1
+  who answer=0|1                               0: a "WHO" is reported, not answered (the
+                                             server's program not running); 1: the ones
+                                             that came meanwhile are answered, then each
   beat client=ID every=MS                      the server's own keep-alive: 1200 "COMM OK?"
                                              every MS (0 stops it)
   store on=0|1 [pace=MS]                       keep the files clients send (their
@@ -125,6 +128,8 @@ class Server:
         self.last = None
         self.lock = threading.Lock()
         self.answer_keepalive = True
+        self.answer_who = True
+        self.unanswered_who = []  # the peers of WHOs not answered
         self.store = None  # target -> content (None for a folder), in arrival order
         self.store_pace = 0.0
         self.accepted = 0
@@ -223,6 +228,10 @@ class Server:
             text = read_text(data) if len(data) > 8 else b""
             emit("udp", **{"from": "%s:%d" % peer}, code=code or "-", text=text.hex() or "-")
             if code == "9999" and text == b"WHO" and self.args.address:
+                with self.lock:
+                    if not self.answer_who:
+                        self.unanswered_who.append(peer)
+                        continue
                 self.udp.sendto(comm_frame("1202", self.args.address.encode("ascii")), peer)
 
     # --- scripted sends -------------------------------------------------------
@@ -307,6 +316,15 @@ class Server:
                 self.store_pace = int(fields.get("pace", "0")) / 1000.0
             elif op == "keepalive":
                 self.answer_keepalive = fields.get("answer", "1") == "1"
+            elif op == "who":
+                with self.lock:
+                    self.answer_who = fields.get("answer", "1") == "1"
+                    waiting = [] if not self.answer_who else self.unanswered_who
+                    if self.answer_who:
+                        self.unanswered_who = []
+                for peer in waiting:
+                    if self.args.address:
+                        self.udp.sendto(comm_frame("1202", self.args.address.encode("ascii")), peer)
             elif op == "listen":
                 self.listen(fields.get("on", "1") == "1")
             elif op == "udp":
