@@ -937,14 +937,14 @@ std::map<std::string, std::string> Contents(const fsys::path& folder) {
 
 // A candidate moves in the middle of his work. On the first computer he
 // answers a choice question and does the Windows question's work (a copy
-// into a new folder, a rename, nested Chinese-named folders, an empty
-// one); leaving each after its work time uploads the paper files, then the
+// into a new folder, a rename, a deletion, nested Chinese-named folders, an
+// empty one); leaving each after its work time uploads the paper files, then the
 // question's folder. On the second computer the server, which keeps what
 // it got, sends his saved paper as a run of files with no end mark, paced
 // as over a slow link. The exam screen opens only after the last of them:
-// all his work lies there, nothing refused. The file he renamed comes back
-// under its new name; the new paper's file of the old name stays beside
-// it, as nothing the paper brought is taken away.
+// all his work lies there, nothing refused, and the question's folder is
+// exactly as he left it: the file he renamed only under its new name, the
+// file he deleted not at all.
 TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamOpens) {
   ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
                         test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
@@ -978,6 +978,7 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
             0);
   ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
   ASSERT_EQ(velmora::test::Run({"mv", (work / "old.txt").string(), (work / "new.txt").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"rm", (work / "data" / "a.txt").string()}), 0);
   velmora::test::WriteFile(work / data / deeper / "b.txt", "nested");
   const std::map<std::string, std::string> done = Contents(work);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
@@ -997,9 +998,7 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(peer_.FindEvent("saved", {}, from)) << "the exam opened before the whole saved paper had come";
   ASSERT_TRUE(Await("saved", {}, from));
-  std::map<std::string, std::string> expected = done;
-  expected["old.txt"] = "x";
-  EXPECT_EQ(Contents(work), expected);
+  EXPECT_EQ(Contents(work), done);
   EXPECT_EQ(refused.load(), 0);
   EXPECT_TRUE(screen->option('B')->IsOn());
   EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");
