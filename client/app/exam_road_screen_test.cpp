@@ -318,6 +318,15 @@ class ExamRoadScreenTest : public ::testing::Test {
   // second, and once its work time has run (ten seconds from the first
   // move) picks the category's first question: leaving the choice
   // questions uploads the paper files. *from: the server's events before.
+  // The exam of the choice paper with the site's database behind `relay`:
+  // DX1 answered, the cable pulled, the switch to DX2 given up with its
+  // boxes, the cable put back, DX2 answered and left for PD1 (another
+// category). Null when a
+  // step did not come.
+  velmora::examscreen::CExamScreenDlg* SwitchWhileTheDatabaseIsAway(ModalAnswerer& answerer,
+                                                                    velmora::test::TcpRelay& relay);
+  // The hand-in that follows it: uploaded, finished, the marks stored.
+  void ExpectTheHandInThrough(const ModalAnswerer& answerer, size_t from);
   void AnswerBAndLeaveTheChoices(velmora::examscreen::CExamScreenDlg* screen, int category, const char* quiz,
                                  size_t* from);
 
@@ -870,6 +879,90 @@ TEST_F(ExamRoadScreenTest, ACandidateAnswersHandsInAndTheScoreIsStoredAndUploade
   SaveScreen("closed");
 }
 
+// Two choice questions of 2 (standards B and A) and a true/false one of 1.
+velmora::test::PaperDescription ChoicePaper() {
+  velmora::test::PaperDescription p;
+  p.candidateId = "1001";
+  velmora::test::PaperQuestion first = test::Q("first&&H&&\r\nA\r\nB", "DX1", "B"),
+                               second = test::Q("second&&H&&\r\nA\r\nB", "DX2", "A"),
+                               judge = test::Q("judge", "PD1", "Y");
+  first.score = second.score = "2";
+  judge.score = "1";
+  velmora::test::PaperCategory choice{"单项选择题", 0, 0, "4", {first, second}};
+  p.categories = {choice, velmora::test::PaperCategory{"判断题", 3, 0, "1", {judge}}};
+  p.files.push_back({"Temp.TTS", test::TempTts("PAPER-07")});
+  return p;
+}
+constexpr char kTraceFailed[] = "无法更新试题进度跟踪信息。请监考机进行处理。";
+
+velmora::examscreen::CExamScreenDlg* ExamRoadScreenTest::SwitchWhileTheDatabaseIsAway(
+    ModalAnswerer& answerer, velmora::test::TcpRelay& relay) {
+  if (relay.port() <= 0) return nullptr;
+  db::ExamSiteAccount account = test::SiteAccount(site_);
+  account.port = static_cast<unsigned>(relay.port());
+  main_.SetDatabaseAccount(account);
+  Link();
+  PublishPaper(ChoicePaper());
+  velmora::examscreen::CExamScreenDlg* screen = LogInToTheExamScreen(answerer, 3);
+  if (!screen) return nullptr;
+  Candidate candidate{screen};
+  candidate.Click('B');
+  // Past the statement's 10 s, the server's link up all along.
+  relay.Cut();
+  if (!candidate.Next("DX2")) return nullptr;
+  auto told = [&] { return std::count(answerer.texts.begin(), answerer.texts.end(), kTraceFailed); };
+  if (!QTest::qWaitFor([&] { return told() == 1; }, velmora::test::kEventWaitMs)) return nullptr;
+  EXPECT_EQ(site_.Rows("select count(*) from traceinfo"), "0\n");
+  if (!relay.Mend()) return nullptr;
+  const size_t boxes = answerer.texts.size();
+  candidate.Click('A');
+  if (!candidate.Pick(1, "PD1")) return nullptr;
+  EXPECT_EQ(answerer.texts.size(), boxes) << answerer.last();
+  EXPECT_EQ(site_.Rows("select count(*) from traceinfo"), "1\n");
+  return screen;
+}
+
+void ExamRoadScreenTest::ExpectTheHandInThrough(const ModalAnswerer& answerer, size_t from) {
+  auto upload = Await("file", [](const ServerEvent& e) {
+    return e.Field("type") == "SCRL" && e.Bytes("target") == "Answers\\1001\\1001.HLC";
+  }, from);
+  EXPECT_TRUE(upload) << answerer.last();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return site_.Rows("select CurrCode from studentinfo") == "3\n"; },
+                              velmora::test::kEventWaitMs))
+      << site_.Rows("select CurrCode, Code from studentinfo") << answerer.last();
+  // DX1 and DX2 right, PD1 not answered.
+  EXPECT_DOUBLE_EQ(velmora::examscreen::test::ReadStoredMark(site_, "T1", "1001", kKey).resultSum, 4);
+  EXPECT_EQ(std::count(answerer.texts.begin(), answerer.texts.end(), kTraceFailed), 1) << answerer.last();
+}
+
+// The site's database out of reach past its 10 s limit while the exam
+// runs and the server's link stays up (the relay in front of MariaDB cut,
+// then mended): the question switch meanwhile fails with its boxes; once
+// the database answers, the next switch writes its trace without a box
+// and 交卷 goes through: the answers uploaded, the candidate finished, his
+// marks stored.
+TEST_F(ExamRoadScreenTest, TheHandInGoesThroughOnceTheDatabaseAnswersAgain) {
+  velmora::test::TcpRelay relay(static_cast<int>(site_.port()));
+  ModalAnswerer answerer;
+  velmora::examscreen::CExamScreenDlg* screen = SwitchWhileTheDatabaseIsAway(answerer, relay);
+  ASSERT_NE(screen, nullptr) << answerer.last();
+  velmora::examscreen::CHLBtnST* handIn = screen->button(velmora::examscreen::IDC_SCROLL);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handIn->isEnabled() && handIn->isVisible(); }, velmora::test::kEventWaitMs));
+  const size_t from = peer_.EventCount();
+  QTest::mouseClick(handIn, Qt::LeftButton);
+  ExpectTheHandInThrough(answerer, from);
+}
+
+// The same with the server's collection (1203) instead of 交卷.
+TEST_F(ExamRoadScreenTest, TheServersCollectionGoesThroughOnceTheDatabaseAnswersAgain) {
+  velmora::test::TcpRelay relay(static_cast<int>(site_.port()));
+  ModalAnswerer answerer;
+  ASSERT_NE(SwitchWhileTheDatabaseIsAway(answerer, relay), nullptr) << answerer.last();
+  const size_t from = peer_.EventCount();
+  ASSERT_TRUE(peer_.Command("comm client=last code=1203"));
+  ExpectTheHandInThrough(answerer, from);
+}
+
 // A candidate moves to another computer in the middle of the exam. On the
 // first, leaving the choice questions after their work time (the site's
 // setting: byte value 1 at position 16) uploads the
@@ -937,14 +1030,14 @@ std::map<std::string, std::string> Contents(const fsys::path& folder) {
 
 // A candidate moves in the middle of his work. On the first computer he
 // answers a choice question and does the Windows question's work (a copy
-// into a new folder, a rename, nested Chinese-named folders, an empty
-// one); leaving each after its work time uploads the paper files, then the
+// into a new folder, a rename, a deletion, nested Chinese-named folders, an
+// empty one); leaving each after its work time uploads the paper files, then the
 // question's folder. On the second computer the server, which keeps what
 // it got, sends his saved paper as a run of files with no end mark, paced
 // as over a slow link. The exam screen opens only after the last of them:
-// all his work lies there, nothing refused. The file he renamed comes back
-// under its new name; the new paper's file of the old name stays beside
-// it, as nothing the paper brought is taken away.
+// all his work lies there, nothing refused, and the question's folder is
+// exactly as he left it: the file he renamed only under its new name, the
+// file he deleted not at all.
 TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamOpens) {
   ASSERT_TRUE(site_.Sql("update testenvset set TestSets='" +
                         test::Sets({{7, '1'}, {12, '0'}, {8, '0'}, {16, '\x01'}}) + "'"));
@@ -978,6 +1071,7 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
             0);
   ASSERT_EQ(velmora::test::Run({"cp", (work / "data" / "a.txt").string(), (work / "backup" / "a.txt").string()}), 0);
   ASSERT_EQ(velmora::test::Run({"mv", (work / "old.txt").string(), (work / "new.txt").string()}), 0);
+  ASSERT_EQ(velmora::test::Run({"rm", (work / "data" / "a.txt").string()}), 0);
   velmora::test::WriteFile(work / data / deeper / "b.txt", "nested");
   const std::map<std::string, std::string> done = Contents(work);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->workTime(); }, velmora::test::kEventWaitMs));
@@ -997,9 +1091,7 @@ TEST_F(ExamRoadScreenTest, AMovedCandidatesWindowsWorkArrivesWholeBeforeTheExamO
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(peer_.FindEvent("saved", {}, from)) << "the exam opened before the whole saved paper had come";
   ASSERT_TRUE(Await("saved", {}, from));
-  std::map<std::string, std::string> expected = done;
-  expected["old.txt"] = "x";
-  EXPECT_EQ(Contents(work), expected);
+  EXPECT_EQ(Contents(work), done);
   EXPECT_EQ(refused.load(), 0);
   EXPECT_TRUE(screen->option('B')->IsOn());
   EXPECT_EQ(site_.Rows("select CurrCode, Code from studentinfo"), "2\t3\n");

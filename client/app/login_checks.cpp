@@ -72,7 +72,7 @@ bool ResetFinishedMock(MYSQL* connection, LoginState* s, const std::string& tick
   CExamSiteDb db;
   db.AttachConnection(connection);
   if (!db.GetStudentInfo(s->settings.ExamID, ticket, &s->candidate)) {
-    ui.ShowLoginMessage(kMsgNoTicket);
+    ui.ShowLoginMessage(db.Unreachable() ? kMsgSiteUnreachable : kMsgNoTicket);
     return false;
   }
   return true;
@@ -104,7 +104,7 @@ Step NameListChecks(MYSQL* connection, const LoginInput& in, LoginState* s, Logi
   CExamSiteDb db;
   db.AttachConnection(connection);
   if (!db.GetStudentInfo(s->settings.ExamID, in.ticket, &s->candidate)) {
-    ui.ShowLoginMessage(kMsgNoTicket);
+    ui.ShowLoginMessage(db.Unreachable() ? kMsgSiteUnreachable : kMsgNoTicket);
     return kFail;
   }
   if (s->settings.EnvValue6 == 1 && s->candidate.CurrCode == 3 &&
@@ -158,11 +158,11 @@ Step SelfRegistration(MYSQL* connection, const LoginInput& in, LoginState* s, Lo
   CExamSiteDb db;
   db.AttachConnection(connection);
   if (!db.InsertStudentInfo(s->settings.ExamID, in.ticket, in.second, in.third)) {
-    ui.ShowLoginMessage(kMsgRegisterFailed);
+    ui.ShowLoginMessage(db.Unreachable() ? kMsgSiteUnreachable : kMsgRegisterFailed);
     return kFail;
   }
   if (!db.GetStudentInfo(s->settings.ExamID, in.ticket, &s->candidate)) {
-    ui.ShowLoginMessage(kMsgNoTicket);
+    ui.ShowLoginMessage(db.Unreachable() ? kMsgSiteUnreachable : kMsgNoTicket);
     return kFail;
   }
   if (s->settings.EnvValue6 == 1 && s->candidate.CurrCode == 3 && !ResetFinishedMock(connection, s, in.ticket, true, ui))

@@ -24,6 +24,8 @@ inline constexpr const char kMsgBadCharacters[] = "输入内容只允许0-9，a-
 inline constexpr const char kMsgInternet[] = "检测到本机与互联网外网连通，请切断外网连接后重试。";
 inline constexpr const char kMsgIncomplete[] = "请完整填写登录信息。";
 inline constexpr const char kMsgNoTicket[] = "准考证号码不存在。请正确输入。重新登录。";
+// The candidate's row could not be read or written: not a wrong ticket.
+inline constexpr const char kMsgSiteUnreachable[] = "无法连接到考点服务器数据库。请检测网络。重新登录。";
 inline constexpr const char kMsgResetFailed[] = "无法为已交卷的考生重置考生信息。（模拟考试）";
 inline constexpr const char kMsgNoModule[] = "无法获取选修模块信息。请检测网络。重新登录。";
 inline constexpr const char kMsgIdMismatch[] = "准考证号与身份证号不匹配。请正确填写登录信息。";

@@ -11,7 +11,9 @@
 #include "client/db/exam_site_connection.h"
 #include "client/db/exam_site_db.h"
 #include "client/app/login_testutil.h"
+#include "client/db/site_account_testutil.h"
 #include "tests/fixtures/examsite/exam_site_fixture.h"
+#include "tests/testkit/tcp_relay.h"
 
 namespace {
 
@@ -80,6 +82,37 @@ class LoginChecksTest : public ::testing::Test {
   LoginState state_;
   FakeUi ui_;
 };
+
+// A ticket typed while the database cannot be reached (its cable pulled)
+// is told so, not that it does not exist, in the name-list and in the
+// self-registration mode; once the database answers again, the same
+// connection finds or registers the candidate.
+TEST_F(LoginChecksTest, ATicketTypedWhileTheDatabaseIsOutOfReachIsNoWrongTicket) {
+  struct Case {
+    std::string sets;
+    LoginInput input;
+  } cases[] = {{Sets({{7, '1'}, {12, '0'}}), {"1001"}}, {Sets({{7, '0'}}), {"2002", "WANG"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sets);
+    Settings(c.sets);
+    velmora::test::TcpRelay relay(static_cast<int>(site_.port()));
+    ASSERT_GT(relay.port(), 0);
+    client::db::ExamSiteAccount account = client::test::SiteAccount(site_);
+    account.port = static_cast<unsigned>(relay.port());
+    client::db::ExamSiteConnection through;
+    std::string error;
+    ASSERT_TRUE(through.Open("127.0.0.1", site_.database(), account, &error)) << error;
+    relay.Cut();
+    ui_ = FakeUi();
+    EXPECT_EQ(client::RunLoginChecks(through.handle(), c.input, &state_, ui_), LoginRoute::kRefused);
+    EXPECT_EQ(ui_.messages, std::vector<std::string>{client::kMsgSiteUnreachable});
+    ASSERT_TRUE(relay.Mend());
+    ui_ = FakeUi();
+    EXPECT_EQ(client::RunLoginChecks(through.handle(), c.input, &state_, ui_), LoginRoute::kNewCandidate);
+    EXPECT_TRUE(ui_.messages.empty()) << Only();
+    EXPECT_EQ(ui_.confirmed, std::vector<std::string>{c.input.ticket});
+  }
+}
 
 TEST(LoginModeTest, ModesFromTheNameListAndMethodBytes) {
   struct Case {

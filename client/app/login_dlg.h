@@ -163,6 +163,8 @@ class CLoginDlg : public QDialog, public LoginUi, public AdmissionHost {
   RecordingClockSetter defaultClock_;
   SimulatedShares defaultShares_;
   std::string paperFolder_, programFolder_;
+  // The fresh paper's folders while a moved candidate's saved paper comes.
+  std::string freshAside_;
   int paperKey_ = 0, readyFlag_ = -1;
   platform::ui::WindowHandle handle_ = 0;
   paper::CPaperUnpackWorker unpacker_;

@@ -190,7 +190,7 @@ TEST_F(LoginDlgTest, TypedLoginReachesThePhotoRequest) {
 
 // The main dialog closes and reopens its connection on a lost link or a new
 // server address while the login stays open: the login follows the object,
-// refuses while it is closed and logs in on the new one.
+// refuses while it is closed (as out of reach) and logs in on the new one.
 TEST_F(LoginDlgTest, LoginFollowsTheConnectionAcrossAReconnect) {
   int photos = 0;
   ASSERT_NO_FATAL_FAILURE(OpenForNewCandidate(&photos));
@@ -198,7 +198,7 @@ TEST_F(LoginDlgTest, LoginFollowsTheConnectionAcrossAReconnect) {
   connection_.Close();
   QTest::keyClicks(dialog_->ticketBox(), "1001");
   QTest::keyClick(dialog_->ticketBox(), Qt::Key_Return);
-  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgNoTicket});
+  EXPECT_EQ(dialog_->messages, std::vector<std::string>{client::kMsgSiteUnreachable});
   EXPECT_TRUE(dialog_->idle());
   EXPECT_EQ(photos, 0);
 

@@ -5,7 +5,12 @@
 // unpack runs on the worker (paper_fetch.h). A failure ends in a restart of
 // the login, except a failed unpack, which leaves the dialog as it is.
 #include "client/app/login_dlg.h"
+
+#include <optional>
+#include <utility>
+
 #include "client/app/option_shuffle.h"
+#include "client/app/saved_paper_folders.h"
 #include "client/app/wait_start_dlg.h"
 #include "client/db/exam_site_db.h"
 #include "client/db/sql_format.h"
@@ -136,6 +141,13 @@ bool CLoginDlg::RequestSavedPaper() {
     ShowLoginMessage(kNoExamFolder);
     return false;
   }
+  // His question folders come back as he left them, not over the fresh ones.
+  std::optional<std::string> aside = SetFreshFoldersAside(paperFolder_);
+  if (!aside) {
+    ShowLoginMessage(kNoExamFolder);
+    return false;
+  }
+  freshAside_ = *aside;
   return main_ && ui::MessageBus::Post(main_, WM_CLIENT_REQUEST_SAVED_PAPER,
                                        reinterpret_cast<ui::WParam>(state_.candidate.ExamineeID), 0);
 }
@@ -143,6 +155,12 @@ bool CLoginDlg::RequestSavedPaper() {
 void CLoginDlg::OnSavedPaperReceived(bool received) {
   if (!received) {
     ShowLoginMessage("无法下载考生试卷复本。请检查考生试卷存在。重新登录。");
+    RestartLogin();
+    return;
+  }
+  const std::string aside = std::exchange(freshAside_, std::string());
+  if (!aside.empty() && !TakeBackFreshFolders(paperFolder_, aside)) {
+    ShowLoginMessage(kNoExamFolder);
     RestartLogin();
     return;
   }

@@ -40,6 +40,13 @@ bool ExamSiteConnection::Open(const std::string& host, const std::string& databa
   mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectSeconds);
   mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &ioSeconds);
   mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &ioSeconds);
+  // A statement that gave up on its answer leaves the connection closed:
+  // the next one (also through the same handle, attached elsewhere) opens
+  // it again itself, once and within the connect limit, with this
+  // handle's character set, flags and database. A statement is never sent
+  // twice: one that may have reached the server only fails.
+  my_bool reconnect = 1;
+  mysql_options(handle, MYSQL_OPT_RECONNECT, &reconnect);
   if (!mysql_real_connect(handle, host.c_str(), account.user.c_str(), account.password.c_str(), database.c_str(),
                           account.port, nullptr, CLIENT_FOUND_ROWS)) {
     *error = PrintfText("数据库连接失败 ： %s:%d", mysql_error(handle), static_cast<int>(mysql_errno(handle)));

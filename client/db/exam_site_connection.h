@@ -5,7 +5,9 @@
 // site setting (ExamSiteAccountSetting) whose defaults are the site's
 // standard ones. Connecting, and each read and write of a query, give up
 // after a few seconds without an answer: a query then fails as on a lost
-// connection.
+// connection. A statement that finds the connection lost (closed after
+// such a wait, or by the server) opens it again once, within the connect
+// limit, before it fails; the handle stays the same.
 // Failures leave the client's own texts:
 //   "需要服务器数据库IP!Can't Connect", "数据库已连接!Can't Connect",
 //   "数据库连接失败 ： %s:%d" (library error text and number).

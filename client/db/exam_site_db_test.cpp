@@ -470,14 +470,16 @@ TEST_F(ExamSiteDbTest, QueryTextsOfEveryReaderAndWriter) {
   }
 }
 
-TEST_F(ExamSiteDbTest, ServerGoneGivesQueryTexts) {
+// A connection the server has ended is opened again by the next
+// statement, which goes through on the new one.
+TEST_F(ExamSiteDbTest, AConnectionTheServerEndedIsOpenedAgain) {
   ASSERT_TRUE(site_.Sql("insert into testenvset (ExamID) values ('E1')"));
   unsigned long id = mysql_thread_id(connection_.handle());
   ASSERT_TRUE(site_.Sql("kill " + std::to_string(id)));
   EnvRuleInfo info{};
-  EXPECT_FALSE(db_.LoadTestEnvSet(&info));
-  EXPECT_EQ(db_.GetLastErrorText().rfind("数据库TestEnvSet查询失败:", 0), 0u) << db_.GetLastErrorText();
-  EXPECT_EQ(info.ExamID[0], '\0');
+  EXPECT_TRUE(db_.LoadTestEnvSet(&info)) << db_.GetLastErrorText();
+  EXPECT_STREQ(info.ExamID, "E1");
+  EXPECT_NE(mysql_thread_id(connection_.handle()), id);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "client/db/site_db_base.h"
 
+#include <errmsg.h>
+
 namespace client::db {
 
 SiteDbBase::~SiteDbBase() {
@@ -24,6 +26,7 @@ bool SiteDbBase::Disconnect() {
 }
 
 bool SiteDbBase::RequireConnection() {
+  unreachable_ = !connected_;
   if (connected_) return true;
   lastError_ = "数据库未连接!";
   return false;
@@ -34,8 +37,11 @@ std::string SiteDbBase::Sql(const char* format, std::initializer_list<SqlArg> ar
 }
 
 void SiteDbBase::SetLibraryError(const char* format) {
-  lastError_ = PrintfText(format, mysql_error(connection_),
-                          static_cast<int>(mysql_errno(connection_)));
+  const unsigned code = mysql_errno(connection_);
+  lastError_ = PrintfText(format, mysql_error(connection_), static_cast<int>(code));
+  unreachable_ = code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_SERVER_GONE_ERROR ||
+                 code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED || code == CR_ERR_NET_READ ||
+                 code == CR_ERR_NET_WRITE;
 }
 
 bool SiteDbBase::Run(const std::string& sql, const char* failure) {

@@ -25,6 +25,10 @@ class SiteDbBase {
   bool Disconnect();
   bool IsConnected() const { return connected_; }
   std::string GetLastErrorText() const { return lastError_; }
+  // The last statement failed because the database could not be reached
+  // (no connection, or it was lost and could not be opened again): its
+  // failure says nothing about the data.
+  bool Unreachable() const { return unreachable_; }
 
  protected:
   // "数据库未连接!" when nothing is attached.
@@ -42,6 +46,7 @@ class SiteDbBase {
   MYSQL* connection_ = nullptr;
   bool connected_ = false;
   bool ownsConnection_ = false;
+  bool unreachable_ = false;
   std::string lastError_;
 };
 
