@@ -52,6 +52,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The exam computer's openbox (scripts/openbox/rc.xml: one desktop, no keys
+# that show the desktop or move to or send to another) in the system-wide
+# place openbox reads for every account that has no rc.xml of its own; an
+# account's own ~/.config/openbox/rc.xml is left as it is. Debian's file is
+# diverted to rc.xml.distrib, so that an upgrade of openbox keeps this one.
+obrc=/etc/xdg/openbox/rc.xml
+if ! cmp -s "$(dirname "$0")/openbox/rc.xml" "$obrc"; then
+  if ! dpkg-divert --list "$obrc" | grep -q .; then
+    $SUDO dpkg-divert --local --rename --divert "$obrc.distrib" --add "$obrc"
+  fi
+  $SUDO install -D -m 644 "$(dirname "$0")/openbox/rc.xml" "$obrc.part"
+  $SUDO mv -f "$obrc.part" "$obrc"
+fi
+
 # 宋体 and 黑体 in the questions' LibreOffice font lists: font files of those
 # family names, made from the Debian fonts above, in a folder of their own
 # with a fontconfig configuration that adds it to the system's. Only the

@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
   if (client::RecoverInterruptedUpdate(programFolder) == client::RecoveryResult::kRecovered) execv("/proc/self/exe", argv);
   // A LibreOffice that an earlier Velmora, killed, left holding a question's
   // answer goes first: the same question would open to "locked for editing".
+  // So do the file manager and the other programs its questions started.
   platform::desktop::EndLeftOffices();
+  platform::desktop::EndLeftQuestionPrograms();
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();

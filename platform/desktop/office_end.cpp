@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -212,6 +213,32 @@ class Sweep {
   std::set<fsys::path> executables_;
 };
 
+constexpr std::string_view kQuestionOwnerVariable = "VELMORA_QUESTION_OWNER=";
+
+// The owner a process's environment names (QuestionOwnerEntry); nullopt
+// when it names none.
+std::optional<ProfileOwner> QuestionOwnerOf(pid_t pid) {
+  const std::string environment = process::ProcFileText(pid, "environ");
+  for (size_t at = 0; at < environment.size();) {
+    size_t end = environment.find('\0', at);
+    if (end == std::string::npos) end = environment.size();
+    const std::string_view entry = std::string_view(environment).substr(at, end - at);
+    at = end + 1;
+    if (entry.substr(0, kQuestionOwnerVariable.size()) != kQuestionOwnerVariable) continue;
+    const std::string_view value = entry.substr(kQuestionOwnerVariable.size());
+    const size_t dash = value.find('-');
+    ProfileOwner owner;
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto p = std::from_chars(value.data(), value.data() + dash, owner.pid);
+    const auto s = std::from_chars(value.data() + dash + 1, value.data() + value.size(), owner.start);
+    if (p.ec != std::errc() || p.ptr != value.data() + dash || s.ec != std::errc() ||
+        s.ptr != value.data() + value.size() || owner.pid <= 0)
+      return std::nullopt;
+    return owner;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool EndOffice(const std::function<std::vector<pid_t>()>& running, const std::function<void(int)>& send) {
@@ -303,6 +330,39 @@ int EndLeftOffices() {
     if (owner && !owner->Runs() && !inUse.count(name)) sweep.Remove(name);
   }
   return ended;
+}
+
+std::string QuestionOwnerEntry(const ProfileOwner& owner) {
+  return std::string(kQuestionOwnerVariable) + std::to_string(owner.pid) + "-" + std::to_string(owner.start);
+}
+
+std::string QuestionOwnerEntry() {
+  const std::optional<ProfileOwner> self = ProfileOwner::Of(::getpid());
+  return self ? QuestionOwnerEntry(*self) : std::string();
+}
+
+int EndLeftQuestionPrograms() {
+  std::map<pid_t, std::shared_ptr<const HeldProcess>> held;
+  // Listed anew each time, held before their environment is read.
+  const auto left = [&] {
+    std::vector<pid_t> found;
+    for (const process::ProcessInfo& listed : process::List()) {
+      if (listed.uid != ::getuid() || listed.pid == ::getpid()) continue;
+      std::shared_ptr<const HeldProcess>& holder = held[listed.pid];
+      if (!holder || !holder->Runs()) holder = std::make_shared<const HeldProcess>(listed.pid);
+      const std::optional<ProfileOwner> owner = QuestionOwnerOf(listed.pid);
+      const std::optional<process::ProcessInfo> info = process::InfoOf(listed.pid);
+      if (!owner || owner->Runs() || !info || info->uid != ::getuid() || !holder->Runs()) continue;
+      found.push_back(listed.pid);
+    }
+    return found;
+  };
+  const size_t count = left().size();
+  if (count == 0) return 0;
+  EndOffice(left, [&](int signal) {
+    for (pid_t pid : left()) held[pid]->Signal(signal);
+  });
+  return static_cast<int>(count);
 }
 
 }  // namespace platform::desktop

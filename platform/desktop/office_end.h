@@ -9,13 +9,22 @@
 // LibreOffice itself (the installed soffice.bin and oosplash) of this user
 // is ever ended, through a pidfd taken before its identity is read, and only
 // folders of Velmora's temporary folder and this user's files are removed.
+//
+// The other programs a question starts (the file manager, the text and
+// picture editors) outlive a killed Velmora as well: each carries an
+// environment entry naming the Velmora that started it, which every program
+// it starts in turn inherits, and the next Velmora of the user ends those
+// whose Velmora has ended.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "platform/desktop/office_profile.h"
 
 namespace platform::desktop {
 
@@ -47,5 +56,19 @@ void RemoveOfficeLocks(const std::filesystem::path& folder, const std::filesyste
 // such a profile, and any folder elsewhere, is left as it is. The count of
 // folders whose LibreOffice was ended.
 int EndLeftOffices();
+
+// The environment entry ("VELMORA_QUESTION_OWNER=<pid>-<start>") that
+// names `owner` as the Velmora that started a question's program.
+std::string QuestionOwnerEntry(const ProfileOwner& owner);
+// The entry naming this process; "" when its start cannot be read.
+std::string QuestionOwnerEntry();
+
+// Ends every process of this user whose environment names an owner
+// (QuestionOwnerEntry) that has ended, each through a pidfd taken before
+// its environment is read: SIGTERM, then SIGKILL as EndOffice. A running
+// owner's, another user's and a process without the entry are left alone.
+// Run after EndLeftOffices, which also clears what LibreOffice leaves. The
+// count of processes ended.
+int EndLeftQuestionPrograms();
 
 }  // namespace platform::desktop

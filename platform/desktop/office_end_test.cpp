@@ -296,6 +296,47 @@ TEST(OfficeEndOthersTest, ALibreOfficeThatDoesNotGoWhenAskedIsKilled) {
   EXPECT_FALSE(fsys::exists(profile));
 }
 
+// The programs a question starts carry the entry that names their Velmora:
+// once that Velmora has ended, the sweep ends them, asked first; a
+// program carrying a running owner's entry and one carrying none are left
+// alone. (The real file manager of a killed Velmora: left_office_test.)
+class QuestionProgramEndTest : public OfficeEndTest {
+ protected:
+  void SetUp() override {
+    if (GetParam() && geteuid() != 0) GTEST_SKIP() << "running as nobody needs root";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(AsUser, QuestionProgramEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Nobody" : "Self"; });
+
+TEST_P(QuestionProgramEndTest, TheProgramsOfAnEndedVelmoraAreEnded) {
+  const std::string failures = Run([](const fsys::path&) {
+    Scene scene;
+    const ProfileOwner ended = scene.Owner();
+    const auto start = [&](const std::vector<std::string>& env) -> Process& {
+      process::StartOptions options;
+      options.ownGroup = true;
+      options.nullStdin = true;
+      options.extraEnv = env;
+      return scene.Keep(process::Start({"/bin/sleep", "600"}, options));
+    };
+    Process& left = start({QuestionOwnerEntry(ended)});
+    Process& runningOwners = start({QuestionOwnerEntry()});
+    Process& unnamed = start({});
+    if (!scene.failures().empty()) return scene.failures();
+    scene.EndOwner();
+
+    scene.Expect(EndLeftQuestionPrograms() == 1, "not the one program ended");
+    scene.Expect(!Scene::Running(left), "the left program runs on");
+    scene.Expect(left.exitCode() == 128 + SIGTERM, "the left program was not asked first");
+    scene.Expect(Scene::Running(runningOwners), "a running owner's program was ended");
+    scene.Expect(Scene::Running(unnamed), "a program without the entry was ended");
+    return scene.failures();
+  });
+  EXPECT_EQ(failures, "");
+}
+
 // LibreOffice's lock file: "name,system user,host,date,profile URL;".
 TEST(OfficeLocksTest, OnlyTheLockFilesNamingTheProfileGo) {
   velmora::test::TempRoot root;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/desktop/x11_error_trap.h"
@@ -128,10 +129,43 @@ bool Iconic(Display* d, Window client) {
   return !state.empty() && state[0] == IconicState;
 }
 
-// Before the map: a tool bar (managers give it no minimise or maximise),
-// and the Motif hints of a frame with a title and a border that can be
-// moved and sized, nothing else.
+// A manager holds the window as shown (ICCCM's normal state) though it
+// does not show it: it hid it for a shown desktop or another desktop.
+bool HeldNormal(Display* d, Window client) {
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const auto state = Cardinals(d, client, wmState, wmState);
+  return !state.empty() && state[0] == NormalState;
+}
+
+constexpr unsigned long kAllDesktops = 0xFFFFFFFFUL;
+
+// The manager holds the window on every desktop (or keeps no desktops).
+bool OnEveryDesktop(Display* d, Window client) {
+  const auto desktop = Cardinals(d, client, XInternAtom(d, "_NET_WM_DESKTOP", False), XA_CARDINAL);
+  // Xlib hands a 32-bit item in a long, sign-extended.
+  return desktop.empty() || (desktop[0] & kAllDesktops) == kAllDesktops;
+}
+
+// An EWMH request to the manager about `window` (0: the root's own, as
+// _NET_SHOWING_DESKTOP), sent as a pager sends it for a person.
+void AskManager(Display* d, Window window, const char* message, long value) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window != 0 ? window : DefaultRootWindow(d);
+  e.xclient.message_type = XInternAtom(d, message, False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = value;
+  e.xclient.data.l[1] = 2;  // the source: a pager
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// Before the map: a tool bar (managers give it no minimise or maximise)
+// on every desktop, and the Motif hints of a frame with a title and a
+// border that can be moved and sized, nothing else.
 void MarkAsToolBar(Display* d, Window w) {
+  const unsigned long everyDesktop = kAllDesktops;
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&everyDesktop), 1);
   const Atom types[] = {XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLBAR", False),
                         XInternAtom(d, "_NET_WM_WINDOW_TYPE_NORMAL", False)};
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
@@ -184,7 +218,21 @@ std::unique_ptr<StackingKeeper> StackingKeeper::Open(WindowId kept, const std::s
 
 StackingKeeper::StackingKeeper(Display* display, WindowId kept) : display_(display), kept_(kept) {}
 
-StackingKeeper::~StackingKeeper() { XCloseDisplay(display_); }
+StackingKeeper::~StackingKeeper() {
+  // The dialogs lifted for the kept window go back to their program's
+  // layer: without the kept window they would stay over everything.
+  {
+    X11ErrorTrap trap(display_);
+    for (WindowId dialog : lifted_) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display_, static_cast<Window>(dialog), &a) == 0) continue;
+      RequestWmState(display_, static_cast<Window>(dialog), WmStateChange::kRemove, "_NET_WM_STATE_ABOVE", nullptr,
+                     false);
+    }
+    XSync(display_, False);
+  }
+  XCloseDisplay(display_);
+}
 
 int StackingKeeper::fd() const { return ConnectionNumber(display_); }
 
@@ -208,7 +256,8 @@ bool StackingKeeper::TakeEvents() {
       case PropertyNotify:  // the manager's state of the kept window (iconic, shaded)
         changed = changed || (e.xproperty.window == static_cast<Window>(kept_) &&
                               (e.xproperty.atom == XInternAtom(display_, "WM_STATE", False) ||
-                               e.xproperty.atom == XInternAtom(display_, "_NET_WM_STATE", False)));
+                               e.xproperty.atom == XInternAtom(display_, "_NET_WM_STATE", False) ||
+                               e.xproperty.atom == XInternAtom(display_, "_NET_WM_DESKTOP", False)));
         break;
       default: break;
     }
@@ -230,13 +279,37 @@ bool StackingKeeper::MayRestack() {
 bool StackingKeeper::BringBack() {
   Display* d = display_;
   const Window kept = static_cast<Window>(kept_);
-  // Not iconic: withdrawn, hidden by this process itself.
-  if (!Iconic(d, kept) || !MayRestack()) return false;
-  // The manager's own way back, which leaves the focus where it is, and
-  // ICCCM's (a map request) for a manager that keeps the hidden state to
-  // itself; the one that comes second finds the window shown.
-  RequestWmState(d, kept, WmStateChange::kRemove, "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SHADED");
-  XMapWindow(d, kept);
+  // The keeper runs while this process shows the window: withdrawn, it is
+  // on its way to its map.
+  const bool iconic = Iconic(d, kept);
+  if ((!iconic && !HeldNormal(d, kept)) || !MayRestack()) return false;
+  if (iconic) {
+    // The manager's own way back, which leaves the focus where it is, and
+    // ICCCM's (a map request) for a manager that keeps the hidden state to
+    // itself; the one that comes second finds the window shown.
+    RequestWmState(d, kept, WmStateChange::kRemove, "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_SHADED");
+    XMapWindow(d, kept);
+    // Managers count a window on another desktop as iconic too.
+    if (!OnEveryDesktop(d, kept)) AskManager(d, kept, "_NET_WM_DESKTOP", static_cast<long>(kAllDesktops));
+    XFlush(d);
+    return true;
+  }
+  // Hidden though held shown: by a shown desktop, which ends, or by being
+  // on another desktop than the one in view, when it goes on every one
+  // again. A manager that hid it for a shown desktop and then left that
+  // mode for another window keeps it hidden until its desktop changes:
+  // over to the one in view (and once there back onto every one,
+  // KeepAbove; a manager takes only the last of such requests queued).
+  const Window root = DefaultRootWindow(d);
+  const auto showing = Cardinals(d, root, XInternAtom(d, "_NET_SHOWING_DESKTOP", False), XA_CARDINAL);
+  if (!showing.empty() && showing[0] != 0) {
+    AskManager(d, 0, "_NET_SHOWING_DESKTOP", 0);
+  } else if (OnEveryDesktop(d, kept)) {
+    const auto current = Cardinals(d, root, XInternAtom(d, "_NET_CURRENT_DESKTOP", False), XA_CARDINAL);
+    AskManager(d, kept, "_NET_WM_DESKTOP", static_cast<long>(current.empty() ? 0 : current[0]));
+  } else {
+    AskManager(d, kept, "_NET_WM_DESKTOP", static_cast<long>(kAllDesktops));
+  }
   XFlush(d);
   return true;
 }
@@ -250,30 +323,52 @@ bool StackingKeeper::KeepAbove() {
   XWindowAttributes keptAttributes;
   if (top == 0 || XGetWindowAttributes(d, top, &keptAttributes) == 0) return false;
   if (keptAttributes.map_state != IsViewable || Iconic(d, kept)) return BringBack();
+  bool asked = false;
+  // Shown, but put on one desktop (by a pager, or on its way back): onto
+  // every one again.
+  if (top != kept && !OnEveryDesktop(d, kept) && MayRestack()) {
+    AskManager(d, kept, "_NET_WM_DESKTOP", static_cast<long>(kAllDesktops));
+    asked = true;
+  }
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
-  const std::vector<Window> order = RootChildren(d);
-  Window over = 0;
-  std::vector<Window> covered;  // dialogs of other programs under the kept window
-  bool above = false;
-  for (Window w : order) {
-    if (w == top) {
-      above = true;
-      continue;
-    }
+  struct Shown {
+    Window top, client;
+    XWindowAttributes attributes;
+  };
+  std::vector<Shown> shown;  // bottom to top, the kept window's own among them
+  for (Window w : RootChildren(d)) {
     XWindowAttributes a;
     if (XGetWindowAttributes(d, w, &a) == 0) continue;
     if (a.map_state != IsViewable || a.override_redirect || a.c_class != InputOutput) continue;
-    if (!Overlap(a, keptAttributes)) continue;
-    const Window client = ClientOf(d, w, wmState);
-    if (!above) {
-      // Without a manager a dialog maps above and stays there.
-      if (top != kept && IsDialog(d, client) && !OwnWindow(d, client)) covered.push_back(client);
+    shown.push_back({w, w == top ? kept : ClientOf(d, w, wmState), a});
+  }
+  Window over = 0;
+  std::vector<Window> covered;  // dialogs of other programs under the kept window
+  std::vector<Window> boxes;    // this process's dialogs under another program's window
+  bool above = false;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Shown& s = shown[i];
+    if (s.top == top) {
+      above = true;
       continue;
     }
-    if (MayStayAbove(d, client)) continue;
-    over = w;
+    const bool own = OwnWindow(d, s.client);
+    if (own && IsDialog(d, s.client)) {
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        if (shown[j].top != top && !OwnWindow(d, shown[j].client) && Overlap(s.attributes, shown[j].attributes)) {
+          boxes.push_back(s.client);
+          break;
+        }
+    }
+    if (!Overlap(s.attributes, keptAttributes)) continue;
+    if (!above) {
+      // Without a manager a dialog maps above and stays there.
+      if (top != kept && !own && IsDialog(d, s.client)) covered.push_back(s.client);
+      continue;
+    }
+    if (MayStayAbove(d, s.client)) continue;
+    over = s.top;
   }
-  bool asked = false;
   if (over != 0 && MayRestack()) {
     if (top == kept) {
       XWindowChanges changes{};
@@ -288,9 +383,20 @@ bool StackingKeeper::KeepAbove() {
   for (Window dialog : covered) {
     if (!MayRestack()) break;
     // A manager puts a window that joins a layer at its bottom: raised after.
-    if (!HasAtom(d, dialog, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"))
+    if (!HasAtom(d, dialog, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) {
       RequestWmState(d, dialog, WmStateChange::kAdd, "_NET_WM_STATE_ABOVE", nullptr, false);
+      if (std::find(lifted_.begin(), lifted_.end(), dialog) == lifted_.end()) lifted_.push_back(dialog);
+    }
     XRaiseWindow(d, dialog);
+    asked = true;
+  }
+  // This process's boxes answer for the exam: above every dialog, also one
+  // lifted above the kept window.
+  for (Window box : boxes) {
+    if (!MayRestack()) break;
+    if (top != kept && !HasAtom(d, box, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"))
+      RequestWmState(d, box, WmStateChange::kAdd, "_NET_WM_STATE_ABOVE");
+    XRaiseWindow(d, box);
     asked = true;
   }
   if (asked) XFlush(d);
@@ -356,6 +462,24 @@ WindowId TopLevelOf(WindowId window, const std::string& display) {
   }
   XCloseDisplay(d);
   return out;
+}
+
+bool GiveKeyboardFocus(WindowId window, const std::string& display) {
+  if (window == 0) return false;
+  Display* d = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+  if (d == nullptr) return false;
+  bool asked = false;
+  {
+    X11ErrorTrap trap(d);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, static_cast<Window>(window), &a) != 0 && a.map_state == IsViewable) {
+      XSetInputFocus(d, static_cast<Window>(window), RevertToParent, CurrentTime);
+      XSync(d, False);
+      asked = trap.Errors() == 0;
+    }
+  }
+  XCloseDisplay(d);
+  return asked;
 }
 
 }  // namespace platform::windows

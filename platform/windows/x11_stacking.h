@@ -9,12 +9,18 @@
 // usable. Restacking never moves the keyboard focus. Under a window manager
 // the restack is asked of the manager; as a manager keeps a program's
 // dialogs in the program's layer, under the kept window's, a dialog of
-// another program that it covers is asked into the layer above and raised.
+// another program that it covers is asked into the layer above and raised;
+// the keeper's end asks those it lifted back into their layer. A dialog of
+// this process (a box that asks the person) that another program's window
+// covers is asked into the layer above and raised too, over those.
 //
 // The kept window is one a person cannot lose: before its map the manager
-// is told it is a tool bar whose frame offers neither minimise nor maximise
-// (_NET_WM_WINDOW_TYPE, _MOTIF_WM_HINTS), and when the manager iconifies or
-// shades it anyway it is asked to show it again at once.
+// is told it is a tool bar on every desktop whose frame offers neither
+// minimise nor maximise (_NET_WM_WINDOW_TYPE, _NET_WM_DESKTOP,
+// _MOTIF_WM_HINTS). When the manager iconifies or shades it anyway, or
+// hides it while holding it shown (a shown desktop, another desktop), it
+// is asked to show it again at once: the shown desktop ends, the window
+// goes onto every desktop again.
 //
 // The same watch places another program's window again when that program
 // resizes or moves it after it was placed (a program that sizes itself
@@ -91,6 +97,7 @@ class StackingKeeper {
   int placesLeft_ = 0;
   int settlesLeft_ = 0;  // placements again before the window was first in place
   bool settled_ = false;  // in place since the last placement
+  std::vector<WindowId> lifted_;  // other programs' dialogs asked into the layer above
 };
 
 // The root's children bottom to top, as the X server stacks them on the
@@ -100,5 +107,9 @@ std::vector<WindowId> StackingOrder(const std::string& display = "");
 // The root's child that holds the window (itself without a window
 // manager, its frame under a reparenting one); 0 when it is gone.
 WindowId TopLevelOf(WindowId window, const std::string& display = "");
+
+// Gives the keyboard focus to the window when it is shown; true when it
+// was asked for.
+bool GiveKeyboardFocus(WindowId window, const std::string& display = "");
 
 }  // namespace platform::windows

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <vector>
+
 #include "tests/testkit/wait.h"
 
 namespace velmora::test {
@@ -39,8 +41,11 @@ bool ManagerChecksIn() {
 void ClearRoot() {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return;
+  // The desktops too: a manager started next takes them over from the
+  // root in place of its own configuration's.
   for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED",
-                           "_NET_SUPPORTING_WM_CHECK"})
+                           "_NET_SUPPORTING_WM_CHECK", "_NET_NUMBER_OF_DESKTOPS", "_NET_CURRENT_DESKTOP",
+                           "_NET_DESKTOP_NAMES", "_NET_DESKTOP_LAYOUT", "_NET_SHOWING_DESKTOP"})
     XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False));
   XSync(d, False);
   XCloseDisplay(d);
@@ -48,8 +53,10 @@ void ClearRoot() {
 
 }  // namespace
 
-WindowManager::WindowManager(const std::string& program) {
-  process_ = platform::process::Start({program, "--sm-disable"});
+WindowManager::WindowManager(const std::string& program, const std::string& configFile) {
+  std::vector<std::string> command = {program, "--sm-disable"};
+  if (!configFile.empty()) command.insert(command.end(), {"--config-file", configFile});
+  process_ = platform::process::Start(command);
   if (process_ && !WaitFor(ManagerChecksIn)) {
     process_->Terminate();
     process_->Wait(kEventWaitMs);

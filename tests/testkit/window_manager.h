@@ -14,8 +14,10 @@ namespace velmora::test {
 class WindowManager {
  public:
   // Starts `program` ("openbox") on $DISPLAY and waits (the test bound)
-  // until it manages the screen; running() says whether it does.
-  explicit WindowManager(const std::string& program);
+  // until it manages the screen; running() says whether it does. With a
+  // configuration file, the manager reads that one instead of the
+  // installed configuration (openbox's --config-file).
+  explicit WindowManager(const std::string& program, const std::string& configFile = "");
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/ui/ui.h"
 
 namespace velmora::examscreen {
 
@@ -23,5 +26,24 @@ bool LacksMarkingRoom(const std::string& folder);
 // The box of a step (GBK, "评分") that a full disk stops: it names the
 // disk ("D:") and the step, and tells that the answers stay.
 std::string DiskFullMessage(const std::string& folder, const std::string& step);
+
+// While it lives, a box asked of the process (platform::ui::MessageBox, as
+// the dispatcher asks when it cannot write its log) while the folder's disk
+// lacks the room a marking needs is not shown, and answered IDOK: its
+// advice (quit and log in again) would start the practice afresh and lose
+// the answers; the caller shows DiskFullMessage instead. Any other box
+// goes where it went before.
+class FullDiskBoxHold : public platform::ui::MessageSink {
+ public:
+  explicit FullDiskBoxHold(std::string folder);
+  ~FullDiskBoxHold() override;
+  FullDiskBoxHold(const FullDiskBoxHold&) = delete;
+  FullDiskBoxHold& operator=(const FullDiskBoxHold&) = delete;
+  int Show(std::string_view text, std::string_view title, uint32_t flags) override;
+
+ private:
+  std::string folder_;
+  platform::ui::MessageSink* previous_;
+};
 
 }  // namespace velmora::examscreen

@@ -15,6 +15,7 @@
 #include "client/link/client_messages.h"
 #include "client/link/socket_address.h"
 #include "foundation/share/share_text.h"
+#include "platform/desktop/office_end.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -301,6 +302,8 @@ void CExamScreenDlg::OnViewAttach() {
   platform::process::StartOptions options;
   options.hideWindow = false;
   options.nullStdin = true;
+  if (const std::string owner = platform::desktop::QuestionOwnerEntry(); !owner.empty())
+    options.extraEnv.push_back(owner);  // ended with the question programs of a killed Velmora
   platform::process::Start({AttachmentOpener(), native->string()}, options);
 }
 

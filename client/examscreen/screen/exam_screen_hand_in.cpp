@@ -262,7 +262,15 @@ void CExamScreenDlg::HandIn(int type) {
     return fullDisk = LacksMarkingRoom(paperFolder);
   })
                                             : std::function<bool()>();
-  const bool marked = MarkAnswers(type >= 1 && type <= 4 ? type : 0);
+  bool marked = false;
+  {
+    // The dispatcher's own box for a log it cannot write sends the person
+    // to quit and log in again, which starts a practice afresh without the
+    // answers: on a full disk the screen's own box below tells instead.
+    std::optional<FullDiskBoxHold> hold;
+    if (practiceScore) hold.emplace(paperFolder);
+    marked = MarkAnswers(type >= 1 && type <= 4 ? type : 0);
+  }
   marking_.endsAfterFailure = nullptr;
   if (!marked) {
     if (fullDisk) {

@@ -26,6 +26,7 @@
 #include "client/examscreen/screen/exam_screen_dlg.h"
 #include "client/examscreen/screen/hand_in_screen_testutil.h"
 #include "client/examscreen/widgets/hl_btn_st.h"
+#include "platform/ui/ui.h"
 #include "tests/testkit/framebuffer.h"
 #include "helpers/squale/folder_tree_testutil.h"
 #include "tests/testkit/qt_app.h"
@@ -172,7 +173,8 @@ TEST_F(ExamScreenHandInClicksTest, AfterTheScoreOfMarkScrollAChoiceQuestionShows
 // names the disk and the step, its 确定 clicked brings the screen back with
 // the answers as they were and the practice going on; the dispatcher is not
 // called. A disk that fills while the marking runs ends the same way after
-// one failed call, without the hand-in's retry. Once room is freed, 评分
+// one failed call, without the hand-in's retry, and without the dispatcher's
+// own box that sends the person to a new login. Once room is freed, 评分
 // scores.
 TEST_F(ExamScreenHandInClicksTest, ScoringOnAFullDiskTellsSoAndGoesBackToTheAnswers) {
   velmora::test::SmallDisk disk;
@@ -256,12 +258,22 @@ TEST_F(ExamScreenHandInClicksTest, ScoringOnAFullDiskTellsSoAndGoesBackToTheAnsw
   // Room at the start, none once the dispatcher has failed.
   disk.Empty();
   velmora::test::WriteFile(peer_ / "fail", "1");
+  // The dispatcher's own box for the log it cannot write, which sends the
+  // person to a new login (that starts the practice afresh).
+  velmora::test::WriteFile(peer_ / "box",
+                           "无法于本地考试目录中写入阅卷日志文件，不能交卷。\r\n 可能由如下原因引起：\r\n "
+                           "1.考生文件夹所在的磁盘已满。请清理磁盘空间。\r\n "
+                           "请尝试排除以上问题后，退出本程序，重新登陆，尝试再次交卷。");
+  platform::ui::DefaultSink().Clear();
   fillAtMarking = true;
   ASSERT_TRUE(scoreAndWait(2)) << "the screen did not come back";
   fillAtMarking = false;
   EXPECT_EQ(boxes.size(), 2u) << "a retry box came";
   expectBackAtTheAnswers();
   EXPECT_EQ(StandinCalls(), 1);
+  for (const platform::ui::RecordingSink::Box& box : platform::ui::DefaultSink().boxes())
+    EXPECT_EQ(box.text.find("重新登陆"), std::string::npos) << "a box sends the person to a new login: " << box.text;
+  std::filesystem::remove(peer_ / "box");
 
   disk.Empty();
   ASSERT_TRUE(scoreAndWait(3)) << "the score did not come";

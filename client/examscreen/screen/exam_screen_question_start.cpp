@@ -296,6 +296,7 @@ void CExamScreenDlg::CloseQuestionEnvironment() {
   // what an earlier Velmora, killed, left running.
   EndStandIns();
   platform::desktop::EndLeftOffices();
+  platform::desktop::EndLeftQuestionPrograms();
   questionProgram_.reset();
   questionEnv_.StopAllServers();
   questionEnv_.RemoveHostsBlock();

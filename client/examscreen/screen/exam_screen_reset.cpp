@@ -41,6 +41,7 @@ bool CExamScreenDlg::CloseQuestionApps() {
   EndApplications(QuestionApplications());
   // Also what an earlier Velmora, killed, left running on its answers.
   platform::desktop::EndLeftOffices();
+  platform::desktop::EndLeftQuestionPrograms();
   return true;
 }
 

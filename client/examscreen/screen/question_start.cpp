@@ -8,6 +8,7 @@
 #include "client/examscreen/screen/question_apps.h"
 #include "client/examscreen/screen/site_settings.h"
 #include "platform/desktop/desktop_apps.h"
+#include "platform/desktop/office_end.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/path_text.h"
 #include "platform/registry/registry.h"
@@ -213,6 +214,9 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
   // Its own group, so that a program that never shows a window can be
   // ended with everything it started.
   options.ownGroup = true;
+  // Named after this Velmora: the next one ends it if this one is killed.
+  if (const std::string owner = platform::desktop::QuestionOwnerEntry(); !owner.empty())
+    options.extraEnv.push_back(owner);
   const std::optional<std::filesystem::path> folder =
       workFolder.empty() ? std::nullopt : platform::fs::ToNative(workFolder);
   const bool inFolder = folder && platform::fs::IsDirectory(workFolder);
@@ -240,8 +244,11 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
 bool OpenFolderWithOpener(const std::string& folder) {
   std::lock_guard lock(g_openersMutex);
   ReapOpeners();
+  platform::process::StartOptions options;
+  if (const std::string owner = platform::desktop::QuestionOwnerEntry(); !owner.empty())
+    options.extraEnv.push_back(owner);  // the file manager it starts: as a question program's
   std::optional<platform::process::Process> opener =
-      platform::process::Start({SiteSetting("FolderOpener", "xdg-open"), LocalArgument(folder)});
+      platform::process::Start({SiteSetting("FolderOpener", "xdg-open"), LocalArgument(folder)}, options);
   if (!opener) return false;
   g_openers.push_back(*opener);
   return true;

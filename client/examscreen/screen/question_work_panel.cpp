@@ -15,6 +15,7 @@
 #include "platform/qt/message_bus.h"
 #include "platform/qt/qt_text.h"
 #include "platform/time/clock.h"
+#include "platform/windows/x11_stacking.h"
 
 namespace velmora::examscreen {
 
@@ -284,7 +285,14 @@ void CQuestionWorkPanel::LayoutControls(bool measure) {
 
 void CQuestionWorkPanel::OnToMain() {
   const int answer = messageBox ? messageBox(kToMainQuestion, 1, 10) : 0;
-  if (answer != 1) return;
+  if (answer != 1) {
+    // The click on 返回 and the box took the keyboard; the person goes on in
+    // the application, which gets it back: on an X server without a window
+    // manager nobody else gives it, and the application would spend the
+    // person's next click on taking it.
+    if (appWindow_ != 0 && QGuiApplication::platformName() == "xcb") platform::windows::GiveKeyboardFocus(appWindow_);
+    return;
+  }
   OnToThis();
   platform::ui::MessageBus::Post(platform::ui::MessageBus::HandleOf(parentWidget()), WM_EXAM_BACK_FROM_PANEL, 0, 0);
   hide();

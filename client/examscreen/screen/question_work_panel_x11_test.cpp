@@ -16,7 +16,11 @@
 // panel's 返回 takes a click, and a new document's window does not cover
 // it; the buttons of Writer's dialogs that open over the panel's corner
 // (Character, Paragraph, Insert Table, Save As) take their clicks, and the
-// panel is back over Writer after each. Pictures: VELMORA_SHOT_DIR.
+// panel is back over Writer after each. Under openbox's own keys (Debian's
+// configuration): Super+D then Alt+Tab, Shift+Alt+Right, Ctrl+Alt+Right and
+// a send to another desktop leave the panel shown; under the exam
+// computer's configuration the set-up installs there is one desktop and
+// none of those keys hides or moves a window. Pictures: VELMORA_SHOT_DIR.
 #include <QApplication>
 #include <QTest>
 
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +50,7 @@
 #include "tests/testkit/window_manager.h"
 #include "tests/testkit/x_desktop.h"
 #include "tests/testkit/x_input.h"
+#include "tests/testkit/x_stacking_order.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -53,47 +59,15 @@ const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfb);
 
 using platform::windows::WindowId;
 
-// The top-level window whose title holds the text (GBK); 0 when none.
-WindowId WindowTitled(const std::string& text) {
-  for (const platform::windows::WindowInfo& w : platform::windows::List())
-    if (w.title.find(text) != std::string::npos) return w.id;
-  return 0;
-}
+using velmora::test::Below;
+using velmora::test::Viewable;
+using velmora::test::WindowTitled;
 
-bool Viewable(WindowId window) {
-  const std::optional<platform::windows::WindowInfo> info = platform::windows::Describe(window);
-  return info && info->visible;
-}
+// The actions the window manager allows on the window (_NET_WM_ALLOWED_ACTIONS).
+std::string AllowedActions(WindowId window) { return velmora::test::XProperty(window, "_NET_WM_ALLOWED_ACTIONS"); }
 
-// Where the window stands in the X server's stacking order, bottom 0.
-std::optional<size_t> StackIndex(WindowId window) {
-  const std::vector<WindowId> order = platform::windows::StackingOrder();
-  const WindowId top = platform::windows::TopLevelOf(window);
-  const auto at = std::find(order.begin(), order.end(), top);
-  if (top == 0 || at == order.end()) return std::nullopt;
-  return static_cast<size_t>(at - order.begin());
-}
-
-// The actions the window manager allows on the window, as xprop reads
-// _NET_WM_ALLOWED_ACTIONS; "" when it cannot.
-std::string AllowedActions(WindowId window) {
-  std::string out;
-  if (velmora::test::Run({"xprop", "-id", std::to_string(window), "_NET_WM_ALLOWED_ACTIONS"}, &out) != 0) return "";
-  return out;
-}
-
-// The window's states as xprop reads _NET_WM_STATE; "" when it cannot.
-std::string WmStates(WindowId window) {
-  std::string out;
-  if (velmora::test::Run({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}, &out) != 0) return "";
-  return out;
-}
-
-// Lower in the stacking order than `upper`: covered by it where they meet.
-bool Below(WindowId lower, WindowId upper) {
-  const std::optional<size_t> l = StackIndex(lower), u = StackIndex(upper);
-  return l && u && *l < *u;
-}
+// The window's states (_NET_WM_STATE).
+std::string WmStates(WindowId window) { return velmora::test::XProperty(window, "_NET_WM_STATE"); }
 
 // The window manager of a row: "" none, else the program run on the
 // test's display for the test.
@@ -355,6 +329,110 @@ TEST_P(WorkPanelOnXTest, ThePanelStaysAboveLibreOfficeThroughItsMenuAndItsSaveBo
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(second, panel); })) << "the panel under the new document";
   velmora::test::SaveScreen("work_panel_over_a_second_document");
 }
+
+// openbox with a configuration of a row: Debian's own ("debian": four
+// desktops, Super+D shows the desktop, Shift+Alt+arrows send the focused
+// window to the next desktop and the view follows, Ctrl+Alt+arrows change
+// desktops) or the exam computer's the set-up installs ("exam").
+class WorkPanelUnderOpenboxTest : public WorkPanelBesideAnotherClientTest {
+ protected:
+  void SetUp() override {
+    if (!platform::desktop::FindInPath("openbox")) GTEST_SKIP() << "openbox is not installed";
+    std::string config = (velmora::test::SourceDir() / "scripts" / "openbox" / "rc.xml").string();
+    if (GetParam() == "debian") {
+      // The set-up keeps Debian's file beside the exam computer's.
+      config = std::filesystem::exists("/etc/xdg/openbox/rc.xml.distrib") ? "/etc/xdg/openbox/rc.xml.distrib"
+                                                                           : "/etc/xdg/openbox/rc.xml";
+    }
+    ASSERT_TRUE(std::filesystem::exists(config)) << config;
+    manager_.emplace("openbox", config);
+    ASSERT_TRUE(manager_->running()) << "openbox did not take over the display";
+  }
+
+  // The application's window over the whole screen with the panel, the
+  // application holding the keyboard as a person's click gives it.
+  WindowId ShowWithApp() {
+    const WindowId app = other_.MakeAt(0, 0, 1024, 768);
+    ShowOver(app);
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return Below(app, panel_->winId()); }));
+    EXPECT_TRUE(velmora::test::Xdo({"windowactivate", "--sync", std::to_string(app)}));
+    return app;
+  }
+  // Once the manager has dealt with everything asked before: a state it
+  // was asked for after it is on the application's window.
+  bool ManagerCaughtUp(WindowId app, const char* marker) {
+    other_.AskState(app, marker);
+    return velmora::test::PumpUntil([&] { return WmStates(app).find(marker) != std::string::npos; });
+  }
+  bool Shown(WindowId app) { return Viewable(panel_->winId()) && Viewable(app) && Below(app, panel_->winId()); }
+};
+
+class WorkPanelUnderTheExamOpenboxTest : public WorkPanelUnderOpenboxTest {};
+
+TEST_P(WorkPanelUnderOpenboxTest, ShowingTheDesktopThenAltTabLeavesThePanelShown) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = ShowWithApp();
+  // Both keys before the panel reads the display again (the manager then
+  // shows the application alone), and the panel read in between.
+  ASSERT_TRUE(velmora::test::PressKeys("super+d"));
+  ASSERT_TRUE(velmora::test::PressKeys("alt+Tab"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Shown(app); })) << "the panel lost after Super+D, Alt+Tab";
+  velmora::test::SaveScreen("work_panel_after_show_desktop_alt_tab");
+  ASSERT_TRUE(velmora::test::PressKeys("super+d"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Viewable(panel_->winId()); })) << "the panel lost after Super+D";
+  ASSERT_TRUE(velmora::test::PressKeys("alt+Tab"));
+  ASSERT_TRUE(ManagerCaughtUp(app, "_NET_WM_STATE_SKIP_PAGER"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Shown(app); })) << "the panel lost after Alt+Tab";
+}
+
+TEST_P(WorkPanelUnderOpenboxTest, ThePanelIsOnEveryDesktopAndComesBackWhenSentToAnother) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = ShowWithApp();
+  const WindowId panel = panel_->winId();
+  EXPECT_NE(velmora::test::XProperty(panel, "_NET_WM_DESKTOP").find("= 4294967295"), std::string::npos);
+  // The application goes to the next desktop and the view follows it.
+  ASSERT_TRUE(velmora::test::PressKeys("shift+alt+Right"));
+  ASSERT_TRUE(velmora::test::PumpUntil(
+      [&] { return velmora::test::XProperty(0, "_NET_CURRENT_DESKTOP").find("= 1") != std::string::npos; }));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Shown(app); })) << "the panel lost with Shift+Alt+Right";
+  velmora::test::SaveScreen("work_panel_on_the_next_desktop");
+  // An empty desktop in view.
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+alt+Right"));
+  ASSERT_TRUE(velmora::test::PumpUntil(
+      [&] { return velmora::test::XProperty(0, "_NET_CURRENT_DESKTOP").find("= 2") != std::string::npos; }));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] { return Viewable(panel); })) << "the panel lost with Ctrl+Alt+Right";
+  // Sent to the first desktop as the frame's menu or a pager sends it.
+  ASSERT_TRUE(velmora::test::Xdo({"set_desktop_for_window", std::to_string(panel), "0"}));
+  ASSERT_TRUE(ManagerCaughtUp(app, "_NET_WM_STATE_SKIP_TASKBAR"));
+  EXPECT_TRUE(velmora::test::PumpUntil([&] {
+    return Viewable(panel) && velmora::test::XProperty(panel, "_NET_WM_DESKTOP").find("= 4294967295") != std::string::npos;
+  })) << "the panel left on another desktop";
+}
+
+TEST_P(WorkPanelUnderTheExamOpenboxTest, OneDesktopAndNoKeyShowsTheDesktopOrChangesIt) {
+  ASSERT_TRUE(other_.ok());
+  const WindowId app = ShowWithApp();
+  EXPECT_NE(velmora::test::XProperty(0, "_NET_NUMBER_OF_DESKTOPS").find("= 1"), std::string::npos);
+  struct Case {
+    const char* keys;
+    const char* marker;
+  };
+  for (const Case& c : {Case{"super+d", "_NET_WM_STATE_SKIP_PAGER"}, Case{"shift+alt+Right", "_NET_WM_STATE_SKIP_TASKBAR"},
+                        Case{"ctrl+alt+Right", "_NET_WM_STATE_BELOW"}}) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_TRUE(velmora::test::PressKeys(c.keys));
+    ASSERT_TRUE(ManagerCaughtUp(app, c.marker));
+    EXPECT_EQ(velmora::test::XProperty(0, "_NET_SHOWING_DESKTOP").find("= 1"), std::string::npos);
+    EXPECT_NE(velmora::test::XProperty(0, "_NET_CURRENT_DESKTOP").find("= 0"), std::string::npos);
+    EXPECT_NE(velmora::test::XProperty(app, "_NET_WM_DESKTOP").find("= 0"), std::string::npos);
+    EXPECT_TRUE(Viewable(app));
+    EXPECT_TRUE(velmora::test::PumpUntil([&] { return Shown(app); }));
+  }
+  velmora::test::SaveScreen("work_panel_under_the_exam_openbox");
+}
+
+INSTANTIATE_TEST_SUITE_P(, WorkPanelUnderOpenboxTest, ::testing::Values(std::string("debian")));
+INSTANTIATE_TEST_SUITE_P(, WorkPanelUnderTheExamOpenboxTest, ::testing::Values(std::string("exam")));
 
 // A dialog of Writer's as a person opens it (a menu's letter marks an
 // entry, Return opens it), and the button clicked there:

@@ -4,10 +4,14 @@
 // a success leaves the marking log "<ticket>.log"), and receives "calls"
 // (the count so far) and "args" (one line of the 15 arguments per call). A
 // success writes a total of 42.5, the log "marked" and the typed count "77".
+// A failing call shows the text of "box", when there is one, as the
+// dispatcher shows its own boxes (platform::ui::MessageBox).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -44,6 +48,12 @@ extern "C" __attribute__((visibility("default"))) bool Quillon(
     std::fclose(f);
   }
   if (calls <= ReadNumber("fail")) {
+    if (std::FILE* f = std::fopen(PathOf("box").c_str(), "rb")) {
+      char text[4096] = {};
+      const size_t n = std::fread(text, 1, sizeof text - 1, f);
+      std::fclose(f);
+      platform::ui::MessageBox(std::string(text, n), "", platform::ui::MB_ICONHAND);
+    }
     std::strcpy(logText, "half done");
     *total = 1.0;
     return false;

@@ -58,6 +58,9 @@ void ScrambleBuffer(std::string& data, unsigned char key, bool scramble) {
 }
 
 void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& rtfOf) {
+  // A blank of a fill-in question carries its verdict and no score: right
+  // only when it says so (an unmarked one says nothing).
+  static const std::string kBlankRight = G(" 正确! ");
   static const std::string kDi = G("第"), kWrongMark = G("\t得分： 0.00"), kRight = G("正确"), kWrong = G("错误"),
                            kExplain = G("\r\n解析："), kSummaryHead = G("总结...."), kTotal = G("总得分"),
                            kTotalIs = G("总得分="), kScoreIs = G("得分: "), kBracket = G("【"), kScore = G("得分"),
@@ -85,6 +88,7 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
     size_t end = log.find('\n', start);
     std::string x = log.substr(start, end - start);
     start = end + 1;
+    const bool blankWrong = BlankLineQuestion(x) != 0 && !Contains(x, kBlankRight);
     if (Contains(x, "-------")) {
       listResetQuestion();
       ++block;
@@ -97,7 +101,7 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
       // under that question, and one wrong blank makes the question wrong.
       const std::string m = kDi + std::to_string(question) + G("题");
       x = x.substr(m.size());
-      if (Contains(x, kWrongMark) && results.size() >= kRight.size() + 1 &&
+      if ((Contains(x, kWrongMark) || blankWrong) && results.size() >= kRight.size() + 1 &&
           results.compare(results.size() - kRight.size() - 1, kRight.size(), kRight) == 0) {
         results.replace(results.size() - kRight.size() - 1, kRight.size(), kWrong);
       }
@@ -112,7 +116,7 @@ void FormatScoreReport(std::string log, std::string& report, const QuestionRtf& 
         const long keep = static_cast<long>(x.size()) - static_cast<long>(m.size()) + 1;
         x = keep > 0 ? x.substr(x.size() - static_cast<size_t>(keep)) : std::string();
       }
-      results += m + (question < 10 ? "   " : "  ") + (Contains(x, kWrongMark) ? kWrong : kRight) +
+      results += m + (question < 10 ? "   " : "  ") + (Contains(x, kWrongMark) || blankWrong ? kWrong : kRight) +
                  (question % 5 == 0 ? "\n" : "\t");
       x = kExplain + x + "\n";
       const std::string rtf = rtfOf ? rtfOf(block - 1, question - 1) : std::string();

@@ -172,6 +172,25 @@ TEST(ScoreReport, TheBlanksOfAFillInQuestionStayUnderTheirQuestion) {
   EXPECT_NE(report.find("得分: 4.00\n第1题   错误\t第2题   正确\t"), std::string::npos) << report;
 }
 
+TEST(ScoreReport, AFillInQuestionIsRightOnlyWhenEachOfItsBlanksIsRight) {
+  // As the dispatcher writes a fill-in question's blanks: its verdict
+  // ("正确!" or "错误!") and no score; a blank it could not mark (no answer
+  // list) has neither. Each such question scores 0 and is wrong.
+  const std::string log =
+      "-------填空题-------\n"
+      "第1题 第1空\t分值 =  2.00\t 错误! \t正确答案 = a\t学生答案 = \n"
+      "第2题 第1空\t分值 =  2.00\t 正确! \t正确答案 = d\t学生答案 = d\n"
+      "第2题 第2空\t分值 =  2.00\t 错误! \t正确答案 = e\t学生答案 = \n"
+      "第3题 第1空\t\n"
+      "第4题 第1空\t分值 =  2.00\t 正确! \t正确答案 = f\t学生答案 = f\n"
+      "【填空题】总结....\n"
+      "总得分=4.00  (满分10)\n";
+  std::string report;
+  FormatScoreReport(log, report, Rtf);
+  EXPECT_NE(report.find("得分: 4.00\n第1题   错误\t第2题   错误\t第3题   错误\t第4题   正确\t"), std::string::npos)
+      << report;
+}
+
 class ScoreFiles : public ::testing::Test {
  protected:
   std::filesystem::path Native(const char* name) { return root_.drive('D') / "KS" / name; }
