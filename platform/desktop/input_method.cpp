@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,7 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 // How long a started fcitx5 (or bus) has to answer, and a query to end.
 constexpr auto kStartBound = std::chrono::seconds(20);
-constexpr auto kQueryBound = std::chrono::seconds(5);
+// A loaded fcitx5 answers in milliseconds, but one busy loading the
+// pinyin dictionary on a loaded machine may take seconds.
+constexpr auto kQueryBound = std::chrono::seconds(20);
+constexpr const char kReplyTimeout[] = "--reply-timeout=15000";
 
 int64_t MsLeft(Clock::time_point end) {
   return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
@@ -80,14 +84,9 @@ std::optional<std::string> RunForOutput(const std::vector<std::string>& argv) {
   return output;
 }
 
-std::vector<std::string> Remote(std::vector<std::string> args) {
-  args.insert(args.begin(), "fcitx5-remote");
-  return args;
-}
-
 // A method of fcitx5's controller through dbus-send, its reply printed.
 std::optional<std::string> Controller(const std::string& method, const std::vector<std::string>& args = {}) {
-  std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5",
+  std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply", kReplyTimeout, "--dest=org.fcitx.Fcitx5",
                                    "/controller", "org.fcitx.Fcitx.Controller1." + method};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunForOutput(argv);
@@ -115,9 +114,10 @@ std::vector<std::string> ReplyStrings(const std::string& reply) {
 // with the bus's environment rather than the configuration chosen here.
 bool Answers() {
   const std::optional<std::string> reply =
-      RunForOutput({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                    "org.freedesktop.DBus.NameHasOwner", "string:org.fcitx.Fcitx5"});
-  return reply && reply->find("boolean true") != std::string::npos;
+      RunForOutput({"dbus-send", "--session", "--print-reply", kReplyTimeout, "--dest=org.freedesktop.DBus",
+                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.fcitx.Fcitx5"});
+  // Holding the name, it may still be loading: it answers once it is ready.
+  return reply && reply->find("boolean true") != std::string::npos && CurrentInputMethod().has_value();
 }
 
 std::string Env(const char* name) {
@@ -335,15 +335,26 @@ std::vector<InputMethod> ConfiguredInputMethods(std::string* error) {
 }
 
 std::optional<std::string> CurrentInputMethod() {
-  std::optional<std::string> name = RunForOutput(Remote({"-n"}));
-  if (!name) return std::nullopt;
-  while (!name->empty() && (name->back() == '\n' || name->back() == ' ')) name->pop_back();
-  return name;
+  const std::optional<std::string> reply = Controller("CurrentInputMethod");
+  const std::vector<std::string> values = reply ? ReplyStrings(*reply) : std::vector<std::string>{};
+  if (values.empty()) return std::nullopt;
+  return values.front();
 }
 
 bool SetCurrentInputMethod(const std::string& name) {
-  if (name.empty() || name.front() == '-') return false;
-  return RunForOutput(Remote({"-s", name})).has_value() && CurrentInputMethod() == name;
+  // Only one of the group: fcitx5 passes over other names without a word.
+  const std::vector<InputMethod> configured = ConfiguredInputMethods();
+  if (std::none_of(configured.begin(), configured.end(), [&](const InputMethod& m) { return m.name == name; }))
+    return false;
+  // The reply may not come while fcitx5 loads the engine of the input
+  // method; the switch is taken all the same, once it is loaded.
+  Controller("SetCurrentIM", {"string:" + name});
+  const auto end = Clock::now() + kQueryBound;
+  for (;;) {
+    if (CurrentInputMethod() == name) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace platform::desktop

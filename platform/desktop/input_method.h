@@ -70,7 +70,8 @@ std::string DefaultInputMethodConfig();
 std::vector<InputMethod> ConfiguredInputMethods(std::string* error = nullptr);
 // The current input method's name; nullopt when fcitx5 does not answer.
 std::optional<std::string> CurrentInputMethod();
-// Makes the named input method current; false when fcitx5 did not take it.
+// Makes the named input method current; false when it is not one of the
+// group or fcitx5 did not take it.
 bool SetCurrentInputMethod(const std::string& name);
 
 }  // namespace platform::desktop

@@ -18,6 +18,7 @@
 #include "platform/desktop/office_end.h"
 #include "platform/process/process.h"
 #include "tests/testkit/ordinary_user.h"
+#include "tests/testkit/pinyin_keys.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/window_manager.h"
@@ -29,19 +30,22 @@ namespace {
 namespace fsys = std::filesystem;
 namespace desk = platform::desktop;
 
-// This program's narrow literals are GB18030; names on disk, documents and
-// the input method's labels are UTF-8.
+// This program's narrow literals are GB18030; the input method's labels
+// are UTF-8.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-const std::string kComputer = Utf8(u8"计算机");
-
-// A person's keys for 计算机 in pinyin, at a person's pace.
-const std::vector<std::string> kPinyinKeys = {"--delay", "150", "j", "i", "s", "u", "a", "n", "j", "i", "space"};
+using velmora::test::kPinyinWordUtf8;
 
 std::string ReadAll(const fsys::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The text part of a saved flat OpenDocument, for a failure's message.
+std::string Body(const std::string& document) {
+  const size_t body = document.find("<office:text");
+  return body == std::string::npos ? document.substr(0, 400) : document.substr(body, 600);
 }
 
 bool Gone(pid_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
@@ -129,8 +133,8 @@ TEST_P(InputMethodTest, StartsWhereNoneRunsOffersKeyboardThenPinyinSwitchesAndEn
                 if (!desk::SetCurrentInputMethod(name)) failures << "cannot switch to " << name << "; ";
                 if (desk::CurrentInputMethod() != name) failures << name << " is not current; ";
               }
-              if (desk::SetCurrentInputMethod("--help") || desk::SetCurrentInputMethod(""))
-                failures << "an option was taken for a name; ";
+              if (desk::SetCurrentInputMethod("keyboard-de") || desk::SetCurrentInputMethod(""))
+                failures << "an input method outside the group was taken; ";
               session.reset();
               if (!Gone(fcitx)) failures << "the started fcitx5 still runs; ";
               if (fsys::exists(config)) failures << "its configuration folder is left; ";
@@ -153,8 +157,8 @@ TEST_P(InputMethodTest, ARunningInputMethodIsUsedAndLeftRunning) {
               if (second->startedPid() != 0) failures << "a second fcitx5 was started; ";
               if (!std::getenv("QT_IM_MODULE")) failures << "Qt is not pointed at it; ";
               second.reset();
-              if (Gone(first->startedPid()) || !desk::CurrentInputMethod())
-                failures << "the fcitx5 that ran was ended; ";
+              if (Gone(first->startedPid())) failures << "the fcitx5 that ran was ended; ";
+              if (!desk::CurrentInputMethod()) failures << "the fcitx5 that ran does not answer; ";
               return failures.str();
             });
   EXPECT_EQ(failures, "");
@@ -235,14 +239,10 @@ TEST_P(InputMethodTest, PinyinKeysGiveChineseInWriter) {
               if (!writer.started()) return "Writer did not start";
               const std::string focus = FocusWithPinyin(WindowNamed("answer.fodt"));
               if (!focus.empty()) return focus;
-              velmora::test::Xdo([] {
-                std::vector<std::string> args = {"key"};
-                args.insert(args.end(), kPinyinKeys.begin(), kPinyinKeys.end());
-                args.push_back("ctrl+s");
-                return args;
-              }());
-              if (!velmora::test::WaitFor([&] { return ReadAll(document).find(kComputer) != std::string::npos; }))
-                return "the saved document does not hold the words typed";
+              if (!velmora::test::TypePinyinWord()) return "the pinyin could not be typed";
+              velmora::test::Xdo({"key", "ctrl+s"});
+              if (!velmora::test::WaitFor([&] { return ReadAll(document).find(kPinyinWordUtf8) != std::string::npos; }))
+                return "the saved document does not hold the words typed: " + Body(ReadAll(document));
               return "";
             });
   EXPECT_EQ(failures, "");
@@ -258,15 +258,13 @@ TEST_P(InputMethodTest, PinyinKeysNameANewFileInTheFileManager) {
               if (!manager.started()) return "no file manager started";
               const std::string focus = FocusWithPinyin(WindowNamed("^work$"));
               if (!focus.empty()) return focus;
+              const std::string viewContext = velmora::test::FocusedInputContext();
               // File > Create New > Empty File asks for the name, "New" chosen.
               velmora::test::Xdo({"key", "ctrl+alt+n"});
-              const std::string ask = WindowNamed("Creating");
-              if (ask.empty()) return "the file manager asked for no name";
-              std::vector<std::string> keys = {"key"};
-              keys.insert(keys.end(), kPinyinKeys.begin(), kPinyinKeys.end());
-              keys.push_back("Return");
-              velmora::test::Xdo(keys);
-              if (!velmora::test::WaitFor([&] { return fsys::exists(folder / kComputer); })) {
+              if (WindowNamed("Creating").empty()) return "the file manager asked for no name";
+              if (!velmora::test::TypePinyinWord(viewContext)) return "the pinyin could not be typed";
+              velmora::test::Xdo({"key", "Return"});
+              if (!velmora::test::WaitFor([&] { return fsys::exists(folder / kPinyinWordUtf8); })) {
                 std::string names;
                 for (const auto& entry : fsys::directory_iterator(folder)) names += entry.path().filename().string() + " ";
                 return "no file of the typed name was made (" + names + ")";
