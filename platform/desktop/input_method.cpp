@@ -84,8 +84,15 @@ std::optional<std::string> RunForOutput(const std::vector<std::string>& argv) {
   return output;
 }
 
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 // A method of fcitx5's controller through dbus-send, its reply printed.
 std::optional<std::string> Controller(const std::string& method, const std::vector<std::string>& args = {}) {
+  // No bus named, no fcitx5 to ask (and no bus started on the side).
+  if (Env("DBUS_SESSION_BUS_ADDRESS").empty()) return std::nullopt;
   std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply", kReplyTimeout, "--dest=org.fcitx.Fcitx5",
                                    "/controller", "org.fcitx.Fcitx.Controller1." + method};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -120,10 +127,6 @@ bool Answers() {
   return reply && reply->find("boolean true") != std::string::npos && CurrentInputMethod().has_value();
 }
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // The user's own fcitx5 profile, where fcitx5 would read it.
 fs::path UserProfile() {
