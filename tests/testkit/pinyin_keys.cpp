@@ -44,12 +44,15 @@ std::string FocusedInputContext() {
   return "";
 }
 
+bool WaitForInputFocus(const std::string& before) {
+  return PumpUntil([&] {
+    const std::string now = FocusedInputContext();
+    return !now.empty() && now != before;
+  });
+}
+
 bool TypePinyinWord(const std::string& before) {
-  if (!PumpUntil([&] {
-        const std::string now = FocusedInputContext();
-        return !now.empty() && now != before;
-      }))
-    return false;
+  if (!WaitForInputFocus(before)) return false;
   return Xdo({"key", "--delay", "120", "j", "i", "s", "u", "a", "n", "j", "i", "space"});
 }
 

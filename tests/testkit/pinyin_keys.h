@@ -16,7 +16,10 @@ extern const std::string kPinyinWordUtf8;
 std::string FocusedInputContext();
 
 // Waits (the test bound) until fcitx5 has the focus in a context other than
-// `before`, then presses j i s u a n j i space at a person's pace; false
+// `before`; false when none got it.
+bool WaitForInputFocus(const std::string& before = "");
+
+// WaitForInputFocus, then presses j i s u a n j i space at a person's pace; false
 // when no context got the focus or xdotool failed.
 bool TypePinyinWord(const std::string& before = "");
 

@@ -103,7 +103,7 @@ class PinyinTest : public velmora::test::ExamScreenSuite {
   }
   // Ctrl+Shift, as the panel's hint says, until pinyin is current.
   static bool PinyinByKeys() {
-    return velmora::test::PressKeys("ctrl+shift") &&
+    return velmora::test::WaitForInputFocus() && velmora::test::PressKeys("ctrl+shift") &&
            velmora::test::PumpUntil([] { return desk::CurrentInputMethod() == desk::kPinyinInputMethod; });
   }
 
