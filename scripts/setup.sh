@@ -29,7 +29,7 @@ PACKAGES=(
   xdotool x11-xserver-utils xserver-xorg-core xserver-xorg-video-dummy x11-apps netpbm openbox
   xdg-utils mousepad mtpaint pcmanfm
   libfm-modules
-  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 fcitx5-frontend-gtk3 fcitx5-frontend-gtk2
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 fcitx5-frontend-gtk3 fcitx5-frontend-gtk2 dbus-daemon dbus-bin
   xarchiver
   default-jdk-headless
   python3-openpyxl python3-docx python3-pil python3-gi

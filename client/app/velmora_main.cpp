@@ -3,9 +3,15 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
 #include "client/app/client_app.h"
 #include "client/app/update_install.h"
 #include "platform/automation/application_versions.h"
+#include "platform/desktop/input_method.h"
 #include "platform/desktop/office_end.h"
 #include "platform/desktop/special_folders.h"
 #include "platform/desktop/taskbar_defaults.h"
@@ -25,6 +31,15 @@ int main(int argc, char** argv) {
   // So do the file manager and the other programs its questions started.
   platform::desktop::EndLeftOffices();
   platform::desktop::EndLeftQuestionPrograms();
+  // The input method a person types Chinese with, found or started on the
+  // display before Qt picks its input context, and ended after the windows.
+  std::unique_ptr<platform::desktop::InputMethodSession> inputMethod;
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (!qpa || std::string_view(qpa) != "offscreen") {
+    std::string why;
+    inputMethod = platform::desktop::InputMethodSession::Open(&why);
+    if (!inputMethod) std::fprintf(stderr, "Velmora: no input method: %s\n", why.c_str());
+  }
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();

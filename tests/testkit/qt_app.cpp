@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/desktop/input_method.h"
 #include "platform/qt/fonts.h"
 #include "tests/testkit/framebuffer.h"
+#include "tests/testkit/temp_root.h"
+#include "tests/testkit/window_manager.h"
 #include "tests/testkit/xvfb.h"
 
 // The X11 platform's D-Bus library keeps one buffer to the end of the
@@ -35,6 +38,18 @@ class QtAppEnvironment : public ::testing::Environment {
       setenv("DISPLAY", xvfb_->display().c_str(), 1);
       setenv(kFramebufferVariable, xvfb_->framebuffer().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      if (screen_ == QtScreen::kXvfbInputMethod) {
+        manager_ = std::make_unique<WindowManager>("openbox");
+        ASSERT_TRUE(manager_->running()) << "openbox did not start";
+        // An input method of the test's own, on its own bus, configured
+        // afresh in a folder of the test's.
+        home_ = std::make_unique<TempRoot>();
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        setenv("XDG_CONFIG_HOME", home_->root().c_str(), 1);
+        std::string why;
+        inputMethod_ = platform::desktop::InputMethodSession::Open(&why);
+        ASSERT_TRUE(inputMethod_) << "no input method: " << why;
+      }
     } else {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
@@ -44,6 +59,9 @@ class QtAppEnvironment : public ::testing::Environment {
   void TearDown() override {
     delete g_app;
     g_app = nullptr;
+    inputMethod_.reset();
+    manager_.reset();
+    home_.reset();
     xvfb_.reset();
     xorg_.reset();
   }
@@ -52,6 +70,9 @@ class QtAppEnvironment : public ::testing::Environment {
   QtScreen screen_;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<DummyXorgServer> xorg_;
+  std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<TempRoot> home_;
+  std::unique_ptr<platform::desktop::InputMethodSession> inputMethod_;
   int argc_ = 1;
   char name_[16] = "velmora-test";
   char* argv_[2] = {name_, nullptr};

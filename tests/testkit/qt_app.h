@@ -17,7 +17,10 @@ namespace velmora::test {
 // programs place them on it).
 // kWideXorg: Xorg's dummy driver with a 1366 x 768 screen whose output also
 // offers 1024 x 768 through RandR, as a wide exam computer (run as root).
-enum class QtScreen { kOffscreen, kXvfb, kXvfbExam, kWideXorg };
+// kXvfbInputMethod: kXvfb with openbox and the desktop's input method
+// (fcitx5 on a session bus of its own, platform/desktop/input_method.h),
+// opened before the application, so that its windows take pinyin.
+enum class QtScreen { kOffscreen, kXvfb, kXvfbExam, kWideXorg, kXvfbInputMethod };
 
 bool UseQtApp(QtScreen screen);
 

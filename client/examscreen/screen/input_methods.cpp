@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/desktop/input_method.h"
 #include "platform/registry/registry.h"
+#include "platform/text/text.h"
 
 namespace velmora::examscreen {
 namespace {
@@ -21,10 +23,22 @@ bool ReadText(reg::HKEY key, const std::string& name, size_t size, std::string* 
   return true;
 }
 
+// A keyboard layout's identifier: eight hex digits ("00000409"); the
+// desktop's input methods have names.
+bool IsLayoutId(const std::string& id) {
+  return id.size() == 8 && id.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 }  // namespace
 
 InputMethodList ListInputMethods() {
   InputMethodList list;
+  for (const platform::desktop::InputMethod& method : platform::desktop::ConfiguredInputMethods()) {
+    if (list.ids.size() == kMaxLayouts) break;
+    list.names.push_back(platform::text::Utf8ToGbkLossy(method.label));
+    list.ids.push_back(method.name);
+  }
+  if (!list.ids.empty()) return list;
   reg::HKEY preload = 0;
   if (reg::OpenKey(reg::HKEY_USERS, ".DEFAULT\\keyboard layout\\preload\\", reg::KEY_READ, &preload) != reg::kOk) {
     return list;
@@ -54,6 +68,7 @@ InputMethodList ListInputMethods() {
 }
 
 bool ActivateInputMethod(const std::string& layoutId) {
+  if (!IsLayoutId(layoutId) && !platform::desktop::SetCurrentInputMethod(layoutId)) return false;
   reg::HKEY key = 0;
   if (reg::CreateKey(reg::HKEY_CURRENT_USER, kActiveLayoutKey, reg::REG_OPTION_VOLATILE, reg::KEY_ALL_ACCESS, &key) !=
       reg::kOk) {

@@ -63,6 +63,12 @@ CQuestionWorkPanel::CQuestionWorkPanel(QWidget* examScreen)
   combo_->setObjectName("1087");
   combo_->setGeometry(10, 5, 200, 24);
   combo_->installEventFilter(this);
+  // The entry a person chooses is made current at once, as taking the focus
+  // does, once the list has closed and the box has the focus again: the
+  // input method switches only for a window part that takes it, and shares
+  // the choice with the question's application.
+  combo_->setAttribute(Qt::WA_InputMethodEnabled, true);
+  connect(combo_, &QComboBox::activated, this, [this] { OnInputMethodFocus(); }, Qt::QueuedConnection);
   toThis_ = new CHLBtnST(this);
   toMain_ = new CHLBtnST(this);
   zoom_ = new CHLBtnST(this);

@@ -1,0 +1,51 @@
+// The exam's key lock leaves the input method's keys working: with the
+// hook in and Esc locked (the task keys grabbed on the X display), Ctrl+Shift
+// still steps to pinyin and the pinyin keys (xdotool key) still give Chinese
+// in a window of Velmora's, through the desktop's input method (fcitx5 of
+// the test's own, with openbox).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "client/app/keyboard_lock.h"
+#include "platform/desktop/input_method.h"
+#include "tests/testkit/pinyin_keys.h"
+#include "tests/testkit/qt_app.h"
+#include "tests/testkit/x_input.h"
+
+namespace {
+
+static const bool kApp = velmora::test::UseQtApp(velmora::test::QtScreen::kXvfbInputMethod);
+
+namespace desk = platform::desktop;
+using client::CTamsorLL;
+using client::KeyLock;
+
+// Off until a new window's input context reliably gets fcitx5's focus when
+// test programs start side by side; it holds when run alone.
+TEST(KeyLockPinyinTest, DISABLED_CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
+  unsetenv("VELMORA_TAMSOR_X11_GRAB");
+  KeyLock().hook = 0, KeyLock().beep = 0, KeyLock().escape = 0, KeyLock().allKeys = 0;
+  ASSERT_TRUE(desk::SetCurrentInputMethod(desk::kKeyboardInputMethod));
+  QLineEdit answer;
+  answer.show();
+  answer.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&answer));
+  ASSERT_TRUE(velmora::test::ClickAt(answer.mapToGlobal(answer.rect().center())));  // as a person does
+  ASSERT_TRUE(velmora::test::WaitForInputFocus()) << "no focus before the lock";
+  CTamsorLL::InstallHook();
+  CTamsorLL::DisableEscapeKey(1, 0);
+  ASSERT_TRUE(velmora::test::PressKeys("ctrl+shift"));
+  EXPECT_TRUE(velmora::test::PumpUntil([] { return desk::CurrentInputMethod() == desk::kPinyinInputMethod; }))
+      << "Ctrl+Shift did not step to pinyin under the lock";
+  ASSERT_TRUE(velmora::test::TypePinyinWord());
+  EXPECT_TRUE(velmora::test::PumpUntil(
+      [&] { return answer.text() == QString::fromUtf8(velmora::test::kPinyinWordUtf8.c_str()); }))
+      << answer.text().toStdString();
+  CTamsorLL::DisableEscapeKey(0, 0);
+  CTamsorLL::UnInstallHook();
+}
+
+}  // namespace

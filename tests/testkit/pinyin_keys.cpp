@@ -1,0 +1,59 @@
+#include "tests/testkit/pinyin_keys.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/process/process.h"
+#include "tests/testkit/wait.h"
+#include "tests/testkit/x_input.h"
+
+namespace velmora::test {
+
+const std::string kPinyinWordUtf8 = reinterpret_cast<const char*>(u8"计算机");
+
+std::string FocusedInputContext() {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("fcitx-debug-" + std::to_string(getpid()) + ".out");
+  platform::process::StartOptions options;
+  options.nullStdin = true;
+  options.stdoutPath = out.string();
+  options.stderrPath = "NUL";
+  auto p = platform::process::Start({"dbus-send", "--session", "--print-reply", "--dest=org.fcitx.Fcitx5", "/controller",
+                                     "org.fcitx.Fcitx.Controller1.DebugInfo"},
+                                    options);
+  std::string text;
+  if (p && p->Wait(kEventWaitMs) == platform::process::kWaitObject0) {
+    std::ifstream in(out);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  // "  IC [<id>] program:<name> frontend:<name> cap:<hex> focus:1"
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t open = line.find("IC [");
+    const size_t close = line.find(']', open);
+    if (open != std::string::npos && close != std::string::npos && line.ends_with("focus:1"))
+      return line.substr(open + 4, close - open - 4);
+  }
+  return "";
+}
+
+bool WaitForInputFocus(const std::string& before) {
+  return PumpUntil([&] {
+    const std::string now = FocusedInputContext();
+    return !now.empty() && now != before;
+  });
+}
+
+bool TypePinyinWord(const std::string& before) {
+  if (!WaitForInputFocus(before)) return false;
+  return Xdo({"key", "--delay", "120", "j", "i", "s", "u", "a", "n", "j", "i", "space"});
+}
+
+}  // namespace velmora::test

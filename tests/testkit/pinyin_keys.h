@@ -1,0 +1,26 @@
+// A person typing Chinese through the desktop's input method (fcitx5 on
+// this process's session bus): the keys of the pinyin go through the X
+// server (xdotool key, x_input.h) to the window with the focus, once fcitx5
+// has the focus of an input context there; typed before, the first keys
+// would reach the window before its input context is focused.
+#pragma once
+
+#include <string>
+
+namespace velmora::test {
+
+// What the keys below give: 计算机 in UTF-8.
+extern const std::string kPinyinWordUtf8;
+
+// The input context fcitx5 has the focus in ("" when none).
+std::string FocusedInputContext();
+
+// Waits (the test bound) until fcitx5 has the focus in a context other than
+// `before`; false when none got it.
+bool WaitForInputFocus(const std::string& before = "");
+
+// WaitForInputFocus, then presses j i s u a n j i space at a person's pace; false
+// when no context got the focus or xdotool failed.
+bool TypePinyinWord(const std::string& before = "");
+
+}  // namespace velmora::test
