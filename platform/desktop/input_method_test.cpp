@@ -237,13 +237,18 @@ TEST_P(InputMethodTest, PinyinKeysGiveChineseInWriter) {
                      "<office:body><office:text><text:p/></office:text></office:body></office:document>\n";
               StandIn writer(desk::AppRole::kWordProcessor, document, home);
               if (!writer.started()) return "Writer did not start";
-              const std::string focus = FocusWithPinyin(WindowNamed("answer.fodt"));
-              if (!focus.empty()) return focus;
-              if (!velmora::test::TypePinyinWord()) return "the pinyin could not be typed";
-              velmora::test::Xdo({"key", "ctrl+s"});
-              if (!velmora::test::WaitFor([&] { return ReadAll(document).find(kPinyinWordUtf8) != std::string::npos; }))
-                return "the saved document does not hold the words typed: " + Body(ReadAll(document));
-              return "";
+              const std::string window = WindowNamed("answer.fodt");
+              // Writer names its window before its document takes keys; a
+              // person who sees nothing typed types the word again.
+              for (int attempt = 1;; ++attempt) {
+                const std::string focus = FocusWithPinyin(window);
+                if (!focus.empty()) return focus;
+                if (!velmora::test::TypePinyinWord()) return "the pinyin could not be typed";
+                velmora::test::Xdo({"key", "ctrl+s"});
+                if (velmora::test::WaitFor([&] { return ReadAll(document).find(kPinyinWordUtf8) != std::string::npos; }))
+                  return "";
+                if (attempt == 3) return "the saved document does not hold the words typed: " + Body(ReadAll(document));
+              }
             });
   EXPECT_EQ(failures, "");
 }
