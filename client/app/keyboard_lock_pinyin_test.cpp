@@ -23,18 +23,28 @@ namespace desk = platform::desktop;
 using client::CTamsorLL;
 using client::KeyLock;
 
-// Off until a new window's input context reliably gets fcitx5's focus when
-// test programs start side by side; it holds when run alone.
-TEST(KeyLockPinyinTest, DISABLED_CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
+TEST(KeyLockPinyinTest, CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
   unsetenv("VELMORA_TAMSOR_X11_GRAB");
   KeyLock().hook = 0, KeyLock().beep = 0, KeyLock().escape = 0, KeyLock().allKeys = 0;
   ASSERT_TRUE(desk::SetCurrentInputMethod(desk::kKeyboardInputMethod));
-  QLineEdit answer;
+  QLineEdit answer, elsewhere;
+  elsewhere.move(100, 400);
+  elsewhere.show();
+  answer.move(100, 100);
   answer.show();
   answer.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&answer));
-  ASSERT_TRUE(velmora::test::ClickAt(answer.mapToGlobal(answer.rect().center())));  // as a person does
-  ASSERT_TRUE(velmora::test::WaitForInputFocus()) << "no focus before the lock";
+  // A person clicks into the field before typing. An input context that
+  // fcitx5 made after the window had the focus stays unfocused however often
+  // the field is clicked: then a person clicks elsewhere and back.
+  int clicks = 0;
+  ASSERT_TRUE(velmora::test::ClickUntilInputFocus(
+      [&] {
+        QLineEdit& at = clicks++ % 2 == 0 ? answer : elsewhere;
+        return at.mapToGlobal(at.rect().center());
+      },
+      [&] { return QApplication::focusWidget() == &answer; }))
+      << "no focus before the lock";
   CTamsorLL::InstallHook();
   CTamsorLL::DisableEscapeKey(1, 0);
   ASSERT_TRUE(velmora::test::PressKeys("ctrl+shift"));

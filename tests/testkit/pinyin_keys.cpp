@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +48,26 @@ std::string FocusedInputContext() {
 
 bool WaitForInputFocus(const std::string& before) {
   return PumpUntil([&] {
+    const std::string now = FocusedInputContext();
+    return !now.empty() && now != before;
+  });
+}
+
+bool ClickUntil(const std::function<QPoint()>& where, const std::function<bool()>& shown) {
+  // How long a person waits for a click to show before clicking again.
+  constexpr uint32_t kClickShowsMs = 3000;
+  const auto held = [&] {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    return shown();
+  };
+  return WaitFor([&] { return ClickAt(where()) && WaitFor(held, kClickShowsMs, std::chrono::milliseconds(20)); },
+                 kEventWaitMs, std::chrono::milliseconds(0));
+}
+
+bool ClickUntilInputFocus(const std::function<QPoint()>& where, const std::function<bool()>& focused,
+                          const std::string& before) {
+  return ClickUntil(where, [&] {
+    if (!focused()) return false;
     const std::string now = FocusedInputContext();
     return !now.empty() && now != before;
   });

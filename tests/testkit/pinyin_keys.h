@@ -2,9 +2,14 @@
 // this process's session bus): the keys of the pinyin go through the X
 // server (xdotool key, x_input.h) to the window with the focus, once fcitx5
 // has the focus of an input context there; typed before, the first keys
-// would reach the window before its input context is focused.
+// would reach the window before its input context is focused. A person
+// clicks into the box before typing, and clicks again when the click did
+// not show.
 #pragma once
 
+#include <QPoint>
+
+#include <functional>
 #include <string>
 
 namespace velmora::test {
@@ -18,6 +23,17 @@ std::string FocusedInputContext();
 // Waits (the test bound) until fcitx5 has the focus in a context other than
 // `before`; false when none got it.
 bool WaitForInputFocus(const std::string& before = "");
+
+// Clicks with the real mouse at where() (asked anew each time) until shown()
+// holds, again after a short wait in which it did not, as a person clicks
+// again at a button or box that did not answer. False after the test bound.
+bool ClickUntil(const std::function<QPoint()>& where, const std::function<bool()>& shown);
+
+// ClickUntil fcitx5 has the focus in a context other than `before` and
+// focused() holds (the test's own condition, e.g. the box has the toolkit's
+// focus): a person clicks into the box before typing.
+bool ClickUntilInputFocus(const std::function<QPoint()>& where, const std::function<bool()>& focused,
+                          const std::string& before = "");
 
 // WaitForInputFocus, then presses j i s u a n j i space at a person's pace; false
 // when no context got the focus or xdotool failed.

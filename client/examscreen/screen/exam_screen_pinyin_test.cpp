@@ -95,6 +95,9 @@ class PinyinTest : public velmora::test::ExamScreenSuite {
     screen_->show();
     screen_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+    // The screen shows its first question once it is up; a person picks
+    // another after that, or the first would replace the pick.
+    ASSERT_TRUE(velmora::test::PumpUntil([&] { return screen_->questionSelected(); }));
   }
   void Select(int kind) {
     for (const ExamQuestionItem& q : screen_->questions()) {
@@ -115,19 +118,23 @@ class PinyinTest : public velmora::test::ExamScreenSuite {
   platform::time::FakeClock clock_;
 };
 
-// Off until the focus after QUIZ_START holds on X: it stays on the button
-// in some runs, and the keys then go there.
-TEST_F(PinyinTest, DISABLED_PinyinKeysGiveChineseInTheTypingQuestion) {
+TEST_F(PinyinTest, PinyinKeysGiveChineseInTheTypingQuestion) {
   Open();
   Select(1);
   ASSERT_EQ(screen_->currentQuestion().kind, 1);
-  ASSERT_TRUE(screen_->button(IDC_QUIZ_START)->isVisible());
-  QTest::mouseClick(screen_->button(IDC_QUIZ_START), Qt::LeftButton);
+  CHLBtnST* start = screen_->button(IDC_QUIZ_START);
+  ASSERT_TRUE(start->isVisible());
   QPlainTextEdit* box = screen_->findChild<QPlainTextEdit*>("typing");
   ASSERT_TRUE(box);
-  ASSERT_FALSE(box->isReadOnly()) << "the typing has not started";
-  box->activateWindow();
-  ASSERT_TRUE(velmora::test::PumpUntil([&] { return QApplication::focusWidget() == box; }))
+  // A person clicks the start button once it shows (nothing over it), then
+  // into the box before typing, and clicks again where a click did not take.
+  const auto startAt = [&] { return start->mapToGlobal(start->rect().center()); };
+  ASSERT_TRUE(velmora::test::PumpUntil([&] { return QApplication::widgetAt(startAt()) == start; }))
+      << "the start button is covered";
+  ASSERT_TRUE(velmora::test::ClickUntil(startAt, [&] { return !box->isReadOnly(); }))
+      << "the typing has not started";
+  ASSERT_TRUE(velmora::test::ClickUntilInputFocus([&] { return box->mapToGlobal(box->rect().center()); },
+                                                  [&] { return QApplication::focusWidget() == box; }))
       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
   ASSERT_TRUE(PinyinByKeys()) << "Ctrl+Shift did not step to pinyin";
   ASSERT_TRUE(velmora::test::TypePinyinWord());
@@ -142,8 +149,8 @@ TEST_F(PinyinTest, PinyinKeysGiveChineseInAFillInBlank) {
   QApplication::processEvents();
   auto* blank = qobject_cast<QLineEdit*>(screen_->fillInEntries()->entry(0));
   ASSERT_TRUE(blank);
-  QTest::mouseClick(blank, Qt::LeftButton);
-  ASSERT_TRUE(velmora::test::PumpUntil([&] { return QApplication::focusWidget() == blank; }));
+  ASSERT_TRUE(velmora::test::ClickUntilInputFocus([&] { return blank->mapToGlobal(blank->rect().center()); },
+                                                  [&] { return QApplication::focusWidget() == blank; }));
   ASSERT_TRUE(PinyinByKeys()) << "Ctrl+Shift did not step to pinyin";
   ASSERT_TRUE(velmora::test::TypePinyinWord());
   EXPECT_TRUE(velmora::test::PumpUntil([&] { return blank->text() == Typed(); })) << blank->text().toStdString();
