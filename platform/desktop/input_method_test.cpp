@@ -266,7 +266,18 @@ TEST_P(InputMethodTest, PinyinKeysNameANewFileInTheFileManager) {
               const std::string viewContext = velmora::test::FocusedInputContext();
               // File > Create New > Empty File asks for the name, "New" chosen.
               velmora::test::Xdo({"key", "ctrl+alt+n"});
-              if (WindowNamed("Creating").empty()) return "the file manager asked for no name";
+              const std::string dialog = WindowNamed("Creating");
+              if (dialog.empty()) return "the file manager asked for no name";
+              // fcitx5 may take the name box's input context only after the
+              // dialog already had the focus; a person then clicks away and back.
+              auto nameBoxFocused = [&] {
+                const std::string now = velmora::test::FocusedInputContext();
+                return !now.empty() && now != viewContext;
+              };
+              for (int attempt = 0; attempt < 3 && !velmora::test::WaitFor(nameBoxFocused, 3000); ++attempt) {
+                velmora::test::Xdo({"windowactivate", "--sync", WindowNamed("^work$")});
+                velmora::test::Xdo({"windowactivate", "--sync", dialog});
+              }
               if (!velmora::test::TypePinyinWord(viewContext)) return "the pinyin could not be typed";
               velmora::test::Xdo({"key", "Return"});
               if (!velmora::test::WaitFor([&] { return fsys::exists(folder / kPinyinWordUtf8); })) {
