@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "graders/office/hestlor/desktop_test_fixture.h"
 #include "graders/office/hestlor/hestlor_testkit.h"
 #include "platform/desktop/special_folders.h"
 #include "platform/process/process.h"
@@ -35,7 +36,7 @@ std::string WindowNamed(const std::string& title) {
   return ids.substr(0, ids.find('\n'));
 }
 
-class DesktopFolderByPerson : public WindowsTest {
+class DesktopFolderByPerson : public DesktopWindowsTest<kFirstDisplay> {
  protected:
   // What did not hold, "" when the folder made on the desktop grades 1 and
   // nothing done grades 0. The system root is systemRoot, the person's
@@ -84,20 +85,9 @@ class DesktopFolderByPerson : public WindowsTest {
   }
 
   void SetUp() override {
-    WindowsTest::SetUp();
-    ASSERT_TRUE(server_.running());
-    env_.Set("DISPLAY", server_.display());
-    manager_.emplace("openbox");
-    ASSERT_TRUE(manager_->running());
+    DesktopWindowsTest::SetUp();
+    StartWindowManager();
   }
-  void TearDown() override {
-    manager_.reset();
-    WindowsTest::TearDown();
-  }
-
-  velmora::test::XvfbServer server_{kFirstDisplay, 20};
-  velmora::test::ScopedEnv env_;
-  std::optional<velmora::test::WindowManager> manager_;
 };
 
 TEST_F(DesktopFolderByPerson, AsThisUser) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graders/office/hestlor/desktop_test_fixture.h"
 #include "graders/office/hestlor/hestlor_testkit.h"
 #include "platform/desktop/desktop_apps.h"
 #include "platform/desktop/input_method.h"
@@ -60,7 +61,7 @@ bool TypeKeys(const std::string& text) {
   return Xdo(args);
 }
 
-class TextTypedInTheEditor : public WindowsTest {
+class TextTypedInTheEditor : public DesktopWindowsTest<kFirstDisplay> {
  protected:
   // What did not hold, "" when the file saved from the editor grades 1 for
   // the text typed and 0 for another. The editor opens the question's
@@ -134,24 +135,13 @@ class TextTypedInTheEditor : public WindowsTest {
   }
 
   void SetUp() override {
-    WindowsTest::SetUp();
+    DesktopWindowsTest::SetUp();
     if (!desk::FindInPath("fcitx5")) GTEST_SKIP() << "fcitx5 is not installed";
     if (desk::ProgramName(desk::AppRole::kTextEditor) != "mousepad") GTEST_SKIP() << "mousepad is not installed";
-    ASSERT_TRUE(server_.running());
-    env_.Set("DISPLAY", server_.display());
     env_.Set("LANG", "C.UTF-8");
     env_.Set("LC_ALL", std::nullopt);
-    manager_.emplace("openbox");
-    ASSERT_TRUE(manager_->running());
+    StartWindowManager();
   }
-  void TearDown() override {
-    manager_.reset();
-    WindowsTest::TearDown();
-  }
-
-  velmora::test::XvfbServer server_{kFirstDisplay, 20};
-  velmora::test::ScopedEnv env_;
-  std::optional<velmora::test::WindowManager> manager_;
 };
 
 TEST_F(TextTypedInTheEditor, AsThisUser) { EXPECT_EQ(TypeSaveAndGrade(root_.root(), root_.root() / "home"), ""); }
