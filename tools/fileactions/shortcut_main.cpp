@@ -4,20 +4,15 @@
 // it, telling a refused name and staying open, 取消 makes nothing. Exit
 // status 0 when a shortcut was made or the person cancelled.
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
+
+#include <filesystem>
+#include <string>
 
 #include "platform/fs/fs.h"
 #include "platform/qt/fonts.h"
 #include "tools/fileactions/entry.h"
-#include "tools/fileactions/shortcut_file.h"
-
-namespace fsys = std::filesystem;
+#include "tools/fileactions/shortcut_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -28,30 +23,8 @@ int main(int argc, char** argv) {
     QMessageBox::warning(nullptr, "创建快捷方式", argc != 2 ? "请只选中一个项目。" : QString::fromStdString(why));
     return 1;
   }
-  const fsys::path target = argv[1];
-  const auto places = fileactions::ShortcutPlaces(target);
-  QDialog dialog;
-  dialog.setWindowTitle("创建快捷方式");
-  auto* form = new QFormLayout(&dialog);
-  auto* name = new QLineEdit(QString::fromStdString(fsys::path(fileactions::ShownName(target)).stem().string()));
-  name->selectAll();
-  form->addRow("键入该快捷方式的名称(&T):", name);
-  auto* where = new QComboBox;
-  for (const auto& place : places) where->addItem(QString::fromStdString(place.label));
-  form->addRow("位置(&L):", where);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  buttons->button(QDialogButtonBox::Ok)->setText("完成");
-  buttons->button(QDialogButtonBox::Cancel)->setText("取消");
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    std::string refused;
-    const auto& place = places[static_cast<size_t>(std::max(0, where->currentIndex()))];
-    if (fileactions::MakeShortcut(place.folder, name->text().toStdString(), target, &refused))
-      dialog.accept();
-    else
-      QMessageBox::warning(&dialog, "创建快捷方式", QString::fromStdString(refused));
-  });
+  const std::filesystem::path target = argv[1];
+  fileactions::ShortcutDialog dialog(target, fileactions::ShortcutPlaces(target));
   dialog.exec();
   return 0;
 }
