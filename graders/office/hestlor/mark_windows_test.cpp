@@ -126,6 +126,10 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
       {"ZipFile(x.zip, src)", 0},
       {"ZipFile(x.zip, src, *.none)", 0},
       {"ZipFile(missing.zip, src, *.txt)", 0},
+      // A blank separates arguments as a comma does; a name with a blank
+      // is written quoted.
+      {"ExistFile(\"我的 Y.lnk\")", 1},
+      {"ExistFile(我的 Y.lnk)", 0},
       // An empty quoted name is an argument, and no file has it.
       {"ExistFile(\"\")", 0},
       {"ExistFile(a.txt, \"\")", 0.5},
