@@ -301,10 +301,13 @@ std::vector<std::string> ArchiveForms(const std::string& name) {
 
 // The relative names (separators "\") of every file matched by
 // folder\pattern, sub-folders walked with "*.*". matched counts the
-// entries seen.
+// entries seen. Only folders and regular files count, as only they are
+// files and folders on Windows: a link, a pipe, a socket or a device is
+// passed over, and a link is never followed.
 void CollectNames(const std::string& folder, const std::string& pattern, const std::string& base,
                   std::vector<std::string>& names, int& matched) {
   for (const fs::FindData& entry : fs::FindFiles(fs::JoinPath(folder, pattern))) {
+    if (entry.special) continue;
     const std::string path = fs::JoinPath(folder, entry.name);
     ++matched;
     if (entry.attributes & fs::kAttrDirectory) {

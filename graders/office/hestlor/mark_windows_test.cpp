@@ -40,16 +40,22 @@ class FileItems : public WindowsTest {
     velmora::test::WriteFile(InAnswer("src/deep/3.dat"), "3");
     velmora::test::WriteFile(InAnswer("other/4.txt"), "4");
     velmora::test::WriteFile(InAnswer("文件/五.txt"), "5");
-    // Archives made by zip from the answer folder, so names are src/...
-    std::error_code ignored;
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(InAnswer(""));
-    velmora::test::Run({"zip", "-qr", "x.zip", "src"});
-    velmora::test::Run({"zip", "-qr", "cn.zip", Utf8("文件")});
-    std::filesystem::current_path(cwd, ignored);
+    velmora::test::WriteFile(InAnswer("我的 Y.lnk"), "L");
+    Zip("x.zip", "src");
+    Zip("cn.zip", "文件");
     velmora::test::WriteFile(InAnswer("fake.zip"), "not an archive, src/1.txt src/2.txt");
     // A named pipe with no writer: reading it would wait for ever.
     Tool({"mkfifo", InAnswer("fifo.txt")});
+  }
+
+  // An archive of a folder of the answer folder (names GBK) made by zip
+  // from the answer folder, so that its names are folder/...
+  static void Zip(const std::string& archive, const std::string& folder) {
+    std::error_code ignored;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(InAnswer(""));
+    velmora::test::Run({"zip", "-qr", Utf8(archive), Utf8(folder)});
+    std::filesystem::current_path(cwd, ignored);
   }
 };
 
@@ -120,6 +126,10 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
       {"ZipFile(x.zip, src)", 0},
       {"ZipFile(x.zip, src, *.none)", 0},
       {"ZipFile(missing.zip, src, *.txt)", 0},
+      // A blank separates arguments as a comma does; a name with a blank
+      // is written quoted.
+      {"ExistFile(\"我的 Y.lnk\")", 1},
+      {"ExistFile(我的 Y.lnk)", 0},
       // An empty quoted name is an argument, and no file has it.
       {"ExistFile(\"\")", 0},
       {"ExistFile(a.txt, \"\")", 0.5},
@@ -138,6 +148,44 @@ TEST_F(FileItems, RuleLinesOnTheTree) {
   crc.resize(crc.find_last_not_of("\r\n") + 1);
   EXPECT_DOUBLE_EQ(Grade("&10 FileMove(old.txt, CRC=1, new.txt, CRC=" + crc + ")\r\n"), 1);
   EXPECT_DOUBLE_EQ(Grade("&10 FileMove(a.txt, CRC=CBF43926, new.txt, CRC=" + crc + ")\r\n"), 0);
+}
+
+// ZipFile asks for the files of a folder, which on Windows are its regular
+// files: links (to files and folders, inside and outside, dangling), pipes
+// and sockets planted in the folder are not files the archive must hold,
+// and a link is never followed. A regular file the archive lacks still
+// fails the rule.
+TEST_F(FileItems, ZipFileCountsRegularFilesOnly) {
+  velmora::test::OutsideFile outside(root_.root() / "outside" / "theirs.txt", "abc from someone else");
+  velmora::test::WriteFile(InAnswer("mixed/a.txt"), "a");
+  velmora::test::WriteFile(InAnswer("mixed/sub/b.txt"), "b");
+  Zip("mixed.zip", "mixed");
+  std::filesystem::create_symlink(outside.path(), InAnswer("mixed/link.txt"));
+  std::filesystem::create_symlink("a.txt", InAnswer("mixed/inner.txt"));
+  std::filesystem::create_symlink("gone.txt", InAnswer("mixed/dangling.txt"));
+  std::filesystem::create_directory_symlink(outside.path().parent_path(), InAnswer("mixed/sub/linked"));
+  std::filesystem::create_directory_symlink(outside.path().parent_path(), InAnswer("linkdir"));
+  Tool({"mkfifo", InAnswer("mixed/pipe.txt")});
+  Tool({velmora::test::Python(), "-c", "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
+        InAnswer("mixed/socket.txt")});
+  std::filesystem::create_directories(InAnswer("links"));
+  std::filesystem::create_symlink(InAnswer("mixed/a.txt"), InAnswer("links/a.txt"));
+  struct Case {
+    const char* line;
+    double r;
+  } cases[] = {
+      {"ZipFile(mixed.zip, mixed, *.*)", 1},
+      {"ZipFile(mixed.zip, mixed, *.txt)", 1},
+      {"ZipFile(mixed.zip, mixed\\sub, *.*)", 1},
+      // Nothing but links: no file at all.
+      {"ZipFile(mixed.zip, links, *.*)", 0},
+      {"ZipFile(mixed.zip, linkdir, *.*)", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(Grade(std::string("&10 ") + c.line + "\r\n"), c.r) << c.line;
+  velmora::test::WriteFile(InAnswer("mixed/late.txt"), "late");
+  EXPECT_DOUBLE_EQ(Grade("&10 ZipFile(mixed.zip, mixed, *.*)\r\n"), 0);
+  EXPECT_TRUE(outside.Unchanged());
+  EXPECT_FALSE(outside.WasRead());
 }
 
 // Makes path size bytes long (sparse): head at its start (what it held
