@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -192,6 +194,21 @@ class Sweep {
     return found;
   }
 
+  // Removes the folders in the temporary folder that a prefix names as
+  // made by an owner now ended, but those in use.
+  void RemoveEndedOwners(std::initializer_list<std::string_view> prefixes, const std::set<std::string>& inUse) const {
+    std::error_code ec;
+    for (const fsys::directory_entry& e : fsys::directory_iterator(temp_, ec)) {
+      const std::string name = e.path().filename().string();
+      for (std::string_view prefix : prefixes) {
+        const std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(name, prefix);
+        if (!owner) continue;
+        if (!owner->Runs() && !inUse.count(name)) Remove(name);
+        break;
+      }
+    }
+  }
+
   // Removes the folder of that name in the temporary folder: only a folder
   // of this user's (a link there is no folder), never reached through a link.
   void Remove(const std::string& name) const {
@@ -322,13 +339,7 @@ int EndLeftOffices() {
   for (const process::ProcessInfo& p : process::List())
     if (const std::optional<OfficeFolder> folder = sweep.FolderOf(ProfileOfCommandLine(p.commandLine)))
       inUse.insert(folder->name);
-  std::error_code ec;
-  for (const fsys::directory_entry& e : fsys::directory_iterator(sweep.temp(), ec)) {
-    const std::string name = e.path().filename().string();
-    std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(name, kOfficeProfilePrefix);
-    if (!owner) owner = ProfileOwner::OfFolder(name, kConverterFolderPrefix);
-    if (owner && !owner->Runs() && !inUse.count(name)) sweep.Remove(name);
-  }
+  sweep.RemoveEndedOwners({kOfficeProfilePrefix, kConverterFolderPrefix}, inUse);
   return ended;
 }
 
@@ -339,6 +350,22 @@ std::string QuestionOwnerEntry(const ProfileOwner& owner) {
 std::string QuestionOwnerEntry() {
   const std::optional<ProfileOwner> self = ProfileOwner::Of(::getpid());
   return self ? QuestionOwnerEntry(*self) : std::string();
+}
+
+std::optional<std::vector<std::string>> OwnInstanceEntries() {
+  const std::optional<fsys::path> folder = MakeOwnedTempFolder(kQuestionRuntimePrefix);
+  if (!folder) return std::nullopt;
+  std::vector<std::string> entries = {"XDG_RUNTIME_DIR=" + folder->string()};
+  // Where GLib and libdbus look for the session bus when none is named.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((!bus || !*bus) && runtime && *runtime) {
+    const fsys::path socket = fsys::path(runtime) / "bus";
+    struct stat st {};
+    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      entries.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket.string());
+  }
+  return entries;
 }
 
 int EndLeftQuestionPrograms() {
@@ -358,10 +385,12 @@ int EndLeftQuestionPrograms() {
     return found;
   };
   const size_t count = left().size();
-  if (count == 0) return 0;
-  EndOffice(left, [&](int signal) {
-    for (pid_t pid : left()) held[pid]->Signal(signal);
-  });
+  if (count > 0) {
+    EndOffice(left, [&](int signal) {
+      for (pid_t pid : left()) held[pid]->Signal(signal);
+    });
+  }
+  Sweep().RemoveEndedOwners({kQuestionRuntimePrefix}, {});
   return static_cast<int>(count);
 }
 
