@@ -154,8 +154,6 @@ class Sweep {
     }
   }
 
-  const fsys::path& temp() const { return temp_; }
-
   // The folder a profile lies in; nullopt for a profile anywhere else.
   std::optional<OfficeFolder> FolderOf(fsys::path profile) const {
     profile = profile.lexically_normal();
@@ -254,6 +252,16 @@ std::optional<ProfileOwner> QuestionOwnerOf(pid_t pid) {
     return owner;
   }
   return std::nullopt;
+}
+
+// A path as a value in a D-Bus address, where every byte but
+// [-0-9A-Za-z_/.*] is %XX: the file URL's encoding, with "~" escaped too.
+std::string BusAddressValue(const fsys::path& path) {
+  const std::string url = FileUrl(path);
+  std::string value;
+  for (char c : std::string_view(url).substr(std::string_view("file://").size()))
+    value += c == '~' ? std::string("%7E") : std::string(1, c);
+  return value;
 }
 
 }  // namespace
@@ -363,7 +371,7 @@ std::optional<std::vector<std::string>> OwnInstanceEntries() {
     const fsys::path socket = fsys::path(runtime) / "bus";
     struct stat st {};
     if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-      entries.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket.string());
+      entries.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + BusAddressValue(socket));
   }
   return entries;
 }

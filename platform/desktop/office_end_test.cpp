@@ -341,14 +341,15 @@ TEST_P(QuestionProgramEndTest, TheProgramsOfAnEndedVelmoraAreEnded) {
 // A program given OwnInstanceEntries runs on a private runtime folder of
 // its own, named after this process, and still reaches the session bus the
 // user's runtime folder offered ($XDG_RUNTIME_DIR/bus, where GLib and
-// libdbus look when no address is named).
+// libdbus look when no address is named), whatever the folder's name holds
+// (D-Bus addresses escape bytes such as the blank and the comma).
 TEST(OwnInstanceTest, AProgramOnItsOwnRuntimeFolderStillReachesTheSessionBus) {
   if (!FindInPath("dbus-daemon") || !FindInPath("gdbus")) GTEST_SKIP() << "no dbus-daemon or gdbus";
   velmora::test::TempRoot root;
-  const fsys::path runtime = root.root() / "run";
+  const fsys::path runtime = root.root() / "run time,1";
   fsys::create_directories(runtime);
   std::optional<Process> bus = process::Start(
-      {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + (runtime / "bus").string()});
+      {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + (root.root() / "run%20time%2C1/bus").string()});
   ASSERT_TRUE(bus.has_value());
   ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(runtime / "bus"); })) << "no session bus";
   velmora::test::ScopedEnv session;
