@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -152,8 +154,6 @@ class Sweep {
     }
   }
 
-  const fsys::path& temp() const { return temp_; }
-
   // The folder a profile lies in; nullopt for a profile anywhere else.
   std::optional<OfficeFolder> FolderOf(fsys::path profile) const {
     profile = profile.lexically_normal();
@@ -190,6 +190,21 @@ class Sweep {
       found.push_back({holder, std::move(*folder), ProfileOfCommandLine(info->commandLine), info->commandLine, cwd});
     }
     return found;
+  }
+
+  // Removes the folders in the temporary folder that a prefix names as
+  // made by an owner now ended, but those in use.
+  void RemoveEndedOwners(std::initializer_list<std::string_view> prefixes, const std::set<std::string>& inUse) const {
+    std::error_code ec;
+    for (const fsys::directory_entry& e : fsys::directory_iterator(temp_, ec)) {
+      const std::string name = e.path().filename().string();
+      for (std::string_view prefix : prefixes) {
+        const std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(name, prefix);
+        if (!owner) continue;
+        if (!owner->Runs() && !inUse.count(name)) Remove(name);
+        break;
+      }
+    }
   }
 
   // Removes the folder of that name in the temporary folder: only a folder
@@ -237,6 +252,16 @@ std::optional<ProfileOwner> QuestionOwnerOf(pid_t pid) {
     return owner;
   }
   return std::nullopt;
+}
+
+// A path as a value in a D-Bus address, where every byte but
+// [-0-9A-Za-z_/.*] is %XX: the file URL's encoding, with "~" escaped too.
+std::string BusAddressValue(const fsys::path& path) {
+  const std::string url = FileUrl(path);
+  std::string value;
+  for (char c : std::string_view(url).substr(std::string_view("file://").size()))
+    value += c == '~' ? std::string("%7E") : std::string(1, c);
+  return value;
 }
 
 }  // namespace
@@ -322,13 +347,7 @@ int EndLeftOffices() {
   for (const process::ProcessInfo& p : process::List())
     if (const std::optional<OfficeFolder> folder = sweep.FolderOf(ProfileOfCommandLine(p.commandLine)))
       inUse.insert(folder->name);
-  std::error_code ec;
-  for (const fsys::directory_entry& e : fsys::directory_iterator(sweep.temp(), ec)) {
-    const std::string name = e.path().filename().string();
-    std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(name, kOfficeProfilePrefix);
-    if (!owner) owner = ProfileOwner::OfFolder(name, kConverterFolderPrefix);
-    if (owner && !owner->Runs() && !inUse.count(name)) sweep.Remove(name);
-  }
+  sweep.RemoveEndedOwners({kOfficeProfilePrefix, kConverterFolderPrefix}, inUse);
   return ended;
 }
 
@@ -339,6 +358,22 @@ std::string QuestionOwnerEntry(const ProfileOwner& owner) {
 std::string QuestionOwnerEntry() {
   const std::optional<ProfileOwner> self = ProfileOwner::Of(::getpid());
   return self ? QuestionOwnerEntry(*self) : std::string();
+}
+
+std::optional<std::vector<std::string>> OwnInstanceEntries() {
+  const std::optional<fsys::path> folder = MakeOwnedTempFolder(kQuestionRuntimePrefix);
+  if (!folder) return std::nullopt;
+  std::vector<std::string> entries = {"XDG_RUNTIME_DIR=" + folder->string()};
+  // Where GLib and libdbus look for the session bus when none is named.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((!bus || !*bus) && runtime && *runtime) {
+    const fsys::path socket = fsys::path(runtime) / "bus";
+    struct stat st {};
+    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+      entries.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + BusAddressValue(socket));
+  }
+  return entries;
 }
 
 int EndLeftQuestionPrograms() {
@@ -358,10 +393,12 @@ int EndLeftQuestionPrograms() {
     return found;
   };
   const size_t count = left().size();
-  if (count == 0) return 0;
-  EndOffice(left, [&](int signal) {
-    for (pid_t pid : left()) held[pid]->Signal(signal);
-  });
+  if (count > 0) {
+    EndOffice(left, [&](int signal) {
+      for (pid_t pid : left()) held[pid]->Signal(signal);
+    });
+  }
+  Sweep().RemoveEndedOwners({kQuestionRuntimePrefix}, {});
   return static_cast<int>(count);
 }
 

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,25 @@ std::string QuestionOwnerEntry(const ProfileOwner& owner);
 // The entry naming this process; "" when its start cannot be read.
 std::string QuestionOwnerEntry();
 
+// A program that keeps one instance per user and display, as the file
+// manager does (its socket in the runtime folder, XDG_RUNTIME_DIR), hands a
+// start over to an instance already running and ends: the question's window
+// would then belong to a process without the owner's entry (the person's
+// own file manager, the desktop's), and a later start of the person's own
+// could land in Velmora's. Started with a runtime folder of its own, it is
+// an instance of its own. The entries that give it one: a new private
+// folder in Velmora's temporary folder named after this process
+// (MakeOwnedTempFolder(kQuestionRuntimePrefix)), and the session bus that
+// the user's runtime folder offered, named, since the program no longer
+// finds it there. nullopt when the folder cannot be made.
+inline constexpr char kQuestionRuntimePrefix[] = "velmora-run-";
+std::optional<std::vector<std::string>> OwnInstanceEntries();
+
 // Ends every process of this user whose environment names an owner
 // (QuestionOwnerEntry) that has ended, each through a pidfd taken before
 // its environment is read: SIGTERM, then SIGKILL as EndOffice. A running
 // owner's, another user's and a process without the entry are left alone.
+// Then removes the runtime folders (OwnInstanceEntries) of ended owners.
 // Run after EndLeftOffices, which also clears what LibreOffice leaves. The
 // count of processes ended.
 int EndLeftQuestionPrograms();

@@ -26,6 +26,7 @@
 #include "platform/process/process.h"
 #include "tests/testkit/office_fixture.h"
 #include "tests/testkit/ordinary_user.h"
+#include "tests/testkit/scoped_env.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 
@@ -299,7 +300,7 @@ TEST(OfficeEndOthersTest, ALibreOfficeThatDoesNotGoWhenAskedIsKilled) {
 // The programs a question starts carry the entry that names their Velmora:
 // once that Velmora has ended, the sweep ends them, asked first; a
 // program carrying a running owner's entry and one carrying none are left
-// alone. (The real file manager of a killed Velmora: left_office_test.)
+// alone. (The real file manager of a killed Velmora: left_file_manager_test.)
 class QuestionProgramEndTest : public OfficeEndTest {
  protected:
   void SetUp() override {
@@ -335,6 +336,54 @@ TEST_P(QuestionProgramEndTest, TheProgramsOfAnEndedVelmoraAreEnded) {
     return scene.failures();
   });
   EXPECT_EQ(failures, "");
+}
+
+// A program given OwnInstanceEntries runs on a private runtime folder of
+// its own, named after this process, and still reaches the session bus the
+// user's runtime folder offered ($XDG_RUNTIME_DIR/bus, where GLib and
+// libdbus look when no address is named), whatever the folder's name holds
+// (D-Bus addresses escape bytes such as the blank and the comma).
+TEST(OwnInstanceTest, AProgramOnItsOwnRuntimeFolderStillReachesTheSessionBus) {
+  if (!FindInPath("dbus-daemon") || !FindInPath("gdbus")) GTEST_SKIP() << "no dbus-daemon or gdbus";
+  velmora::test::TempRoot root;
+  const fsys::path runtime = root.root() / "run time,1";
+  fsys::create_directories(runtime);
+  std::optional<Process> bus = process::Start(
+      {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + (root.root() / "run%20time%2C1/bus").string()});
+  ASSERT_TRUE(bus.has_value());
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return fsys::exists(runtime / "bus"); })) << "no session bus";
+  velmora::test::ScopedEnv session;
+  session.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  session.Set("DISPLAY", std::nullopt);  // no bus started for an X display instead
+  session.Set("XDG_RUNTIME_DIR", runtime.string());
+
+  const std::optional<std::vector<std::string>> entries = OwnInstanceEntries();
+  ASSERT_TRUE(entries.has_value());
+  fsys::path own;
+  for (const std::string& entry : *entries)
+    if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) own = entry.substr(16);
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own.parent_path(), OfficeTempRoot());
+  const std::optional<ProfileOwner> owner = ProfileOwner::OfFolder(own, kQuestionRuntimePrefix);
+  EXPECT_TRUE(owner && owner->pid == getpid());
+  struct stat st {};
+  EXPECT_EQ(::stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  process::StartOptions options;
+  options.extraEnv = *entries;
+  options.nullStdin = true;
+  std::optional<Process> call = process::Start({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                                "--object-path", "/org/freedesktop/DBus", "--method",
+                                                "org.freedesktop.DBus.GetId"},
+                                               options);
+  ASSERT_TRUE(call.has_value());
+  EXPECT_EQ(call->Wait(velmora::test::kEventWaitMs), process::kWaitObject0);
+  EXPECT_EQ(call->exitCode(), 0) << "the session bus was not reached";
+  bus->Terminate();
+  bus->Wait(10000);
+  std::error_code ec;
+  fsys::remove_all(own, ec);
 }
 
 // LibreOffice's lock file: "name,system user,host,date,profile URL;".

@@ -108,7 +108,12 @@ CExamScreenDlg::CExamScreenDlg(QWidget* owner) : QDialog(owner) {
       this, [this](uint32_t id, platform::ui::WParam w, platform::ui::LParam l) { return OnMessage(id, w, l); });
 }
 
-CExamScreenDlg::~CExamScreenDlg() { platform::ui::MessageBus::Detach(handle_); }
+CExamScreenDlg::~CExamScreenDlg() {
+  // QDialog's destructor hides the screen, which ends the editing of a
+  // focused blank: by then the paper has gone, so the blanks are written now.
+  if (fillIn_) fillIn_->Release();
+  platform::ui::MessageBus::Detach(handle_);
+}
 
 bool CExamScreenDlg::SetExamContext(const EnvRuleInfo& settings, const StudentInfoRecord& candidate,
                                     const EnvRuleEntry& entry, const ExamExtraRecord& extra) {

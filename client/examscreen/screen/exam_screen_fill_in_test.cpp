@@ -220,5 +220,26 @@ TEST_F(FillInTest, APersonFillsTheBlanksAndQuillonMarksThem) {
   EXPECT_TRUE(has(u8"第1题 第2空\t答案=A \t学生=B \t错误")) << log;
 }
 
+// The screen closed for good while a blank has the keys, its text typed
+// and not yet left: the box ends its editing only as the screen's window is
+// torn down, after the screen's paper has gone. The text is written while
+// the paper is there, and nothing of the screen is touched after (the
+// sanitizers' run says so).
+TEST_F(FillInTest, ABlankBeingWrittenWhenTheScreenGoesIsSavedFirst) {
+  Open();
+  Pick(1);
+  auto* first = qobject_cast<QLineEdit*>(screen_->fillInEntries()->entry(0));
+  ASSERT_TRUE(first);
+  QTest::mouseClick(first, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), first);
+  QTest::keyClicks(first, "cpu");
+  ASSERT_EQ(ReadListFile(folder_ / "hllstbin.Dat").count(1001), 0u) << "written before it was left";
+  screen_.reset();
+  EXPECT_EQ(ReadListFile(folder_ / "hllstbin.Dat")[1001], "cpu");
+  // The paper says the blank holds an answer: the question counts as answered.
+  Open();
+  EXPECT_TRUE(Answered(1));
+}
+
 }  // namespace
 }  // namespace velmora::examscreen

@@ -36,11 +36,17 @@ QWidget* CFillInEntries::entry(int blank) const {
   return b.text ? static_cast<QWidget*>(b.text) : static_cast<QWidget*>(b.choice);
 }
 
-void CFillInEntries::Clear() {
+void CFillInEntries::Disconnect() {
   for (Blank& b : blanks_) {
-    // A focused box that goes reports the end of its editing: not a leave.
     if (b.text) QObject::disconnect(b.text, nullptr, this, nullptr);
     if (b.choice) QObject::disconnect(b.choice, nullptr, this, nullptr);
+  }
+}
+
+void CFillInEntries::Clear() {
+  // A focused box that goes reports the end of its editing: not a leave.
+  Disconnect();
+  for (Blank& b : blanks_) {
     delete b.text;
     delete b.choice;
   }
@@ -140,6 +146,16 @@ bool CFillInEntries::SaveBlank(size_t k) {
 bool CFillInEntries::SaveAll() {
   bool ok = true;
   for (size_t k = 0; k < blanks_.size(); ++k) ok = SaveBlank(k) && ok;
+  return ok;
+}
+
+bool CFillInEntries::Release() {
+  // No box while the owner is going.
+  onError = nullptr;
+  const bool ok = SaveAll();
+  Disconnect();
+  onAnswered = nullptr;
+  paper_ = nullptr;
   return ok;
 }
 

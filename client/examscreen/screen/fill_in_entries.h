@@ -4,8 +4,8 @@
 //
 // A text is written into the paper's list file hllstbin.Dat under the
 // blank's ID + 1000, where the marking reads it, as soon as the candidate
-// leaves the blank (and again at every SaveAll: leaving the question and the
-// hand-in); the blank's candidate byte in KSSJ.TTS then says whether the
+// leaves the blank (and again at every SaveAll: leaving the question, the
+// hand-in and the screen's end); the blank's candidate byte in KSSJ.TTS then says whether the
 // blank holds an answer, so that the question counts as answered wherever
 // answers are counted. A choice is the blank's candidate byte itself.
 #pragma once
@@ -34,6 +34,11 @@ class CFillInEntries : public QWidget {
   void ShowQuestion(foundation::CExamPaper* paper, const ExamQuestionItem& question, const std::string& listFile);
   // Writes every blank whose entry changed; false when a write failed.
   bool SaveAll();
+  // SaveAll without a message, then lets go of the paper: nothing is
+  // written or reported after. Whoever owns the paper calls it before the
+  // paper goes: a box that has the keys reports the end of its editing only
+  // when its window is torn down, after its owner's members are gone.
+  bool Release();
 
   // A blank's entry (the text box or the choice), for tests and the focus.
   QWidget* entry(int blank) const;
@@ -52,6 +57,8 @@ class CFillInEntries : public QWidget {
     QComboBox* choice = nullptr;
   };
   bool SaveBlank(size_t k);
+  // The entries no longer report to this.
+  void Disconnect();
   void Clear();
 
   foundation::CExamPaper* paper_ = nullptr;

@@ -30,6 +30,16 @@ std::string LocalArgument(const std::string& path) {
   return path;
 }
 
+// The file manager that shows a question's folder is an instance of its own,
+// carrying its owner's entry: one already running (the person's own, the
+// desktop's) would take the folder over, out of reach of the sweep after a
+// killed Velmora, and the person's later windows would land in Velmora's.
+// Without its folder it starts as the desktop has it.
+void AddOwnInstance(platform::process::StartOptions& options) {
+  if (std::optional<std::vector<std::string>> entries = platform::desktop::OwnInstanceEntries())
+    options.extraEnv.insert(options.extraEnv.end(), entries->begin(), entries->end());
+}
+
 // Openers end soon after handing the folder on; those that have ended are
 // reaped on the next start so that none stays a zombie.
 std::mutex g_openersMutex;
@@ -226,6 +236,7 @@ std::optional<platform::process::Process> StartQuestionProgram(const std::string
         role, document.empty() ? std::string() : LocalArgument(document), inFolder ? folder->string() : std::string());
     if (!start) return std::nullopt;
     options.extraEnv.insert(options.extraEnv.end(), start->extraEnv.begin(), start->extraEnv.end());
+    if (role == platform::desktop::AppRole::kFileManager) AddOwnInstance(options);
     std::optional<platform::process::Process> started = platform::process::Start(start->argv, options);
     if (!started) {
       std::error_code ec;
@@ -247,6 +258,7 @@ bool OpenFolderWithOpener(const std::string& folder) {
   platform::process::StartOptions options;
   if (const std::string owner = platform::desktop::QuestionOwnerEntry(); !owner.empty())
     options.extraEnv.push_back(owner);  // the file manager it starts: as a question program's
+  AddOwnInstance(options);
   std::optional<platform::process::Process> opener =
       platform::process::Start({SiteSetting("FolderOpener", "xdg-open"), LocalArgument(folder)}, options);
   if (!opener) return false;
