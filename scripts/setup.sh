@@ -53,10 +53,18 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The exam computer's openbox (scripts/openbox/rc.xml: one desktop, no keys
-# that show the desktop or move to or send to another) in the system-wide
-# place openbox reads for every account that has no rc.xml of its own; an
-# account's own ~/.config/openbox/rc.xml is left as it is. Debian's file is
+# that show the desktop or move to or send to another, and a window menu of
+# its own, exam-window-menu.xml, without openbox's "Send to desktop") in the
+# system-wide place openbox reads for every account that has no rc.xml of
+# its own; an account's own ~/.config/openbox/rc.xml is left as it is.
+# Debian ships no file of the menu's name; the menu goes first, so that the
+# rc.xml that names it never stands there without it. Debian's rc.xml is
 # diverted to rc.xml.distrib, so that an upgrade of openbox keeps this one.
+obmenu=/etc/xdg/openbox/exam-window-menu.xml
+if ! cmp -s "$(dirname "$0")/openbox/exam-window-menu.xml" "$obmenu"; then
+  $SUDO install -D -m 644 "$(dirname "$0")/openbox/exam-window-menu.xml" "$obmenu.part"
+  $SUDO mv -f "$obmenu.part" "$obmenu"
+fi
 obrc=/etc/xdg/openbox/rc.xml
 if ! cmp -s "$(dirname "$0")/openbox/rc.xml" "$obrc"; then
   if ! dpkg-divert --list "$obrc" | grep -q .; then

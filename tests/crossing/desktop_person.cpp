@@ -116,20 +116,48 @@ bool TypeText(const std::string& utf8) {
 
 bool Keys(const std::string& combo) { return Xdo({"key", "--delay", "60", combo}); }
 
-std::string ReadScreen(const QRect& area, const std::string& allowed) {
+namespace {
+
+// What Tesseract reads in the part of the screen, with the page layout
+// given; the trailing line breaks and spaces dropped.
+std::string Read(tesseract::TessBaseAPI& api, const QRect& area, tesseract::PageSegMode layout) {
   const QImage picture = velmora::test::ScreenPicture().copy(area).convertToFormat(QImage::Format_Grayscale8);
   if (picture.isNull()) return {};
+  api.SetPageSegMode(layout);
+  api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, static_cast<int>(picture.bytesPerLine()));
+  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  api.Clear();
+  std::string out = text ? text.get() : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string ReadScreen(const QRect& area, const std::string& allowed) {
   tesseract::TessBaseAPI api;
   if (api.Init(nullptr, "eng") != 0) return {};
   api.SetVariable("debug_file", "/dev/null");
   if (!allowed.empty()) api.SetVariable("tessedit_char_whitelist", allowed.c_str());
-  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  api.SetImage(picture.constBits(), picture.width(), picture.height(), 1, static_cast<int>(picture.bytesPerLine()));
-  std::unique_ptr<char[]> text(api.GetUTF8Text());
+  std::string out = Read(api, area, tesseract::PSM_SINGLE_LINE);
   api.End();
-  std::string out = text ? text.get() : "";
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+ScreenReader::ScreenReader(const std::string& languages) : api_(std::make_unique<tesseract::TessBaseAPI>()) {
+  if (api_->Init(nullptr, languages.c_str()) != 0) {
+    api_.reset();
+    return;
+  }
+  api_->SetVariable("debug_file", "/dev/null");
+}
+
+ScreenReader::~ScreenReader() {
+  if (api_) api_->End();
+}
+
+std::string ScreenReader::Lines(const QRect& area) {
+  return api_ ? Read(*api_, area, tesseract::PSM_SINGLE_BLOCK) : std::string();
 }
 
 }  // namespace crossing

@@ -14,9 +14,14 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace tesseract {
+class TessBaseAPI;
+}
 
 namespace crossing {
 
@@ -48,5 +53,22 @@ bool Keys(const std::string& combo);
 // The text Tesseract reads in a part of the screen, limited to the
 // characters allowed ("" for any; one line).
 std::string ReadScreen(const QRect& area, const std::string& allowed);
+
+// Tesseract set up once for the languages named ("eng", "chi_sim+eng"),
+// which takes seconds, for reading the screen again and again.
+class ScreenReader {
+ public:
+  explicit ScreenReader(const std::string& languages);
+  ~ScreenReader();
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+  bool ok() const { return api_ != nullptr; }
+  // The text of a part of the screen laid out in lines (a menu, a list): a
+  // line of the text for each line shown; "" when it is not ok().
+  std::string Lines(const QRect& area);
+
+ private:
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
 
 }  // namespace crossing

@@ -66,9 +66,12 @@ bool PumpUntil(const std::function<bool()>& ready) {
 
 void SaveScreen(const std::string& name) {
   const char* folder = std::getenv("VELMORA_SHOT_DIR");
-  if (!folder || !*folder || !QGuiApplication::primaryScreen()) return;
-  Pump();
-  ScreenPicture().save(QString::fromStdString((std::filesystem::path(folder) / (name + ".png")).string()), "PNG");
+  if (!folder || !*folder) return;
+  // Without a Qt screen the picture is the framebuffer's, if any.
+  if (QGuiApplication::primaryScreen()) Pump();
+  const QImage picture = ScreenPicture();
+  if (picture.isNull()) return;
+  picture.save(QString::fromStdString((std::filesystem::path(folder) / (name + ".png")).string()), "PNG");
 }
 
 }  // namespace velmora::test
