@@ -162,6 +162,16 @@ std::optional<fs::path> MakeConfigFolder() {
   return folder;
 }
 
+// argv run so that it ends when this process ends, however that ends (a
+// killed Velmora leaves no input method or bus behind): setpriv gives the
+// program the parent-death signal, which it keeps past its exec. The
+// signal comes when the thread that started it ends: sessions are opened
+// on the main thread.
+std::vector<std::string> EndingWithThisProcess(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
+  return argv;
+}
+
 void End(pid_t pid) {
   if (pid <= 0) return;
   process::Process child(pid);
@@ -176,7 +186,7 @@ void End(pid_t pid) {
 std::optional<std::pair<pid_t, std::string>> StartBus() {
   int fd = -1;
   std::optional<process::Process> bus =
-      StartPiped({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, true, &fd);
+      StartPiped(EndingWithThisProcess({"dbus-daemon", "--session", "--nofork", "--print-address=1"}), true, &fd);
   if (!bus) return std::nullopt;
   const std::string address = ReadPipe(fd, Clock::now() + kStartBound, [](const std::string& text) {
     return text.find('\n') != std::string::npos;
@@ -282,7 +292,7 @@ std::unique_ptr<InputMethodSession> InputMethodSession::Open(std::string* error)
     options.extraEnv = {"XDG_CONFIG_HOME=" + folder->string(), "XDG_DATA_HOME=" + (*folder / "data").string()};
   }
   std::optional<process::Process> started =
-      process::Start({*fcitx, "--disable=wayland,waylandim", "--keep"}, options);
+      process::Start(EndingWithThisProcess({*fcitx, "--disable=wayland,waylandim", "--keep"}), options);
   if (!started) return fail("fcitx5 could not be started");
   session->fcitxPid_ = started->pid();
   const auto end = Clock::now() + kStartBound;

@@ -3,7 +3,8 @@
 //
 // InputMethodSession finds an fcitx5 that answers on this process's session
 // bus or, when none does, starts one on $DISPLAY (with a session bus of its
-// own when the process has none) and ends at its end only what it started.
+// own when the process has none) and ends at its end only what it started;
+// what it started also ends when the process is killed.
 // fcitx5 reads the user's own configuration when the user has a profile;
 // otherwise it runs on a configuration folder of the session's (English
 // keyboard first, then 拼音; Ctrl+Shift cycles them; one input state for
@@ -13,8 +14,8 @@
 // The toolkits' front ends reach fcitx5 through the variables the session
 // puts into this process's environment (QT_IM_MODULE, GTK_IM_MODULE,
 // XMODIFIERS, and the bus address of a bus it started), which every program
-// started afterwards inherits: open the session before QApplication is made
-// and before other threads run.
+// started afterwards inherits: open the session on the main thread, before
+// QApplication is made and before other threads run.
 //
 // The functions below ask whichever fcitx5 this process's session bus holds.
 #pragma once
