@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -58,18 +57,6 @@ velmora::test::PaperDescription FillInPaper() {
   return p;
 }
 
-// The process that holds fcitx5's name on the session bus (0: none).
-pid_t FcitxOnTheBus() {
-  std::string out;
-  if (velmora::test::Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                          "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                          "string:org.fcitx.Fcitx5"},
-                         &out) != 0)
-    return 0;
-  const size_t at = out.find("uint32 ");
-  return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(out.substr(at + 7)));
-}
-
 // The lowest box of white at least 150 pixels wide left of the question
 // list (the last blank, below the question's text); null when none shows.
 QRect LowestWhiteBox(const QImage& screen) {
@@ -91,15 +78,6 @@ QRect LowestWhiteBox(const QImage& screen) {
     return QRect(left, top, width, bottom - top + 1);
   }
   return {};
-}
-
-// Whether the process runs (a zombie has ended).
-bool Runs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 class VelmoraPinyinTest : public ::testing::TestWithParam<bool> {
@@ -136,7 +114,7 @@ TEST_P(VelmoraPinyinTest, ItsOwnStartGivesChineseInTheFillInBlankAndEndsItsInput
     pid_t pid;
     ~BusEnd() { kill(pid, SIGTERM); }
   } busEnd{busPid};
-  ASSERT_EQ(FcitxOnTheBus(), 0) << "an input method runs already";
+  ASSERT_EQ(velmora::test::InputMethodProcess(), 0) << "an input method runs already";
 
   ASSERT_TRUE(client::testutil::LeaveSmallPractice(root, kKey, FillInPaper()));
   platform::process::StartOptions options;
@@ -146,8 +124,9 @@ TEST_P(VelmoraPinyinTest, ItsOwnStartGivesChineseInTheFillInBlankAndEndsItsInput
       platform::process::Start({(velmora::test::BinDir() / "Velmora").string(), "[HLX]0123-4567[HLY]"}, options);
   ASSERT_TRUE(velmora);
   pid_t fcitx = 0;
-  ASSERT_TRUE(velmora::test::WaitFor([&] { return (fcitx = FcitxOnTheBus()) != 0; }))
+  ASSERT_TRUE(velmora::test::WaitFor([&] { return (fcitx = velmora::test::InputMethodProcess()) != 0; }))
       << "Velmora started no input method";
+  EXPECT_EQ(velmora::test::RunningParent(fcitx), velmora->pid()) << "the input method is not Velmora's";
   // A person clicks into the blank (the white box beside "第1空") until it
   // has the input method's focus, steps to pinyin with Ctrl+Shift, types
   // the pinyin and leaves the blank with Tab.
@@ -168,7 +147,8 @@ TEST_P(VelmoraPinyinTest, ItsOwnStartGivesChineseInTheFillInBlankAndEndsItsInput
 
   kill(velmora->pid(), SIGKILL);
   velmora->Wait(velmora::test::kEventWaitMs);
-  EXPECT_TRUE(velmora::test::WaitFor([&] { return !Runs(fcitx); })) << "the fcitx5 Velmora started still runs";
+  EXPECT_TRUE(velmora::test::WaitFor([&] { return velmora::test::RunningParent(fcitx) == 0; }))
+      << "the fcitx5 Velmora started still runs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Person, VelmoraPinyinTest, ::testing::Bool(), velmora::test::PersonName);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -319,6 +320,14 @@ InputMethodSession::~InputMethodSession() {
     std::error_code ec;
     fs::remove_all(configFolder_, ec);
   }
+}
+
+std::unique_ptr<InputMethodSession> OpenProgramInputMethod(const char* program) {
+  if (Env("QT_QPA_PLATFORM") == "offscreen") return nullptr;
+  std::string why;
+  std::unique_ptr<InputMethodSession> session = InputMethodSession::Open(&why);
+  if (!session) std::fprintf(stderr, "%s: no input method: %s\n", program, why.c_str());
+  return session;
 }
 
 std::vector<InputMethod> ConfiguredInputMethods(std::string* error) {

@@ -61,6 +61,12 @@ class InputMethodSession {
   std::filesystem::path configFolder_;
 };
 
+// The session a desktop program (Velmora, the practice shell) opens at its
+// start, under the rules above; none when Qt draws off screen (nobody types
+// there), and where none could be had the reason goes to standard error
+// under the program's name. Programs the one opens find its input method.
+std::unique_ptr<InputMethodSession> OpenProgramInputMethod(const char* program);
+
 // The fcitx5 configuration files (profile, config) the session writes into
 // a configuration folder of its own.
 std::string DefaultInputMethodProfile();
