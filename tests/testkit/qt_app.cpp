@@ -106,6 +106,15 @@ bool RunsHereAs(bool ordinaryUser) {
   namespace fsys = std::filesystem;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  // The program runs as nobody from where it was built, which every user
+  // must be able to pass through (left as it is: the folders are not ours).
+  const fsys::path self = fsys::read_symlink("/proc/self/exe");
+  for (fsys::path up = self.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+    if ((fsys::status(up).permissions() & fsys::perms::others_exec) == fsys::perms::none) {
+      ADD_FAILURE() << "nobody cannot reach the test program: " << up << " is closed to other users";
+      return false;
+    }
+  }
   std::string home = (fsys::temp_directory_path() / "velmora-person-XXXXXX").string();
   if (!mkdtemp(home.data())) {
     ADD_FAILURE() << "no home for nobody";
@@ -115,11 +124,6 @@ bool RunsHereAs(bool ordinaryUser) {
   fsys::permissions(fsys::path(home) / "run", fsys::perms::owner_all, fsys::perm_options::replace);
   for (const char* folder : {"", "/run"})
     if (chown((home + folder).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "the home could not be handed over";
-  // The program runs as nobody from where it was built: every folder above
-  // it is opened for passing through.
-  const fsys::path self = fsys::read_symlink("/proc/self/exe");
-  for (fsys::path up = self.parent_path(); up != up.parent_path(); up = up.parent_path())
-    fsys::permissions(up, fsys::perms::others_exec, fsys::perm_options::add);
   std::string output;
   const int code = Run({"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
                         "--clear-groups", "--", "env", "-u", "XDG_CONFIG_HOME", "-u", "DBUS_SESSION_BUS_ADDRESS",

@@ -33,8 +33,9 @@ QApplication* QtApp();
 // the person of its parameter (false: this user, true: "nobody"): whether
 // the case runs in this process. A root process runs a nobody case again in
 // this program as "nobody" (setpriv, a home of its own, a display, window
-// manager and input method of its own) and takes the run's failures as the
-// case's (false); another user runs it only as that run (else skipped).
+// manager and input method of its own; the program's folders must let
+// every user pass) and takes the run's failures as the case's (false);
+// another user runs it only as that run (else skipped).
 bool RunsHereAs(bool ordinaryUser);
 
 // The names of those cases' parameters: "AsRoot" / "AsNobody".
