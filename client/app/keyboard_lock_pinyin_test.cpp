@@ -2,7 +2,7 @@
 // hook in and Esc locked (the task keys grabbed on the X display), Ctrl+Shift
 // still steps to pinyin and the pinyin keys (xdotool key) still give Chinese
 // in a window of Velmora's, through the desktop's input method (fcitx5 of
-// the test's own, with openbox).
+// the test's own, with openbox); as root and as an ordinary user.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +23,10 @@ namespace desk = platform::desktop;
 using client::CTamsorLL;
 using client::KeyLock;
 
-TEST(KeyLockPinyinTest, CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
+class KeyLockPinyinTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeyLockPinyinTest, CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
+  if (!velmora::test::RunsHereAs(GetParam())) return;
   unsetenv("VELMORA_TAMSOR_X11_GRAB");
   KeyLock().hook = 0, KeyLock().beep = 0, KeyLock().escape = 0, KeyLock().allKeys = 0;
   ASSERT_TRUE(desk::SetCurrentInputMethod(desk::kKeyboardInputMethod));
@@ -57,5 +60,7 @@ TEST(KeyLockPinyinTest, CtrlShiftAndPinyinKeysWorkWhileEscIsLocked) {
   CTamsorLL::DisableEscapeKey(0, 0);
   CTamsorLL::UnInstallHook();
 }
+
+INSTANTIATE_TEST_SUITE_P(Person, KeyLockPinyinTest, ::testing::Bool(), velmora::test::PersonName);
 
 }  // namespace

@@ -43,13 +43,15 @@ inline velmora::test::PaperDescription SmallPaper() {
   return p;
 }
 
-// The small paper in the practice folder D:\KS under `root` (enciphered
-// with `key`), its launch record in the shared block and the command line
-// the practice shell gives the client: all a practice start reads.
-inline ::testing::AssertionResult LeaveSmallPractice(velmora::test::TempRoot& root, int key) {
+// The small paper (or another of candidate 2010010001) in the practice
+// folder D:\KS under `root` (enciphered with `key`), its launch record in
+// the shared block and the command line the practice shell gives the
+// client: all a practice start reads.
+inline ::testing::AssertionResult LeaveSmallPractice(velmora::test::TempRoot& root, int key,
+                                                     const velmora::test::PaperDescription& paper = SmallPaper()) {
   platform::fs::SetSystemRoot(root.root());
   std::string error;
-  if (!velmora::test::WritePaperFolder(SmallPaper(), key, root.drive('D') / "KS", &error))
+  if (!velmora::test::WritePaperFolder(paper, key, root.drive('D') / "KS", &error))
     return ::testing::AssertionFailure() << error;
   std::string out;
   if (!WriteLaunchBlock(kLaunchShareName, "good",

@@ -3,10 +3,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string_view>
 
 #include "client/app/client_app.h"
 #include "client/app/update_install.h"
@@ -33,13 +30,8 @@ int main(int argc, char** argv) {
   platform::desktop::EndLeftQuestionPrograms();
   // The input method a person types Chinese with, found or started on the
   // display before Qt picks its input context, and ended after the windows.
-  std::unique_ptr<platform::desktop::InputMethodSession> inputMethod;
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (!qpa || std::string_view(qpa) != "offscreen") {
-    std::string why;
-    inputMethod = platform::desktop::InputMethodSession::Open(&why);
-    if (!inputMethod) std::fprintf(stderr, "Velmora: no input method: %s\n", why.c_str());
-  }
+  const std::unique_ptr<platform::desktop::InputMethodSession> inputMethod =
+      platform::desktop::OpenProgramInputMethod("Velmora");
   QApplication app(argc, argv);
   platform::ui::InstallChineseFonts();
   platform::fs::EnsureSystemLayout();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -162,6 +163,16 @@ std::optional<fs::path> MakeConfigFolder() {
   return folder;
 }
 
+// argv run so that it ends when this process ends, however that ends (a
+// killed Velmora leaves no input method or bus behind): setpriv gives the
+// program the parent-death signal, which it keeps past its exec. The
+// signal comes when the thread that started it ends: sessions are opened
+// on the main thread.
+std::vector<std::string> EndingWithThisProcess(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "TERM", "--"});
+  return argv;
+}
+
 void End(pid_t pid) {
   if (pid <= 0) return;
   process::Process child(pid);
@@ -176,7 +187,7 @@ void End(pid_t pid) {
 std::optional<std::pair<pid_t, std::string>> StartBus() {
   int fd = -1;
   std::optional<process::Process> bus =
-      StartPiped({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, true, &fd);
+      StartPiped(EndingWithThisProcess({"dbus-daemon", "--session", "--nofork", "--print-address=1"}), true, &fd);
   if (!bus) return std::nullopt;
   const std::string address = ReadPipe(fd, Clock::now() + kStartBound, [](const std::string& text) {
     return text.find('\n') != std::string::npos;
@@ -282,7 +293,7 @@ std::unique_ptr<InputMethodSession> InputMethodSession::Open(std::string* error)
     options.extraEnv = {"XDG_CONFIG_HOME=" + folder->string(), "XDG_DATA_HOME=" + (*folder / "data").string()};
   }
   std::optional<process::Process> started =
-      process::Start({*fcitx, "--disable=wayland,waylandim", "--keep"}, options);
+      process::Start(EndingWithThisProcess({*fcitx, "--disable=wayland,waylandim", "--keep"}), options);
   if (!started) return fail("fcitx5 could not be started");
   session->fcitxPid_ = started->pid();
   const auto end = Clock::now() + kStartBound;
@@ -309,6 +320,14 @@ InputMethodSession::~InputMethodSession() {
     std::error_code ec;
     fs::remove_all(configFolder_, ec);
   }
+}
+
+std::unique_ptr<InputMethodSession> OpenProgramInputMethod(const char* program) {
+  if (Env("QT_QPA_PLATFORM") == "offscreen") return nullptr;
+  std::string why;
+  std::unique_ptr<InputMethodSession> session = InputMethodSession::Open(&why);
+  if (!session) std::fprintf(stderr, "%s: no input method: %s\n", program, why.c_str());
+  return session;
 }
 
 std::vector<InputMethod> ConfiguredInputMethods(std::string* error) {

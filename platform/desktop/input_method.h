@@ -3,7 +3,8 @@
 //
 // InputMethodSession finds an fcitx5 that answers on this process's session
 // bus or, when none does, starts one on $DISPLAY (with a session bus of its
-// own when the process has none) and ends at its end only what it started.
+// own when the process has none) and ends at its end only what it started;
+// what it started also ends when the process is killed.
 // fcitx5 reads the user's own configuration when the user has a profile;
 // otherwise it runs on a configuration folder of the session's (English
 // keyboard first, then 拼音; Ctrl+Shift cycles them; one input state for
@@ -13,8 +14,8 @@
 // The toolkits' front ends reach fcitx5 through the variables the session
 // puts into this process's environment (QT_IM_MODULE, GTK_IM_MODULE,
 // XMODIFIERS, and the bus address of a bus it started), which every program
-// started afterwards inherits: open the session before QApplication is made
-// and before other threads run.
+// started afterwards inherits: open the session on the main thread, before
+// QApplication is made and before other threads run.
 //
 // The functions below ask whichever fcitx5 this process's session bus holds.
 #pragma once
@@ -59,6 +60,12 @@ class InputMethodSession {
   std::string previousBus_;  // the bus address before the started bus
   std::filesystem::path configFolder_;
 };
+
+// The session a desktop program (Velmora, the practice shell) opens at its
+// start, under the rules above; none when Qt draws off screen (nobody types
+// there), and where none could be had the reason goes to standard error
+// under the program's name. Programs the one opens find its input method.
+std::unique_ptr<InputMethodSession> OpenProgramInputMethod(const char* program);
 
 // The fcitx5 configuration files (profile, config) the session writes into
 // a configuration folder of its own.

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "platform/desktop/input_method.h"
 #include "platform/desktop/special_folders.h"
 #include "platform/desktop/taskbar_defaults.h"
 #include "platform/module/module.h"
@@ -25,10 +27,16 @@
 #include "shell/corvane/velmora_processes.h"
 
 int main(int argc, char** argv) {
+  if (corvane::AnotherShellRuns()) return 0;
+  // The input method a person types Chinese with, in the shell's windows
+  // and in the Velmora it starts (which finds it on the bus it inherits):
+  // found or started before Qt picks its input context, ended after the
+  // windows.
+  const std::unique_ptr<platform::desktop::InputMethodSession> inputMethod =
+      platform::desktop::OpenProgramInputMethod("Corvane");
   QApplication app(argc, argv);
   platform::ui::InstallQtUi();
   platform::ui::InstallChineseFonts();
-  if (corvane::AnotherShellRuns()) return 0;
   // A practice's desktop and Start-menu items look where the person works.
   platform::desktop::InstallSpecialFolders();
   platform::desktop::InstallTaskbarDefaults();

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/process/process.h"
+#include "tests/testkit/temp_root.h"
 #include "tests/testkit/wait.h"
 #include "tests/testkit/x_input.h"
 
@@ -71,6 +73,25 @@ bool ClickUntilInputFocus(const std::function<QPoint()>& where, const std::funct
     const std::string now = FocusedInputContext();
     return !now.empty() && now != before;
   });
+}
+
+pid_t InputMethodProcess() {
+  std::string out;
+  if (Run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.fcitx.Fcitx5"},
+          &out) != 0)
+    return 0;
+  const size_t at = out.find("uint32 ");
+  return at == std::string::npos ? 0 : static_cast<pid_t>(std::stol(out.substr(at + 7)));
+}
+
+pid_t RunningParent(pid_t pid) {
+  // "pid (comm) state ppid ...": the command may hold blanks and ")".
+  const std::string stat = platform::process::ProcFileText(pid, "stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X')
+    return 0;
+  return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
 }
 
 bool TypePinyinWord(const std::string& before) {

@@ -7,6 +7,8 @@
 // not show.
 #pragma once
 
+#include <sys/types.h>
+
 #include <QPoint>
 
 #include <functional>
@@ -34,6 +36,13 @@ bool ClickUntil(const std::function<QPoint()>& where, const std::function<bool()
 // focus): a person clicks into the box before typing.
 bool ClickUntilInputFocus(const std::function<QPoint()>& where, const std::function<bool()>& focused,
                           const std::string& before = "");
+
+// The process that holds fcitx5's name on this process's session bus (0:
+// none does).
+pid_t InputMethodProcess();
+
+// The parent of a running process; 0 when it has ended (a zombie has).
+pid_t RunningParent(pid_t pid);
 
 // WaitForInputFocus, then presses j i s u a n j i space at a person's pace; false
 // when no context got the focus or xdotool failed.

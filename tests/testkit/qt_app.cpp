@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/desktop/input_method.h"
 #include "platform/qt/fonts.h"
 #include "tests/testkit/framebuffer.h"
+#include "tests/testkit/ordinary_user.h"
 #include "tests/testkit/temp_root.h"
 #include "tests/testkit/window_manager.h"
 #include "tests/testkit/xvfb.h"
@@ -86,5 +90,51 @@ bool UseQtApp(QtScreen screen) {
 }
 
 QApplication* QtApp() { return g_app; }
+
+namespace {
+// Names the run of one nobody case that a root process started.
+constexpr char kOrdinaryRunVariable[] = "VELMORA_TEST_ORDINARY_RUN";
+}  // namespace
+
+bool RunsHereAs(bool ordinaryUser) {
+  if (!ordinaryUser) return true;
+  if (geteuid() != 0) {
+    if (std::getenv(kOrdinaryRunVariable)) return true;
+    [] { GTEST_SKIP() << "the ordinary user's run needs root to become nobody"; }();
+    return false;
+  }
+  namespace fsys = std::filesystem;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  // The program runs as nobody from where it was built, which every user
+  // must be able to pass through (left as it is: the folders are not ours).
+  const fsys::path self = fsys::read_symlink("/proc/self/exe");
+  for (fsys::path up = self.parent_path(); up != up.parent_path(); up = up.parent_path()) {
+    if ((fsys::status(up).permissions() & fsys::perms::others_exec) == fsys::perms::none) {
+      ADD_FAILURE() << "nobody cannot reach the test program: " << up << " is closed to other users";
+      return false;
+    }
+  }
+  std::string home = (fsys::temp_directory_path() / "velmora-person-XXXXXX").string();
+  if (!mkdtemp(home.data())) {
+    ADD_FAILURE() << "no home for nobody";
+    return false;
+  }
+  fsys::create_directories(fsys::path(home) / "run");
+  fsys::permissions(fsys::path(home) / "run", fsys::perms::owner_all, fsys::perm_options::replace);
+  for (const char* folder : {"", "/run"})
+    if (chown((home + folder).c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "the home could not be handed over";
+  std::string output;
+  const int code = Run({"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+                        "--clear-groups", "--", "env", "-u", "XDG_CONFIG_HOME", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                        "HOME=" + home, "XDG_RUNTIME_DIR=" + home + "/run", "TMPDIR=" + home,
+                        std::string(kOrdinaryRunVariable) + "=1", self.string(), "--gtest_filter=" + name},
+                       &output);
+  std::error_code ec;
+  fsys::remove_all(home, ec);
+  EXPECT_EQ(code, 0) << "as nobody:\n" << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << "as nobody:\n" << output;
+  return false;
+}
 
 }  // namespace velmora::test

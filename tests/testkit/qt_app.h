@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 namespace velmora::test {
 
 // kXvfb and kXvfbExam: an Xvfb display of the exam computers' screen,
@@ -26,5 +28,19 @@ bool UseQtApp(QtScreen screen);
 
 // The application (null before the first test).
 QApplication* QtApp();
+
+// A case of a program whose application is on a screen of its own, run by
+// the person of its parameter (false: this user, true: "nobody"): whether
+// the case runs in this process. A root process runs a nobody case again in
+// this program as "nobody" (setpriv, a home of its own, a display, window
+// manager and input method of its own; the program's folders must let
+// every user pass) and takes the run's failures as the case's (false);
+// another user runs it only as that run (else skipped).
+bool RunsHereAs(bool ordinaryUser);
+
+// The names of those cases' parameters: "AsRoot" / "AsNobody".
+inline std::string PersonName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "AsNobody" : "AsRoot";
+}
 
 }  // namespace velmora::test

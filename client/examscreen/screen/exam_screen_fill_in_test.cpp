@@ -24,6 +24,7 @@
 #include "platform/fs/fs.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text/text.h"
+#include "tests/fixtures/paper/answer_list_file.h"
 #include "tests/fixtures/paper/paper_fixture.h"
 #include "tests/fixtures/paper/quillon_marking.h"
 #include "tests/testkit/qt_app.h"
@@ -63,35 +64,6 @@ velmora::test::PaperDescription FillInPaper() {
                   {Gbk(u8"选择填空题"), 2, 0, "", {choice}}};
   p.files.push_back({"Temp.TTS", std::string(12, '\0')});
   return p;
-}
-
-// hllstbin.Dat read by Python from the file's layout: "id<TAB>text" lines
-// (texts as GBK bytes in hex), whatever the scramble key.
-std::map<int, std::string> ReadListFile(const std::filesystem::path& file) {
-  const std::string script =
-      "import struct, sys\n"
-      "b = bytearray(open(sys.argv[1], 'rb').read())\n"
-      "k = struct.unpack_from('<i', b, 40)[0] & 0xFF\n"
-      "if k:\n"
-      "    for i in range(44, len(b)): b[i] ^= k\n"
-      "n, table, texts = struct.unpack_from('<iii', b, 44)\n"
-      "for i in range(n):\n"
-      "    ident, off, length = struct.unpack_from('<iii', b, table + 12 * i)\n"
-      "    print(ident, bytes(b[texts + off:texts + off + length - 1]).hex())\n";
-  std::string out;
-  velmora::test::Run({velmora::test::Python(), "-c", script, file.string()}, &out);
-  std::map<int, std::string> entries;
-  std::istringstream in(out);
-  int id = 0;
-  std::string hex;
-  while (in >> id) {
-    std::string text;
-    if (in.peek() == ' ') in.get();
-    if (in.peek() != '\n') in >> hex; else hex.clear();
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    entries[id] = text;
-  }
-  return entries;
 }
 
 class FillInTest : public velmora::test::ExamScreenSuite {
@@ -173,7 +145,7 @@ TEST_F(FillInTest, APersonFillsTheBlanksAndQuillonMarksThem) {
   QInputMethodEvent chinese;  // Chinese comes from the input method
   chinese.setCommitString(QString::fromUtf8(reinterpret_cast<const char*>(u8"硬盘")));
   QApplication::sendEvent(second, &chinese);
-  std::map<int, std::string> stored = ReadListFile(folder_ / "hllstbin.Dat");
+  std::map<int, std::string> stored = velmora::test::ReadListFile(folder_ / "hllstbin.Dat");
   EXPECT_EQ(stored[1001], "cpu") << "written when the candidate left the blank; "
                                  << (messages_.empty() ? "" : platform::text::GbkToUtf8Lossy(messages_.back()));
   EXPECT_EQ(stored.count(1002), 0u) << "the second blank is not left yet";
@@ -182,7 +154,7 @@ TEST_F(FillInTest, APersonFillsTheBlanksAndQuillonMarksThem) {
 
   // The choice fill-in: its blanks are letter choices, picked by keys.
   Pick(2);
-  stored = ReadListFile(folder_ / "hllstbin.Dat");
+  stored = velmora::test::ReadListFile(folder_ / "hllstbin.Dat");
   EXPECT_EQ(stored[1002], Gbk(u8"硬盘")) << "written when the candidate left the question";
   ASSERT_EQ(entries->blankCount(), 2);
   auto* choice1 = qobject_cast<QComboBox*>(entries->entry(0));

@@ -4,6 +4,7 @@
 // into the typing question's box and a fill-in blank; the work panel lists
 // the configured input methods, English keyboard first, and choosing one
 // with the mouse and keys makes it current; Ctrl+Shift steps through them.
+// Each case runs as root and as an ordinary user.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -63,7 +64,7 @@ velmora::test::PaperDescription Paper() {
   return p;
 }
 
-class PinyinTest : public velmora::test::ExamScreenSuite {
+class PinyinTest : public velmora::test::ExamScreenSuite, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     folder_ = root_->drive('D') / "KS";
@@ -118,7 +119,8 @@ class PinyinTest : public velmora::test::ExamScreenSuite {
   platform::time::FakeClock clock_;
 };
 
-TEST_F(PinyinTest, PinyinKeysGiveChineseInTheTypingQuestion) {
+TEST_P(PinyinTest, PinyinKeysGiveChineseInTheTypingQuestion) {
+  if (!velmora::test::RunsHereAs(GetParam())) return;
   Open();
   Select(1);
   ASSERT_EQ(screen_->currentQuestion().kind, 1);
@@ -142,7 +144,8 @@ TEST_F(PinyinTest, PinyinKeysGiveChineseInTheTypingQuestion) {
       << box->toPlainText().toStdString();
 }
 
-TEST_F(PinyinTest, PinyinKeysGiveChineseInAFillInBlank) {
+TEST_P(PinyinTest, PinyinKeysGiveChineseInAFillInBlank) {
+  if (!velmora::test::RunsHereAs(GetParam())) return;
   Open();
   for (const ExamQuestionItem& q : screen_->questions())
     if (q.categoryType == 5) screen_->OnSelectQuestion(q.indexInGroup, q.groupIndex);
@@ -162,7 +165,8 @@ TEST_F(PinyinTest, PinyinKeysGiveChineseInAFillInBlank) {
   Select(1);  // leaves the blank, which stores it, while the screen is whole
 }
 
-TEST_F(PinyinTest, TheWorkPanelListsTheInputMethodsAndTheChoiceMakesOneCurrent) {
+TEST_P(PinyinTest, TheWorkPanelListsTheInputMethodsAndTheChoiceMakesOneCurrent) {
+  if (!velmora::test::RunsHereAs(GetParam())) return;
   CQuestionWorkPanel panel(&owner_);
   QComboBox* combo = panel.inputMethods();
   ASSERT_EQ(combo->count(), 2);
@@ -180,6 +184,8 @@ TEST_F(PinyinTest, TheWorkPanelListsTheInputMethodsAndTheChoiceMakesOneCurrent) 
   EXPECT_TRUE(velmora::test::PumpUntil([] { return desk::CurrentInputMethod() == desk::kPinyinInputMethod; }));
   EXPECT_EQ(combo->currentIndex(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Person, PinyinTest, ::testing::Bool(), velmora::test::PersonName);
 
 }  // namespace
 }  // namespace velmora::examscreen
