@@ -205,9 +205,9 @@ TEST_F(FillInTest, ABlankBeingWrittenWhenTheScreenGoesIsSavedFirst) {
   QTest::mouseClick(first, Qt::LeftButton);
   ASSERT_EQ(QApplication::focusWidget(), first);
   QTest::keyClicks(first, "cpu");
-  ASSERT_EQ(ReadListFile(folder_ / "hllstbin.Dat").count(1001), 0u) << "written before it was left";
+  ASSERT_EQ(velmora::test::ReadListFile(folder_ / "hllstbin.Dat").count(1001), 0u) << "written before it was left";
   screen_.reset();
-  EXPECT_EQ(ReadListFile(folder_ / "hllstbin.Dat")[1001], "cpu");
+  EXPECT_EQ(velmora::test::ReadListFile(folder_ / "hllstbin.Dat")[1001], "cpu");
   // The paper says the blank holds an answer: the question counts as answered.
   Open();
   EXPECT_TRUE(Answered(1));
