@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -68,7 +70,22 @@ bool ClickUntil(const std::function<QPoint()>& where, const std::function<bool()
 
 bool ClickUntilInputFocus(const std::function<QPoint()>& where, const std::function<bool()>& focused,
                           const std::string& before) {
-  return ClickUntil(where, [&] {
+  // fcitx5's Qt front end can leave a window's input context unfocused when
+  // the context was made while the field already had the toolkit's focus, and
+  // clicking that field again changes nothing: a person then clicks elsewhere
+  // and back. Where the window has no other field to click, the field gives
+  // up its focus before each further click, which is what the click elsewhere
+  // does to it.
+  bool again = false;
+  const auto whereAgain = [&] {
+    if (again) {
+      if (QWidget* field = QApplication::focusWidget()) field->clearFocus();
+      QCoreApplication::processEvents();
+    }
+    again = true;
+    return where();
+  };
+  return ClickUntil(whereAgain, [&] {
     if (!focused()) return false;
     const std::string now = FocusedInputContext();
     return !now.empty() && now != before;
