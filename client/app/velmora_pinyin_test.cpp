@@ -133,7 +133,15 @@ TEST_P(VelmoraPinyinTest, ItsOwnStartGivesChineseInTheFillInBlankAndEndsItsInput
   QRect blank;
   ASSERT_TRUE(velmora::test::WaitFor([&] { return !(blank = LowestWhiteBox(velmora::test::ScreenPicture())).isNull(); }))
       << "no blank shows";
-  ASSERT_TRUE(velmora::test::ClickUntilInputFocus([&] { return blank.center(); }, [] { return true; }))
+  // Where a click leaves fcitx5 without the focus, a person leaves the blank
+  // (Tab) and clicks into it again.
+  bool again = false;
+  const auto intoTheBlank = [&] {
+    if (again) velmora::test::PressKeys("Tab");
+    again = true;
+    return blank.center();
+  };
+  ASSERT_TRUE(velmora::test::ClickUntilInputFocus(intoTheBlank, [] { return true; }))
       << "the blank never had the input method's focus";
   ASSERT_TRUE(velmora::test::PressKeys("ctrl+shift"));
   ASSERT_TRUE(velmora::test::WaitFor([] { return desk::CurrentInputMethod() == desk::kPinyinInputMethod; }))
